@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the program and runs it with the arguments given.
+# Without a display it runs headless (Qt's offscreen platform).
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/setup
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPTV_BUILD_TESTS=OFF >/dev/null
+cmake --build build -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+fi
+
+if [ -x build/bin/Resize ]; then
+  exec build/bin/Resize "$@"
+fi
+echo "run.sh: the program Resize is not built yet; the libraries and tests are (see README)." >&2
+exit 1

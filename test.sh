@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds and runs every test twice: a normal build and an
+# AddressSanitizer + UndefinedBehaviorSanitizer build.
+# Usage: ./test.sh [ctest arguments...]   e.g. ./test.sh -R registry
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/setup
+
+jobs=$(nproc 2>/dev/null || echo 2)
+status=0
+
+run_build() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja -DPTV_BUILD_BENCH=OFF "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  echo "=== tests in $dir ==="
+  if ! ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${CTEST_ARGS[@]}"; then
+    status=1
+  fi
+}
+
+CTEST_ARGS=("$@")
+run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_build build-asan -DCMAKE_BUILD_TYPE=Debug -DPTV_SANITIZE=ON
+
+if [ -x scripts/fuzz-smoke ]; then
+  scripts/fuzz-smoke || status=1
+fi
+
+if [ $status -ne 0 ]; then
+  echo "test.sh: FAILED" >&2
+else
+  echo "test.sh: all tests passed"
+fi
+exit $status

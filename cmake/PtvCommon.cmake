@@ -2,9 +2,13 @@
 
 set(PTV_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
-if(PTV_SANITIZE)
+if(PTV_SANITIZE OR PTV_FUZZ)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+if(PTV_FUZZ)
+  # Every library is instrumented for coverage; only harnesses link the fuzzer main.
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 # ptv_target_warnings(<target>): our own code builds without warnings.
@@ -50,4 +54,25 @@ function(ptv_add_gtest name)
     ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_RUNTIME_DIR=${home}/run;QT_QPA_PLATFORM=offscreen;PTV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;PTV_BIN_DIR=${CMAKE_BINARY_DIR}/bin;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   file(MAKE_DIRECTORY ${home}/config ${home}/data ${home}/cache ${home}/run)
   file(CHMOD ${home}/run DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+endfunction()
+
+# ptv_add_fuzzer(<name> SOURCES ... [LIBS ...] [CORPUS dir])
+# A libFuzzer harness (LLVMFuzzerTestOneInput). Built only in the clang fuzz
+# configuration (-DPTV_FUZZ=ON), into <build>/fuzz/bin; scripts/fuzz-smoke
+# runs every harness for a few seconds. CORPUS is a folder of seed inputs.
+function(ptv_add_fuzzer name)
+  if(NOT PTV_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz/bin)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  if(A_CORPUS)
+    file(WRITE ${CMAKE_BINARY_DIR}/fuzz/bin/${name}.corpus "${A_CORPUS}")
+  endif()
+  add_dependencies(fuzzers ${name})
 endfunction()

@@ -1,0 +1,497 @@
+#include "platform/files.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat {
+namespace {
+
+std::atomic<bool> g_forceCopyOnMove{false};
+
+// Keeps errno across cleanup calls that may overwrite it.
+class ErrnoKeeper {
+ public:
+  ErrnoKeeper() : saved_(errno) {}
+  ~ErrnoKeeper() { errno = saved_; }
+
+ private:
+  int saved_;
+};
+
+bool Fail(int err) {
+  errno = err;
+  return false;
+}
+
+QByteArray Utf8(const QString& s) { return s.toUtf8(); }
+
+// The folder part of a path for creating a sibling temporary file.
+QByteArray FolderOf(const QByteArray& path) {
+  int slash = path.lastIndexOf('/');
+  if (slash < 0) return QByteArray(".");
+  if (slash == 0) return QByteArray("/");
+  return path.left(slash);
+}
+
+FileTimeNs ToNs(const statx_timestamp& t) { return FileTimeNs(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+timespec ToTimespec(FileTimeNs t) {
+  timespec ts{};
+  ts.tv_sec = time_t(t / 1000000000);
+  long ns = long(t % 1000000000);
+  if (ns < 0) {
+    ns += 1000000000;
+    ts.tv_sec -= 1;
+  }
+  ts.tv_nsec = ns;
+  return ts;
+}
+
+// Fills out from the entry `name` relative to dirfd (AT_FDCWD for a path).
+bool FillInfo(int dirfd, const char* name, const QString& displayName, FindData* out) {
+  struct statx link {};
+  if (::statx(dirfd, name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &link) != 0) return false;
+  struct statx target = link;
+  uint32_t attrs = 0;
+  if (S_ISLNK(link.stx_mode)) {
+    attrs |= kAttrSymLink;
+    struct statx t {};
+    if (::statx(dirfd, name, 0, STATX_BASIC_STATS | STATX_BTIME, &t) == 0) target = t;
+  }
+  const bool dir = S_ISDIR(target.stx_mode);
+  if (dir) attrs |= kAttrDirectory;
+  const bool dots = displayName == QLatin1String(".") || displayName == QLatin1String("..");
+  if (displayName.startsWith('.') && !dots) attrs |= kAttrHidden;
+  if (::faccessat(dirfd, name, W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+    attrs |= kAttrReadOnly;
+  if (attrs == 0) attrs = kAttrNormal;
+
+  if (out) {
+    out->name = displayName;
+    out->attributes = attrs;
+    out->size = dir ? 0 : int64_t(target.stx_size);
+    out->modified = ToNs(target.stx_mtime);
+    out->accessed = ToNs(target.stx_atime);
+    out->created = (target.stx_mask & STATX_BTIME) ? ToNs(target.stx_btime) : out->modified;
+  }
+  return true;
+}
+
+// Code points, case-folded, for the wildcard rule.
+std::u32string Folded(const QString& s) {
+  std::u32string r;
+  r.reserve(size_t(s.size()));
+  for (char32_t c : s.toUcs4()) r.push_back(QChar::toCaseFolded(c));
+  return r;
+}
+
+bool MatchFolded(const std::u32string& p, size_t pEnd, const std::u32string& s) {
+  size_t pi = 0, si = 0, star = std::u32string::npos, mark = 0;
+  while (si < s.size()) {
+    if (pi < pEnd && (p[pi] == U'?' || (p[pi] != U'*' && p[pi] == s[si]))) {
+      ++pi;
+      ++si;
+    } else if (pi < pEnd && p[pi] == U'*') {
+      star = pi++;
+      mark = si;
+    } else if (star != std::u32string::npos) {
+      pi = star + 1;
+      si = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (pi < pEnd && p[pi] == U'*') ++pi;
+  return pi == pEnd;
+}
+
+bool MatchFoldedMask(const std::u32string& mask, const std::u32string& name) {
+  if (mask == U"*.*" || mask == U"*") return true;
+  if (MatchFolded(mask, mask.size(), name)) return true;
+  // "photo.*" also finds "photo", as on Windows.
+  if (mask.size() > 2 && mask.compare(mask.size() - 2, 2, U".*") == 0)
+    return MatchFolded(mask, mask.size() - 2, name);
+  return false;
+}
+
+bool HasWildcards(const QString& s) { return s.contains('*') || s.contains('?'); }
+
+bool RenameNoReplace(const char* from, const char* to) {
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // File systems without RENAME_NOREPLACE: a hard link fails on an existing
+  // name atomically; without hard links fall back to check-then-rename.
+  if (::link(from, to) == 0) {
+    ::unlink(from);
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  struct stat st {};
+  if (::lstat(to, &st) == 0) return Fail(EEXIST);
+  return ::rename(from, to) == 0;
+}
+
+void SyncFolder(const QByteArray& folder) {
+  int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+bool WriteAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= size_t(w);
+  }
+  return true;
+}
+
+bool CopyBytes(int in, int out) {
+  bool useRange = true;
+  for (;;) {
+    if (useRange) {
+      ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+      if (n > 0) continue;
+      if (n == 0) return true;
+      if (errno == EINTR) continue;
+      if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP && errno != EPERM)
+        return false;
+      useRange = false;  // the plain loop goes on from the current offsets
+      continue;
+    }
+    std::vector<char> buf(size_t(1) << 20);
+    for (;;) {
+      ssize_t n = ::read(in, buf.data(), buf.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (n == 0) return true;
+      if (!WriteAll(out, buf.data(), size_t(n))) return false;
+    }
+  }
+}
+
+}  // namespace
+
+// ---- errors -----------------------------------------------------------------
+
+QString ErrorText(int err) {
+  char buf[256];
+  const char* text = ::strerror_r(err, buf, sizeof buf);  // GNU form
+  return QString::fromLocal8Bit(text);
+}
+
+QString LastErrorText() { return ErrorText(errno); }
+
+// ---- times ---------------------------------------------------------------------
+
+QDateTime FileTimeToDateTime(FileTimeNs t) {
+  FileTimeNs ms = t / 1000000;
+  if (t % 1000000 < 0) --ms;
+  return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
+
+FileTimeNs DateTimeToFileTime(const QDateTime& dt) { return FileTimeNs(dt.toMSecsSinceEpoch()) * 1000000; }
+
+// ---- open ------------------------------------------------------------------------
+
+int OpenFile(const QString& path, FileAccess access, FileDisposition disposition) {
+  const QByteArray p = Utf8(path);
+  if (p.isEmpty()) {
+    errno = ENOENT;
+    return kInvalidFile;
+  }
+  int flags = O_CLOEXEC | O_NONBLOCK;
+  switch (access) {
+    case FileAccess::Read: flags |= O_RDONLY; break;
+    case FileAccess::Write: flags |= O_WRONLY; break;
+    case FileAccess::ReadWrite: flags |= O_RDWR; break;
+  }
+  switch (disposition) {
+    case FileDisposition::CreateNew: flags |= O_CREAT | O_EXCL; break;
+    case FileDisposition::CreateAlways:
+      flags |= O_CREAT | O_TRUNC;
+      // O_TRUNC with read-only access is undefined in POSIX.
+      if (access == FileAccess::Read) flags = (flags & ~O_ACCMODE) | O_RDWR;
+      break;
+    case FileDisposition::OpenExisting: break;
+    case FileDisposition::OpenAlways: flags |= O_CREAT; break;
+    case FileDisposition::TruncateExisting:
+      if (access == FileAccess::Read) {
+        errno = EINVAL;
+        return kInvalidFile;
+      }
+      flags |= O_TRUNC;
+      break;
+  }
+  int fd;
+  do {
+    fd = ::open(p.constData(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return kInvalidFile;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ErrnoKeeper keep;
+    ::close(fd);
+    return kInvalidFile;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return kInvalidFile;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+bool CloseFile(int fd) {
+  if (fd == kInvalidFile) return true;
+  return ::close(fd) == 0;
+}
+
+// ---- information and searches --------------------------------------------------------
+
+bool QueryFile(const QString& path, FindData* out) {
+  const QByteArray p = Utf8(path);
+  if (p.isEmpty()) return Fail(ENOENT);
+  const int slash = path.lastIndexOf('/');
+  return FillInfo(AT_FDCWD, p.constData(), slash < 0 ? path : path.mid(slash + 1), out);
+}
+
+struct FindState {
+  int dirfd = AT_FDCWD;  // AT_FDCWD for a one-entry lookup by path
+  struct Entry {
+    QByteArray raw;  // name relative to dirfd (a whole path for a lookup)
+    QString name;
+  };
+  std::vector<Entry> entries;
+  size_t next = 0;
+
+  ~FindState() {
+    if (dirfd >= 0) ::close(dirfd);
+  }
+};
+
+bool WildcardMatch(const QString& mask, const QString& name) { return MatchFoldedMask(Folded(mask), Folded(name)); }
+
+FindHandle FindFirst(const QString& pattern, FindData* out) {
+  if (pattern.isEmpty()) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  const int slash = pattern.lastIndexOf('/');
+  const QString mask = slash < 0 ? pattern : pattern.mid(slash + 1);
+  const QString folder = slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : pattern.left(slash));
+  if (mask.isEmpty()) {
+    errno = ENOENT;
+    return nullptr;
+  }
+
+  auto state = std::make_unique<FindState>();
+  if (!HasWildcards(mask)) {
+    state->entries.push_back({Utf8(pattern), mask});
+  } else {
+    const QByteArray f = Utf8(folder);
+    int fd = ::open(f.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    state->dirfd = fd;
+    int listFd = ::dup(fd);
+    DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir) {
+      ErrnoKeeper keep;
+      if (listFd >= 0) ::close(listFd);
+      return nullptr;
+    }
+    const std::u32string foldedMask = Folded(mask);
+    const bool atRoot = folder == QLatin1String("/");
+    errno = 0;
+    while (dirent* e = ::readdir(dir)) {
+      const QByteArray raw(e->d_name);
+      const bool dots = raw == "." || raw == "..";
+      if (dots && atRoot) continue;
+      QString name = QString::fromUtf8(raw);
+      if (!MatchFoldedMask(foldedMask, Folded(name))) continue;
+      state->entries.push_back({raw, std::move(name)});
+    }
+    ::closedir(dir);
+    std::sort(state->entries.begin(), state->entries.end(), [](const FindState::Entry& a, const FindState::Entry& b) {
+      auto rank = [](const QByteArray& r) { return r == "." ? 0 : (r == ".." ? 1 : 2); };
+      const int ra = rank(a.raw), rb = rank(b.raw);
+      if (ra != rb) return ra < rb;
+      const int c = a.name.compare(b.name, Qt::CaseInsensitive);
+      if (c != 0) return c < 0;
+      return a.raw < b.raw;
+    });
+  }
+  if (!FindNext(state.get(), out)) return nullptr;  // errno from FindNext
+  return state.release();
+}
+
+bool FindNext(FindHandle h, FindData* out) {
+  if (!h) return Fail(EBADF);
+  while (h->next < h->entries.size()) {
+    const FindState::Entry& e = h->entries[h->next++];
+    if (FillInfo(h->dirfd, e.raw.constData(), e.name, out)) return true;
+    if (h->dirfd == AT_FDCWD) return false;  // a one-entry lookup keeps stat's errno
+  }
+  return Fail(ENOENT);
+}
+
+void FindClose(FindHandle h) { delete h; }
+
+// ---- changes -------------------------------------------------------------------------
+
+bool DeleteFile(const QString& path) {
+  const QByteArray p = Utf8(path);
+  if (p.isEmpty()) return Fail(ENOENT);
+  return ::unlink(p.constData()) == 0;
+}
+
+bool CreateFolder(const QString& path) {
+  const QByteArray p = Utf8(path);
+  if (p.isEmpty()) return Fail(ENOENT);
+  return ::mkdir(p.constData(), 0777) == 0;
+}
+
+bool CreateFolderChain(const QString& path) {
+  QByteArray p = Utf8(path);
+  if (p.isEmpty()) return Fail(ENOENT);
+  while (p.size() > 1 && p.endsWith('/')) p.chop(1);
+  struct stat st {};
+  if (::stat(p.constData(), &st) == 0) return S_ISDIR(st.st_mode) ? true : Fail(ENOTDIR);
+  for (qsizetype i = 1; i <= p.size(); ++i) {
+    if (i < p.size() && p[i] != '/') continue;
+    if (p[i - 1] == '/') continue;  // doubled delimiter
+    const QByteArray level = p.left(i);
+    if (::mkdir(level.constData(), 0777) == 0) continue;
+    if (errno != EEXIST) return false;
+    if (::stat(level.constData(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) return Fail(ENOTDIR);
+  }
+  return true;
+}
+
+bool RemoveFolder(const QString& path) {
+  const QByteArray p = Utf8(path);
+  if (p.isEmpty()) return Fail(ENOENT);
+  return ::rmdir(p.constData()) == 0;
+}
+
+bool CopyFile(const QString& source, const QString& destination, bool failIfExists) {
+  const QByteArray s = Utf8(source), d = Utf8(destination);
+  if (s.isEmpty() || d.isEmpty()) return Fail(ENOENT);
+  if (d.endsWith('/')) return Fail(EISDIR);
+
+  int in = ::open(s.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (in < 0) return false;
+  struct stat st {};
+  if (::fstat(in, &st) != 0) {
+    ErrnoKeeper keep;
+    ::close(in);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(in);
+    return Fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  }
+  ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
+
+  struct stat dst {};
+  if (::stat(d.constData(), &dst) == 0) {
+    int err = 0;
+    if (dst.st_dev == st.st_dev && dst.st_ino == st.st_ino) err = EINVAL;
+    else if (failIfExists) err = EEXIST;
+    else if (S_ISDIR(dst.st_mode)) err = EISDIR;
+    if (err) {
+      ::close(in);
+      return Fail(err);
+    }
+  } else if (errno != ENOENT) {
+    ErrnoKeeper keep;
+    ::close(in);
+    return false;
+  } else if (failIfExists && ::lstat(d.constData(), &dst) == 0) {
+    ::close(in);  // a dangling link still occupies the name
+    return Fail(EEXIST);
+  }
+
+  const QByteArray folder = FolderOf(d);
+  QByteArray tmpl = folder + "/.ptv-copy-XXXXXX";
+  int out = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  if (out < 0) {
+    ErrnoKeeper keep;
+    ::close(in);
+    return false;
+  }
+  bool ok = CopyBytes(in, out);
+  if (ok) ok = ::fchmod(out, st.st_mode & 0777) == 0;
+  if (ok) {
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ok = ::futimens(out, times) == 0;
+  }
+  if (ok) ok = ::fsync(out) == 0;
+  {
+    ErrnoKeeper keep;
+    ::close(in);
+  }
+  if (::close(out) != 0) ok = false;
+  if (ok) ok = failIfExists ? RenameNoReplace(tmpl.constData(), d.constData()) : ::rename(tmpl.constData(), d.constData()) == 0;
+  if (!ok) {
+    ErrnoKeeper keep;
+    ::unlink(tmpl.constData());
+    return false;
+  }
+  SyncFolder(folder);
+  return true;
+}
+
+bool MoveFile(const QString& source, const QString& destination, bool replaceExisting) {
+  const QByteArray s = Utf8(source), d = Utf8(destination);
+  if (s.isEmpty() || d.isEmpty()) return Fail(ENOENT);
+  if (!g_forceCopyOnMove.load()) {
+    const bool moved = replaceExisting ? ::rename(s.constData(), d.constData()) == 0
+                                       : RenameNoReplace(s.constData(), d.constData());
+    if (moved) return true;
+    if (errno != EXDEV) return false;
+  }
+  struct stat st {};
+  if (::lstat(s.constData(), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) return Fail(EXDEV);
+  if (!CopyFile(source, destination, !replaceExisting)) return false;
+  struct stat copied {};
+  if (::stat(d.constData(), &copied) != 0) return false;
+  if (copied.st_size != st.st_size) return Fail(EIO);  // the source changed while we copied: keep both
+  return ::unlink(s.constData()) == 0;
+}
+
+bool SetFileTimes(const QString& path, std::optional<FileTimeNs> accessed, std::optional<FileTimeNs> modified) {
+  const QByteArray p = Utf8(path);
+  if (p.isEmpty()) return Fail(ENOENT);
+  timespec times[2];
+  times[0] = accessed ? ToTimespec(*accessed) : timespec{0, UTIME_OMIT};
+  times[1] = modified ? ToTimespec(*modified) : timespec{0, UTIME_OMIT};
+  return ::utimensat(AT_FDCWD, p.constData(), times, 0) == 0;
+}
+
+void SetForceCopyOnMoveForTests(bool on) { g_forceCopyOnMove.store(on); }
+
+}  // namespace plat

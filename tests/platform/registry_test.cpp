@@ -1,0 +1,321 @@
+#include "platform/registry.h"
+
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/registry_file.h"
+#include "tests/platform/test_process.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/qt_print.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using plat::RegRoot;
+using plat::RegType;
+using plat::RegValue;
+using plat::Registry;
+
+namespace {
+
+const QString kKey = QStringLiteral("Software\\Qel\\Pictavo");
+
+class RegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    Registry::SetRootFolderForTests(dir_.path());
+    Registry::SetMachineWritable(false);
+  }
+  void TearDown() override {
+    Registry::SetMachineWritable(false);
+    Registry::SetRootFolderForTests(QString());
+  }
+  // A new "instance": nothing cached, everything read from the file.
+  void Reopen() { Registry::SetRootFolderForTests(dir_.path()); }
+  QString UserFile() const { return dir_.path() + "/user/registry"; }
+  static QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  static void WriteRaw(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+  }
+
+  QTemporaryDir dir_;
+};
+
+struct NamedValue {
+  const char* label;
+  QString name;
+  RegValue value;
+};
+
+std::vector<NamedValue> TrickyValues() {
+  QByteArray allBytes;
+  for (int i = 0; i < 256; ++i) allBytes.append(char(i));
+  QString loneHigh;
+  loneHigh += QChar(char16_t(0xD800));
+  loneHigh += QStringLiteral("x");
+  return {
+      {"empty text", "Empty", RegValue::FromString("")},
+      {"quotes and backslashes", "Quote", RegValue::FromString("say \"hi\" \\ C:\\dir\\ \\\\")},
+      {"line breaks and tabs", "Lines", RegValue::FromString("a\nb\r\nc\td")},
+      {"control characters", "Ctl", RegValue::FromString(QString::fromUtf16(u"\u0001\u001f\u007f\u2028end"))},
+      {"non-ASCII", "Unicode", RegValue::FromString(QString::fromUtf16(u"Grüße – 写真 \U0001F600"))},
+      {"unpaired surrogate", "Lone", RegValue::FromString(loneHigh)},
+      {"spaces at the ends", "Spaces", RegValue::FromString("  padded  ")},
+      {"looks like syntax", "Syntax", RegValue::FromString("[Key]\n\"x\"=dword:1\n@=hex:00")},
+      {"unnamed value", "", RegValue::FromString("default")},
+      {"odd value name", "na\"me=\\ [x] %41 \n", RegValue::FromDWord(7)},
+      {"dword zero", "Zero", RegValue::FromDWord(0)},
+      {"dword max", "Max", RegValue::FromDWord(0xFFFFFFFFu)},
+      {"binary empty", "BinEmpty", RegValue::FromBinary(QByteArray())},
+      {"binary all bytes", "BinAll", RegValue::FromBinary(allBytes)},
+  };
+}
+
+TEST_F(RegistryTest, EveryTypeAndTextRoundTripsThroughTheFile) {
+  const auto values = TrickyValues();
+  for (const auto& v : values) ASSERT_TRUE(Registry::WriteValue(RegRoot::CurrentUser, kKey, v.name, v.value)) << v.label;
+  Reopen();
+  for (const auto& v : values) {
+    auto got = Registry::ReadValue(RegRoot::CurrentUser, kKey, v.name);
+    ASSERT_TRUE(got.has_value()) << v.label;
+    EXPECT_EQ(*got, v.value) << v.label;
+  }
+  EXPECT_EQ(Registry::ValueNames(RegRoot::CurrentUser, kKey).size(), qsizetype(values.size()));
+}
+
+TEST_F(RegistryTest, KeyLevelsWithAnyCharacterRoundTrip) {
+  const QString odd = QStringLiteral("Odd%20 [name]\n=\"x\"");
+  ASSERT_TRUE(Registry::WriteDWord(RegRoot::CurrentUser, "Software\\" + odd, "v", 5));
+  Reopen();
+  EXPECT_EQ(Registry::SubKeyNames(RegRoot::CurrentUser, "Software"), QStringList{odd});
+  EXPECT_EQ(Registry::ReadDWord(RegRoot::CurrentUser, "Software\\" + odd, "v"), 5u);
+}
+
+TEST_F(RegistryTest, FileIsReadableText) {
+  ASSERT_TRUE(Registry::WriteDWord(RegRoot::CurrentUser, kKey, "Width", 640));
+  ASSERT_TRUE(Registry::WriteString(RegRoot::CurrentUser, kKey, "LastPath", "/home/me/Pictures"));
+  const QByteArray text = ReadAll(UserFile());
+  EXPECT_TRUE(text.contains("[Software\\Qel\\Pictavo]\n")) << text.constData();
+  EXPECT_TRUE(text.contains("\"Width\"=dword:00000280\n")) << text.constData();
+  EXPECT_TRUE(text.contains("\"LastPath\"=\"/home/me/Pictures\"\n")) << text.constData();
+  struct stat st {};
+  ASSERT_EQ(::stat(UserFile().toUtf8().constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(RegistryTest, NamesCompareWithoutCaseAndKeepTheirFirstCase) {
+  ASSERT_TRUE(Registry::WriteDWord(RegRoot::CurrentUser, "Software\\Qel\\Pictavo", "Width", 1));
+  ASSERT_TRUE(Registry::WriteDWord(RegRoot::CurrentUser, "SOFTWARE\\qel\\PICTAVO", "WIDTH", 2));
+  EXPECT_EQ(Registry::ReadDWord(RegRoot::CurrentUser, "software\\QEL\\pictavo", "width"), 2u);
+  EXPECT_EQ(Registry::ValueNames(RegRoot::CurrentUser, kKey), QStringList{"Width"});
+  EXPECT_EQ(Registry::SubKeyNames(RegRoot::CurrentUser, "Software"), QStringList{"Qel"});
+  EXPECT_TRUE(Registry::KeyExists(RegRoot::CurrentUser, "\\software\\qel\\\\pictavo\\"));
+}
+
+TEST_F(RegistryTest, WrongTypeAndMissingReadsGiveTheDefault) {
+  ASSERT_TRUE(Registry::WriteString(RegRoot::CurrentUser, kKey, "Text", "12"));
+  ASSERT_TRUE(Registry::WriteDWord(RegRoot::CurrentUser, kKey, "Number", 12));
+  ASSERT_TRUE(Registry::WriteBinary(RegRoot::CurrentUser, kKey, "Bytes", QByteArray("\x0c\0\0\0", 4)));
+  struct Case {
+    const char* name;
+    QString key;
+  };
+  const Case cases[] = {{"Text", kKey}, {"Number", kKey}, {"Bytes", kKey}, {"Missing", kKey}, {"Text", "Software\\Nope"}};
+  for (const Case& c : cases) {
+    const RegType t = Registry::ValueType(RegRoot::CurrentUser, c.key, c.name);
+    if (t != RegType::String) {
+      EXPECT_EQ(Registry::ReadString(RegRoot::CurrentUser, c.key, c.name, "def"), "def") << c.name;
+    }
+    if (t != RegType::DWord) {
+      EXPECT_EQ(Registry::ReadDWord(RegRoot::CurrentUser, c.key, c.name, 99), 99u) << c.name;
+    }
+    if (t != RegType::Binary) {
+      EXPECT_EQ(Registry::ReadBinary(RegRoot::CurrentUser, c.key, c.name, "d"), QByteArray("d")) << c.name;
+    }
+  }
+  EXPECT_EQ(Registry::ValueType(RegRoot::CurrentUser, kKey, "Missing"), RegType::None);
+  // A write of another type replaces the value.
+  ASSERT_TRUE(Registry::WriteDWord(RegRoot::CurrentUser, kKey, "Text", 3));
+  EXPECT_EQ(Registry::ValueType(RegRoot::CurrentUser, kKey, "text"), RegType::DWord);
+}
+
+TEST_F(RegistryTest, KeysAndValuesAreCreatedListedAndDeleted) {
+  ASSERT_TRUE(Registry::CreateKey(RegRoot::CurrentUser, "Software\\Qel\\Empty"));
+  ASSERT_TRUE(Registry::WriteString(RegRoot::CurrentUser, "Software\\Qel\\Pictavo\\NetUpdate", "V", "1.0"));
+  ASSERT_TRUE(Registry::WriteString(RegRoot::CurrentUser, kKey, "B", "b"));
+  ASSERT_TRUE(Registry::WriteString(RegRoot::CurrentUser, kKey, "A", "a"));
+  Reopen();
+  EXPECT_TRUE(Registry::KeyExists(RegRoot::CurrentUser, "Software\\Qel\\Empty"));  // empty keys persist
+  EXPECT_EQ(Registry::SubKeyNames(RegRoot::CurrentUser, "Software\\Qel"), (QStringList{"Empty", "Pictavo"}));
+  EXPECT_EQ(Registry::ValueNames(RegRoot::CurrentUser, kKey), (QStringList{"B", "A"}));
+  EXPECT_TRUE(Registry::KeyExists(RegRoot::CurrentUser, ""));
+
+  EXPECT_TRUE(Registry::DeleteValue(RegRoot::CurrentUser, kKey, "b"));
+  EXPECT_FALSE(Registry::ValueExists(RegRoot::CurrentUser, kKey, "B"));
+  errno = 0;
+  EXPECT_FALSE(Registry::DeleteValue(RegRoot::CurrentUser, kKey, "B"));
+  EXPECT_EQ(errno, ENOENT);
+
+  EXPECT_TRUE(Registry::DeleteKey(RegRoot::CurrentUser, "software\\qel\\pictavo"));  // with its sub-key
+  EXPECT_FALSE(Registry::KeyExists(RegRoot::CurrentUser, kKey));
+  EXPECT_FALSE(Registry::KeyExists(RegRoot::CurrentUser, "Software\\Qel\\Pictavo\\NetUpdate"));
+  EXPECT_TRUE(Registry::KeyExists(RegRoot::CurrentUser, "Software\\Qel\\Empty"));
+  errno = 0;
+  EXPECT_FALSE(Registry::DeleteKey(RegRoot::CurrentUser, kKey));
+  EXPECT_EQ(errno, ENOENT);
+  errno = 0;
+  EXPECT_FALSE(Registry::DeleteKey(RegRoot::CurrentUser, "\\"));
+  EXPECT_EQ(errno, EINVAL);
+}
+
+TEST_F(RegistryTest, RegKeyOpensOnlyExistingKeysAndCreatesOnRequest) {
+  EXPECT_FALSE(plat::RegKey::Open(RegRoot::CurrentUser, kKey).has_value());
+  auto created = plat::RegKey::Create(RegRoot::CurrentUser, kKey);
+  ASSERT_TRUE(created.has_value());
+  EXPECT_TRUE(created->WriteDWord("X", 4));
+  auto opened = plat::RegKey::Open(RegRoot::CurrentUser, "SOFTWARE\\QEL\\PICTAVO");
+  ASSERT_TRUE(opened.has_value());
+  EXPECT_EQ(opened->ReadDWord("x"), 4u);
+}
+
+TEST_F(RegistryTest, MachineRootIsReadOnlyOutsideInstallerMode) {
+  errno = 0;
+  EXPECT_FALSE(Registry::WriteString(RegRoot::LocalMachine, "Software\\Qel", "Pictavo", "/opt/x"));
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_FALSE(Registry::WriteString(RegRoot::ClassesRoot, "CLSID", "", "x"));
+  EXPECT_FALSE(QFile::exists(dir_.path() + "/machine/registry"));
+
+  Registry::SetMachineWritable(true);
+  ASSERT_TRUE(Registry::WriteString(RegRoot::ClassesRoot, "CLSID\\{C6193976}", "", "Shell Extension"));
+  Registry::SetMachineWritable(false);
+  Reopen();
+  // Classes root is the machine's Software\Classes.
+  EXPECT_EQ(Registry::ReadString(RegRoot::LocalMachine, "Software\\Classes\\CLSID\\{c6193976}", ""), "Shell Extension");
+  EXPECT_EQ(Registry::ReadString(RegRoot::ClassesRoot, "clsid\\{C6193976}", ""), "Shell Extension");
+  EXPECT_FALSE(Registry::KeyExists(RegRoot::CurrentUser, "CLSID"));
+  EXPECT_EQ(Registry::StoreFile(RegRoot::ClassesRoot), dir_.path() + "/machine/registry");
+}
+
+TEST_F(RegistryTest, WithoutTheTestHookTheUserStoreIsInTheConfigFolder) {
+  Registry::SetRootFolderForTests(QString());
+  EXPECT_EQ(Registry::StoreFile(RegRoot::CurrentUser), plat::QelConfigFolder() + "/registry");
+  EXPECT_EQ(Registry::StoreFile(RegRoot::LocalMachine), "/etc/xdg/Qel/registry");
+}
+
+TEST_F(RegistryTest, ChangesMadeByAnotherWriterAreSeen) {
+  ASSERT_TRUE(Registry::WriteDWord(RegRoot::CurrentUser, kKey, "V", 1));
+  EXPECT_EQ(Registry::ReadDWord(RegRoot::CurrentUser, kKey, "V"), 1u);  // now cached
+  WriteRaw(UserFile(), "[Software\\Qel\\Pictavo]\n\"V\"=dword:2\n");
+  EXPECT_EQ(Registry::ReadDWord(RegRoot::CurrentUser, kKey, "V"), 2u);
+}
+
+TEST_F(RegistryTest, DamagedLinesAreSkippedAndTheOldFileIsKeptAside) {
+  const QByteArray damaged =
+      "[Software\\Qel\\Pictavo]\n"
+      "\"Good\"=dword:0000000a\n"
+      "\"Broken\"=dword:xyz\n"
+      "\"Unterminated\"=\"abc\n"
+      "garbage line\n"
+      "\"Bad\xff\xfe utf8\"=\"x\"\n"
+      "[Software\\Bad%zz]\n"
+      "\"LostWithItsKey\"=dword:1\n"
+      "[Software\\Qel\\Other]\n"
+      "\"Text\"=\"kept\"\n";
+  WriteRaw(UserFile(), damaged);
+  EXPECT_EQ(Registry::ReadDWord(RegRoot::CurrentUser, kKey, "Good"), 10u);
+  EXPECT_EQ(Registry::ReadString(RegRoot::CurrentUser, "Software\\Qel\\Other", "Text"), "kept");
+  EXPECT_EQ(Registry::ValueNames(RegRoot::CurrentUser, kKey), QStringList{"Good"});
+
+  ASSERT_TRUE(Registry::WriteDWord(RegRoot::CurrentUser, kKey, "New", 1));
+  EXPECT_EQ(ReadAll(UserFile() + ".damaged"), damaged);
+  Reopen();
+  EXPECT_EQ(Registry::ReadDWord(RegRoot::CurrentUser, kKey, "Good"), 10u);
+  EXPECT_EQ(Registry::ReadDWord(RegRoot::CurrentUser, kKey, "New"), 1u);
+
+  // A second damage keeps the first copy and adds another.
+  WriteRaw(UserFile(), "\x01\x02 not a registry \xff\n");
+  EXPECT_FALSE(Registry::KeyExists(RegRoot::CurrentUser, kKey));
+  ASSERT_TRUE(Registry::WriteDWord(RegRoot::CurrentUser, kKey, "After", 2));
+  EXPECT_EQ(ReadAll(UserFile() + ".damaged"), damaged);
+  EXPECT_EQ(ReadAll(UserFile() + ".damaged.2"), QByteArray("\x01\x02 not a registry \xff\n"));
+}
+
+TEST_F(RegistryTest, BinaryGarbageReadsAsEmptyWithoutCrashing) {
+  QByteArray junk;
+  for (int i = 0; i < 5000; ++i) junk.append(char((i * 7919) & 0xff));
+  WriteRaw(UserFile(), junk);
+  EXPECT_EQ(Registry::ReadDWord(RegRoot::CurrentUser, kKey, "X", 5), 5u);
+  (void)Registry::SubKeyNames(RegRoot::CurrentUser, "");
+  ASSERT_TRUE(Registry::WriteDWord(RegRoot::CurrentUser, kKey, "X", 6));
+  EXPECT_EQ(ReadAll(UserFile() + ".damaged"), junk);
+}
+
+TEST_F(RegistryTest, AFileThatCannotBeReadIsNeverReplaced) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  ASSERT_TRUE(Registry::WriteDWord(RegRoot::CurrentUser, kKey, "Keep", 1));
+  const QByteArray before = ReadAll(UserFile());
+  ASSERT_EQ(::chmod(UserFile().toUtf8().constData(), 0), 0);
+  errno = 0;
+  EXPECT_FALSE(Registry::WriteDWord(RegRoot::CurrentUser, kKey, "Other", 2));
+  EXPECT_EQ(errno, EACCES);
+  ASSERT_EQ(::chmod(UserFile().toUtf8().constData(), 0600), 0);
+  EXPECT_EQ(ReadAll(UserFile()), before);
+}
+
+TEST_F(RegistryTest, TwoProcessesWritingAtOnceKeepEveryValue) {
+  constexpr int kEach = 100;
+  const pid_t a = ptvtest::SpawnHelper({"reg-write", dir_.path(), "A", QString::number(kEach)});
+  const pid_t b = ptvtest::SpawnHelper({"reg-write", dir_.path(), "B", QString::number(kEach)});
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  EXPECT_EQ(ptvtest::WaitExit(a), 0);
+  EXPECT_EQ(ptvtest::WaitExit(b), 0);
+  Reopen();
+  const QString key = "Software\\Qel\\Race";
+  EXPECT_EQ(Registry::ValueNames(RegRoot::CurrentUser, key).size(), 2 * kEach);
+  for (int i = 0; i < kEach; ++i) {
+    EXPECT_EQ(Registry::ReadDWord(RegRoot::CurrentUser, key, "A" + QString::number(i), 9999), uint32_t(i));
+    EXPECT_EQ(Registry::ReadDWord(RegRoot::CurrentUser, key, "B" + QString::number(i), 9999), uint32_t(i));
+  }
+  // No temporary files are left behind.
+  const QStringList left = QDir(dir_.path() + "/user").entryList(QDir::Files | QDir::Hidden);
+  EXPECT_EQ(left, (QStringList{"registry", "registry.lock"}));
+}
+
+TEST_F(RegistryTest, WritingSeveralValuesAtOnce) {
+  ASSERT_TRUE(Registry::WriteValues(RegRoot::CurrentUser, kKey,
+                                    {{"W", RegValue::FromDWord(640)}, {"H", RegValue::FromDWord(480)}}));
+  EXPECT_EQ(Registry::ReadDWord(RegRoot::CurrentUser, kKey, "H"), 480u);
+  errno = 0;
+  EXPECT_FALSE(Registry::WriteValues(RegRoot::CurrentUser, kKey, {{"Z", RegValue::FromDWord(1)}, {"N", RegValue{}}}));
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_FALSE(Registry::ValueExists(RegRoot::CurrentUser, kKey, "Z"));
+}
+
+TEST(RegistryFile, ParseOfSerializeGivesTheSameTree) {
+  plat::regfile::Key root;
+  root.SetValue("AtRoot", RegValue::FromDWord(1));
+  plat::regfile::Key* k = root.Make({"A", "B"});
+  for (const auto& v : TrickyValues()) k->SetValue(v.name, v.value);
+  const QByteArray text = plat::regfile::Serialize(root);
+  auto parsed = plat::regfile::Parse(text);
+  EXPECT_FALSE(parsed.damaged);
+  EXPECT_EQ(plat::regfile::Serialize(*parsed.root), text);
+  ASSERT_NE(parsed.root->Find({"a", "b"}), nullptr);
+  EXPECT_EQ(*parsed.root->Value("atroot"), RegValue::FromDWord(1));
+}
+
+}  // namespace

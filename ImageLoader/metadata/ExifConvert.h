@@ -1,0 +1,36 @@
+#pragma once
+// Conversions between property items and the metadata object: the parsed
+// TExifData fields (first value of an item) and the raw TExifTag kept for
+// writing back (every value of the item).
+#include "ImageLoader/metadata/ExifItem.h"
+#include "ImageLoader/metadata/MetaData.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+// 8-bit EXIF text up to its first zero byte: UTF-8 when it is valid UTF-8,
+// otherwise Latin-1 (older cameras write their code page, mostly Latin-1).
+QString DecodeExifText(QByteArrayView bytes);
+
+// Sets the TExifData field that the item's tag maps to, if any. A rational
+// with denominator 0 stores 0.
+void StoreExifField(const TExifItem& item, TExifData& exif);
+
+// The raw tag for an item: BYTE, ASCII, SHORT, LONG, RATIONAL, UNDEFINED,
+// SLONG and SRATIONAL items are kept with all their values; other types
+// (SBYTE, SSHORT, FLOAT, DOUBLE) answer false and are not kept.
+bool ExifItemToTag(const TExifItem& item, TExifTag& tag);
+
+// Stores a picture's items in reading order: first the parsed field, then a
+// raw tag. HasExif becomes true when there is any item. Answers the number of
+// raw tags added.
+int StoreExifItems(const TExifItems& items, TQELMetaData& meta);
+
+// The item a raw tag writes back (in the IFD its tag number belongs to);
+// false when the tag cannot be written (value form not matching its kind, no
+// values, a tag number out of range, or an SLONG tag whose single value is 0).
+bool ExifTagToItem(const TExifTag& tag, TExifItem& item);
+
+// The IFD a tag number belongs to: GPS for 0..255, the Exif IFD for the
+// tags Exif defines there, IFD0 for everything else.
+TExifIfd ExifIfdOfTag(int tag);

@@ -1,0 +1,67 @@
+#pragma once
+// Raw EXIF tags as kept for writing back: one TExifTag per property item of
+// the source, every value of the item kept (a GPS latitude keeps its degrees,
+// minutes and seconds), so that the written tag has the source's count.
+#include <QByteArray>
+#include <QList>
+
+#include <cstdint>
+#include <deque>
+#include <variant>
+
+// Numerator/denominator pairs in order: two elements per rational value.
+using TRational = QList<std::int32_t>;
+using TDynByteArray = QByteArray;
+// Integer values of a SHORT, LONG or SLONG tag, in order.
+using TExifIntegers = QList<std::int64_t>;
+
+// BYTE and UNDEFINED hold a byte array, ASCII the 8-bit text (up to the first
+// zero byte) - both as QByteArray; SHORT, LONG, SLONG hold TExifIntegers;
+// RATIONAL, SRATIONAL hold TRational.
+using TExifValue = std::variant<QByteArray, TExifIntegers, TRational>;
+
+// TExifTag::Kind: which TIFF field type the tag came from.
+enum : std::uint8_t {
+  ekByte = 0,        // BYTE (1)
+  ekAscii = 1,       // ASCII (2)
+  ekShort = 2,       // SHORT (3), values unsigned 16-bit
+  ekLong = 3,        // LONG (4), values unsigned 32-bit
+  ekRational = 4,    // RATIONAL (5)
+  ekUndefined = 5,   // UNDEFINED (7)
+  ekSLong = 6,       // SLONG (9)
+  ekSRational = 7,   // SRATIONAL (10)
+};
+
+struct TExifTag {
+  std::int32_t Tag = 0;
+  std::uint8_t Kind = ekByte;
+  std::int32_t Size = 0;  // value length in bytes as the source stored it
+  TExifValue Value;
+
+  // Convenience views; an empty list/array when Value holds another form.
+  const QByteArray* Bytes() const { return std::get_if<QByteArray>(&Value); }
+  const TExifIntegers* Integers() const { return std::get_if<TExifIntegers>(&Value); }
+  const TRational* Rational() const { return std::get_if<TRational>(&Value); }
+  // Number of values the tag holds in its current form (bytes for BYTE,
+  // UNDEFINED and ASCII text, rationals for the rational kinds).
+  int ValueCount() const;
+};
+
+// Ordered list of raw tags. References returned by Add stay valid while
+// further tags are added.
+class TExifList {
+ public:
+  TExifTag& Add();
+  // The last tag with this number (a source may repeat a tag), or null.
+  TExifTag* FindTag(std::int32_t tag);
+  const TExifTag* FindTag(std::int32_t tag) const;
+  int Count() const { return int(items_.size()); }
+  TExifTag& operator[](int i) { return items_[std::size_t(i)]; }
+  const TExifTag& operator[](int i) const { return items_[std::size_t(i)]; }
+  void Clear() { items_.clear(); }
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+
+ private:
+  std::deque<TExifTag> items_;
+};

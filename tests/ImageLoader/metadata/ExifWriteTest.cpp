@@ -1,0 +1,248 @@
+// From property items to the metadata object and back into an EXIF block:
+// parsed fields, raw tags with every value, write-back that matches the
+// written picture, and the size limit of one JPEG segment.
+#include "ImageLoader/metadata/ExifConvert.h"
+#include "ImageLoader/metadata/ExifReader.h"
+#include "ImageLoader/metadata/ExifWriter.h"
+#include "ImageLoader/metadata/JpegSegments.h"
+#include "tests/ImageLoader/metadata/TestImages.h"
+
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+using namespace test;
+
+namespace {
+
+const TExifItem* Find(const TExifItems& items, int tag) {
+  for (const TExifItem& i : items)
+    if (i.Tag == tag) return &i;
+  return nullptr;
+}
+
+quint32 FirstNumber(const TExifItem& item) {
+  return item.Type == ttShort ? qFromUnaligned<quint16>(item.Value.constData())
+                              : qFromUnaligned<quint32>(item.Value.constData());
+}
+
+// A camera JPEG's EXIF in Motorola order, as many cameras write it.
+QByteArray CameraTiff() {
+  const bool le = false;
+  return Tiff(le,
+              {Ascii(271, "Maker\0"), Ascii(272, "Model 7\0"), Entry(le, 274, ttShort, {6}),
+               Entry(le, 282, ttRational, {72, 1}), Entry(le, 296, ttShort, {2}),
+               Ascii(306, "2024:05:01 10:00:00\0"), Entry(le, 531, ttShort, {1})},
+              {Entry(le, 33434, ttRational, {1, 250}), Entry(le, 33437, ttRational, {28, 10}),
+               Entry(le, 34855, ttShort, {200, 400}), {36864, ttUndefined, 4, "0231"},
+               Entry(le, 37380, ttSRational, {-1, 3}), Entry(le, 37386, ttRational, {50, 1}),
+               {37510, ttUndefined, 12, QByteArray("ASCII\0\0\0Hi!!", 12)},
+               Entry(le, 40961, ttShort, {65535}), Entry(le, 40962, ttLong, {4000}),
+               Entry(le, 40963, ttLong, {3000}), Entry(le, 41987, ttShort, {2}),
+               Entry(le, 41990, ttShort, {3}), Entry(le, 41996, ttShort, {9})},
+              {{0, ttByte, 4, QByteArray("\2\3\0\0", 4)}, Ascii(1, "N\0"),
+               Entry(le, 2, ttRational, {51, 1, 30, 1, 1234, 100}), Ascii(3, "W\0"),
+               Entry(le, 4, ttRational, {0, 1, 7, 1, 3999, 100}), Entry(le, 5, ttByte, {0}),
+               Entry(le, 6, ttRational, {35, 1}), Entry(le, 7, ttRational, {10, 1, 0, 1, 0, 1}),
+               Ascii(29, "2024:05:01\0")},
+              {Entry(le, 259, ttShort, {6}), Entry(le, 513, ttLong, {900}), Entry(le, 514, ttLong, {5000})});
+}
+
+TQELMetaData LoadedMeta(const QByteArray& tiff) {
+  TQELMetaData meta;
+  StoreExifItems(ReadTiffExifItems(tiff), meta);
+  return meta;
+}
+
+TEST(ExifConvert, ParsedFieldsTakeTheFirstValue) {
+  const TQELMetaData meta = LoadedMeta(CameraTiff());
+  EXPECT_TRUE(meta.HasExif);
+  EXPECT_EQ(meta.Exif.Model, "Model 7");
+  EXPECT_EQ(meta.Exif.Orientation, 6);
+  EXPECT_DOUBLE_EQ(meta.Exif.ExposureTime, 0.004);
+  EXPECT_DOUBLE_EQ(meta.Exif.FNumber, 2.8);
+  EXPECT_EQ(meta.Exif.ISOSpeed, 200);
+  EXPECT_DOUBLE_EQ(meta.Exif.FocalLength, 50.0);
+  EXPECT_EQ(meta.Exif.ColorSpace, 65535);
+  EXPECT_EQ(meta.Exif.WhiteBalance, "Auto");
+  EXPECT_EQ(meta.Exif.SceneCaptureType, "Night Scene");
+  EXPECT_EQ(meta.Exif.SubjectDistanceRange, "Unknown");
+  EXPECT_TRUE(meta.Exif.Copyright.isEmpty());
+  EXPECT_EQ(meta.Exif.ImageWidth, 0);
+}
+
+TEST(ExifConvert, NamedValuesAndZeroDenominator) {
+  struct Case { int tag; long long value; QString TExifData::*field; const char* text; };
+  const Case cases[] = {
+      {41987, 0, &TExifData::WhiteBalance, "Auto"}, {41987, 1, &TExifData::WhiteBalance, "Manual"},
+      {41990, 0, &TExifData::SceneCaptureType, "Standard"},
+      {41990, 2, &TExifData::SceneCaptureType, "Portrait"},
+      {41993, 1, &TExifData::Saturation, "Low"}, {41993, 7, &TExifData::Saturation, "Normal"},
+      {41994, 2, &TExifData::Sharpness, "Hard"}, {41996, 1, &TExifData::SubjectDistanceRange, "Macro"},
+      {41996, 3, &TExifData::SubjectDistanceRange, "Distant"},
+  };
+  for (const Case& c : cases) {
+    TExifData exif;
+    StoreExifField({std::uint16_t(c.tag), ttShort, 1, HostNumbers(ttShort, {c.value}), TExifIfd::Exif}, exif);
+    EXPECT_EQ(exif.*c.field, c.text) << c.tag << " = " << c.value;
+  }
+  TExifData exif;
+  exif.FNumber = 9;
+  StoreExifField({33437, ttRational, 1, HostNumbers(ttRational, {28, 0}), TExifIfd::Exif}, exif);
+  EXPECT_EQ(exif.FNumber, 0.0);
+}
+
+TEST(ExifConvert, TextIsUtf8OrLatin1) {
+  EXPECT_EQ(DecodeExifText(QByteArray("Caf\xC3\xA9\0junk", 10)), QString::fromUtf8("Café"));
+  EXPECT_EQ(DecodeExifText(QByteArray("Caf\xE9", 4)), QString::fromUtf8("Café"));
+  EXPECT_EQ(DecodeExifText(QByteArray("\0abc", 4)), QString());
+}
+
+// The fault: multi-value tags were cut to their first value. Every value is
+// kept in the raw tag and comes back with its count.
+TEST(ExifWriteBack, MultiValueGpsTagsRoundTrip) {
+  const TExifItems source = ReadTiffExifItems(CameraTiff());
+  const TQELMetaData meta = LoadedMeta(CameraTiff());
+  const TExifTag* latitude = meta.ExifTags.FindTag(2);
+  ASSERT_NE(latitude, nullptr);
+  EXPECT_EQ(latitude->Kind, ekRational);
+  EXPECT_EQ(latitude->Size, 24);
+  EXPECT_EQ(*latitude->Rational(), TRational({51, 1, 30, 1, 1234, 100}));
+
+  const QByteArray written = BuildExifTiff(PrepareExifItems(meta, 0, 0));
+  const TExifItems reread = ReadTiffExifItems(written);
+  int gps = 0;
+  for (const TExifItem& item : source) {
+    if (item.Ifd != TExifIfd::Gps) continue;
+    ++gps;
+    const TExifItem* back = Find(reread, item.Tag);
+    ASSERT_NE(back, nullptr) << item.Tag;
+    EXPECT_EQ(*back, item) << item.Tag;
+  }
+  EXPECT_EQ(gps, 9);
+  // Other multi-value tags too: both ISO ratings.
+  ASSERT_NE(Find(reread, 34855), nullptr);
+  EXPECT_EQ(Find(reread, 34855)->Count, 2u);
+}
+
+// The written EXIF must not contradict the written picture.
+TEST(ExifWriteBack, OrientationAndDimensionsFollowTheOutput) {
+  TQELMetaData meta = LoadedMeta(CameraTiff());
+  meta.ExifTags.Add() = TExifTag{256, ekShort, 2, TExifIntegers{4000}};
+  meta.ExifTags.Add() = TExifTag{257, ekLong, 4, TExifIntegers{3000}};
+  meta.Exif.Orientation = 1;  // the worker turned the picture upright
+  const TExifItems items = ReadTiffExifItems(BuildExifTiff(PrepareExifItems(meta, 800, 70000)));
+  ASSERT_NE(Find(items, 274), nullptr);
+  EXPECT_EQ(FirstNumber(*Find(items, 274)), 1u);
+  EXPECT_EQ(Find(items, 274)->Type, ttShort);
+  EXPECT_EQ(FirstNumber(*Find(items, 40962)), 800u);
+  EXPECT_EQ(FirstNumber(*Find(items, 40963)), 70000u);
+  EXPECT_EQ(Find(items, 40963)->Type, ttLong);
+  EXPECT_EQ(FirstNumber(*Find(items, 256)), 800u);
+  EXPECT_EQ(Find(items, 256)->Type, ttShort);
+  EXPECT_EQ(FirstNumber(*Find(items, 257)), 70000u);
+  // Unrelated tags are copied unchanged.
+  EXPECT_EQ(Find(items, 272)->Value, QByteArray("Model 7\0", 8));
+  EXPECT_EQ(Find(items, 37380)->Value, HostNumbers(ttSRational, {-1, 3}));
+  EXPECT_EQ(Find(items, 37380)->Type, ttSRational);
+
+  // An orientation outside 1..8 is written as 1; none is added when absent.
+  meta.Exif.Orientation = 0;
+  EXPECT_EQ(FirstNumber(*Find(PrepareExifItems(meta, 800, 600), 274)), 1u);
+  TQELMetaData plain = LoadedMeta(Tiff(true, {Ascii(272, "M\0")}));
+  plain.Exif.Orientation = 1;
+  EXPECT_EQ(Find(PrepareExifItems(plain, 10, 10), 274), nullptr);
+  EXPECT_EQ(Find(PrepareExifItems(plain, 10, 10), 40962), nullptr);
+}
+
+TEST(ExifWriteBack, NoThumbnailNoLayoutTagsNoIfd1) {
+  TQELMetaData meta = LoadedMeta(CameraTiff());
+  // Layout tags that another loader may have kept must not come through.
+  meta.ExifTags.Add() = TExifTag{513, ekLong, 4, TExifIntegers{900}};
+  meta.ExifTags.Add() = TExifTag{273, ekLong, 4, TExifIntegers{8}};
+  const QByteArray tiff = BuildExifTiff(PrepareExifItems(meta, 100, 100));
+  ASSERT_FALSE(tiff.isEmpty());
+  EXPECT_EQ(tiff.left(4), QByteArray("II*\0", 4));
+  const int count = qFromLittleEndian<quint16>(tiff.constData() + 8);
+  EXPECT_EQ(qFromLittleEndian<quint32>(tiff.constData() + 8 + 2 + 12 * count), 0u) << "IFD1 linked";
+  const TExifItems items = ReadTiffExifItems(tiff);
+  for (int tag : {513, 514, 273, 259}) EXPECT_EQ(Find(items, tag), nullptr) << tag;
+  // Each IFD is sorted ascending.
+  for (qsizetype i = 1; i < items.size(); ++i)
+    if (items[i].Ifd == items[i - 1].Ifd) {
+      EXPECT_LT(items[i - 1].Tag, items[i].Tag);
+    }
+}
+
+TEST(ExifWriteBack, KindsAsTheWriterPutsThem) {
+  TQELMetaData meta;
+  meta.HasExif = true;
+  meta.ExifTags.Add() = TExifTag{50001, ekSLong, 4, TExifIntegers{0}};
+  meta.ExifTags.Add() = TExifTag{50002, ekSLong, 4, TExifIntegers{-5}};
+  meta.ExifTags.Add() = TExifTag{50003, ekAscii, 1, QByteArray()};
+  meta.ExifTags.Add() = TExifTag{50004, ekShort, 2, QByteArray("wrong form")};
+  meta.ExifTags.Add() = TExifTag{50005, ekRational, 8, TRational{1}};
+  meta.ExifTags.Add() = TExifTag{50006, ekByte, 0, QByteArray()};
+  const TExifItems items = ReadTiffExifItems(BuildExifTiff(PrepareExifItems(meta, 0, 0)));
+  EXPECT_EQ(Find(items, 50001), nullptr);
+  ASSERT_NE(Find(items, 50002), nullptr);
+  EXPECT_EQ(Find(items, 50002)->Value, HostNumbers(ttSLong, {-5}));
+  ASSERT_NE(Find(items, 50003), nullptr);
+  EXPECT_EQ(Find(items, 50003)->Value, QByteArray(1, '\0'));
+  for (int tag : {50004, 50005, 50006}) EXPECT_EQ(Find(items, tag), nullptr) << tag;
+
+  meta.HasExif = false;
+  EXPECT_TRUE(PrepareExifItems(meta, 0, 0).isEmpty());
+}
+
+// One APP1 segment holds at most 65533 bytes: the largest values go first,
+// orientation and dimensions stay.
+TEST(ExifWriteBack, FitsOneSegmentDroppingTheLargestFirst) {
+  TQELMetaData meta = LoadedMeta(CameraTiff());
+  meta.ExifTags.Add() = TExifTag{37500, ekUndefined, 40000, QByteArray(40000, 'M')};  // maker note
+  meta.ExifTags.Add() = TExifTag{700, ekByte, 30000, QByteArray(30000, 'X')};
+  meta.ExifTags.Add() = TExifTag{270, ekAscii, 20000, QByteArray(19999, 'D')};
+  TExifItems written;
+  const QByteArray payload = BuildExifApp1Payload(PrepareExifItems(meta, 640, 480), &written);
+  ASSERT_FALSE(payload.isEmpty());
+  EXPECT_LE(payload.size(), kMaxJpegSegmentPayload);
+  EXPECT_TRUE(payload.startsWith(QByteArray("Exif\0\0", 6)));
+  const TExifItems items = ReadTiffExifItems(QByteArrayView(payload).sliced(6));
+  EXPECT_EQ(items, written);
+  EXPECT_EQ(Find(items, 37500), nullptr);
+  ASSERT_NE(Find(items, 700), nullptr);
+  ASSERT_NE(Find(items, 270), nullptr);
+  EXPECT_NE(Find(items, 274), nullptr);
+  EXPECT_NE(Find(items, 2), nullptr);
+  EXPECT_FALSE(MakeJpegSegment(kJpegApp1, payload).isEmpty());
+}
+
+TEST(ExifWriteBack, TiffEntriesByIfd) {
+  TQELMetaData meta = LoadedMeta(CameraTiff());
+  meta.ExifTags.Add() = TExifTag{256, ekShort, 2, TExifIntegers{4000}};
+  meta.Exif.Orientation = 1;
+  const TTiffExifEntries entries = PrepareTiffExifEntries(meta, 10, 20);
+  EXPECT_EQ(Find(entries.Ifd0, 256), nullptr);
+  EXPECT_EQ(FirstNumber(*Find(entries.Ifd0, 274)), 1u);
+  EXPECT_NE(Find(entries.Exif, 33434), nullptr);
+  EXPECT_EQ(FirstNumber(*Find(entries.Exif, 40962)), 10u);
+  EXPECT_EQ(Find(entries.Gps, 2)->Count, 3u);
+  for (const TExifItem& i : entries.Ifd0) EXPECT_EQ(i.Ifd, TExifIfd::Ifd0);
+}
+
+// A real JPEG carrying the written segment decodes and reads back.
+TEST(ExifWriteBack, LibjpegAcceptsTheSegment) {
+  TQELMetaData meta = LoadedMeta(CameraTiff());
+  meta.Exif.Orientation = 1;
+  const QByteArray payload = BuildExifApp1Payload(PrepareExifItems(meta, 16, 8));
+  const QByteArray jpeg = EncodeJpeg(16, 8, {{0xE1, payload}});
+  int w = 0, h = 0;
+  ASSERT_TRUE(DecodeJpeg(jpeg, &w, &h));
+  EXPECT_EQ(w, 16);
+  const TExifItems items = ReadExifItems(jpeg);
+  EXPECT_EQ(FirstNumber(*Find(items, 274)), 1u);
+  EXPECT_EQ(FirstNumber(*Find(items, 40962)), 16u);
+  EXPECT_EQ(FirstNumber(*Find(items, 40963)), 8u);
+}
+
+}  // namespace

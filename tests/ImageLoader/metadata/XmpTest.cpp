@@ -1,0 +1,290 @@
+// The XMP packet: found among the header segments, rewritten for the output,
+// padded within what one segment holds, and inserted with or without an
+// Exif segment - never at the cost of the save.
+#include "ImageLoader/metadata/Xmp.h"
+#include "tests/ImageLoader/metadata/TestImages.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace test;
+
+namespace {
+
+QByteArray Packet(const QByteArray& body) {
+  return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+         "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n" +
+         body + "\n</rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
+}
+
+const QByteArray kDescription =
+    "<rdf:Description rdf:about=\"\" xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\" "
+    "xmlns:exif=\"http://ns.adobe.com/exif/1.0/\">\n"
+    "  <tiff:Orientation>6</tiff:Orientation>\n"
+    "  <exif:PixelXDimension>4000</exif:PixelXDimension>\n"
+    "  <EXIF:pixelydimension>3000</EXIF:pixelydimension>\n"
+    "  <dc:title>Tom &amp; Jerry</dc:title>\n"
+    "</rdf:Description>";
+
+QByteArray ReadPacket(const QByteArray& jpeg, bool* failed = nullptr) {
+  QByteArray copy = jpeg;
+  QBuffer buf(&copy);
+  buf.open(QIODevice::ReadOnly);
+  return ReadXmpPacket(&buf, failed);
+}
+
+QList<quint8> Markers(const QByteArray& jpeg) {
+  QList<quint8> out;
+  for (const TJpegSegment& s : WalkJpegSegments(jpeg).Segments) out.append(s.Marker);
+  return out;
+}
+
+TEST(XmpRead, FindsThePacketAmongOtherSegmentsButNotAfterSos) {
+  const QByteArray packet = Packet(kDescription);
+  const QByteArray jpeg =
+      Jpeg({{0xE0, JfifPayload()}, {0xFE, "comment"}, {0xE2, "ICC_PROFILE"}, {0xE1, XmpPayload(packet)}});
+  EXPECT_EQ(ReadPacket(jpeg), packet);
+
+  QByteArray afterSos = MakeJpegSegment(0xE1, XmpPayload(packet));
+  EXPECT_TRUE(ReadPacket(Jpeg({{0xE0, JfifPayload()}}, afterSos)).isEmpty());
+
+  QTemporaryDir dir;
+  QFile file(dir.filePath("a.jpg"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(jpeg);
+  file.close();
+  TQELMetaData meta;
+  EXPECT_TRUE(ReadXmp(file.fileName(), &meta));
+  EXPECT_TRUE(meta.Xmp.Present);
+  EXPECT_EQ(meta.Xmp.Packet, packet);
+  bool failed = false;
+  EXPECT_FALSE(ReadXmp(dir.filePath("missing.jpg"), &meta, &failed));
+  EXPECT_TRUE(failed);
+}
+
+// The fault: a segment shorter than the XMP identifier gave a negative packet
+// length. Such a segment is no XMP segment; every read stays in the file.
+TEST(XmpRead, ShortAndLyingSegments) {
+  const QByteArray packet = Packet(kDescription);
+  // An APP1 of 10 payload bytes that begins like the identifier.
+  const QByteArray shortSeg = Jpeg({{0xE1, QByteArray("http://ns.", 10)}, {0xE1, XmpPayload(packet)}});
+  EXPECT_EQ(ReadPacket(shortSeg), packet);
+  // Exactly the identifier and no packet: nothing present.
+  TQELMetaData meta;
+  QByteArray empty = Jpeg({{0xE1, XmpPayload({})}});
+  QBuffer buf(&empty);
+  buf.open(QIODevice::ReadOnly);
+  EXPECT_FALSE(ReadXmpFromStream(&buf, &meta));
+  EXPECT_FALSE(meta.Xmp.Present);
+  // Lengths of 0 and 1, and one past the end of the file.
+  for (int len : {0, 1, 0xFFFF}) {
+    QByteArray jpeg = Jpeg({{0xE1, XmpPayload(packet)}});
+    jpeg[4] = char(len >> 8);
+    jpeg[5] = char(len & 0xFF);
+    bool failed = false;
+    EXPECT_TRUE(ReadPacket(jpeg, &failed).isEmpty()) << len;
+    EXPECT_TRUE(failed) << len;
+  }
+  // Every truncation of the file.
+  const QByteArray jpeg = Jpeg({{0xE0, JfifPayload()}, {0xE1, XmpPayload(packet)}});
+  for (int n = 0; n < jpeg.size(); ++n) {
+    const QByteArray got = ReadPacket(jpeg.first(n));
+    EXPECT_TRUE(got.isEmpty() || got == packet) << n;
+  }
+}
+
+TEST(XmpUpdate, RewritesElementsNotAttributes) {
+  TQELMetaData meta;
+  meta.Xmp = {true, Packet(kDescription)};
+  meta.Exif.Orientation = 1;
+  meta.Width = 800;
+  meta.Height = 600;
+  ASSERT_TRUE(UpdateXmpPacket(&meta));
+  const QByteArray& out = meta.Xmp.Packet;
+  EXPECT_TRUE(out.contains("<tiff:Orientation>1</tiff:Orientation>"));
+  EXPECT_TRUE(out.contains("<exif:PixelXDimension>800</exif:PixelXDimension>"));
+  EXPECT_TRUE(out.contains("<EXIF:pixelydimension>600</EXIF:pixelydimension>"));
+  EXPECT_TRUE(out.contains("<dc:title>Tom &amp; Jerry</dc:title>"));
+  EXPECT_TRUE(out.startsWith("<?xpacket begin=\"\xEF\xBB\xBF\""));
+  EXPECT_TRUE(out.trimmed().endsWith("<?xpacket end=\"w\"?>"));
+  EXPECT_LE(out.size(), kMaxXmpPacket);
+
+  // The same property as an attribute keeps its value.
+  meta.Xmp = {true, Packet("<rdf:Description rdf:about=\"\" tiff:Orientation=\"6\" "
+                           "xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\"/>")};
+  ASSERT_TRUE(UpdateXmpPacket(&meta));
+  EXPECT_TRUE(meta.Xmp.Packet.contains("tiff:Orientation=\"6\""));
+
+  // No EXIF orientation known: the packet's own value stays.
+  meta.Exif.Orientation = 0;
+  meta.Xmp = {true, Packet(kDescription)};
+  ASSERT_TRUE(UpdateXmpPacket(&meta));
+  EXPECT_TRUE(meta.Xmp.Packet.contains("<tiff:Orientation>6</tiff:Orientation>"));
+
+  // Not XML: false, packet untouched.
+  meta.Xmp = {true, "<x:xmpmeta><rdf:RDF></x:xmpmeta>"};
+  EXPECT_FALSE(UpdateXmpPacket(&meta));
+  EXPECT_EQ(meta.Xmp.Packet, "<x:xmpmeta><rdf:RDF></x:xmpmeta>");
+}
+
+TEST(XmpUpdate, DeepNestingDoesNotExhaustTheStack) {
+  TQELMetaData meta;
+  QByteArray deep;
+  for (int i = 0; i < 20000; ++i) deep += "<a>";
+  deep += "<tiff:Orientation>3</tiff:Orientation>";
+  for (int i = 0; i < 20000; ++i) deep += "</a>";
+  meta.Xmp = {true, deep};
+  meta.Exif.Orientation = 1;
+  ASSERT_TRUE(UpdateXmpPacket(&meta));
+  EXPECT_TRUE(meta.Xmp.Packet.contains("<tiff:Orientation>1</tiff:Orientation>"));
+}
+
+// The fault: padding could reach 65502 bytes, which the insertion refused.
+// Padding now never goes past what one segment holds.
+TEST(XmpPad, PaddingStaysWithinOneSegment) {
+  struct Case { int body; int leading; int trailing; int expected; };
+  const Case cases[] = {
+      {700, 0, 300, 700 + 2048},         // 20 lines of 100 spaces and LF, then 28 spaces
+      {64000, 0, 0, kMaxXmpPacket},      // padded right up to the limit
+      {kMaxXmpPacket, 0, 0, kMaxXmpPacket},
+      {kMaxXmpPacket - 10, 5, 20, kMaxXmpPacket - 10},  // already over once untrimmed
+      {70000, 0, 0, 70000},              // too large already: trimmed only
+  };
+  for (const Case& c : cases) {
+    const QByteArray body(c.body, 'x');
+    const QByteArray in = QByteArray(c.leading, ' ') + body + QByteArray(c.trailing, '\n');
+    const QByteArray out = PadXmpPacket(in);
+    EXPECT_EQ(out.size(), c.expected) << c.body;
+    EXPECT_TRUE(out.startsWith(body)) << c.body;
+    if (c.body <= kMaxXmpPacket) {
+      EXPECT_LE(out.size(), kMaxXmpPacket) << c.body;
+    }
+  }
+  const QByteArray small = PadXmpPacket(QByteArray(700, 'x') + QByteArray(300, ' '));
+  EXPECT_EQ(small.mid(700, 101), QByteArray(100, ' ') + '\n');
+  EXPECT_EQ(small.right(29), '\n' + QByteArray(28, ' '));
+
+  // The largest padded packet is still inserted.
+  TQELMetaData meta;
+  meta.Xmp = {true, QByteArray(64000, 'x')};
+  meta.Xmp.Packet = PadXmpPacket(meta.Xmp.Packet);
+  QByteArray jpeg = Jpeg({{0xE1, ExifPayload("II*\0\x08\0\0\0\0\0\0\0\0\0")}});
+  QBuffer src(&jpeg);
+  src.open(QIODevice::ReadOnly);
+  QByteArray out;
+  QBuffer dst(&out);
+  dst.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(InsertXmpSegment(&src, &dst, meta.Xmp.Packet));
+  EXPECT_EQ(ReadPacket(out), meta.Xmp.Packet);
+}
+
+TEST(XmpInsert, AfterTheExifSegment) {
+  const QByteArray exif = ExifPayload(Tiff(true, {Entry(true, 274, ttShort, {1})}));
+  const QByteArray src = Jpeg({{0xE0, JfifPayload()}, {0xE1, exif}, {0xDB, QByteArray(65, '\1')}});
+  QByteArray in = src, out;
+  QBuffer s(&in), d(&out);
+  s.open(QIODevice::ReadOnly);
+  d.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(InsertXmpSegment(&s, &d, "<x/>"));
+  const TJpegLayout layout = WalkJpegSegments(out);
+  EXPECT_EQ(Markers(out), QList<quint8>({0xE0, 0xE1, 0xE1, 0xDB}));
+  // Everything up to and including the Exif segment, the XMP segment, the rest unchanged.
+  const qint64 exifEnd = WalkJpegSegments(src).Segments[1].End();
+  const QByteArray segment = MakeJpegSegment(0xE1, XmpPayload("<x/>"));
+  EXPECT_EQ(out, src.left(exifEnd) + segment + src.mid(exifEnd));
+  EXPECT_TRUE(layout.Intact);
+}
+
+// The fault: a JPEG without an Exif segment never got its XMP (and the save
+// failed). It now goes after SOI and the JFIF header.
+TEST(XmpInsert, WithoutExifAfterJfif) {
+  const QByteArray withJfif = Jpeg({{0xE0, JfifPayload()}, {0xDB, QByteArray(65, '\1')}});
+  QByteArray out;
+  TQELMetaData meta;
+  meta.Xmp = {true, Packet(kDescription)};
+  meta.Exif.Orientation = 1;
+  ASSERT_TRUE(WriteJpegWithXmp(withJfif, out, &meta));
+  EXPECT_EQ(Markers(out), QList<quint8>({0xE0, 0xE1, 0xDB}));
+  EXPECT_TRUE(ReadPacket(out).contains("<tiff:Orientation>1</tiff:Orientation>"));
+
+  const QByteArray bare = Jpeg({{0xDB, QByteArray(65, '\1')}});
+  meta.Xmp = {true, Packet(kDescription)};
+  ASSERT_TRUE(WriteJpegWithXmp(bare, out, &meta));
+  EXPECT_EQ(Markers(out), QList<quint8>({0xE1, 0xDB}));
+  EXPECT_EQ(out.mid(2, 2), QByteArray("\xFF\xE1", 2));
+}
+
+TEST(XmpInsert, ReplacesPacketsTheSourceAlreadyHolds) {
+  const QByteArray src = Jpeg({{0xE0, JfifPayload()},
+                               {0xE1, XmpPayload("<old/>")},
+                               {0xE1, QByteArray(kXmpExtensionSignature, kXmpExtensionSignatureSize) + "more"},
+                               {0xE1, ExifPayload(Tiff(true, {Entry(true, 274, ttShort, {1})}))}});
+  QByteArray in = src, out;
+  QBuffer s(&in), d(&out);
+  s.open(QIODevice::ReadOnly);
+  d.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(InsertXmpSegment(&s, &d, "<new/>"));
+  EXPECT_EQ(Markers(out), QList<quint8>({0xE0, 0xE1, 0xE1}));
+  EXPECT_EQ(ReadPacket(out), "<new/>");
+}
+
+TEST(XmpInsert, RefusalsWriteNothing) {
+  QByteArray in = Jpeg({}), out;
+  QBuffer s(&in), d(&out);
+  s.open(QIODevice::ReadOnly);
+  d.open(QIODevice::WriteOnly);
+  EXPECT_FALSE(InsertXmpSegment(&s, &d, ""));
+  EXPECT_FALSE(InsertXmpSegment(&s, &d, QByteArray(kMaxXmpPacket + 1, 'x')));
+  EXPECT_FALSE(InsertXmpSegment(nullptr, &d, "<x/>"));
+  QByteArray notJpeg = "GIF89a";
+  QBuffer g(&notJpeg);
+  g.open(QIODevice::ReadOnly);
+  EXPECT_FALSE(InsertXmpSegment(&g, &d, "<x/>"));
+  EXPECT_TRUE(out.isEmpty());
+}
+
+// Any trouble with the packet leaves it out; the save itself succeeds.
+TEST(XmpInsert, PacketTroubleNeverFailsTheSave) {
+  const QByteArray src = Jpeg({{0xE0, JfifPayload()}});
+  QByteArray out;
+  TQELMetaData meta;
+  for (const QByteArray& packet : {QByteArray("<not xml"), QByteArray("<a>" + QByteArray(70000, 'x') + "</a>")}) {
+    meta.Xmp = {true, packet};
+    ASSERT_TRUE(WriteJpegWithXmp(src, out, &meta));
+    EXPECT_EQ(out, src);
+  }
+  meta.Xmp = {};
+  ASSERT_TRUE(WriteJpegWithXmp(src, out, &meta));
+  EXPECT_EQ(out, src);
+  ASSERT_TRUE(WriteJpegWithXmp(src, out, nullptr));
+  EXPECT_EQ(out, src);
+}
+
+// A real JPEG from libjpeg with EXIF gets the packet after its Exif segment
+// and still decodes.
+TEST(XmpInsert, LibjpegDecodesTheResult) {
+  const QByteArray exif = ExifPayload(Tiff(true, {Entry(true, 274, ttShort, {1})}));
+  const QByteArray src = EncodeJpeg(24, 16, {{0xE1, exif}});
+  QByteArray out;
+  TQELMetaData meta;
+  meta.Xmp = {true, Packet(kDescription)};
+  meta.Exif.Orientation = 1;
+  meta.Width = 24;
+  meta.Height = 16;
+  ASSERT_TRUE(WriteJpegWithXmp(src, out, &meta));
+  int w = 0, h = 0;
+  QList<Segment> markers;
+  ASSERT_TRUE(DecodeJpeg(out, &w, &h, &markers));
+  EXPECT_EQ(w, 24);
+  ASSERT_EQ(markers.size(), 3);
+  EXPECT_EQ(markers[0].marker, 0xE0);
+  EXPECT_TRUE(markers[1].payload.startsWith("Exif"));
+  EXPECT_TRUE(markers[2].payload.startsWith(kXmpSignature));
+  EXPECT_TRUE(markers[2].payload.contains("<exif:PixelXDimension>24</exif:PixelXDimension>"));
+}
+
+}  // namespace

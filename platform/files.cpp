@@ -60,15 +60,18 @@ timespec ToTimespec(FileTimeNs t) {
 }
 
 // Fills out from the entry `name` relative to dirfd (AT_FDCWD for a path).
-bool FillInfo(int dirfd, const char* name, const QString& displayName, FindData* out) {
+// `dangling` (when given) tells whether the entry is a link to nothing.
+bool FillInfo(int dirfd, const char* name, const QString& displayName, FindData* out, bool* dangling = nullptr) {
   struct statx link {};
   if (::statx(dirfd, name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &link) != 0) return false;
   struct statx target = link;
   uint32_t attrs = 0;
+  if (dangling) *dangling = false;
   if (S_ISLNK(link.stx_mode)) {
     attrs |= kAttrSymLink;
     struct statx t {};
     if (::statx(dirfd, name, 0, STATX_BASIC_STATS | STATX_BTIME, &t) == 0) target = t;
+    else if (dangling) *dangling = true;
   }
   const bool dir = S_ISDIR(target.stx_mode);
   if (dir) attrs |= kAttrDirectory;
@@ -274,7 +277,9 @@ bool QueryFile(const QString& path, FindData* out) {
   const QByteArray p = Utf8(path);
   if (p.isEmpty()) return Fail(ENOENT);
   const int slash = path.lastIndexOf('/');
-  return FillInfo(AT_FDCWD, p.constData(), slash < 0 ? path : path.mid(slash + 1), out);
+  bool dangling = false;
+  if (!FillInfo(AT_FDCWD, p.constData(), slash < 0 ? path : path.mid(slash + 1), out, &dangling)) return false;
+  return dangling ? Fail(ENOENT) : true;
 }
 
 struct FindState {

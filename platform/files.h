@@ -87,7 +87,8 @@ struct FindData {
 };
 
 // Information about one path, following symbolic links (kAttrSymLink is set
-// when the path itself is a link). False (errno) when it does not exist.
+// when the path itself is a link). False (errno) when it does not exist,
+// also for a link that leads nowhere (ENOENT).
 bool QueryFile(const QString& path, FindData* out);
 
 // Searches. The pattern is a folder, '/', and a name mask in the last part

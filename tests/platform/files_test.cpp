@@ -257,9 +257,11 @@ TEST_F(FindTest, QueryFileFollowsLinksAndReportsMissingPaths) {
   EXPECT_EQ(d.name, "link");
   EXPECT_TRUE(d.IsDirectory());
   EXPECT_TRUE(d.IsSymLink());
-  errno = 0;
-  EXPECT_FALSE(QueryFile(P("none"), &d));
-  EXPECT_EQ(errno, ENOENT);
+  for (const char* missing : {"none", "dangling"}) {
+    errno = 0;
+    EXPECT_FALSE(QueryFile(P(missing), &d)) << missing;
+    EXPECT_EQ(errno, ENOENT) << missing;
+  }
 }
 
 // ---- copy and move ------------------------------------------------------------------

@@ -1,0 +1,154 @@
+#include "qelptv/weights.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace qelptv {
+namespace {
+
+int RoundUp(int n, int m) { return (n + m - 1) / m * m; }
+
+int ClampIndex(double x, int lo, int hi) {
+  const double f = std::floor(x);
+  if (f < lo) return lo;
+  if (f >= hi) return hi - 1;
+  return static_cast<int>(f);
+}
+
+// Real-valued weights of output i over source pixels [*first, *first + w.size()).
+// Taps past the readable range count for the pixel at its edge, so the edge
+// repeats: the weights stay well-conditioned however little of a footprint
+// lies over the source.
+void RealWeights(Method method, const AxisMap& map, int i, int* first, std::vector<double>* w) {
+  const double centre = SourceCentre(map, i);
+  double left, right;
+  if (method == Method::kSuper) {
+    // Area averaging: each source pixel counts by how much of it the output
+    // pixel's footprint covers.
+    left = centre - map.scale * 0.5;
+    right = centre + map.scale * 0.5;
+  } else {
+    const double support = KernelSupport(method) * std::max(map.scale, 1.0);
+    left = centre - support;
+    right = centre + support;
+  }
+  const int64_t j0 = static_cast<int64_t>(std::floor(left));
+  const int64_t j1 = std::max(j0 + 1, static_cast<int64_t>(std::ceil(right)));
+  w->clear();
+  if (j1 <= map.lo || j0 >= map.hi) {
+    *first = ClampIndex(centre, map.lo, map.hi);
+    w->push_back(1.0);
+    return;
+  }
+  const int64_t a = std::max<int64_t>(j0, map.lo), b = std::min<int64_t>(j1, map.hi);
+  *first = int(a);
+  w->assign(size_t(b - a), 0.0);
+  const double inv = 1.0 / std::max(map.scale, 1.0);
+  for (int64_t j = j0; j < j1; ++j) {
+    double v;
+    if (method == Method::kSuper)
+      v = std::max(0.0, std::min(right, double(j) + 1.0) - std::max(left, double(j)));
+    else
+      v = KernelValue(method, (double(j) + 0.5 - centre) * inv);
+    (*w)[size_t(std::clamp(j, a, b - 1) - a)] += v;
+  }
+}
+
+// Rounds normalised weights to fixed point so that they sum exactly to
+// kWeightOne: the remainder goes to the weights that rounding cut most.
+void Quantize(const std::vector<double>& w, double sum, std::vector<int32_t>* q,
+              std::vector<double>* frac, std::vector<size_t>* order) {
+  const size_t n = w.size();
+  q->resize(n);
+  frac->resize(n);
+  int64_t total = 0;
+  for (size_t k = 0; k < n; ++k) {
+    const double v = w[k] / sum * kWeightOne;
+    const double f = std::floor(v);
+    (*q)[k] = static_cast<int32_t>(f);
+    (*frac)[k] = v - f;
+    total += (*q)[k];
+  }
+  int64_t rest = kWeightOne - total;
+  if (rest == 0) return;
+  order->resize(n);
+  std::iota(order->begin(), order->end(), size_t{0});
+  std::sort(order->begin(), order->end(), [&](size_t a, size_t b) {
+    return (*frac)[a] != (*frac)[b] ? (*frac)[a] > (*frac)[b] : a < b;
+  });
+  for (size_t k = 0; rest != 0; k = (k + 1) % n) {
+    if (rest > 0) {
+      ++(*q)[(*order)[k]];
+      --rest;
+    } else {
+      --(*q)[(*order)[n - 1 - k]];
+      ++rest;
+    }
+  }
+}
+
+}  // namespace
+
+bool BuildAxisWeights(Method method, const AxisMap& map, const TapLayout& layout,
+                      AxisWeights* out) {
+  out->outLen = map.outLen;
+  out->maxCount = 0;
+  out->start.assign(size_t(map.outLen), 0);
+  out->count.assign(size_t(map.outLen), 0);
+  out->offset.assign(size_t(map.outLen), 0);
+  out->weights.clear();
+
+  std::vector<double> w, frac;
+  std::vector<int32_t> q;
+  std::vector<size_t> order;
+  for (int i = 0; i < map.outLen; ++i) {
+    int first = 0;
+    RealWeights(method, map, i, &first, &w);
+    double sum = 0;
+    for (double v : w) sum += v;
+    if (w.empty() || !(sum > 1e-9)) {
+      // The footprint holds no usable pixel: take the nearest one.
+      first = ClampIndex(SourceCentre(map, i), map.lo, map.hi);
+      w.assign(1, 1.0);
+      sum = 1.0;
+    }
+    Quantize(w, sum, &q, &frac, &order);
+
+    // Pixels whose weight rounded to zero cost time and change nothing.
+    size_t b = 0, e = q.size();
+    while (b < e && q[b] == 0) ++b;
+    while (e > b && q[e - 1] == 0) --e;
+    int start = first + int(b);
+    int count = int(e - b);
+
+    int padded = RoundUp(count, layout.pad);
+    int lead = 0;
+    if (layout.rowLimit != INT_MAX) {
+      const int extent = RoundUp(padded, layout.readGroup);
+      if (extent > layout.rowLimit) return false;
+      if (start + extent > layout.rowLimit) {
+        const int moved = layout.rowLimit - extent;
+        lead = start - moved;
+        start = moved;
+        padded = RoundUp(lead + count, layout.pad);
+      }
+    }
+    out->start[size_t(i)] = start;
+    out->count[size_t(i)] = padded;
+    out->offset[size_t(i)] = int32_t(out->weights.size());
+    out->weights.insert(out->weights.end(), size_t(lead), int16_t{0});
+    for (size_t k = b; k < e; ++k) out->weights.push_back(static_cast<int16_t>(q[k]));
+    out->weights.insert(out->weights.end(), size_t(padded - lead - count), int16_t{0});
+    out->maxCount = std::max(out->maxCount, padded);
+  }
+  return true;
+}
+
+std::vector<int32_t> NearestIndices(const AxisMap& map) {
+  std::vector<int32_t> idx(size_t(map.outLen));
+  for (int i = 0; i < map.outLen; ++i) idx[size_t(i)] = ClampIndex(SourceCentre(map, i), map.lo, map.hi);
+  return idx;
+}
+
+}  // namespace qelptv

@@ -1,0 +1,111 @@
+#include "ImageLoader/codecs/ByteSource.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+namespace codecs {
+
+size_t MemorySource::ReadAt(uint64_t offset, void* buffer, size_t count) const {
+  if (offset >= size_) return 0;
+  const size_t n = size_t(std::min<uint64_t>(count, size_ - offset));
+  if (n) std::memcpy(buffer, data_ + offset, n);
+  return n;
+}
+
+namespace {
+
+CodecResult OpenError(const std::string& path, int err) {
+  if (err == ENOENT || err == ENOTDIR)
+    return CodecResult::Failure(CodecStatus::FileMissing, "no such file: " + path);
+  return CodecResult::Failure(CodecStatus::ReadError,
+                              "cannot open " + path + ": " + std::strerror(err));
+}
+
+// Opens a regular file read-only; -1 with `result` set otherwise.
+int OpenRegularFile(const std::string& path, uint64_t& size, CodecResult& result) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    result = OpenError(path, errno);
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = errno;
+    ::close(fd);
+    result = S_ISDIR(st.st_mode)
+                 ? CodecResult::Failure(CodecStatus::ReadError, "not a file: " + path)
+                 : CodecResult::Failure(CodecStatus::ReadError,
+                                        "cannot read " + path + ": " + std::strerror(err));
+    return -1;
+  }
+  size = uint64_t(st.st_size);
+  return fd;
+}
+
+}  // namespace
+
+FileSource::~FileSource() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+CodecResult FileSource::Open(const std::string& path) {
+  if (fd_ >= 0) ::close(fd_);
+  CodecResult result;
+  fd_ = OpenRegularFile(path, size_, result);
+  return result;
+}
+
+size_t FileSource::ReadAt(uint64_t offset, void* buffer, size_t count) const {
+  size_t done = 0;
+  while (fd_ >= 0 && done < count) {
+    const ssize_t n = ::pread(fd_, static_cast<uint8_t*>(buffer) + done, count - done,
+                              off_t(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  return done;
+}
+
+CodecResult ReadFileBytes(const std::string& path, std::vector<uint8_t>& out, uint64_t maxBytes) {
+  out.clear();
+  CodecResult result;
+  uint64_t size = 0;
+  const int fd = OpenRegularFile(path, size, result);
+  if (fd < 0) return result;
+  if (size > maxBytes) {
+    ::close(fd);
+    return CodecResult::Failure(CodecStatus::TooLarge, "file too large to be a picture: " + path);
+  }
+  try {
+    out.resize(size_t(size));
+  } catch (const std::bad_alloc&) {
+    ::close(fd);
+    return CodecResult::Failure(CodecStatus::OutOfMemory, "out of memory reading " + path);
+  }
+  size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd);
+      out.clear();
+      return CodecResult::Failure(CodecStatus::ReadError,
+                                  "cannot read " + path + ": " + std::strerror(err));
+    }
+    if (n == 0) break;  // the file shrank meanwhile: keep what is there
+    done += size_t(n);
+  }
+  out.resize(done);
+  ::close(fd);
+  return {};
+}
+
+}  // namespace codecs

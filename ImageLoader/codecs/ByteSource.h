@@ -1,0 +1,68 @@
+#pragma once
+// Random-access bytes for the header readers: a file is read only where a
+// header lives, so asking a large TIFF for its size does not read it whole.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ImageLoader/codecs/CodecResult.h"
+
+namespace codecs {
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual uint64_t Size() const = 0;
+  // Copies up to `count` bytes from `offset`; answers how many were copied
+  // (fewer at the end of the data or on a read error).
+  virtual size_t ReadAt(uint64_t offset, void* buffer, size_t count) const = 0;
+
+  // All of `count` bytes or false.
+  bool ReadExact(uint64_t offset, void* buffer, size_t count) const {
+    return ReadAt(offset, buffer, count) == count;
+  }
+};
+
+// Bytes the caller holds; they must outlive the source.
+class MemorySource final : public ByteSource {
+ public:
+  MemorySource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  uint64_t Size() const override { return size_; }
+  size_t ReadAt(uint64_t offset, void* buffer, size_t count) const override;
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+};
+
+// A regular file, opened read-only. Paths are UTF-8.
+class FileSource final : public ByteSource {
+ public:
+  FileSource() = default;
+  ~FileSource() override;
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  // FileMissing when there is no such file, ReadError for a folder or an
+  // unreadable file.
+  CodecResult Open(const std::string& path);
+  uint64_t Size() const override { return size_; }
+  size_t ReadAt(uint64_t offset, void* buffer, size_t count) const override;
+
+ private:
+  int fd_ = -1;
+  uint64_t size_ = 0;
+};
+
+// Largest file ReadFileBytes accepts by default: no picture within the pixel
+// cap needs more (2^28 pixels x 4 channels x 16 bits), and a larger file is
+// far more likely a mistake than a picture.
+constexpr uint64_t kMaxImageFileBytes = uint64_t{2} << 30;
+
+// Reads a whole file into `out`. TooLarge when the file is bigger than
+// `maxBytes`.
+CodecResult ReadFileBytes(const std::string& path, std::vector<uint8_t>& out,
+                          uint64_t maxBytes = kMaxImageFileBytes);
+
+}  // namespace codecs

@@ -1,0 +1,50 @@
+#pragma once
+// Device-independent bitmaps: the pixel part of BMP files and of the images
+// inside icons. Shared by the BMP and ICO readers.
+//
+// Handled: core (OS/2 1.x), OS/2 2.x and Windows 3.x..5 headers; 1, 2, 4, 8,
+// 16, 24 and 32 bits; RLE4 and RLE8; bit-field masks (with alpha); bottom-up
+// and top-down rows. Embedded JPEG/PNG and the OS/2 Huffman and RLE24
+// compressions are refused as unsupported.
+//
+// Alpha: 32-bit pixels carry alpha when at least one pixel's alpha byte is
+// non-zero (writers that leave the byte 0 mean an opaque picture). Pixels an
+// RLE picture skips are transparent.
+//
+// Damaged data (status Partial, picture kept): rows missing at the end of
+// the data are transparent; RLE runs past a row's end or past the last row
+// are clipped; palette indices beyond the palette are black.
+#include <cstddef>
+#include <cstdint>
+
+#include "ImageLoader/codecs/DecodeOptions.h"
+
+namespace codecs {
+
+struct DibHeader {
+  uint32_t headerSize = 0;
+  int64_t width = 0;
+  int64_t height = 0;  // rows of the colour image (for an icon: half the stored height)
+  bool topDown = false;
+  int bitsPerPixel = 0;
+  uint32_t compression = 0;
+  bool os2 = false;
+  uint32_t colorsUsed = 0;
+  uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
+  bool hasMasks = false;
+  size_t paletteOffset = 0;          // from the start of the header
+  int paletteEntrySize = 4;
+};
+
+// Parses the header at `dib`. `icon`: the stored height counts the colour
+// image and its AND mask.
+CodecResult ParseDibHeader(const uint8_t* dib, size_t size, bool icon, DibHeader& header);
+
+// Decodes the bitmap whose header starts at `dib`. `pixelOffset` is where the
+// pixels start, counted from `dib`; 0 means right after the palette (as in
+// icons). For an icon the AND mask after the pixels gives transparency when
+// the pixels carry no alpha of their own.
+DecodeResult DecodeDib(const uint8_t* dib, size_t size, size_t pixelOffset, bool icon,
+                       TBitmap32& bitmap, const DecodeOptions& options);
+
+}  // namespace codecs

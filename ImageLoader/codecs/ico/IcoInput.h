@@ -1,0 +1,21 @@
+#pragma once
+// Icons and cursors (.ico, .cur): the largest image of the file is decoded
+// (by area, then colour depth), whether stored as a bitmap with an AND mask
+// or as PNG. When that image is damaged beyond use, the next largest is
+// tried. On failure the bitmap is left empty.
+#include <cstddef>
+#include <cstdint>
+
+#include "ImageLoader/codecs/ByteSource.h"
+#include "ImageLoader/codecs/DecodeOptions.h"
+#include "engine/bitmap/Bitmap32.h"
+
+namespace codecs {
+
+DecodeResult DecodeIco(const uint8_t* data, size_t size, TBitmap32& bitmap,
+                       const DecodeOptions& options = {});
+
+// The size of the image a decode picks first.
+CodecResult ReadIcoInfo(const ByteSource& source, ImageInfo& info);
+
+}  // namespace codecs

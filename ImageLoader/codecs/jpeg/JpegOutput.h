@@ -1,0 +1,48 @@
+#pragma once
+// JPEG encoding through libjpeg-turbo, reading the TBitmap32 rows in place.
+//
+// Alpha is not stored: the colour bytes are encoded as they are. Chroma is
+// subsampled 4:2:0 below quality 90 and kept whole (4:4:4) from 90 up, as
+// image editors do for their high settings; Huffman tables are optimised for
+// every picture (smaller files, same pixels). A JFIF header is written unless
+// turned off, followed by the caller's marker segments in the given order
+// (the EXIF and XMP blocks of the metadata writer).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ImageLoader/codecs/CodecResult.h"
+#include "engine/bitmap/Bitmap32.h"
+
+namespace codecs {
+
+enum class ChromaSubsampling : uint8_t { Auto, S420, S422, S444 };
+
+// One marker segment to write after SOI (and the JFIF segment): `marker` is
+// 0xE0..0xEF (APPn) or 0xFE (comment); `data` is the payload without the
+// length field, at most 65533 bytes.
+struct JpegMarker {
+  uint8_t marker = 0xE1;
+  std::vector<uint8_t> data;
+};
+
+struct JpegEncodeOptions {
+  int quality = 92;  // clamped to 1..100
+  ChromaSubsampling subsampling = ChromaSubsampling::Auto;
+  bool optimizeCoding = true;
+  bool writeJfif = true;
+  std::vector<JpegMarker> markers;
+};
+
+// Largest side a JPEG can hold.
+constexpr int kMaxJpegSide = 65500;
+
+CodecResult EncodeJpeg(const TBitmap32& bitmap, const JpegEncodeOptions& options,
+                       std::vector<uint8_t>& out);
+
+// Encodes, then replaces `path` (UTF-8) safely: on any failure the file is
+// left as it was (SafeFileWrite.h).
+CodecResult SaveJpeg(const TBitmap32& bitmap, const std::string& path,
+                     const JpegEncodeOptions& options);
+
+}  // namespace codecs

@@ -1,0 +1,160 @@
+#include "ImageLoader/codecs/png/PngInput.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "ImageLoader/codecs/ByteOrder.h"
+
+namespace codecs {
+
+namespace {
+
+struct ReadJob {
+  png_structp png;
+  png_infop info;
+  const uint8_t* data;
+  size_t size;
+  size_t pos;
+  const DecodeOptions* options;
+  TBitmap32* bitmap;
+  png_uint_32 width;
+  png_uint_32 height;
+  bool interlaced;
+  int rowsDone;  // complete rows in the bitmap (non-interlaced pictures)
+  bool tooLarge;
+  bool outOfMemory;
+  char message[256];
+};
+
+void ErrorFn(png_structp png, png_const_charp msg) {
+  auto* job = static_cast<ReadJob*>(png_get_error_ptr(png));
+  std::snprintf(job->message, sizeof job->message, "%s", msg ? msg : "unknown error");
+  png_longjmp(png, 1);
+}
+
+void WarningFn(png_structp, png_const_charp) {}
+
+void ReadFn(png_structp png, png_bytep out, size_t count) {
+  auto* job = static_cast<ReadJob*>(png_get_io_ptr(png));
+  if (count > job->size - job->pos) png_error(png, "PNG data ends early");
+  std::memcpy(out, job->data + job->pos, count);
+  job->pos += count;
+}
+
+// All libpng calls of a decode, under one setjmp; nothing with a destructor
+// lives in this frame.
+bool RunDecode(ReadJob& job) {
+  if (setjmp(png_jmpbuf(job.png))) return false;
+  png_structp png = job.png;
+  png_infop info = job.info;
+  png_set_read_fn(png, &job, ReadFn);
+  // Pictures are refused by our own cap below, not by libpng's defaults.
+  png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+  png_read_info(png, info);
+  job.width = png_get_image_width(png, info);
+  job.height = png_get_image_height(png, info);
+  if (!CheckDecodeSize(job.width, job.height, *job.options, ImageFormat::Png).Succeeded()) {
+    job.tooLarge = true;
+    return false;
+  }
+  const int colorType = png_get_color_type(png, info);
+  const int depth = png_get_bit_depth(png, info);
+  if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  const bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  if (trns) png_set_tRNS_to_alpha(png);
+  if (depth == 16) png_set_scale_16(png);
+  if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+  png_set_bgr(png);
+  if (!(colorType & PNG_COLOR_MASK_ALPHA) && !trns) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  const int passes = png_set_interlace_handling(png);
+  job.interlaced = passes > 1;
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != size_t(job.width) * 4) png_error(png, "unexpected PNG row layout");
+
+  if (!job.bitmap->SetSizeUninitialized(int(job.width), int(job.height))) {
+    job.outOfMemory = true;
+    return false;
+  }
+  for (int pass = 0; pass < passes; ++pass)
+    for (png_uint_32 y = 0; y < job.height; ++y) {
+      png_read_row(png, reinterpret_cast<png_bytep>(job.bitmap->ScanLine(int(y))), nullptr);
+      if (!job.interlaced) job.rowsDone = int(y) + 1;
+    }
+  // The chunks after the image data (text, time) are not needed.
+  return true;
+}
+
+}  // namespace
+
+DecodeResult DecodePng(const uint8_t* data, size_t size, TBitmap32& bitmap,
+                       const DecodeOptions& options) {
+  DecodeResult result;
+  result.info.format = ImageFormat::Png;
+  ReadJob job;
+  std::memset(&job, 0, sizeof job);
+  job.data = data;
+  job.size = data ? size : 0;
+  job.options = &options;
+  job.bitmap = &bitmap;
+  job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, ErrorFn, WarningFn);
+  if (job.png) job.info = png_create_info_struct(job.png);
+  if (!job.png || !job.info) {
+    png_destroy_read_struct(job.png ? &job.png : nullptr, nullptr, nullptr);
+    bitmap.Delete();
+    return CodecResult::Failure(CodecStatus::OutOfMemory, "out of memory starting the PNG decoder");
+  }
+  const bool decoded = RunDecode(job);
+  png_destroy_read_struct(&job.png, &job.info, nullptr);
+  result.info.width = int(job.width);
+  result.info.height = int(job.height);
+  if (decoded) return result;
+
+  if (job.tooLarge) {
+    bitmap.Delete();
+    result = CheckDecodeSize(job.width, job.height, options, ImageFormat::Png);
+    result.info = {ImageFormat::Png, int(job.width), int(job.height)};
+    return result;
+  }
+  if (job.outOfMemory) {
+    bitmap.Delete();
+    result.status = CodecStatus::OutOfMemory;
+    result.reason = "out of memory decoding a PNG picture";
+    return result;
+  }
+  if (job.rowsDone > 0 && !bitmap.Empty()) {
+    // Rows after the last complete one (including a half-written one) are
+    // not picture data.
+    for (int y = job.rowsDone; y < bitmap.Height(); ++y)
+      std::memset(bitmap.ScanLine(y), 0, size_t(bitmap.Width()) * 4);
+    result.status = CodecStatus::Partial;
+    result.reason = std::string("PNG data damaged after row ") + std::to_string(job.rowsDone) +
+                    " (" + job.message + "); the rest is transparent";
+    return result;
+  }
+  bitmap.Delete();
+  result.status = CodecStatus::Corrupt;
+  result.reason = std::string("PNG: ") + job.message;
+  return result;
+}
+
+CodecResult ReadPngInfo(const ByteSource& source, ImageInfo& info) {
+  info = ImageInfo{ImageFormat::Png, 0, 0};
+  uint8_t head[24];
+  if (!source.ReadExact(0, head, sizeof head) || std::memcmp(head, "\x89PNG\r\n\x1A\n", 8) != 0)
+    return CodecResult::Failure(CodecStatus::Corrupt, "PNG file without a header");
+  if (std::memcmp(head + 12, "IHDR", 4) != 0)
+    return CodecResult::Failure(CodecStatus::Corrupt, "PNG file does not start with IHDR");
+  const uint32_t w = GetBE32(head + 16), h = GetBE32(head + 20);
+  if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF)
+    return CodecResult::Failure(CodecStatus::Corrupt, "PNG header of invalid size");
+  info.width = int(w);
+  info.height = int(h);
+  return {};
+}
+
+}  // namespace codecs

@@ -1,0 +1,26 @@
+#pragma once
+// PNG encoding through libpng: 8-bit RGBA, or RGB when every pixel is opaque.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ImageLoader/codecs/CodecResult.h"
+#include "engine/bitmap/Bitmap32.h"
+
+namespace codecs {
+
+struct PngEncodeOptions {
+  int compressionLevel = 6;  // zlib 0..9
+};
+
+CodecResult EncodePng(const TBitmap32& bitmap, const PngEncodeOptions& options,
+                      std::vector<uint8_t>& out);
+
+// Encodes, then replaces `path` (UTF-8) safely (SafeFileWrite.h).
+CodecResult SavePng(const TBitmap32& bitmap, const std::string& path,
+                    const PngEncodeOptions& options = {});
+
+// True when every pixel has alpha 255.
+bool IsOpaque(const TBitmap32& bitmap);
+
+}  // namespace codecs

@@ -1,0 +1,383 @@
+// BMP and ICO: our own readers over every pixel layout, run-length data,
+// damaged files, and the BMP writer's choice of 24 or 32 bits.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ImageLoader/codecs/ByteOrder.h"
+#include "ImageLoader/codecs/ByteSource.h"
+#include "ImageLoader/codecs/bmp/BmpInput.h"
+#include "ImageLoader/codecs/bmp/BmpOutput.h"
+#include "ImageLoader/codecs/ico/IcoInput.h"
+#include "ImageLoader/codecs/png/PngOutput.h"
+#include "tests/ImageLoader/codecs/TestImages.h"
+
+namespace codecs {
+namespace {
+
+struct BmpSpec {
+  uint32_t headerSize = 40;
+  int32_t width = 0, height = 0;
+  int bpp = 24;
+  uint32_t compression = 0;
+  std::vector<uint32_t> palette;  // 0x00RRGGBB
+  std::vector<uint32_t> masks;    // written after a 40-byte header, or inside a larger one
+  std::vector<uint8_t> pixels;    // as stored
+};
+
+void Append16(std::vector<uint8_t>& v, uint32_t x) { v.push_back(uint8_t(x)); v.push_back(uint8_t(x >> 8)); }
+void Append32(std::vector<uint8_t>& v, uint32_t x) { Append16(v, x & 0xFFFF); Append16(v, x >> 16); }
+
+// The DIB (header, masks, palette, pixels) without a file header.
+std::vector<uint8_t> Dib(const BmpSpec& s) {
+  std::vector<uint8_t> v;
+  Append32(v, s.headerSize);
+  if (s.headerSize == 12) {
+    Append16(v, uint32_t(s.width));
+    Append16(v, uint32_t(s.height));
+    Append16(v, 1);
+    Append16(v, uint32_t(s.bpp));
+  } else {
+    Append32(v, uint32_t(s.width));
+    Append32(v, uint32_t(s.height));
+    Append16(v, 1);
+    Append16(v, uint32_t(s.bpp));
+    Append32(v, s.compression);
+    Append32(v, uint32_t(s.pixels.size()));
+    Append32(v, 2835);
+    Append32(v, 2835);
+    Append32(v, uint32_t(s.palette.size()));
+    Append32(v, 0);
+    if (s.headerSize > 40) {
+      for (size_t i = 0; i < 4; ++i) Append32(v, i < s.masks.size() ? s.masks[i] : 0);
+      v.resize(s.headerSize, 0);
+    } else {
+      for (uint32_t m : s.masks) Append32(v, m);
+    }
+  }
+  for (uint32_t c : s.palette) {
+    v.push_back(uint8_t(c));
+    v.push_back(uint8_t(c >> 8));
+    v.push_back(uint8_t(c >> 16));
+    if (s.headerSize != 12) v.push_back(0);
+  }
+  return v;
+}
+
+std::vector<uint8_t> Bmp(const BmpSpec& s) {
+  const std::vector<uint8_t> dib = Dib(s);
+  std::vector<uint8_t> v = {'B', 'M'};
+  Append32(v, uint32_t(14 + dib.size() + s.pixels.size()));
+  Append32(v, 0);
+  Append32(v, uint32_t(14 + dib.size()));
+  v.insert(v.end(), dib.begin(), dib.end());
+  v.insert(v.end(), s.pixels.begin(), s.pixels.end());
+  return v;
+}
+
+TColor32 Px(const TBitmap32& b, int x, int y) { return b.ScanLine(y)[x]; }
+
+DecodeResult Decode(const std::vector<uint8_t>& file, TBitmap32& bmp, const DecodeOptions& opt = {}) {
+  return DecodeBmp(file.data(), file.size(), bmp, opt);
+}
+
+TEST(BmpDecode, IndexedDepthsBottomUpAndTopDown) {
+  // 1 bit, 3 x 2, bottom-up: stored first row is the bottom one.
+  BmpSpec s;
+  s.width = 3;
+  s.height = 2;
+  s.bpp = 1;
+  s.palette = {0x000000, 0xFF8000};
+  s.pixels = {0b10100000, 0, 0, 0, 0b01000000, 0, 0, 0};
+  TBitmap32 b;
+  ASSERT_EQ(Decode(Bmp(s), b).status, CodecStatus::Ok);
+  EXPECT_EQ(Px(b, 0, 1), 0xFFFF8000u);
+  EXPECT_EQ(Px(b, 1, 1), 0xFF000000u);
+  EXPECT_EQ(Px(b, 1, 0), 0xFFFF8000u);
+  s.height = -2;  // top-down
+  ASSERT_EQ(Decode(Bmp(s), b).status, CodecStatus::Ok);
+  EXPECT_EQ(Px(b, 0, 0), 0xFFFF8000u);
+
+  // 4 bits and 2 bits and 8 bits, one row each.
+  s = BmpSpec{};
+  s.width = 3;
+  s.height = 1;
+  s.bpp = 4;
+  s.palette = {0x112233, 0x445566, 0x778899};
+  s.pixels = {0x21, 0x00, 0, 0};
+  ASSERT_EQ(Decode(Bmp(s), b).status, CodecStatus::Ok);
+  EXPECT_EQ(Px(b, 0, 0), 0xFF778899u);
+  EXPECT_EQ(Px(b, 1, 0), 0xFF445566u);
+  EXPECT_EQ(Px(b, 2, 0), 0xFF112233u);
+  s.bpp = 2;
+  s.pixels = {0b10010000, 0, 0, 0};
+  ASSERT_EQ(Decode(Bmp(s), b).status, CodecStatus::Ok);
+  EXPECT_EQ(Px(b, 0, 0), 0xFF778899u);
+  EXPECT_EQ(Px(b, 1, 0), 0xFF445566u);
+  s.bpp = 8;
+  s.pixels = {2, 0, 1, 0};
+  ASSERT_EQ(Decode(Bmp(s), b).status, CodecStatus::Ok);
+  EXPECT_EQ(Px(b, 0, 0), 0xFF778899u);
+
+  // OS/2 core header: 16-bit sizes, 3-byte palette entries.
+  s.headerSize = 12;
+  ASSERT_EQ(Decode(Bmp(s), b).status, CodecStatus::Ok);
+  EXPECT_EQ(Px(b, 2, 0), 0xFF445566u);
+}
+
+TEST(BmpDecode, TrueColourLayouts) {
+  TBitmap32 b;
+  BmpSpec s;
+  s.width = 2;
+  s.height = 1;
+  // 16 bits, 5-5-5 by default: pure red and white.
+  s.bpp = 16;
+  s.pixels = {0x00, 0x7C, 0xFF, 0x7F};
+  ASSERT_EQ(Decode(Bmp(s), b).status, CodecStatus::Ok);
+  EXPECT_EQ(Px(b, 0, 0), 0xFFFF0000u);
+  EXPECT_EQ(Px(b, 1, 0), 0xFFFFFFFFu);
+  // 16 bits 5-6-5 through bit fields: pure green.
+  s.compression = 3;
+  s.masks = {0xF800, 0x07E0, 0x001F};
+  s.pixels = {0xE0, 0x07, 0x1F, 0x00};
+  ASSERT_EQ(Decode(Bmp(s), b).status, CodecStatus::Ok);
+  EXPECT_EQ(Px(b, 0, 0), 0xFF00FF00u);
+  EXPECT_EQ(Px(b, 1, 0), 0xFF0000FFu);
+  // 24 bits.
+  s = BmpSpec{};
+  s.width = 2;
+  s.height = 1;
+  s.pixels = {1, 2, 3, 4, 5, 6, 0, 0};
+  ASSERT_EQ(Decode(Bmp(s), b).status, CodecStatus::Ok);
+  EXPECT_EQ(Px(b, 0, 0), 0xFF030201u);
+  EXPECT_EQ(Px(b, 1, 0), 0xFF060504u);
+  // 32 bits with the fourth byte 0 everywhere: opaque.
+  s.bpp = 32;
+  s.pixels = {1, 2, 3, 0, 4, 5, 6, 0};
+  ASSERT_EQ(Decode(Bmp(s), b).status, CodecStatus::Ok);
+  EXPECT_EQ(Px(b, 0, 0), 0xFF030201u);
+  // ... and with real alpha values: kept.
+  s.pixels = {1, 2, 3, 0, 4, 5, 6, 128};
+  ASSERT_EQ(Decode(Bmp(s), b).status, CodecStatus::Ok);
+  EXPECT_EQ(Px(b, 0, 0), 0x00030201u);
+  EXPECT_EQ(Px(b, 1, 0), 0x80060504u);
+  // 32 bits, V5 header with masks in R, G, B, A byte order.
+  s.headerSize = 124;
+  s.compression = 3;
+  s.masks = {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000};
+  s.pixels = {10, 20, 30, 40, 50, 60, 70, 80};
+  ASSERT_EQ(Decode(Bmp(s), b).status, CodecStatus::Ok);
+  EXPECT_EQ(Px(b, 0, 0), Color32(10, 20, 30, 40));
+  EXPECT_EQ(Px(b, 1, 0), Color32(50, 60, 70, 80));
+}
+
+TEST(BmpDecode, RunLengthEncoded) {
+  TBitmap32 b;
+  BmpSpec s;
+  s.width = 6;
+  s.height = 3;
+  s.bpp = 8;
+  s.compression = 1;
+  s.palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+  // Bottom row (stored first): 3 x index 1, then the literal 2 3 1 (padded
+  // to an even length), end of line. Then a move of 2 right and 1 row on, so
+  // the middle row is skipped (transparent); a run of 2 x index 3; end.
+  s.pixels = {3, 1, 0, 3, 2, 3, 1, 0, 0, 0, 0, 2, 2, 1, 2, 3, 0, 1};
+  DecodeResult r = Decode(Bmp(s), b);
+  ASSERT_EQ(r.status, CodecStatus::Ok) << r.reason;
+  const TColor32 red = 0xFFFF0000u, green = 0xFF00FF00u, blue = 0xFF0000FFu;
+  const TColor32 rows[3][6] = {{0, 0, blue, blue, 0, 0}, {0, 0, 0, 0, 0, 0}, {red, red, red, green, blue, red}};
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(Px(b, x, y), rows[y][x]) << x << "," << y;
+
+  // RLE4: run of 5 alternating 1 and 2, literal of 3 nibbles 3 1 2.
+  s = BmpSpec{};
+  s.width = 8;
+  s.height = 1;
+  s.bpp = 4;
+  s.compression = 2;
+  s.palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+  s.pixels = {5, 0x12, 0, 3, 0x31, 0x20, 0, 1};
+  r = Decode(Bmp(s), b);
+  ASSERT_EQ(r.status, CodecStatus::Ok) << r.reason;
+  const TColor32 want[8] = {0xFFFF0000u, 0xFF00FF00u, 0xFFFF0000u, 0xFF00FF00u, 0xFFFF0000u,
+                            0xFF0000FFu, 0xFFFF0000u, 0xFF00FF00u};
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(Px(b, x, 0), want[x]) << x;
+}
+
+TEST(BmpDecode, DamagedFilesDecodeWhatIsThereOrFail) {
+  BmpSpec rle;
+  rle.width = 4;
+  rle.height = 2;
+  rle.bpp = 8;
+  rle.compression = 1;
+  rle.palette = {0x000000, 0xFFFFFF};
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> pixels;
+    CodecStatus status;
+  } cases[] = {
+      {"run past the row end", {200, 1, 0, 1}, CodecStatus::Partial},
+      {"literal past the data end", {0, 200, 1, 1}, CodecStatus::Corrupt},
+      {"move far below the picture", {2, 1, 0, 2, 100, 200, 4, 1, 0, 1}, CodecStatus::Partial},
+      {"no end of bitmap", {4, 1, 0, 0}, CodecStatus::Partial},
+      {"bad palette index", {4, 9, 0, 0, 4, 1, 0, 1}, CodecStatus::Partial},
+      {"nothing at all", {}, CodecStatus::Corrupt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rle.pixels = c.pixels;
+    TBitmap32 b;
+    const DecodeResult r = Decode(Bmp(rle), b);
+    EXPECT_EQ(r.status, c.status) << r.reason;
+    if (r.Succeeded()) {
+      EXPECT_EQ(b.Width(), 4);
+      EXPECT_FALSE(r.reason.empty());
+    } else {
+      EXPECT_TRUE(b.Empty());
+    }
+  }
+
+  // Uncompressed rows cut off: the bottom rows (stored first) are kept.
+  const TBitmap32 src = test::MakePhoto(20, 10);
+  std::vector<uint8_t> file;
+  ASSERT_TRUE(EncodeBmp(src, file).Succeeded());
+  file.resize(54 + 60 * 4 + 7);
+  TBitmap32 b;
+  const DecodeResult r = Decode(file, b);
+  ASSERT_EQ(r.status, CodecStatus::Partial);
+  EXPECT_EQ(Px(b, 3, 9), Px(src, 3, 9));
+  EXPECT_EQ(Px(b, 3, 6), Px(src, 3, 6));
+  EXPECT_EQ(Px(b, 3, 5), 0u);
+}
+
+TEST(BmpDecode, RefusesHugeHeadersBeforeAllocating) {
+  BmpSpec s;
+  s.width = 100000;
+  s.height = 100000;
+  s.pixels = {1, 2, 3, 4};
+  TBitmap32 b;
+  DecodeResult r = Decode(Bmp(s), b);
+  EXPECT_EQ(r.status, CodecStatus::TooLarge);
+  EXPECT_NE(r.reason.find("100000 x 100000"), std::string::npos) << r.reason;
+  s.width = -5;
+  EXPECT_EQ(Decode(Bmp(s), b).status, CodecStatus::Corrupt);
+  s.width = 4;
+  s.height = INT32_MIN;
+  EXPECT_EQ(Decode(Bmp(s), b).status, CodecStatus::Corrupt);
+  s.height = 1;
+  s.compression = 4;  // embedded JPEG
+  EXPECT_EQ(Decode(Bmp(s), b).status, CodecStatus::UnsupportedFormat);
+}
+
+TEST(BmpRoundTrip, OpaqueAs24BitAndTransparentAs32Bit) {
+  for (bool alpha : {false, true}) {
+    SCOPED_TRACE(alpha);
+    const TBitmap32 src = test::MakePhoto(33, 17, 2, alpha);
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(EncodeBmp(src, file).Succeeded());
+    EXPECT_EQ(GetLE16(file.data() + 28), alpha ? 32 : 24);
+    EXPECT_EQ(GetLE32(file.data() + 2), file.size());
+    TBitmap32 back;
+    ASSERT_EQ(Decode(file, back).status, CodecStatus::Ok);
+    EXPECT_EQ(test::MaxChannelDiff(src, back), 0);
+    MemorySource ms(file.data(), file.size());
+    ImageInfo info;
+    ASSERT_TRUE(ReadBmpInfo(ms, info).Succeeded());
+    EXPECT_EQ(info.width, 33);
+    EXPECT_EQ(info.height, 17);
+  }
+}
+
+// An icon file from (DIB or PNG) images.
+std::vector<uint8_t> Ico(const std::vector<std::vector<uint8_t>>& images, uint16_t type = 1) {
+  std::vector<uint8_t> v;
+  Append16(v, 0);
+  Append16(v, type);
+  Append16(v, uint32_t(images.size()));
+  uint32_t offset = uint32_t(6 + 16 * images.size());
+  for (const auto& img : images) {
+    for (int i = 0; i < 8; ++i) v.push_back(0);  // sizes in the entry are not trusted
+    Append32(v, uint32_t(img.size()));
+    Append32(v, offset);
+    offset += uint32_t(img.size());
+  }
+  for (const auto& img : images) v.insert(v.end(), img.begin(), img.end());
+  return v;
+}
+
+// An 8 x 8 icon image at 8 bits with an AND mask making the left half transparent.
+std::vector<uint8_t> MaskedIcon() {
+  BmpSpec s;
+  s.width = 8;
+  s.height = 16;  // colour image and mask
+  s.bpp = 8;
+  s.palette = {0x0000FF, 0x00FF00};
+  std::vector<uint8_t> px(8 * 8, 1);
+  for (int row = 0; row < 8; ++row) {  // mask rows of 4 bytes
+    px.push_back(0xF0);
+    px.push_back(0);
+    px.push_back(0);
+    px.push_back(0);
+  }
+  s.pixels = px;
+  std::vector<uint8_t> dib = Dib(s);
+  dib.insert(dib.end(), px.begin(), px.end());
+  return dib;
+}
+
+// A 32-bit icon image with its own alpha.
+std::vector<uint8_t> AlphaIcon(int size) {
+  BmpSpec s;
+  s.width = size;
+  s.height = 2 * size;
+  s.bpp = 32;
+  std::vector<uint8_t> px;
+  for (int i = 0; i < size * size; ++i) {
+    px.push_back(10);
+    px.push_back(20);
+    px.push_back(30);
+    px.push_back(uint8_t(i % 256));
+  }
+  px.resize(px.size() + size_t((size + 31) / 32 * 4 * size), 0xFF);  // mask ignored: alpha rules
+  std::vector<uint8_t> dib = Dib(s);
+  dib.insert(dib.end(), px.begin(), px.end());
+  return dib;
+}
+
+TEST(IcoDecode, AndMaskGivesTransparency) {
+  const std::vector<uint8_t> file = Ico({MaskedIcon()});
+  TBitmap32 b;
+  const DecodeResult r = DecodeIco(file.data(), file.size(), b);
+  ASSERT_EQ(r.status, CodecStatus::Ok) << r.reason;
+  ASSERT_EQ(b.Width(), 8);
+  ASSERT_EQ(b.Height(), 8);
+  EXPECT_EQ(Px(b, 0, 0), 0u);
+  EXPECT_EQ(Px(b, 7, 7), 0xFF00FF00u);
+}
+
+TEST(IcoDecode, PicksTheLargestImageAndFallsBackWhenItIsBroken) {
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(EncodePng(test::MakePhoto(48, 48, 3, true), {}, png).Succeeded());
+  for (uint16_t type : {1, 2}) {  // icon and cursor
+    const std::vector<uint8_t> file = Ico({MaskedIcon(), png, AlphaIcon(32)}, type);
+    TBitmap32 b;
+    DecodeResult r = DecodeIco(file.data(), file.size(), b);
+    ASSERT_EQ(r.status, CodecStatus::Ok) << r.reason;
+    EXPECT_EQ(b.Width(), 48);
+    MemorySource ms(file.data(), file.size());
+    ImageInfo info;
+    ASSERT_TRUE(ReadIcoInfo(ms, info).Succeeded());
+    EXPECT_EQ(info.width, 48);
+  }
+  std::vector<uint8_t> brokenPng(png.begin(), png.begin() + 40);  // header only
+  const std::vector<uint8_t> file = Ico({MaskedIcon(), brokenPng, AlphaIcon(32)});
+  TBitmap32 b;
+  DecodeResult r = DecodeIco(file.data(), file.size(), b);
+  ASSERT_EQ(r.status, CodecStatus::Ok) << r.reason;
+  EXPECT_EQ(b.Width(), 32);
+  EXPECT_EQ(AlphaComponent(Px(b, 5, 31)), 5);  // the first stored row is the bottom one
+}
+
+}  // namespace
+}  // namespace codecs

@@ -108,8 +108,9 @@ class TBitmap32 {
   // CombineMode, Resampler or Font). False, leaving this bitmap empty, when
   // memory runs out.
   bool Assign(const TBitmap32& other);
-  // From a picture of the class library (QtImage.cpp): colours as they are,
-  // every pixel opaque. False for a null image or one over the size cap.
+  // From a picture of the class library (QtImage.cpp, in ptv_bitmap_qt):
+  // colours as they are, every pixel opaque. False, leaving this bitmap
+  // empty, for a null image or one over the size cap.
   bool Assign(const QImage& image);
   // As above, but pixels whose red, green and blue equal those of
   // transparentColor (its alpha byte is ignored) get alpha 0, colour kept.
@@ -151,8 +152,9 @@ class TBitmap32 {
   bool FlipHorz();
   bool FlipVert();
 
-  // The font of TextWidth, TextHeight and RenderText (Font.h, Text.cpp).
-  // Created on first use: the application's default family, 8 points, black.
+  // The font of TextWidth, TextHeight and RenderText (Font.h, Text.cpp, in
+  // ptv_bitmap_qt). Created on first use: the application's default family,
+  // 8 points, black. Not copied by Assign.
   TFont32& Font();
   const TFont32& Font() const;
   // Text needs a QGuiApplication (fonts come from its font database): without

@@ -18,10 +18,6 @@ struct TRect {
   constexpr bool operator==(const TRect&) const = default;
 };
 
-constexpr TRect MakeRect(int left, int top, int right, int bottom) {
-  return TRect{left, top, right, bottom};
-}
-
 // The common part of two rectangles; an empty result is normalised to
 // (0, 0, 0, 0) so callers can test it with IsEmpty() or compare it.
 constexpr TRect IntersectRect(const TRect& a, const TRect& b) {

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QString>
 #include <set>
+#include <thread>
 
 #include "engine/bitmap/Font.h"
 #include "tests/engine/bitmap/TestBitmaps.h"
@@ -126,4 +127,19 @@ TEST(Text, IsClippedAtTheBitmapEdges) {
     EXPECT_TRUE(b.RenderText(x, y, "Wide text"));
   TBitmap32 empty;
   EXPECT_FALSE(empty.RenderText(0, 0, "x"));
+}
+
+TEST(Text, WorksOnAWorkerThreadAsOnTheMainThread) {
+  // The batch draws its text watermark on its worker thread.
+  auto draw = [] {
+    TBitmap32 b(60, 30);
+    b.Font() = TestFont(0xFF000000u);
+    b.RenderText(2, 2, "Thread");
+    return Pixels(b);
+  };
+  const std::vector<TColor32> main = draw();
+  std::vector<TColor32> worker;
+  std::thread t([&] { worker = draw(); });
+  t.join();
+  EXPECT_EQ(worker, main);
 }

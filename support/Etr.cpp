@@ -1,0 +1,111 @@
+#include "support/Etr.h"
+
+#include <algorithm>
+#include <cmath>
+
+TEtr::TEtr(QObject* owner) : QObject(owner) {
+  pollTimer_.setInterval(15000);
+  displayTimer_.setInterval(1000);
+  connect(&pollTimer_, &QTimer::timeout, this, [this] { PollTimerTick(); });
+  connect(&displayTimer_, &QTimer::timeout, this, [this] { DisplayTimerTick(); });
+}
+
+TEtr::~TEtr() {
+  // No Display to the owner from here: it may be half destroyed already.
+  started_ = false;
+  pollTimer_.stop();
+  displayTimer_.stop();
+}
+
+void TEtr::Start() {
+  if (started_ || !onPoll_) return;
+  position_ = min_;
+  startTime_ = Now();
+  lastPollTime_ = startTime_;
+  started_ = true;
+  pollTimer_.start();
+  displayTimer_.start();
+  emit Display();
+}
+
+void TEtr::Stop() {
+  if (!started_) return;
+  started_ = false;
+  stopTime_ = Now();
+  pollTimer_.stop();
+  displayTimer_.stop();
+  emit Display();
+}
+
+void TEtr::SetMin(int v) {
+  if (!started_) min_ = v;
+}
+
+void TEtr::SetMax(int v) {
+  if (!started_) max_ = v;
+}
+
+bool TEtr::DelayPassed(TDateTime now) const { return now >= startTime_ + noEtrDelay_ / kMsPerDay; }
+
+void TEtr::PollTimerTick() {
+  if (!started_ || !onPoll_) return;
+  const TDateTime now = Now();
+  if (!DelayPassed(now)) return;
+  int pos = position_;
+  onPoll_(this, pos);
+  position_ = pos;
+  lastPollTime_ = Now();
+}
+
+void TEtr::DisplayTimerTick() { emit Display(); }
+
+float TEtr::Percentage() const {
+  if (min_ == max_) return 0;
+  // In 64 bits: a position near the int range must not overflow the * 100.
+  const long long done = (static_cast<long long>(position_) - min_) * 100;
+  return static_cast<float>(static_cast<double>(done) / (static_cast<double>(max_) - min_));
+}
+
+TDateTime TEtr::CompletionTime() const { return started_ ? -1 : stopTime_ - startTime_; }
+
+TDateTime TEtr::ElapsedTime() const { return started_ ? Now() - startTime_ : CompletionTime(); }
+
+TDateTime TEtr::EstimatedTimeRemaining() const {
+  const TDateTime now = Now();
+  if (!DelayPassed(now)) return -1;
+  if (position_ == min_) return -1;
+  const double range = static_cast<double>(max_) - min_;
+  const double done = static_cast<double>(position_) - min_;
+  TDateTime r = (lastPollTime_ - startTime_) * range / done - (now - startTime_);
+  if (maxEstimate_ > 0 && r > maxEstimate_) r = maxEstimate_;
+  if (r < 0) r = 0;
+  return r;
+}
+
+QString TEtr::EtrText() const { return EtrTextFor(EstimatedTimeRemaining()); }
+
+QString TEtr::EtrTextFor(TDateTime t) const {
+  if (!(t >= 0)) return QString();
+  // Whole milliseconds first, so that 64 seconds stay 64 and not 63.999...
+  const double msD = std::round(t * kMsPerDay);
+  const QString blank = QStringLiteral(" ");
+  if (msD > 7200000.0) {
+    const double hours = std::min(std::trunc(msD / 3600000.0), 1e15);  // keeps the cast defined
+    return QString::number(static_cast<long long>(hours)) + blank + hours_;
+  }
+  const long long ms = static_cast<long long>(msD);
+  if (ms > 3600000) return QStringLiteral("1") + blank + hour_;
+  if (ms > 66000) return QString::number(ms / 60000 + 1) + blank + minutes_;
+  if (ms > 5000) return QString::number((ms / 1000) / 5 * 5) + blank + seconds_;
+  return QStringLiteral("5") + blank + seconds_;
+}
+
+void TEtr::SetUnitWords(const QString& hours, const QString& hour, const QString& minutes, const QString& minute,
+                        const QString& seconds, const QString& second) {
+  hours_ = hours;
+  hour_ = hour;
+  minutes_ = minutes;
+  minute_ = minute;
+  seconds_ = seconds;
+  second_ = second;
+}

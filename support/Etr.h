@@ -1,0 +1,119 @@
+#pragma once
+// TEtr: the estimate of the time a running job still needs.
+//
+// Once started it asks its owner for the job's position on one timer
+// (Poll), projects the total duration from the share of the range done, and
+// tells its owner to show the estimate on a second timer (Display); EtrText
+// turns the estimate into a short text ("30 seconds", "2 minutes", "1 hour").
+// Both timers are QTimers of the thread the estimator lives on (the UI
+// thread); every call and signal happens there.
+//
+// Times are TDateTime (days); durations likewise, -1 meaning unknown.
+#include "support/DateTime.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+class TEtr : public QObject {
+  Q_OBJECT
+ public:
+  explicit TEtr(QObject* owner = nullptr);
+  // Stops the timers; no Display is sent from here.
+  ~TEtr() override;
+
+  // The position source. Start does nothing without one. The handler sets
+  // `position` (it holds the last position on entry).
+  using PollHandler = std::function<void(TEtr* sender, int& position)>;
+  void SetOnPoll(PollHandler h) { onPoll_ = std::move(h); }
+
+  // Starts a new measurement from Min (nothing when already started or no
+  // poll handler); emits Display.
+  void Start();
+  // Stops (nothing when not started); emits Display.
+  void Stop();
+  bool Started() const { return started_; }
+
+  // The range; writes are ignored while started.
+  int Min() const { return min_; }
+  int Max() const { return max_; }
+  void SetMin(int v);
+  void SetMax(int v);
+
+  int DisplayPeriod() const { return displayTimer_.interval(); }  // ms, default 1000
+  void SetDisplayPeriod(int ms) { displayTimer_.setInterval(ms); }
+  int PollPeriod() const { return pollTimer_.interval(); }        // ms, default 15000
+  void SetPollPeriod(int ms) { pollTimer_.setInterval(ms); }
+  // No poll and no estimate during this many ms after the start (default 20000).
+  int NoEtrDelay() const { return noEtrDelay_; }
+  void SetNoEtrDelay(int ms) { noEtrDelay_ = ms; }
+  // Kept for the owner's settings; no estimate uses it (default 75).
+  float RatePerSecond() const { return ratePerSecond_; }
+  void SetRatePerSecond(float v) { ratePerSecond_ = v; }
+  // Upper bound of an estimate in days; 0 (the default) means none.
+  TDateTime MaximumTimeEstimation() const { return maxEstimate_; }
+  void SetMaximumTimeEstimation(TDateTime v) { maxEstimate_ = v; }
+
+  int Position() const { return position_; }
+  // (position - Min) * 100 / (Max - Min); 0 when Min equals Max.
+  float Percentage() const;
+  // While started: now - start; otherwise CompletionTime.
+  TDateTime ElapsedTime() const;
+  // -1 while started; otherwise stop - start (0 before the first start).
+  TDateTime CompletionTime() const;
+  // Days still needed: -1 before NoEtrDelay has passed or while the position
+  // is still Min; else the duration projected from the last poll minus the
+  // time elapsed, capped by MaximumTimeEstimation, never below 0. Falls with
+  // the clock between polls and after Stop.
+  TDateTime EstimatedTimeRemaining() const;
+
+  // The estimate as text, with the current unit words:
+  //   unknown           ""
+  //   above 2 hours     "<whole hours> hours"
+  //   above 1 hour      "1 hour"
+  //   above 66 seconds  "<whole minutes + 1> minutes"
+  //   above 5 seconds   "<whole seconds, down to a multiple of 5> seconds"
+  //   0 to 5 seconds    "5 seconds"
+  QString EtrText() const;
+  // The same for any estimate.
+  QString EtrTextFor(TDateTime remaining) const;
+
+  // The unit words (translated by the owner); "minute" and "second" are kept
+  // for the translator's list but appear in no text.
+  void SetUnitWords(const QString& hours, const QString& hour, const QString& minutes, const QString& minute,
+                    const QString& seconds, const QString& second);
+
+  // The timers' work, public so that an owner (or a test) can drive them.
+  virtual void PollTimerTick();
+  virtual void DisplayTimerTick();
+
+  // Replaces the clock (tests); an empty function restores the real one.
+  void SetClock(std::function<TDateTime()> now) { clock_ = std::move(now); }
+
+ signals:
+  // Show the estimate now (on Start, Stop and every display tick).
+  void Display();
+
+ private:
+  TDateTime Now() const { return clock_ ? clock_() : NowDateTime(); }
+  bool DelayPassed(TDateTime now) const;
+
+  QTimer pollTimer_;
+  QTimer displayTimer_;
+  PollHandler onPoll_;
+  std::function<TDateTime()> clock_;
+  int noEtrDelay_ = 20000;
+  int position_ = 0;
+  int min_ = 0;
+  int max_ = 100;
+  bool started_ = false;
+  TDateTime startTime_ = 0;
+  TDateTime stopTime_ = 0;
+  TDateTime lastPollTime_ = 0;
+  float ratePerSecond_ = 75;
+  TDateTime maxEstimate_ = 0;
+  QString hours_ = QStringLiteral("hours"), hour_ = QStringLiteral("hour"), minutes_ = QStringLiteral("minutes"),
+          minute_ = QStringLiteral("minute"), seconds_ = QStringLiteral("seconds"), second_ = QStringLiteral("second");
+};

@@ -1,0 +1,152 @@
+#include "support/Etr.h"
+#include "tests/support/QtApp.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace {
+
+constexpr double kSec = 1.0 / kSecondsPerDay;
+
+class Etr : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApp();
+    etr_.SetClock([this] { return now_; });
+    etr_.SetOnPoll([this](TEtr*, int& p) { p = reported_; });
+  }
+  TDateTime now_ = 46000.0;
+  int reported_ = 0;
+  TEtr etr_;
+};
+
+TEST_F(Etr, TextsOfEstimates) {
+  struct {
+    double seconds;
+    const char* text;
+  } cases[] = {
+      {-1, ""},
+      {0, "5 seconds"},
+      {5, "5 seconds"},
+      {6, "5 seconds"},
+      {31.7, "30 seconds"},
+      {64, "60 seconds"},
+      {66, "65 seconds"},
+      {70, "2 minutes"},
+      {59 * 60 + 30, "60 minutes"},
+      {3600, "61 minutes"},
+      {90 * 60, "1 hour"},
+      {2 * 3600, "1 hour"},
+      {150 * 60, "2 hours"},
+      {26.5 * 3600, "26 hours"},
+      {1e300, "1000000000000000 hours"},
+  };
+  for (const auto& c : cases) {
+    const double days = c.seconds < 0 ? -1 : c.seconds * kSec;
+    EXPECT_EQ(etr_.EtrTextFor(days), QString::fromUtf8(c.text)) << c.seconds;
+  }
+  etr_.SetUnitWords("Stunden", "Stunde", "Minuten", "Minute", "Sekunden", "Sekunde");
+  EXPECT_EQ(etr_.EtrTextFor(150 * 60 * kSec), QStringLiteral("2 Stunden"));
+  EXPECT_EQ(etr_.EtrTextFor(90 * 60 * kSec), QStringLiteral("1 Stunde"));
+  EXPECT_EQ(etr_.EtrTextFor(3 * kSec), QStringLiteral("5 Sekunden"));
+}
+
+TEST_F(Etr, StartNeedsAPollHandler) {
+  TEtr bare;
+  bare.Start();
+  EXPECT_FALSE(bare.Started());
+}
+
+TEST_F(Etr, EstimateProjectsFromTheLastPoll) {
+  etr_.SetNoEtrDelay(8000);
+  int displays = 0;
+  QObject::connect(&etr_, &TEtr::Display, [&displays] { ++displays; });
+  etr_.Start();
+  EXPECT_TRUE(etr_.Started());
+  EXPECT_EQ(displays, 1);
+
+  now_ += 5 * kSec;
+  etr_.PollTimerTick();  // before the delay: no poll
+  reported_ = 24;
+  EXPECT_EQ(etr_.Position(), 0);
+  EXPECT_EQ(etr_.EstimatedTimeRemaining(), -1);
+  EXPECT_EQ(etr_.EtrText(), QString());
+
+  now_ += 5 * kSec;  // 10 s after the start
+  etr_.PollTimerTick();
+  EXPECT_EQ(etr_.Position(), 24);
+  EXPECT_NEAR(etr_.EstimatedTimeRemaining() / kSec, 10.0 * 100 / 24 - 10, 1e-6);  // about 31.7 s
+  EXPECT_EQ(etr_.EtrText(), QStringLiteral("30 seconds"));
+  EXPECT_FLOAT_EQ(etr_.Percentage(), 24.0f);
+
+  // Between polls the estimate falls with the clock, never below 0.
+  now_ += 20 * kSec;
+  EXPECT_NEAR(etr_.EstimatedTimeRemaining() / kSec, 11.6667, 1e-3);
+  now_ += 60 * kSec;
+  EXPECT_EQ(etr_.EstimatedTimeRemaining(), 0);
+  EXPECT_EQ(etr_.EtrText(), QStringLiteral("5 seconds"));
+
+  etr_.SetMax(1000);  // ignored while started
+  EXPECT_EQ(etr_.Max(), 100);
+  EXPECT_EQ(etr_.CompletionTime(), -1);
+  EXPECT_NEAR(etr_.ElapsedTime() / kSec, 90, 1e-6);
+
+  etr_.Stop();
+  EXPECT_EQ(displays, 2);
+  EXPECT_NEAR(etr_.CompletionTime() / kSec, 90, 1e-6);
+  EXPECT_NEAR(etr_.ElapsedTime() / kSec, 90, 1e-6);
+  etr_.SetMax(1000);
+  EXPECT_EQ(etr_.Max(), 1000);
+}
+
+TEST_F(Etr, PositionAtMinKeepsTheEstimateUnknown) {
+  etr_.SetNoEtrDelay(0);
+  etr_.SetMin(10);
+  etr_.Start();
+  reported_ = 10;
+  now_ += 30 * kSec;
+  etr_.PollTimerTick();
+  EXPECT_EQ(etr_.EstimatedTimeRemaining(), -1);
+}
+
+TEST_F(Etr, MaximumEstimationCaps) {
+  etr_.SetNoEtrDelay(0);
+  etr_.SetMaximumTimeEstimation(90 * 60 * kSec);
+  etr_.Start();
+  reported_ = 1;
+  now_ += 108 * kSec;  // 1 % in 108 s projects 3 hours
+  etr_.PollTimerTick();
+  EXPECT_NEAR(etr_.EstimatedTimeRemaining() / kSec, 90 * 60, 1e-6);
+  EXPECT_EQ(etr_.EtrText(), QStringLiteral("1 hour"));
+}
+
+TEST_F(Etr, PercentageEdges) {
+  etr_.SetMin(5);
+  etr_.SetMax(5);
+  EXPECT_EQ(etr_.Percentage(), 0);
+  etr_.SetMin(0);
+  etr_.SetMax(INT_MAX);
+  etr_.SetNoEtrDelay(0);
+  etr_.Start();
+  reported_ = INT_MAX;  // no 32-bit overflow in the "* 100"
+  etr_.PollTimerTick();
+  EXPECT_FLOAT_EQ(etr_.Percentage(), 100.0f);
+}
+
+TEST_F(Etr, TimersDriveThePollAndTheDisplay) {
+  TEtr etr;
+  int polls = 0;
+  int displays = 0;
+  etr.SetOnPoll([&polls](TEtr*, int& p) { p = 50 + ++polls; });
+  QObject::connect(&etr, &TEtr::Display, [&displays] { ++displays; });
+  etr.SetNoEtrDelay(0);
+  etr.SetPollPeriod(5);
+  etr.SetDisplayPeriod(5);
+  etr.Start();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return polls >= 2 && displays >= 3; }));
+  etr.Stop();
+  EXPECT_GE(etr.Position(), 51);
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+#include "tests/support/LogFixture.h"
+
+#include "platform/folders.h"
+#include "support/TextLines.h"
+
+#include <QFileInfo>
+
+namespace {
+
+using LogFiles = LogTest;
+
+QString Line(int second, const char* severity, const QString& text) {
+  return QStringLiteral("12/12/2026 21:15:%1\t%2\t%3").arg(38 + second).arg(QString::fromUtf8(severity), text);
+}
+
+TEST_F(LogFiles, NamesFollowTheProgramFile) {
+  TLog& log = NewLog();
+  const QString program = QFileInfo(plat::ProgramFile()).fileName();  // no extension on Linux
+  EXPECT_EQ(log.CrashLogFileName(), Data() + "/" + program + "_crash.log");
+  EXPECT_EQ(log.LogFileName(), Data() + "/" + program + ".log");
+  EXPECT_EQ(TLog::DefaultSessionLogFileName(), Data() + "/Pictavo.log");
+  EXPECT_TRUE(QFileInfo(Data()).isDir());
+  log.SetAutosave(false);
+}
+
+TEST_F(LogFiles, SessionLogBytesAreUtf16WithBomAndCrLfNewestFirst) {
+  TLog& log = NewLog();
+  log.LogInfo(QStringLiteral("one"));
+  log.LogWarning(QString::fromUtf8("zwei \xC3\xA4"));
+  const QString path = Data() + "/Pictavo.log";
+  ASSERT_TRUE(log.SaveToFile(path));
+
+  QStringList lines = {Line(2, "warning", QString::fromUtf8("zwei \xC3\xA4")), Line(1, "info", "one"),
+                       Line(0, "info", QString::fromUtf16(kSessionStartedBanner))};
+  QByteArray expected("\xFF\xFE", 2);
+  const QString text = lines.join(QStringLiteral("\r\n"));
+  for (QChar c : text) {
+    expected.append(static_cast<char>(c.unicode() & 0xFF));
+    expected.append(static_cast<char>(c.unicode() >> 8));
+  }
+  EXPECT_EQ(ReadAll(path), expected);
+  // Written, so the crash log is gone.
+  EXPECT_FALSE(QFile::exists(log.CrashLogFileName()));
+  log.SetAutosave(false);
+}
+
+TEST_F(LogFiles, CloseWritesTheSessionLogThenRemovesTheCrashLog) {
+  TLog& log = NewLog();
+  log.SetLogFileName(TLog::DefaultSessionLogFileName());
+  log.LogError(QStringLiteral("bad"));
+  ASSERT_TRUE(QFile::exists(log.CrashLogFileName()));
+  ASSERT_TRUE(log.Close());
+  const QStringList lines = FileLines(Data() + "/Pictavo.log");
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_EQ(lines.first(), Line(2, "info", QString::fromUtf16(kSessionClosedBanner)));
+  EXPECT_EQ(lines.last(), Line(0, "info", QString::fromUtf16(kSessionStartedBanner)));
+  EXPECT_FALSE(QFile::exists(log.CrashLogFileName()));
+}
+
+TEST_F(LogFiles, FailedSessionLogKeepsTheCrashLogWithTheWholeSession) {
+  // A folder where the log file should be makes both attempts fail.
+  QDir().mkpath(Data() + "/Pictavo.log");
+  QDir().mkpath(Cwd() + "/Pictavo.log");
+  {
+    TLog& log = NewLog();
+    log.SetLogFileName(TLog::DefaultSessionLogFileName());
+    log.LogInfo(QStringLiteral("work"));
+    QString error;
+    EXPECT_FALSE(log.Close(&error));
+    EXPECT_FALSE(error.isEmpty());
+    const QStringList crash = FileLines(log.CrashLogFileName());
+    ASSERT_EQ(crash.size(), 3);
+    EXPECT_EQ(crash.first(), Line(2, "info", QString::fromUtf16(kSessionClosedBanner)));
+    EXPECT_EQ(crash.at(1), Line(1, "info", "work"));
+  }
+  log_.reset();  // destruction after a failed write must not throw
+}
+
+TEST_F(LogFiles, DestructionWritesTheSessionLog) {
+  NewLog().SetLogFileName(Data() + "/Pictavo.log");
+  log_->LogInfo(QStringLiteral("x"));
+  log_.reset();
+  EXPECT_EQ(FileLines(Data() + "/Pictavo.log").size(), 3);
+}
+
+TEST_F(LogFiles, CrashLogLeavesDebugEntriesOut) {
+  TLog& log = NewLog();
+  log.LogInfo(QStringLiteral("a"));
+  log.LogEntry(EVT_DEBUG, QStringLiteral("dbg"));
+  log.LogInfo(QStringLiteral("b"));
+  log.SaveCrashLog();
+  const QStringList lines = FileLines(log.CrashLogFileName());
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_EQ(lines.at(0), Line(3, "info", "b"));
+  EXPECT_EQ(lines.at(1), Line(1, "info", "a"));
+  log.SetAutosave(false);
+}
+
+TEST_F(LogFiles, CrashLogRewritesAreGatheredButWarningsGoToDiskAtOnce) {
+  TLog& log = NewLog();
+  for (int i = 0; i < 500; ++i) log.LogInfo(QStringLiteral("plain %1").arg(i));
+  EXPECT_EQ(log.CrashLogWrites(), 0);  // gathered for the timer
+
+  log.LogError(QStringLiteral("disk full"));
+  EXPECT_EQ(log.CrashLogWrites(), 1);
+  QStringList lines = FileLines(log.CrashLogFileName());
+  ASSERT_EQ(lines.size(), 502);
+  EXPECT_TRUE(lines.first().endsWith(QStringLiteral("\terror\tdisk full")));
+
+  for (int i = 0; i < 500; ++i) log.LogInfo(QStringLiteral("more %1").arg(i));
+  EXPECT_EQ(log.CrashLogWrites(), 1);
+  ASSERT_TRUE(ProcessEventsUntil([&log] { return log.CrashLogWrites() >= 2; }));
+  EXPECT_EQ(log.CrashLogWrites(), 2);
+  lines = FileLines(log.CrashLogFileName());
+  EXPECT_EQ(lines.size(), 1002);
+  EXPECT_TRUE(lines.first().endsWith(QStringLiteral("\tmore 499")));
+  log.SetAutosave(false);
+}
+
+TEST_F(LogFiles, CrashLogFailureIsReportedOnceAndStopsTheRewrites) {
+  TLog& log = NewLog();
+  QDir().mkpath(log.CrashLogFileName());  // a folder in its place
+  log.LogWarning(QStringLiteral("w1"));
+  EXPECT_EQ(log.CrashLogWrites(), 1);
+  EXPECT_EQ(log.LastLogSeverity(), EVT_ERROR);
+  EXPECT_EQ(log.LastLogEntry(),
+            QStringLiteral("Log file can't be saved on disk. Please select a different location - Current \"%1\"")
+                .arg(log.CrashLogFileName()));
+  log.LogWarning(QStringLiteral("w2"));
+  log.SaveCrashLog();
+  EXPECT_EQ(log.CrashLogWrites(), 1);
+  EXPECT_EQ(log.LastLogEntry(), QStringLiteral("w2"));
+  log.SetAutosave(false);
+}
+
+TEST_F(LogFiles, CrashLogSwitchedOff) {
+  TLog& log = NewLog();
+  log.SetCrashLog(false);
+  log.LogError(QStringLiteral("e"));
+  EXPECT_FALSE(QFile::exists(log.CrashLogFileName()));
+  log.SetAutosave(false);
+}
+
+TEST_F(LogFiles, IncrementalModePutsTheNewSessionOnTop) {
+  const QString path = Data() + "/Pictavo.log";
+  {
+    TLog& log = NewLog();
+    log.SetLogFileMode(LFM_INCREMENTAL);
+    log.LogInfo(QStringLiteral("first session"));
+    ASSERT_TRUE(log.SaveToFile(path));
+    EXPECT_EQ(FileLines(path, true), (QStringList{Line(1, "info", "first session"),
+                                            Line(0, "info", QString::fromUtf16(kSessionStartedBanner)), "", ""}));
+    log.SetAutosave(false);
+  }
+  TLog& log = NewLog();
+  log.SetLogFileMode(LFM_INCREMENTAL);
+  log.LogInfo(QStringLiteral("second session"));
+  ASSERT_TRUE(log.SaveToFile(path));
+  // The first session's trailing empty lines read back as one: a final
+  // line break ends a line rather than starting one.
+  const QStringList lines = FileLines(path, true);
+  ASSERT_EQ(lines.size(), 7);
+  EXPECT_EQ(lines.at(0), Line(1, "info", "second session"));
+  EXPECT_EQ(lines.at(2), QString());
+  EXPECT_EQ(lines.at(3), QString());
+  EXPECT_EQ(lines.at(4), Line(1, "info", "first session"));
+  EXPECT_EQ(lines.at(6), QString());
+  log.SetAutosave(false);
+}
+
+TEST_F(LogFiles, LineLimitCutsOldLinesButNeverTheSession) {
+  const QString path = Data() + "/Pictavo.log";
+  QStringList old;
+  for (int i = 0; i < 20; ++i) old << QStringLiteral("old %1").arg(i);
+  QDir().mkpath(Data());
+  ASSERT_TRUE(WriteUtf16LeLines(path, old));
+
+  TLog& log = NewLog();
+  log.SetLogFileMode(LFM_INCREMENTAL);
+  log.SetLogFileSize(10);
+  for (int i = 0; i < 3; ++i) log.LogInfo(QStringLiteral("new %1").arg(i));
+  ASSERT_TRUE(log.SaveToFile(path));
+  const QStringList lines = FileLines(path);
+  ASSERT_EQ(lines.size(), 10);
+  EXPECT_EQ(lines.at(0), Line(3, "info", "new 2"));
+  EXPECT_EQ(lines.at(4), QString());
+  EXPECT_EQ(lines.at(6), QStringLiteral("old 0"));
+  EXPECT_EQ(lines.at(9), QStringLiteral("old 3"));
+
+  // A limit below the session's size cuts nothing of it.
+  log.SetLogFileMode(LFM_NORMAL);
+  log.SetLogFileSize(2);
+  ASSERT_TRUE(log.SaveToFile(path));
+  EXPECT_EQ(FileLines(path).size(), 4);
+  log.SetAutosave(false);
+}
+
+TEST_F(LogFiles, DecoratedNameCarriesTheTime) {
+  TLog& log = NewLog();
+  log.SetLogFileMode(LFM_DECORELOGFILE);
+  ASSERT_TRUE(log.SaveToFile(Data() + "/Pictavo.log"));
+  EXPECT_TRUE(QFile::exists(Data() + "/Pictavo_12-12-26_21-15-39.log"));
+  EXPECT_FALSE(QFile::exists(Data() + "/Pictavo.log"));
+  log.SetAutosave(false);
+}
+
+TEST_F(LogFiles, NameWithoutFolderGoesToTheDataFolderAndEmptyNameWritesNothing) {
+  TLog& log = NewLog();
+  log.LogError(QStringLiteral("keeps the crash log"));
+  EXPECT_TRUE(log.SaveToFile(QString()));
+  EXPECT_TRUE(QFile::exists(log.CrashLogFileName()));
+  ASSERT_TRUE(log.SaveToFile(QStringLiteral("Bare.log")));
+  EXPECT_TRUE(QFile::exists(Data() + "/Bare.log"));
+  EXPECT_FALSE(QFile::exists(Cwd() + "/Bare.log"));
+  log.SetAutosave(false);
+}
+
+TEST_F(LogFiles, SecondAttemptWritesToTheCurrentFolder) {
+  QDir().mkpath(Data() + "/Pictavo.log");  // the first target is blocked
+  TLog& log = NewLog();
+  ASSERT_TRUE(log.SaveToFile(Data() + "/Pictavo.log"));
+  EXPECT_EQ(FileLines(Cwd() + "/Pictavo.log").size(), 1);
+  EXPECT_FALSE(QFile::exists(log.CrashLogFileName()));
+  log.SetAutosave(false);
+}
+
+TEST_F(LogFiles, BuildLinesPutsTheSessionAboveWhatTheListHeld) {
+  TLog& log = NewLog();
+  log.LogInfo(QStringLiteral("a"));
+  log.LogEntry(EVT_DEBUG, QStringLiteral("d"));
+  QStringList lines = {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")};
+  EXPECT_EQ(log.BuildLines(lines, NoDebugSeverities, 4, 1), 2);  // oldest first
+  EXPECT_EQ(lines, (QStringList{Line(0, "info", QString::fromUtf16(kSessionStartedBanner)), Line(1, "info", "a"),
+                                QStringLiteral("x"), QStringLiteral("y")}));
+  log.SetAutosave(false);
+}
+
+}  // namespace

@@ -1,0 +1,11 @@
+#pragma once
+// The one QCoreApplication of a test program, created on first use.
+#include <QCoreApplication>
+
+#include <functional>
+
+QCoreApplication* TestApp();
+
+// Runs the event loop until `done` holds or about `maxMs` have passed;
+// returns whether `done` held.
+bool ProcessEventsUntil(const std::function<bool()>& done, int maxMs = 10000);

@@ -9,6 +9,10 @@
 # needs nothing but the compiler, so it also goes into the Qt-free
 # libqelptv.so. The record is read back from the file by TVersionInfo.
 #
+# The fixed information follows the layout of a Windows version resource:
+# file and product version words from VERSION, flags 1 in a Debug build,
+# operating system 0, type 1 for a program and 2 for a library.
+#
 # Defaults: VERSION is PROJECT_VERSION (missing parts are 0); INTERNAL_NAME
 # the target name; ORIGINAL_FILENAME the target's file name; DESCRIPTION a
 # text per deliverable; COMMENTS and TRADEMARKS empty. A target gets one
@@ -132,7 +136,8 @@ function(ptv_embed_version target)
   if(DEFINED A_ORIGINAL_FILENAME)
     _ptv_c_string(original "${A_ORIGINAL_FILENAME}")
   else()
-    # The generator expression is the only one left unescaped in the file.
+    # Generator expressions are evaluated in the generated file; every '$' of
+    # a text is escaped, so only ours are.
     set(original "\"$<TARGET_FILE_NAME:${target}>\"")
   endif()
   string(APPEND strings "  \"OriginalFilename\\0\" ${original} \"\\0\" \\\n")
@@ -174,9 +179,9 @@ static const struct ptv_version_record ptv_version_record = {
     0xFEEF04BDu, 0x00010000u,       /* signature, layout */
     ${ms}u, ${ls}u,                 /* file version */
     ${ms}u, ${ls}u,                 /* product version */
-    0x3Fu, 0u,                      /* flags mask, flags */
+    0x3Fu, $<IF:$<CONFIG:Debug>,1u,0u>, /* flags mask, flags (1: debug build) */
     0u,                             /* operating system: not a Windows one */
-    ${file_type}u, 0u,              /* type, subtype */
+    ${file_type}u, 0u,                      /* type, subtype */
     0u, 0u                          /* date */
   },
   {0x0409, 1200},                   /* English (United States), UTF-16 */

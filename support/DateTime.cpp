@@ -23,13 +23,27 @@ QString SeparatorOf(const QString& pattern, QChar fallback) {
   return QString(fallback);
 }
 
-QString LongTimePattern(const QLocale& loc) {
-  // Qt's long time names the time zone ("HH:mm:ss t", "H:mm:ss (t)"); the
-  // log's time column has none.
-  QString f = loc.timeFormat(QLocale::LongFormat);
-  static const QRegularExpression zone(QStringLiteral("\\s*[(\\[]?t+[)\\]]?"));
-  f.remove(zone);
-  return f.trimmed();
+// The locale's short date and long time patterns, worked out once per
+// locale and thread: every log line needs them.
+struct Patterns {
+  QLocale locale;
+  QString shortDate;
+  QString longTime;
+};
+
+const Patterns& PatternsOf(const QLocale& loc) {
+  thread_local Patterns cache{QLocale::c(), QString(), QString()};
+  if (cache.shortDate.isEmpty() || !(cache.locale == loc)) {
+    cache.locale = loc;
+    cache.shortDate = loc.dateFormat(QLocale::ShortFormat);
+    // Qt's long time names the time zone ("HH:mm:ss t", "H:mm:ss (t)"); the
+    // log's time has none.
+    QString f = loc.timeFormat(QLocale::LongFormat);
+    static const QRegularExpression zone(QStringLiteral("\\s*[(\\[]?t+[)\\]]?"));
+    f.remove(zone);
+    cache.longTime = f.trimmed();
+  }
+  return cache;
 }
 
 }  // namespace
@@ -52,9 +66,9 @@ QDateTime FromDateTime(TDateTime t) {
   return QDateTime(kEpoch.addDays(static_cast<qint64>(whole)), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
 }
 
-QString ShortDateText(const QDate& d, const QLocale& loc) { return loc.toString(d, QLocale::ShortFormat); }
+QString ShortDateText(const QDate& d, const QLocale& loc) { return loc.toString(d, PatternsOf(loc).shortDate); }
 
-QString LongTimeText(const QTime& t, const QLocale& loc) { return loc.toString(t, LongTimePattern(loc)); }
+QString LongTimeText(const QTime& t, const QLocale& loc) { return loc.toString(t, PatternsOf(loc).longTime); }
 
 QString DateTimeToStr(TDateTime t, const QLocale& loc) {
   const QDateTime dt = FromDateTime(t);

@@ -8,13 +8,25 @@
 
 #include <algorithm>
 
+const QString& TLog::CachedFileLine(const TLoggedEvent& e) const {
+  const QLocale now;
+  if (!(now == lineLocale_)) {
+    lineCache_.clear();
+    lineLocale_ = now;
+  }
+  if (lineCache_.size() < entries_.size()) lineCache_.resize(entries_.size());
+  QString& line = lineCache_[static_cast<size_t>(e.Sequence)];
+  if (line.isNull()) line = e.FileLine(now);
+  return line;
+}
+
 int TLog::BuildLines(QStringList& lines, TSeveritySet filter, int maxLines, int order) const {
   QList<TLoggedEvent> sorted = Events();
   SortEvents(sorted, order);
   int inserted = 0;
   for (const TLoggedEvent& e : sorted) {
     if (!InSeveritySet(filter, e.Severity)) continue;
-    lines.insert(inserted++, e.FileLine());
+    lines.insert(inserted++, CachedFileLine(e));
   }
   if (maxLines > 0) {
     const qsizetype limit = std::max<qsizetype>(maxLines, Count());

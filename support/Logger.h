@@ -35,6 +35,7 @@
 #include "support/SafeFormat.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -182,7 +183,13 @@ class TLog : public QObject {
   // The name with its extension (from the last dot) replaced by `ext`.
   static QString ChangeFileExt(const QString& fileName, const QString& ext);
 
-  std::vector<TLoggedEvent> entries_;  // oldest first
+  // The file line of the entry with this Sequence (its index in entries_),
+  // formed once per locale: the crash log is rewritten often.
+  const QString& CachedFileLine(const TLoggedEvent& e) const;
+
+  std::vector<TLoggedEvent> entries_;  // oldest first; index == Sequence
+  mutable std::vector<QString> lineCache_;
+  mutable QLocale lineLocale_;
   QString dateFormat_ = QStringLiteral("hh:nn:ss");
   int logSize_ = 0;
   TSeveritySet filter_ = AllSeverities;

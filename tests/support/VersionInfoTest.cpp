@@ -32,7 +32,11 @@ TEST(VersionInfo, ReadsEveryPropertyOfABuiltLibrary) {
   EXPECT_DOUBLE_EQ(v.FileVersionFloat(), 2.10344);
   EXPECT_DOUBLE_EQ(v.ProductVersionFloat(), 2.10344);
   EXPECT_EQ(v.FileFlagsMask(), 0x3Fu);
+#ifdef NDEBUG
   EXPECT_EQ(v.FileFlags(), 0u);
+#else
+  EXPECT_EQ(v.FileFlags(), 1u);  // a Debug build
+#endif
   EXPECT_EQ(v.FileType(), 2u);
   EXPECT_EQ(v.FileSubtype(), 0u);
   EXPECT_EQ(v.FileDate(), 0.0);

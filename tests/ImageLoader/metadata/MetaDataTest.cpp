@@ -122,6 +122,11 @@ class SideStreamFile : public ::testing::Test {
     QFile f(path_);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("\xFF\xD8\xFF\xD9");
+    f.close();
+    const QByteArray native = QFile::encodeName(path_);
+    if (setxattr(native.constData(), "user.probe", "1", 1, 0) != 0)
+      GTEST_SKIP() << "the build tree's file system keeps no user attributes";
+    removexattr(native.constData(), "user.probe");
   }
   QTemporaryDir dir_{QDir::currentPath() + "/sidestream-XXXXXX"};
   QString path_;
@@ -189,19 +194,25 @@ class NoXattrs final : public TXattrAccess {
 
 // The fault: writing the side stream reported success when nothing was
 // written.
-TEST_F(SideStreamFile, WithoutXattrsNothingIsReadAndWritingFails) {
+TEST(SideStreamNoXattrs, NothingIsReadAndWritingFails) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("photo.jpg");
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
   const NoXattrs none;
   TQELMetaData meta;
   meta.Interest = 2;
   meta.Comment = "c";
-  EXPECT_FALSE(TQELMetaStream(path_, none).Write(meta));
+  EXPECT_FALSE(TQELMetaStream(path, none).Write(meta));
   TQELMetaData read;
   read.Interest = 1;
-  TQELMetaStream(path_, none).Read(read);
+  TQELMetaStream(path, none).Read(read);
   EXPECT_EQ(read.Interest, 1);
   EXPECT_EQ(read.Comment, "");
 
-  EXPECT_FALSE(TQELMetaStream(dir_.filePath("missing.jpg")).Write(meta));
+  EXPECT_FALSE(TQELMetaStream(dir.filePath("missing.jpg")).Write(meta));
   EXPECT_FALSE(TQELMetaStream(QString()).Write(meta));
 }
 

@@ -77,16 +77,16 @@ function(ptv_embed_version target)
   if(done)
     return()
   endif()
-  set_property(TARGET ${target} PROPERTY PTV_VERSION_EMBEDDED TRUE)
-
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "EXECUTABLE")
     set(file_type 1)   # program
   elseif(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
     set(file_type 2)   # library
   else()
-    message(FATAL_ERROR "ptv_embed_version: '${target}' is not a program or a shared library")
+    message(WARNING "ptv_embed_version: '${target}' is not a program or a shared library; no version record")
+    return()
   endif()
+  set_property(TARGET ${target} PROPERTY PTV_VERSION_EMBEDDED TRUE)
 
   set(version "${A_VERSION}")
   if(version STREQUAL "")

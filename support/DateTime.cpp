@@ -56,7 +56,9 @@ TDateTime ToDateTime(const QDateTime& local) {
 TDateTime NowDateTime() { return ToDateTime(QDateTime::currentDateTime()); }
 
 QDateTime FromDateTime(TDateTime t) {
-  if (!std::isfinite(t)) return QDateTime(kEpoch, QTime(0, 0));
+  // Beyond +-10 million days (27,000 years) no date makes sense; the bound
+  // also keeps the conversions below defined.
+  if (!std::isfinite(t) || std::fabs(t) > 1e7) return QDateTime(kEpoch, QTime(0, 0));
   double whole = std::trunc(t);
   long long ms = std::llround(std::fabs(t - whole) * kMsPerDay);
   if (ms >= static_cast<long long>(kMsPerDay)) {

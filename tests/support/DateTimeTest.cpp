@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 const QLocale kUK(QLocale::English, QLocale::UnitedKingdom);
@@ -15,6 +17,10 @@ TEST(DateTime, DayCountFromTheEpoch) {
   EXPECT_DOUBLE_EQ(ToDateTime(QDateTime(QDate(1900, 1, 1), QTime(18, 0))), 2.75);
   const QDateTime back = FromDateTime(At(2026, 12, 12, 21, 15, 38, 250));
   EXPECT_EQ(back, QDateTime(QDate(2026, 12, 12), QTime(21, 15, 38, 250)));
+  EXPECT_EQ(FromDateTime(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
+  // Nonsense values give the epoch instead of undefined arithmetic.
+  EXPECT_EQ(FromDateTime(1e300), QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+  EXPECT_EQ(FromDateTime(std::nan("")), QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
 }
 
 TEST(DateTime, DelphiFormats) {

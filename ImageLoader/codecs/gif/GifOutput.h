@@ -1,0 +1,27 @@
+#pragma once
+// GIF writing through giflib: one frame, GIF89a, with a palette from
+// GifQuantize.h. Pixels with alpha 0 become the transparent entry, marked in
+// a graphic control extension; other alpha values are dropped.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ImageLoader/codecs/CodecResult.h"
+#include "engine/bitmap/Bitmap32.h"
+
+namespace codecs {
+
+struct GifEncodeOptions {
+  // Error diffusion when the picture has more colours than a palette holds:
+  // smooth gradients instead of bands.
+  bool dither = true;
+};
+
+CodecResult EncodeGif(const TBitmap32& bitmap, const GifEncodeOptions& options,
+                      std::vector<uint8_t>& out);
+
+// Encodes, then replaces `path` (UTF-8) safely (SafeFileWrite.h).
+CodecResult SaveGif(const TBitmap32& bitmap, const std::string& path,
+                    const GifEncodeOptions& options = {});
+
+}  // namespace codecs

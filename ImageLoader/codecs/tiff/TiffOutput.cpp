@@ -1,0 +1,290 @@
+#include "ImageLoader/codecs/tiff/TiffOutput.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "ImageLoader/codecs/SafeFileWrite.h"
+#include "ImageLoader/codecs/png/PngOutput.h"
+#include "ImageLoader/codecs/tiff/TiffClient.h"
+
+namespace codecs {
+
+namespace {
+
+// Tags this writer manages itself, or whose calling convention in libtiff is
+// particular to them.
+bool Managed(uint16_t tag) {
+  switch (tag) {
+    case 256: case 257: case 258: case 259: case 262: case 266: case 273: case 277: case 278: case 279:
+    case 280: case 281: case 284: case 297: case 301: case 317: case 318: case 319: case 320: case 321:
+    case 322: case 323: case 324: case 325: case 330: case 332: case 334: case 338: case 339: case 340:
+    case 341: case 347: case 513: case 514: case 529: case 530: case 531: case 532: case 34665:
+    case 34853: case 40965:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int TypeSize(uint16_t type) {
+  switch (type) {
+    case TIFF_BYTE: case TIFF_ASCII: case TIFF_SBYTE: case TIFF_UNDEFINED: return 1;
+    case TIFF_SHORT: case TIFF_SSHORT: return 2;
+    case TIFF_LONG: case TIFF_SLONG: case TIFF_FLOAT: case TIFF_IFD: return 4;
+    case TIFF_RATIONAL: case TIFF_SRATIONAL: case TIFF_DOUBLE: case TIFF_LONG8: case TIFF_SLONG8: return 8;
+    default: return 0;
+  }
+}
+
+// The i-th value of a tag as a number.
+double Value(const TiffTag& t, size_t i) {
+  const uint8_t* p = t.value.data() + i * size_t(TypeSize(t.type));
+  auto get = [p](auto v) {
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  };
+  switch (t.type) {
+    case TIFF_BYTE: case TIFF_UNDEFINED: case TIFF_ASCII: return get(uint8_t{});
+    case TIFF_SBYTE: return get(int8_t{});
+    case TIFF_SHORT: return get(uint16_t{});
+    case TIFF_SSHORT: return get(int16_t{});
+    case TIFF_LONG: case TIFF_IFD: return get(uint32_t{});
+    case TIFF_SLONG: return get(int32_t{});
+    case TIFF_FLOAT: return get(float{});
+    case TIFF_DOUBLE: return get(double{});
+    case TIFF_LONG8: return double(get(uint64_t{}));
+    case TIFF_SLONG8: return double(get(int64_t{}));
+    case TIFF_RATIONAL: {
+      uint32_t nd[2];
+      std::memcpy(nd, p, 8);
+      return nd[1] ? double(nd[0]) / nd[1] : 0.0;
+    }
+    case TIFF_SRATIONAL: {
+      int32_t nd[2];
+      std::memcpy(nd, p, 8);
+      return nd[1] ? double(nd[0]) / nd[1] : 0.0;
+    }
+    default: return 0;
+  }
+}
+
+bool IsReal(TIFFDataType t) {
+  return t == TIFF_RATIONAL || t == TIFF_SRATIONAL || t == TIFF_FLOAT || t == TIFF_DOUBLE;
+}
+bool IsSigned(TIFFDataType t) {
+  return t == TIFF_SBYTE || t == TIFF_SSHORT || t == TIFF_SLONG || t == TIFF_SLONG8 || t == TIFF_SRATIONAL;
+}
+
+// Sets one tag in the current directory through libtiff's description of
+// the field, converting the values to the form its setter expects.
+bool SetTag(TIFF* tif, const TiffTag& t) {
+  const int size = TypeSize(t.type);
+  if (size == 0 || t.count == 0 || t.value.size() < size_t(t.count) * size_t(size)) return false;
+  const TIFFField* f = TIFFFindField(tif, t.tag, TIFF_ANY);
+  if (!f) {
+    // Unknown to libtiff: a custom field of the given type, any count.
+    static char name[] = "Tag";
+    TIFFFieldInfo info{t.tag, TIFF_VARIABLE2, TIFF_VARIABLE2, TIFFDataType(t.type), FIELD_CUSTOM, 1, 1, name};
+    if (TIFFMergeFieldInfo(tif, &info, 1) != 0) return false;
+    f = TIFFFindField(tif, t.tag, TIFF_ANY);
+    if (!f) return false;
+  }
+  const TIFFDataType type = TIFFFieldDataType(f);
+  if (type == TIFF_ASCII) {
+    if (t.type != TIFF_ASCII) return false;
+    std::string text(reinterpret_cast<const char*>(t.value.data()), t.count);
+    text.resize(std::strlen(text.c_str()));
+    if (TIFFFieldPassCount(f)) return TIFFSetField(tif, t.tag, uint32_t(text.size() + 1), text.c_str()) != 0;
+    return TIFFSetField(tif, t.tag, text.c_str()) != 0;
+  }
+  if (t.type == TIFF_ASCII) return false;
+  const int store = TIFFFieldSetGetSize(f);
+  const bool real = IsReal(type), sign = IsSigned(type);
+  std::vector<uint8_t> buf(size_t(t.count) * size_t(std::max(store, 1)));
+  for (uint32_t i = 0; i < t.count; ++i) {
+    uint8_t* p = buf.data() + size_t(i) * size_t(store);
+    const bool raw = (t.type == TIFF_BYTE || t.type == TIFF_UNDEFINED || t.type == TIFF_SBYTE) && store == 1;
+    const double v = Value(t, i);
+    if (raw) {
+      *p = t.value[i];
+    } else if (store == 1) {
+      const uint8_t x = sign ? uint8_t(int8_t(v)) : uint8_t(v);
+      std::memcpy(p, &x, 1);
+    } else if (store == 2) {
+      const uint16_t x = sign ? uint16_t(int16_t(v)) : uint16_t(v);
+      std::memcpy(p, &x, 2);
+    } else if (store == 4 && real) {
+      const float x = float(v);
+      std::memcpy(p, &x, 4);
+    } else if (store == 4) {
+      const uint32_t x = sign ? uint32_t(int32_t(v)) : uint32_t(v);
+      std::memcpy(p, &x, 4);
+    } else if (store == 8 && real) {
+      std::memcpy(p, &v, 8);
+    } else if (store == 8) {
+      const uint64_t x = sign ? uint64_t(int64_t(v)) : uint64_t(v);
+      std::memcpy(p, &x, 8);
+    } else {
+      return false;
+    }
+  }
+  if (TIFFFieldPassCount(f)) {
+    if (TIFFFieldSetGetCountSize(f) == 2) {
+      if (t.count > 65535) return false;
+      return TIFFSetField(tif, t.tag, int(t.count), buf.data()) != 0;
+    }
+    return TIFFSetField(tif, t.tag, t.count, buf.data()) != 0;
+  }
+  const int wanted = TIFFFieldWriteCount(f);
+  if (wanted == 1) {
+    if (t.count != 1) return false;
+    // Scalars travel through varargs: small integers as int, reals as double.
+    double d;
+    uint64_t u = 0;
+    switch (store) {
+      case 1: return TIFFSetField(tif, t.tag, int(buf[0])) != 0;
+      case 2: {
+        uint16_t x;
+        std::memcpy(&x, buf.data(), 2);
+        return TIFFSetField(tif, t.tag, int(x)) != 0;
+      }
+      case 4:
+        if (real) {
+          float x;
+          std::memcpy(&x, buf.data(), 4);
+          return TIFFSetField(tif, t.tag, double(x)) != 0;
+        } else {
+          uint32_t x;
+          std::memcpy(&x, buf.data(), 4);
+          return TIFFSetField(tif, t.tag, x) != 0;
+        }
+      case 8:
+        if (real) {
+          std::memcpy(&d, buf.data(), 8);
+          return TIFFSetField(tif, t.tag, d) != 0;
+        }
+        std::memcpy(&u, buf.data(), 8);
+        return TIFFSetField(tif, t.tag, u) != 0;
+      default:
+        return false;
+    }
+  }
+  if (wanted > 1 && uint32_t(wanted) != t.count) return false;
+  return TIFFSetField(tif, t.tag, buf.data()) != 0;
+}
+
+// A sub-directory, written before the picture's own directory; its offset
+// goes into the pointer tag of IFD0.
+bool WriteSubDirectory(TIFF* tif, bool gps, const std::vector<TiffTag>& tags, uint64_t& offset) {
+  if ((gps ? TIFFCreateGPSDirectory(tif) : TIFFCreateEXIFDirectory(tif)) != 0) return false;
+  int set = 0;
+  for (const TiffTag& t : tags)
+    if (!Managed(t.tag) && SetTag(tif, t)) ++set;
+  offset = 0;
+  const bool written = set == 0 || TIFFWriteCustomDirectory(tif, &offset);
+  // Back to a picture directory; the custom one's values are freed first
+  // (TIFFCreateDirectory alone would leak them).
+  TIFFFreeDirectory(tif);
+  return TIFFCreateDirectory(tif) == 0 && written;
+}
+
+struct TiffCloser {
+  void operator()(TIFF* t) const { TIFFClose(t); }
+};
+
+}  // namespace
+
+CodecResult EncodeTiff(const TBitmap32& bitmap, const TiffEncodeOptions& options, std::vector<uint8_t>& out) {
+  out.clear();
+  if (bitmap.Empty()) return CodecResult::Failure(CodecStatus::InvalidArgument, "no picture to save as TIFF");
+  TiffStream stream;
+  stream.out = &out;
+  std::unique_ptr<TIFF, TiffCloser> tif(OpenTiffWriter(stream));
+  if (!tif) return CodecResult::Failure(CodecStatus::WriteError, "TIFF: " + stream.messages.firstError);
+  TIFF* t = tif.get();
+
+  uint64_t exifOffset = 0, gpsOffset = 0;
+  if (!options.exif.empty() && !WriteSubDirectory(t, false, options.exif, exifOffset))
+    return CodecResult::Failure(CodecStatus::WriteError, "TIFF: cannot write the EXIF directory");
+  if (!options.gps.empty() && !WriteSubDirectory(t, true, options.gps, gpsOffset))
+    return CodecResult::Failure(CodecStatus::WriteError, "TIFF: cannot write the GPS directory");
+
+  const bool alpha = !IsOpaque(bitmap);
+  const int spp = alpha ? 4 : 3;
+  const uint32_t w = uint32_t(bitmap.Width()), h = uint32_t(bitmap.Height());
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  if (alpha) {
+    const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+  }
+  switch (options.compression) {
+    case TiffCompression::Lzw:
+      TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+      TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+      break;
+    case TiffCompression::Deflate:
+      TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+      TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+      break;
+    case TiffCompression::None:
+      TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+      break;
+  }
+  // Strips of about 64 KiB: large enough to compress well, small enough to
+  // read a part of the picture cheaply.
+  const uint32_t rowBytes = w * uint32_t(spp);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, std::max<uint32_t>(1, std::min<uint32_t>(h, 65536 / std::max<uint32_t>(rowBytes, 1))));
+  TIFFSetField(t, TIFFTAG_XRESOLUTION, 96.0);
+  TIFFSetField(t, TIFFTAG_YRESOLUTION, 96.0);
+  TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  for (const TiffTag& tag : options.ifd0)
+    if (!Managed(tag.tag)) SetTag(t, tag);
+  if (exifOffset) TIFFSetField(t, TIFFTAG_EXIFIFD, exifOffset);
+  if (gpsOffset) TIFFSetField(t, TIFFTAG_GPSIFD, gpsOffset);
+
+  std::vector<uint8_t> row;
+  try {
+    row.resize(size_t(rowBytes));
+  } catch (const std::bad_alloc&) {
+    return CodecResult::Failure(CodecStatus::OutOfMemory, "out of memory encoding a TIFF picture");
+  }
+  for (uint32_t y = 0; y < h; ++y) {
+    const TColor32* src = bitmap.ScanLine(int(y));
+    uint8_t* d = row.data();
+    for (uint32_t x = 0; x < w; ++x, d += spp) {
+      d[0] = RedComponent(src[x]);
+      d[1] = GreenComponent(src[x]);
+      d[2] = BlueComponent(src[x]);
+      if (alpha) d[3] = AlphaComponent(src[x]);
+    }
+    if (TIFFWriteScanline(t, row.data(), y, 0) < 0)
+      return CodecResult::Failure(stream.failed ? CodecStatus::OutOfMemory : CodecStatus::WriteError,
+                                  "TIFF: " + stream.messages.firstError);
+  }
+  if (!TIFFWriteDirectory(t) || stream.failed) {
+    out.clear();
+    return CodecResult::Failure(stream.failed ? CodecStatus::OutOfMemory : CodecStatus::WriteError,
+                                "TIFF: " + stream.messages.firstError);
+  }
+  tif.reset();
+  if (stream.failed || stream.messages.errors) {
+    out.clear();
+    return CodecResult::Failure(CodecStatus::WriteError, "TIFF: " + stream.messages.firstError);
+  }
+  return {};
+}
+
+CodecResult SaveTiff(const TBitmap32& bitmap, const std::string& path, const TiffEncodeOptions& options) {
+  std::vector<uint8_t> bytes;
+  if (CodecResult r = EncodeTiff(bitmap, options, bytes); !r) return r;
+  return WriteFileSafely(path, bytes.data(), bytes.size());
+}
+
+}  // namespace codecs

@@ -1,0 +1,49 @@
+#pragma once
+// TIFF writing through libtiff: 8-bit RGB, or RGBA with unassociated alpha
+// (TBitmap32's own straight alpha) when any pixel is not opaque; LZW with
+// the horizontal predictor by default (read by every TIFF reader), 96 dpi.
+//
+// Metadata: tags for the picture's directory (IFD0) and for EXIF and GPS
+// sub-directories are given as (tag, type, count, value bytes). Tags that
+// describe the picture's own layout (size, samples, compression, strips,
+// sub-directory pointers, ...) are managed here and skipped when given; a
+// tag libtiff does not know is written as given. A tag whose type or count
+// libtiff cannot take is skipped as well; the encode still succeeds.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ImageLoader/codecs/CodecResult.h"
+#include "engine/bitmap/Bitmap32.h"
+
+namespace codecs {
+
+// One directory entry. `type` is the TIFF field type (1 BYTE, 2 ASCII,
+// 3 SHORT, 4 LONG, 5 RATIONAL, 6 SBYTE, 7 UNDEFINED, 8 SSHORT, 9 SLONG,
+// 10 SRATIONAL, 11 FLOAT, 12 DOUBLE); `count` the number of values (for
+// ASCII the bytes including the final zero); `value` the values in host byte
+// order (a rational is two 32-bit numbers, numerator first).
+struct TiffTag {
+  uint16_t tag = 0;
+  uint16_t type = 0;
+  uint32_t count = 0;
+  std::vector<uint8_t> value;
+};
+
+enum class TiffCompression : uint8_t { Lzw, Deflate, None };
+
+struct TiffEncodeOptions {
+  TiffCompression compression = TiffCompression::Lzw;
+  std::vector<TiffTag> ifd0;
+  std::vector<TiffTag> exif;  // written as the EXIF sub-directory when not empty
+  std::vector<TiffTag> gps;   // written as the GPS sub-directory when not empty
+};
+
+CodecResult EncodeTiff(const TBitmap32& bitmap, const TiffEncodeOptions& options,
+                       std::vector<uint8_t>& out);
+
+// Encodes, then replaces `path` (UTF-8) safely (SafeFileWrite.h).
+CodecResult SaveTiff(const TBitmap32& bitmap, const std::string& path,
+                     const TiffEncodeOptions& options = {});
+
+}  // namespace codecs

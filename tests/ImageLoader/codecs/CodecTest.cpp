@@ -1,0 +1,186 @@
+// The layer's entry points: recognising formats by content, header reads
+// that agree with decoding, and saving that never damages the target.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+
+#include "ImageLoader/codecs/Codec.h"
+#include "ImageLoader/codecs/SafeFileWrite.h"
+#include "tests/ImageLoader/codecs/TestImages.h"
+
+namespace codecs {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> Bytes(std::initializer_list<int> b) {
+  std::vector<uint8_t> v;
+  for (int x : b) v.push_back(uint8_t(x));
+  v.resize(64, 0);
+  return v;
+}
+
+TEST(Probe, RecognisesFormatsByContent) {
+  std::vector<uint8_t> emf(64, 0);
+  emf[0] = 1;
+  emf[40] = ' ';
+  emf[41] = 'E';
+  emf[42] = 'M';
+  emf[43] = 'F';
+  const struct {
+    const char* name;
+    std::vector<uint8_t> head;
+    ImageFormat format;
+  } cases[] = {
+      {"jpeg", Bytes({0xFF, 0xD8, 0xFF, 0xE0}), ImageFormat::Jpeg},
+      {"png", Bytes({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}), ImageFormat::Png},
+      {"gif87", Bytes({'G', 'I', 'F', '8', '7', 'a'}), ImageFormat::Gif},
+      {"gif89", Bytes({'G', 'I', 'F', '8', '9', 'a'}), ImageFormat::Gif},
+      {"tiff le", Bytes({'I', 'I', 42, 0}), ImageFormat::Tiff},
+      {"tiff be", Bytes({'M', 'M', 0, 42}), ImageFormat::Tiff},
+      {"bigtiff", Bytes({'I', 'I', 43, 0}), ImageFormat::Tiff},
+      {"bmp", Bytes({'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40}), ImageFormat::Bmp},
+      {"bmp with an odd header", Bytes({'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 99}), ImageFormat::Unknown},
+      {"ico", Bytes({0, 0, 1, 0, 1, 0}), ImageFormat::Ico},
+      {"cur", Bytes({0, 0, 2, 0, 1, 0}), ImageFormat::Ico},
+      {"ico without images", Bytes({0, 0, 1, 0, 0, 0}), ImageFormat::Unknown},
+      {"emf", emf, ImageFormat::Emf},
+      {"placeable wmf", Bytes({0xD7, 0xCD, 0xC6, 0x9A}), ImageFormat::Wmf},
+      {"plain wmf", Bytes({1, 0, 9, 0, 0, 3}), ImageFormat::Wmf},
+      {"text", Bytes({'h', 'e', 'l', 'l', 'o'}), ImageFormat::Unknown},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ProbeFormat(c.head.data(), c.head.size()), c.format) << c.name;
+  EXPECT_EQ(ProbeFormat(nullptr, 0), ImageFormat::Unknown);
+}
+
+TEST(Decode, MetafilesAndUnknownDataAreRefusedDistinctly) {
+  std::vector<uint8_t> wmf = Bytes({0xD7, 0xCD, 0xC6, 0x9A});
+  TBitmap32 b(4, 4);
+  DecodeResult r = DecodeImage(wmf.data(), wmf.size(), b);
+  EXPECT_EQ(r.status, CodecStatus::UnsupportedFormat);
+  EXPECT_EQ(r.info.format, ImageFormat::Wmf);
+  EXPECT_NE(r.reason.find("WMF"), std::string::npos);
+  EXPECT_TRUE(b.Empty());
+  const std::vector<uint8_t> text = Bytes({'h', 'i'});
+  EXPECT_EQ(DecodeImage(text.data(), text.size(), b).status, CodecStatus::UnknownFormat);
+  EXPECT_EQ(DecodeImage(text.data(), 0, b).status, CodecStatus::Corrupt);
+}
+
+TEST(Decode, FileErrors) {
+  const std::string dir = test::TempFolder();
+  TBitmap32 b;
+  EXPECT_EQ(DecodeImageFile(dir + "/missing.jpg", b).status, CodecStatus::FileMissing);
+  EXPECT_EQ(DecodeImageFile(dir, b).status, CodecStatus::ReadError);
+  ImageInfo info;
+  EXPECT_EQ(ReadImageInfoFile(dir + "/missing.jpg", info).status, CodecStatus::FileMissing);
+  test::WriteAll(dir + "/empty.png", {});
+  EXPECT_EQ(DecodeImageFile(dir + "/empty.png", b).status, CodecStatus::Corrupt);
+}
+
+TEST(Formats, HeaderReadsAgreeWithDecodingAndFileSavesMatchMemory) {
+  const TBitmap32 src = test::MakePhoto(61, 23, 8, true);
+  const std::string dir = test::TempFolder();
+  for (ImageFormat f : {ImageFormat::Jpeg, ImageFormat::Png, ImageFormat::Gif, ImageFormat::Tiff, ImageFormat::Bmp}) {
+    SCOPED_TRACE(FormatName(f));
+    std::vector<uint8_t> mem;
+    ASSERT_TRUE(EncodeImage(f, src, {}, mem).Succeeded());
+    EXPECT_EQ(ProbeFormat(mem.data(), mem.size()), f);
+    const std::string path = dir + "/out." + FormatName(f);
+    ASSERT_TRUE(SaveImageFile(f, src, path).Succeeded());
+    EXPECT_EQ(test::ReadAll(path), mem);
+    ImageInfo info;
+    ASSERT_TRUE(ReadImageInfoFile(path, info).Succeeded());
+    EXPECT_EQ(info.format, f);
+    EXPECT_EQ(info.width, 61);
+    EXPECT_EQ(info.height, 23);
+    TBitmap32 back;
+    const DecodeResult r = DecodeImageFile(path, back);
+    ASSERT_EQ(r.status, CodecStatus::Ok) << r.reason;
+    EXPECT_EQ(back.Width(), 61);
+    EXPECT_EQ(r.info.format, f);
+  }
+  std::vector<uint8_t> out;
+  EXPECT_EQ(EncodeImage(ImageFormat::Ico, src, {}, out).status, CodecStatus::InvalidArgument);
+}
+
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(SafeSave, ReplacesTheTargetKeepingItsPermissions) {
+  const std::string dir = test::TempFolder(), target = dir + "/photo.jpg";
+  test::WriteAll(target, {1, 2, 3});
+  ::chmod(target.c_str(), 0640);
+  ASSERT_TRUE(SaveImageFile(ImageFormat::Png, test::MakePhoto(10, 10), target).Succeeded());
+  EXPECT_EQ(ProbeFormat(test::ReadAll(target).data(), 8), ImageFormat::Png);
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"photo.jpg"});
+}
+
+TEST(SafeSave, AFailedSaveLeavesTheTargetAsItWas) {
+  const std::string dir = test::TempFolder(), target = dir + "/photo.jpg";
+  const std::vector<uint8_t> original = {0xFF, 0xD8, 0xFF, 1, 2, 3, 4};
+  test::WriteAll(target, original);
+
+  // An encode that fails before anything is written.
+  TBitmap32 empty;
+  EXPECT_EQ(SaveImageFile(ImageFormat::Jpeg, empty, target).status, CodecStatus::InvalidArgument);
+  EXPECT_EQ(test::ReadAll(target), original);
+
+  // The disk filling up halfway through the write (a file size limit stands
+  // in for a full disk).
+  struct rlimit old {};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const CodecResult r = SaveImageFile(ImageFormat::Bmp, test::MakePhoto(200, 200), target);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(r.status, CodecStatus::WriteError);
+  EXPECT_FALSE(r.reason.empty());
+  EXPECT_EQ(test::ReadAll(target), original);
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"photo.jpg"});  // no temporary file left
+
+  // A writer abandoned midway (an exception, a cancel) cleans up too.
+  {
+    SafeFileWriter w(target);
+    ASSERT_TRUE(w.Open().Succeeded());
+    ASSERT_TRUE(w.Write("xx", 2).Succeeded());
+    EXPECT_EQ(Entries(dir).size(), 2u);
+  }
+  EXPECT_EQ(test::ReadAll(target), original);
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"photo.jpg"});
+}
+
+TEST(SafeSave, UnwritableFolders) {
+  const std::string dir = test::TempFolder();
+  EXPECT_EQ(SaveImageFile(ImageFormat::Png, test::MakePhoto(4, 4), dir + "/no/such/folder/x.png").status,
+            CodecStatus::WriteError);
+  EXPECT_EQ(SaveImageFile(ImageFormat::Png, test::MakePhoto(4, 4), dir + "/").status, CodecStatus::InvalidArgument);
+  EXPECT_TRUE(Entries(dir).empty());
+  fs::create_directory(dir + "/sub");  // a folder where the file should go
+  EXPECT_EQ(SaveImageFile(ImageFormat::Png, test::MakePhoto(4, 4), dir + "/sub").status, CodecStatus::WriteError);
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"sub"});
+  if (::geteuid() != 0) {  // permissions do not stop root
+    ::chmod((dir + "/sub").c_str(), 0555);
+    EXPECT_EQ(SaveImageFile(ImageFormat::Png, test::MakePhoto(4, 4), dir + "/sub/x.png").status,
+              CodecStatus::WriteError);
+    ::chmod((dir + "/sub").c_str(), 0755);
+    EXPECT_TRUE(Entries(dir + "/sub").empty());
+  }
+}
+
+}  // namespace
+}  // namespace codecs

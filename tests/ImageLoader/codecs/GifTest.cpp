@@ -1,0 +1,202 @@
+// GIF: first-frame composition on the logical screen, transparency,
+// interlacing, damaged data; the writer's palette and transparent key.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ImageLoader/codecs/ByteSource.h"
+#include "ImageLoader/codecs/gif/GifInput.h"
+#include "ImageLoader/codecs/gif/GifOutput.h"
+#include "tests/ImageLoader/codecs/TestImages.h"
+
+namespace codecs {
+namespace {
+
+struct Frame {
+  int left, top, width, height;
+  bool interlace = false;
+  int transparent = -1;
+  std::vector<uint8_t> indices;  // rows top-down
+  int localColours = 0;          // a local colour table of this many entries
+};
+
+// A GIF with a global table of `colours` entries (entry i = (i*40, 255-i*40, i)).
+std::vector<uint8_t> MakeGif(int screenW, int screenH, int colours, const std::vector<Frame>& frames) {
+  std::vector<uint8_t> out;
+  int err = 0;
+  GifFileType* gif = EGifOpen(&out, [](GifFileType* g, const GifByteType* d, int n) {
+    auto* v = static_cast<std::vector<uint8_t>*>(g->UserData);
+    v->insert(v->end(), d, d + n);
+    return n;
+  }, &err);
+  EGifSetGifVersion(gif, true);
+  std::vector<GifColorType> c(static_cast<size_t>(colours));
+  for (int i = 0; i < colours; ++i) c[size_t(i)] = {GifByteType(i * 40), GifByteType(255 - i * 40), GifByteType(i)};
+  ColorMapObject* map = GifMakeMapObject(colours, c.data());
+  EGifPutScreenDesc(gif, screenW, screenH, 8, 0, map);
+  for (const Frame& f : frames) {
+    if (f.transparent >= 0) {
+      GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, 0, f.transparent};
+      GifByteType ext[4];
+      EGifGCBToExtension(&gcb, ext);
+      EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext);
+    }
+    ColorMapObject* local = nullptr;
+    if (f.localColours) {
+      std::vector<GifColorType> lc(size_t(f.localColours), GifColorType{7, 7, 7});
+      local = GifMakeMapObject(f.localColours, lc.data());
+    }
+    EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlace, local);
+    std::vector<int> order;
+    if (f.interlace) {
+      const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+      for (int p = 0; p < 4; ++p)
+        for (int y = start[p]; y < f.height; y += step[p]) order.push_back(y);
+    } else {
+      for (int y = 0; y < f.height; ++y) order.push_back(y);
+    }
+    for (int y : order)
+      EGifPutLine(gif, const_cast<GifPixelType*>(f.indices.data() + size_t(y) * size_t(f.width)), f.width);
+    if (local) GifFreeMapObject(local);
+  }
+  EGifCloseFile(gif, &err);
+  GifFreeMapObject(map);
+  return out;
+}
+
+TColor32 Global(int i) { return Color32(uint8_t(i * 40), uint8_t(255 - i * 40), uint8_t(i)); }  // wraps
+
+std::vector<uint8_t> Pattern(int w, int h, int colours) {
+  std::vector<uint8_t> v(size_t(w) * size_t(h));
+  for (size_t i = 0; i < v.size(); ++i) v[i] = uint8_t((i * 3 + i / size_t(w)) % size_t(colours));
+  return v;
+}
+
+TEST(GifDecode, FirstFrameOnTheLogicalScreenWithTransparency) {
+  Frame first{2, 3, 4, 2, false, 1, {0, 1, 2, 3, 3, 2, 1, 0}};
+  Frame second{0, 0, 10, 8, false, -1, std::vector<uint8_t>(80, 2)};
+  const std::vector<uint8_t> file = MakeGif(10, 8, 4, {first, second});
+  TBitmap32 b;
+  const DecodeResult r = DecodeGif(file.data(), file.size(), b);
+  ASSERT_EQ(r.status, CodecStatus::Ok) << r.reason;
+  ASSERT_EQ(b.Width(), 10);
+  ASSERT_EQ(b.Height(), 8);
+  EXPECT_EQ(b.ScanLine(0)[0], 0u);  // off the frame: transparent
+  EXPECT_EQ(b.ScanLine(3)[2], Global(0));
+  EXPECT_EQ(b.ScanLine(3)[3], 0u);  // the transparent index
+  EXPECT_EQ(b.ScanLine(4)[2], Global(3));
+  EXPECT_EQ(b.ScanLine(4)[5], Global(0));
+  EXPECT_EQ(b.ScanLine(5)[2], 0u);
+  MemorySource ms(file.data(), file.size());
+  ImageInfo info;
+  ASSERT_TRUE(ReadGifInfo(ms, info).Succeeded());
+  EXPECT_EQ(info.width, 10);
+  EXPECT_EQ(info.height, 8);
+}
+
+TEST(GifDecode, InterlacedRowsAndLocalColourTable) {
+  Frame f{0, 0, 5, 11, true, -1, Pattern(5, 11, 4)};
+  std::vector<uint8_t> file = MakeGif(5, 11, 4, {f});
+  TBitmap32 b;
+  ASSERT_EQ(DecodeGif(file.data(), file.size(), b).status, CodecStatus::Ok);
+  for (int y = 0; y < 11; ++y)
+    for (int x = 0; x < 5; ++x) ASSERT_EQ(b.ScanLine(y)[x], Global(f.indices[size_t(y * 5 + x)])) << x << "," << y;
+  f.interlace = false;
+  f.localColours = 4;
+  file = MakeGif(5, 11, 4, {f});
+  ASSERT_EQ(DecodeGif(file.data(), file.size(), b).status, CodecStatus::Ok);
+  EXPECT_EQ(b.ScanLine(3)[3], Color32(7, 7, 7));
+}
+
+TEST(GifDecode, FrameLargerThanTheScreenSetsTheSize) {
+  Frame f{3, 3, 6, 4, false, -1, Pattern(6, 4, 2)};
+  const std::vector<uint8_t> file = MakeGif(4, 4, 2, {f});
+  TBitmap32 b;
+  ASSERT_EQ(DecodeGif(file.data(), file.size(), b).status, CodecStatus::Ok);
+  EXPECT_EQ(b.Width(), 6);
+  EXPECT_EQ(b.Height(), 4);
+  EXPECT_EQ(b.ScanLine(0)[0], Global(f.indices[0]));
+  MemorySource ms(file.data(), file.size());
+  ImageInfo info;
+  ASSERT_TRUE(ReadGifInfo(ms, info).Succeeded());
+  EXPECT_EQ(info.width, 6);
+}
+
+TEST(GifDecode, DamagedData) {
+  // Index 3 against a table of 2 entries: black, and reported. The file is
+  // written with 4 entries, then its table cut to 2.
+  Frame bad{0, 0, 4, 4, false, -1, {0, 1, 0, 1, 0, 3, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1}};
+  std::vector<uint8_t> file = MakeGif(4, 4, 4, {bad});
+  file[10] = uint8_t(file[10] & ~7);
+  file.erase(file.begin() + 13 + 6, file.begin() + 13 + 12);
+  TBitmap32 b;
+  DecodeResult r = DecodeGif(file.data(), file.size(), b);
+  ASSERT_EQ(r.status, CodecStatus::Partial) << r.reason;
+  EXPECT_EQ(b.ScanLine(1)[1], 0xFF000000u);
+  EXPECT_EQ(b.ScanLine(1)[0], Global(0));
+
+  // A frame cut off partway: the rows decoded stay. giflib reads whole data
+  // sub-blocks (255 bytes), so the frame must span several of them.
+  Frame big{0, 0, 64, 64, false, -1, std::vector<uint8_t>(64 * 64)};
+  uint32_t seed = 12345;
+  for (auto& v : big.indices) v = uint8_t((seed = seed * 1103515245u + 12345u) >> 28);
+  file = MakeGif(64, 64, 16, {big});
+  file.resize(file.size() * 2 / 3);
+  r = DecodeGif(file.data(), file.size(), b);
+  ASSERT_EQ(r.status, CodecStatus::Partial) << r.reason;
+  EXPECT_EQ(b.ScanLine(0)[0], Global(big.indices[0]));
+  EXPECT_EQ(b.ScanLine(63)[63], 0u);
+
+  // Cut inside the header: nothing to show.
+  file.resize(20);
+  r = DecodeGif(file.data(), file.size(), b);
+  EXPECT_EQ(r.status, CodecStatus::Corrupt);
+  EXPECT_TRUE(b.Empty());
+}
+
+TEST(GifEncode, FewColoursRoundTripExactly) {
+  TBitmap32 src = test::MakeFlat(40, 30, 50);
+  std::vector<uint8_t> file;
+  ASSERT_TRUE(EncodeGif(src, {}, file).Succeeded());
+  TBitmap32 back;
+  ASSERT_EQ(DecodeGif(file.data(), file.size(), back).status, CodecStatus::Ok);
+  EXPECT_EQ(test::MaxChannelDiff(src, back), 0);
+
+  // Alpha 0 becomes the transparent key; black stays black and opaque.
+  for (int x = 0; x < 10; ++x) src.ScanLine(0)[x] = 0x00123456u;
+  src.ScanLine(1)[0] = 0xFF000000u;
+  ASSERT_TRUE(EncodeGif(src, {}, file).Succeeded());
+  ASSERT_EQ(DecodeGif(file.data(), file.size(), back).status, CodecStatus::Ok);
+  EXPECT_EQ(back.ScanLine(0)[3], 0u);
+  EXPECT_EQ(back.ScanLine(1)[0], 0xFF000000u);
+  EXPECT_EQ(back.ScanLine(5)[5], src.ScanLine(5)[5]);
+}
+
+TEST(GifEncode, PhotosAreQuantisedWithAndWithoutDithering) {
+  TBitmap32 src = test::MakePhoto(120, 90, 11, true);
+  src.ScanLine(60)[60] = 0xFF000000u;  // pure black among transparent-capable pixels
+  for (bool dither : {false, true}) {
+    SCOPED_TRACE(dither);
+    std::vector<uint8_t> file;
+    GifEncodeOptions opt;
+    opt.dither = dither;
+    ASSERT_TRUE(EncodeGif(src, opt, file).Succeeded());
+    TBitmap32 back;
+    ASSERT_EQ(DecodeGif(file.data(), file.size(), back).status, CodecStatus::Ok);
+    ASSERT_EQ(back.Width(), 120);
+    EXPECT_EQ(back.ScanLine(0)[0], 0u);  // alpha 0 corner
+    EXPECT_EQ(AlphaComponent(back.ScanLine(60)[60]), 255);
+    EXPECT_EQ(AlphaComponent(back.ScanLine(60)[119]), 255);  // semi-transparent pixels turn opaque
+    // Compare the opaque-keyed pixels only.
+    TBitmap32 a, b;
+    a.Assign(src);
+    b.Assign(back);
+    for (size_t i = 0; i < a.PixelCount(); ++i)
+      if (AlphaComponent(a.Bits()[i]) == 0) a.Bits()[i] = b.Bits()[i] = 0;
+    EXPECT_GT(test::Psnr(a, b), dither ? 28.0 : 30.0);
+  }
+}
+
+}  // namespace
+}  // namespace codecs

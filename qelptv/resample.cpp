@@ -11,11 +11,6 @@
 namespace qelptv {
 namespace {
 
-// Layout the SIMD horizontal loop needs: even window lengths and reads of
-// four pixels inside the row.
-constexpr int kTapPad = 2;
-constexpr int kReadGroup = 4;
-
 struct Axes {
   AxisMap x, y;
   int validWidth;  // output columns that lie over source columns (the rest repeat the edge)
@@ -48,6 +43,9 @@ void RepeatEdge(uint8_t* row, int valid, int width) {
   for (int x = valid; x < width; ++x) std::memcpy(row + size_t(x) * 4, row + size_t(valid - 1) * 4, 4);
 }
 
+// The picks of a row are scattered over a source row far from the previous
+// one; asking for the next row's picks while copying this row's keeps many
+// memory reads in flight.
 void Nearest(const ResampleJob& j, const std::vector<int32_t>& xs, const std::vector<int32_t>& ys) {
   for (int y = 0; y < j.outHeight; ++y) {
     const uint8_t* s = SrcRow(j, ys[size_t(y)]);
@@ -65,9 +63,77 @@ void Copy(const ResampleJob& j, const Axes& a) {
   }
 }
 
-HorizontalTaps TapsOf(const AxisWeights& w) {
-  return HorizontalTaps{w.start.data(), w.count.data(), w.offset.data(), w.weights.data(), w.outLen};
-}
+// The horizontal pass of one call: its weights in the layout of the loop
+// chosen for them.
+class HorizontalPass {
+ public:
+  // Picks the vector width with the least work for these windows (padding
+  // to whole groups against the cost of summing the blocks per output
+  // pixel), falling back to the plain loop for rows shorter than a group.
+  void Prepare(const AxisWeights& plain, const Kernels& k, int rowLimit) {
+    int order[kWidthCount];
+    double cost[kWidthCount];
+    int candidates = 0;
+    for (int idx = 0; idx < kWidthCount; ++idx) {
+      if (WidthBytes(idx) > k.maxVectorBytes || !k.horizontalToI16[idx]) continue;
+      const int taps = WidthBytes(idx) / 4;
+      double groups = 0;
+      for (int32_t n : plain.count) groups += (n + taps - 1) / taps;
+      cost[idx] = groups * kGroupCost[idx] + double(plain.outLen) * kPixelCost[idx];
+      order[candidates++] = idx;
+    }
+    for (int a = 1; a < candidates; ++a)  // at most three: insertion order by cost
+      for (int b = a; b > 0 && cost[order[b]] < cost[order[b - 1]]; --b) std::swap(order[b], order[b - 1]);
+    for (int c = 0; c < candidates; ++c) {
+      const int taps = WidthBytes(order[c]) / 4;
+      if (ApplyLayout(plain, TapLayout{taps, taps, rowLimit}, &laid_)) {
+        width_ = order[c];
+        ExpandWeightPairs(laid_, WidthBytes(width_), &groups_, &offsets_, &pairs_);
+        toI16_ = k.horizontalToI16[width_];
+        toU8_ = k.horizontalToU8[width_];
+        return;
+      }
+    }
+    width_ = -1;
+    laid_ = plain;
+  }
+
+  void ToI16(const uint8_t* const* rows, int count, int16_t* const* outs) const {
+    if (width_ >= 0) {
+      toI16_(rows, count, Groups(), outs);
+    } else {
+      for (int r = 0; r < count; ++r) HorizontalToI16Plain(rows[r], Taps(), outs[r]);
+    }
+  }
+  void ToU8(const uint8_t* const* rows, int count, uint8_t* const* outs) const {
+    if (width_ >= 0) {
+      toU8_(rows, count, Groups(), outs);
+    } else {
+      for (int r = 0; r < count; ++r) HorizontalToU8Plain(rows[r], Taps(), outs[r]);
+    }
+  }
+
+ private:
+  // Relative cost of one group of taps and of the rest of the work per
+  // output pixel (mostly summing the blocks), by width (16, 32, 64 bytes),
+  // fitted to the benchmark's timings of every width.
+  static constexpr double kGroupCost[kWidthCount] = {1.0, 1.1, 1.8};
+  static constexpr double kPixelCost[kWidthCount] = {0.5, 0.9, 1.2};
+
+  HorizontalGroups Groups() const {
+    return HorizontalGroups{laid_.start.data(), groups_.data(), offsets_.data(), pairs_.data(), laid_.outLen};
+  }
+  HorizontalTaps Taps() const {
+    return HorizontalTaps{laid_.start.data(), laid_.count.data(), laid_.offset.data(), laid_.weights.data(),
+                          laid_.outLen};
+  }
+
+  AxisWeights laid_;
+  std::vector<int32_t> groups_, offsets_, pairs_;
+  int width_ = -1;
+  void (*toI16_)(const uint8_t* const*, int, const HorizontalGroups&, int16_t* const*) = nullptr;
+  void (*toU8_)(const uint8_t* const*, int, const HorizontalGroups&, uint8_t* const*) = nullptr;
+};
 
 // Rows of the ring that the vertical pass needs at once: for every output
 // row, from the lowest start still to come to the highest end so far.
@@ -102,22 +168,26 @@ int Run(const ResampleJob& j, const Kernels& k) {
     return QEL_STS_NO_ERR;
   }
 
-  AxisWeights wx, wy;
-  auto horizontalI16 = k.horizontalToI16;
-  auto horizontalU8 = k.horizontalToU8;
+  HorizontalPass hx;
+  AxisWeights wy;
   if (needX) {
-    const TapLayout simd{kTapPad, kReadGroup, j.srcWidth};
-    if (!BuildAxisWeights(j.method, a.x, simd, &wx)) {
-      BuildAxisWeights(j.method, a.x, TapLayout{}, &wx);
-      horizontalI16 = HorizontalToI16Scalar;
-      horizontalU8 = HorizontalToU8Scalar;
-    }
+    AxisWeights plain;
+    BuildAxisWeights(j.method, a.x, &plain);
+    hx.Prepare(plain, k, j.srcWidth);
   }
-  if (needY) BuildAxisWeights(j.method, a.y, TapLayout{}, &wy);
+  if (needY) BuildAxisWeights(j.method, a.y, &wy);
 
   if (!needY) {
-    const HorizontalTaps taps = TapsOf(wx);
-    for (int y = 0; y < j.outHeight; ++y) horizontalU8(SrcRow(j, std::min(a.y.lo + y, a.y.hi - 1)), taps, OutRow(j, y));
+    const uint8_t* in[kHorizontalRows];
+    uint8_t* out[kHorizontalRows];
+    for (int y = 0; y < j.outHeight; y += kHorizontalRows) {
+      const int count = std::min(kHorizontalRows, j.outHeight - y);
+      for (int r = 0; r < count; ++r) {
+        in[r] = SrcRow(j, std::min(a.y.lo + y + r, a.y.hi - 1));
+        out[r] = OutRow(j, y + r);
+      }
+      hx.ToU8(in, count, out);
+    }
     return QEL_STS_NO_ERR;
   }
 
@@ -134,17 +204,28 @@ int Run(const ResampleJob& j, const Kernels& k) {
     return QEL_STS_NO_ERR;
   }
 
-  // Both axes: horizontal rows into a ring, each computed once, just before
-  // the first output row that needs it.
-  const int ringRows = RingRows(wy);
+  // Both axes: horizontal rows into a ring, each computed once, a few
+  // together, just before the first output row that needs it.
+  const int ringRows = RingRows(wy) + kHorizontalRows - 1;
   const size_t rowElems = size_t(j.outWidth) * 4;
   std::vector<int16_t> ring(size_t(ringRows) * rowElems);
   std::vector<const int16_t*> rows(size_t(wy.maxCount));
-  const HorizontalTaps taps = TapsOf(wx);
   int32_t done = *std::min_element(wy.start.begin(), wy.start.end());
+  int32_t last = 0;  // end of the rows that any output row reads
+  for (int y = 0; y < j.outHeight; ++y) last = std::max(last, wy.start[size_t(y)] + wy.count[size_t(y)]);
+  const uint8_t* in[kHorizontalRows];
+  int16_t* out[kHorizontalRows];
   for (int y = 0; y < j.outHeight; ++y) {
     const int32_t s = wy.start[size_t(y)], n = wy.count[size_t(y)];
-    for (; done < s + n; ++done) horizontalI16(SrcRow(j, done), taps, ring.data() + size_t(done % ringRows) * rowElems);
+    while (done < s + n) {
+      const int count = int(std::min<int32_t>(kHorizontalRows, last - done));
+      for (int r = 0; r < count; ++r) {
+        in[r] = SrcRow(j, done + r);
+        out[r] = ring.data() + size_t((done + r) % ringRows) * rowElems;
+      }
+      hx.ToI16(in, count, out);
+      done += count;
+    }
     for (int32_t r = 0; r < n; ++r) rows[size_t(r)] = ring.data() + size_t((s + r) % ringRows) * rowElems;
     k.verticalFromI16(rows.data(), wy.weights.data() + wy.offset[size_t(y)], n, rowElems, OutRow(j, y));
   }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "hwy/cache_control.h"
 #include "hwy/highway.h"
 #include "qelptv/scalar_loops.h"
 #include "qelptv/simd_kernels.h"
@@ -17,17 +18,120 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_TARGET == HWY_SCALAR
 
-template <int kShift, class OutT>
-void Horizontal(const uint8_t* row, const HorizontalTaps& t, OutT* out) {
-  HorizontalLoop<kShift>(row, t, out);
-}
-
-template <int kShift, class InT>
-void Vertical(const InT* const* rows, const int16_t* w, int n, size_t elems, uint8_t* out) {
-  VerticalLoop<kShift>(rows, w, n, 0, elems, out);
+void FillKernels(Kernels* k) {
+  k->maxVectorBytes = 0;
+  for (int i = 0; i < kWidthCount; ++i) {
+    k->horizontalToI16[i] = nullptr;
+    k->horizontalToU8[i] = nullptr;
+  }
+  k->verticalFromI16 = [](const int16_t* const* rows, const int16_t* w, int n, size_t elems, uint8_t* out) {
+    VerticalLoop<14 + kIntermediateBits>(rows, w, n, 0, elems, out);
+  };
+  k->verticalFromU8 = [](const uint8_t* const* rows, const int16_t* w, int n, size_t elems, uint8_t* out) {
+    VerticalLoop<14>(rows, w, n, 0, elems, out);
+  };
 }
 
 #else
+
+// The row is read once, left to right; fetching it this far ahead keeps the
+// memory busy while the current window is summed.
+constexpr size_t kPrefetchBytes = 1024;
+
+// Shuffle patterns, the same in every 128-bit block: the block's four pixels
+// become two vectors of 16-bit pairs (same channel of two neighbouring
+// pixels), zero-extended; 0x80 yields a zero byte.
+constexpr uint8_t Z = 0x80;
+alignas(64) static constexpr uint8_t kPairs01[64] = {
+    0, Z, 4, Z, 1, Z, 5, Z, 2, Z, 6, Z, 3, Z, 7, Z, 0, Z, 4, Z, 1, Z, 5, Z, 2, Z, 6, Z, 3, Z, 7, Z,
+    0, Z, 4, Z, 1, Z, 5, Z, 2, Z, 6, Z, 3, Z, 7, Z, 0, Z, 4, Z, 1, Z, 5, Z, 2, Z, 6, Z, 3, Z, 7, Z};
+alignas(64) static constexpr uint8_t kPairs23[64] = {
+    8, Z, 12, Z, 9, Z, 13, Z, 10, Z, 14, Z, 11, Z, 15, Z, 8, Z, 12, Z, 9, Z, 13, Z, 10, Z, 14, Z, 11, Z, 15, Z,
+    8, Z, 12, Z, 9, Z, 13, Z, 10, Z, 14, Z, 11, Z, 15, Z, 8, Z, 12, Z, 9, Z, 13, Z, 10, Z, 14, Z, 11, Z, 15, Z};
+
+// Sum of the 128-bit blocks of v: the four channel sums.
+template <class D32>
+HWY_INLINE hn::Vec<hn::Full128<int32_t>> SumBlocks(D32 d32, hn::Vec<D32> v) {
+  if constexpr (hn::MaxLanes(d32) <= 4) {
+    return v;
+  } else {
+    const hn::Half<D32> dh;
+    return SumBlocks(dh, hn::Add(hn::LowerHalf(dh, v), hn::UpperHalf(dh, v)));
+  }
+}
+
+// One output pixel of kRows rows per iteration, a group of kBytes / 4 source
+// pixels per step: two byte shuffles pair and widen the channels, two
+// multiply-adds sum all taps of the group for all four channels, one 32-bit
+// sum per channel and 128-bit block. The rows share the weights, so each
+// weight vector is loaded once for all of them.
+template <size_t kBytes, int kRows, int kShift, class OutT>
+HWY_INLINE void Horizontal(const uint8_t* const* rows, const HorizontalGroups& g, OutT* const* outs) {
+  const hn::CappedTag<uint8_t, kBytes> d8;
+  const hn::Repartition<int16_t, decltype(d8)> d16;
+  const hn::Repartition<int32_t, decltype(d8)> d32;
+  const size_t lanes32 = kBytes / 4;
+  const auto pairs01 = hn::Load(d8, kPairs01);
+  const auto pairs23 = hn::Load(d8, kPairs23);
+  const hn::Full128<int32_t> d32x4;
+  const auto bias = hn::Set(d32x4, int32_t{1} << (kShift - 1));
+
+  for (int i = 0; i < g.outLen; ++i) {
+    const size_t first = size_t(g.start[i]) * 4;
+    const int32_t* w = g.pairs + g.offset[i];
+    const int groups = g.groups[i];
+    hn::Vec<decltype(d32)> s0[kRows], s1[kRows];
+    HWY_UNROLL(4)
+    for (int r = 0; r < kRows; ++r) {
+      hwy::Prefetch(rows[r] + first + kPrefetchBytes);
+      s0[r] = hn::Zero(d32);
+      s1[r] = hn::Zero(d32);
+    }
+    for (int k = 0; k < groups; ++k) {
+      const auto wa = hn::BitCast(d16, hn::LoadU(d32, w + size_t(k) * 2 * lanes32));
+      const auto wb = hn::BitCast(d16, hn::LoadU(d32, w + size_t(k) * 2 * lanes32 + lanes32));
+      HWY_UNROLL(4)
+      for (int r = 0; r < kRows; ++r) {
+        const auto px = hn::LoadU(d8, rows[r] + first + size_t(k) * kBytes);
+        const auto a = hn::BitCast(d16, hn::TableLookupBytesOr0(px, pairs01));
+        const auto b = hn::BitCast(d16, hn::TableLookupBytesOr0(px, pairs23));
+        s0[r] = hn::ReorderWidenMulAccumulate(d32, a, wa, s0[r], s1[r]);
+        s0[r] = hn::ReorderWidenMulAccumulate(d32, b, wb, s0[r], s1[r]);
+      }
+    }
+    HWY_UNROLL(4)
+    for (int r = 0; r < kRows; ++r) {
+      const auto all = hn::RearrangeToOddPlusEven(s0[r], s1[r]);
+      const auto sum = hn::ShiftRight<kShift>(hn::Add(SumBlocks(d32, all), bias));
+      if constexpr (std::is_same_v<OutT, int16_t>) {
+        const hn::Full64<int16_t> d16x4;
+        hn::StoreU(hn::DemoteTo(d16x4, sum), d16x4, outs[r] + size_t(i) * 4);
+      } else {
+        const hn::Full32<uint8_t> d8x4;
+        hn::StoreU(hn::DemoteTo(d8x4, sum), d8x4, outs[r] + size_t(i) * 4);
+      }
+    }
+  }
+}
+
+// kHorizontalRows rows at once when there are that many, else one by one.
+template <size_t kBytes, int kShift, class OutT>
+void HorizontalRows(const uint8_t* const* rows, int count, const HorizontalGroups& g, OutT* const* outs) {
+  int r = 0;
+  for (; r + kHorizontalRows <= count; r += kHorizontalRows)
+    Horizontal<kBytes, kHorizontalRows, kShift>(rows + r, g, outs + r);
+  for (; r < count; ++r) Horizontal<kBytes, 1, kShift>(rows + r, g, outs + r);
+}
+
+template <size_t kBytes>
+void HorizontalToI16(const uint8_t* const* rows, int count, const HorizontalGroups& g, int16_t* const* outs) {
+  HorizontalRows<kBytes, 14 - kIntermediateBits>(rows, count, g, outs);
+}
+
+template <size_t kBytes>
+void HorizontalToU8(const uint8_t* const* rows, int count, const HorizontalGroups& g, uint8_t* const* outs) {
+  HorizontalRows<kBytes, 14>(rows, count, g, outs);
+}
 
 // Two neighbouring 16-bit weights as one 32-bit lane, repeated: the layout
 // that a widening pairwise multiply-add takes.
@@ -36,54 +140,6 @@ HWY_INLINE hn::Vec<D16> WeightPair(D16 d16, D32 d32, const int16_t* w) {
   int32_t pair;
   std::memcpy(&pair, w, sizeof(pair));
   return hn::BitCast(d16, hn::Set(d32, pair));
-}
-
-// One output pixel per iteration: its window is read four source pixels at a
-// time; a byte shuffle pairs the same channel of two neighbouring pixels and
-// widens it to 16 bits, and one multiply-add then sums two taps of all four
-// channels.
-template <int kShift, class OutT>
-HWY_INLINE void Horizontal(const uint8_t* row, const HorizontalTaps& t, OutT* out) {
-  const hn::Full128<uint8_t> d8;
-  const hn::Full128<int16_t> d16;
-  const hn::Full128<int32_t> d32;
-  constexpr uint8_t Z = 0x80;  // shuffle index that yields zero
-  alignas(16) static constexpr uint8_t kPairs01[16] = {0, Z, 4, Z, 1, Z, 5,  Z,
-                                                       2, Z, 6, Z, 3, Z, 7,  Z};
-  alignas(16) static constexpr uint8_t kPairs23[16] = {8,  Z, 12, Z, 9,  Z, 13, Z,
-                                                       10, Z, 14, Z, 11, Z, 15, Z};
-  const auto pairs01 = hn::Load(d8, kPairs01);
-  const auto pairs23 = hn::Load(d8, kPairs23);
-  const auto bias = hn::Set(d32, int32_t{1} << (kShift - 1));
-
-  for (int i = 0; i < t.outLen; ++i) {
-    const uint8_t* p = row + size_t(t.start[i]) * 4;
-    const int16_t* w = t.weights + t.offset[i];
-    const int n = t.count[i];
-    auto s0 = bias, s1 = hn::Zero(d32), s2 = hn::Zero(d32), s3 = hn::Zero(d32);
-    int k = 0;
-    for (; k + 4 <= n; k += 4) {
-      const auto px = hn::LoadU(d8, p + size_t(k) * 4);
-      const auto a = hn::BitCast(d16, hn::TableLookupBytesOr0(px, pairs01));
-      const auto b = hn::BitCast(d16, hn::TableLookupBytesOr0(px, pairs23));
-      s0 = hn::ReorderWidenMulAccumulate(d32, a, WeightPair(d16, d32, w + k), s0, s1);
-      s2 = hn::ReorderWidenMulAccumulate(d32, b, WeightPair(d16, d32, w + k + 2), s2, s3);
-    }
-    if (k < n) {  // two taps left; the read of four stays inside the row
-      const auto px = hn::LoadU(d8, p + size_t(k) * 4);
-      const auto a = hn::BitCast(d16, hn::TableLookupBytesOr0(px, pairs01));
-      s0 = hn::ReorderWidenMulAccumulate(d32, a, WeightPair(d16, d32, w + k), s0, s1);
-    }
-    const auto sum = hn::ShiftRight<kShift>(
-        hn::Add(hn::RearrangeToOddPlusEven(s0, s1), hn::RearrangeToOddPlusEven(s2, s3)));
-    if constexpr (std::is_same_v<OutT, int16_t>) {
-      const hn::Full64<int16_t> d16x4;
-      hn::StoreU(hn::DemoteTo(d16x4, sum), d16x4, out + size_t(i) * 4);
-    } else {
-      const hn::Full32<uint8_t> d8x4;
-      hn::StoreU(hn::DemoteTo(d8x4, sum), d8x4, out + size_t(i) * 4);
-    }
-  }
 }
 
 // A whole vector of channel values per step: two rows are interleaved so
@@ -141,16 +197,6 @@ HWY_INLINE void Vertical(const InT* const* rows, const int16_t* w, int n, size_t
   VerticalLoop<kShift>(rows, w, n, 0, elems, out);
 }
 
-#endif  // HWY_TARGET == HWY_SCALAR
-
-void HorizontalToI16(const uint8_t* row, const HorizontalTaps& taps, int16_t* out) {
-  Horizontal<14 - kIntermediateBits>(row, taps, out);
-}
-
-void HorizontalToU8(const uint8_t* row, const HorizontalTaps& taps, uint8_t* out) {
-  Horizontal<14>(row, taps, out);
-}
-
 void VerticalFromI16(const int16_t* const* rows, const int16_t* w, int n, size_t elems,
                      uint8_t* out) {
   Vertical<14 + kIntermediateBits>(rows, w, n, elems, out);
@@ -161,6 +207,28 @@ void VerticalFromU8(const uint8_t* const* rows, const int16_t* w, int n, size_t 
   Vertical<14>(rows, w, n, elems, out);
 }
 
+void FillKernels(Kernels* k) {
+  k->maxVectorBytes = HWY_MAX_BYTES < 64 ? HWY_MAX_BYTES : 64;
+  for (int i = 0; i < kWidthCount; ++i) {
+    k->horizontalToI16[i] = nullptr;
+    k->horizontalToU8[i] = nullptr;
+  }
+  k->horizontalToI16[0] = HorizontalToI16<16>;
+  k->horizontalToU8[0] = HorizontalToU8<16>;
+#if HWY_MAX_BYTES >= 32
+  k->horizontalToI16[1] = HorizontalToI16<32>;
+  k->horizontalToU8[1] = HorizontalToU8<32>;
+#endif
+#if HWY_MAX_BYTES >= 64
+  k->horizontalToI16[2] = HorizontalToI16<64>;
+  k->horizontalToU8[2] = HorizontalToU8<64>;
+#endif
+  k->verticalFromI16 = VerticalFromI16;
+  k->verticalFromU8 = VerticalFromU8;
+}
+
+#endif  // HWY_TARGET == HWY_SCALAR
+
 }  // namespace HWY_NAMESPACE
 }  // namespace qelptv
 HWY_AFTER_NAMESPACE();
@@ -170,32 +238,25 @@ HWY_AFTER_NAMESPACE();
 
 namespace qelptv {
 
-HWY_EXPORT(HorizontalToI16);
-HWY_EXPORT(HorizontalToU8);
-HWY_EXPORT(VerticalFromI16);
-HWY_EXPORT(VerticalFromU8);
+HWY_EXPORT(FillKernels);
 
 Kernels ResolveKernels() {
-  // Settle the choice now, so that the pointers taken below are the loops
-  // themselves and not the first-call trampoline.
+  // Settle the choice now, so that the call below goes to the chosen
+  // target and not through the first-call trampoline.
   hwy::GetChosenTarget().Update(hwy::SupportedTargets());
-  Kernels k;
-  k.horizontalToI16 = HWY_DYNAMIC_DISPATCH(HorizontalToI16);
-  k.horizontalToU8 = HWY_DYNAMIC_DISPATCH(HorizontalToU8);
-  k.verticalFromI16 = HWY_DYNAMIC_DISPATCH(VerticalFromI16);
-  k.verticalFromU8 = HWY_DYNAMIC_DISPATCH(VerticalFromU8);
+  Kernels k{};
+  HWY_DYNAMIC_DISPATCH(FillKernels)(&k);
   k.target = "unknown";
   const int64_t supported = hwy::SupportedTargets() & HWY_TARGETS;
   if (supported != 0) k.target = hwy::TargetName(supported & -supported);
   return k;
 }
 
-
-void HorizontalToI16Scalar(const uint8_t* row, const HorizontalTaps& taps, int16_t* out) {
+void HorizontalToI16Plain(const uint8_t* row, const HorizontalTaps& taps, int16_t* out) {
   HorizontalLoop<14 - kIntermediateBits>(row, taps, out);
 }
 
-void HorizontalToU8Scalar(const uint8_t* row, const HorizontalTaps& taps, uint8_t* out) {
+void HorizontalToU8Plain(const uint8_t* row, const HorizontalTaps& taps, uint8_t* out) {
   HorizontalLoop<14>(row, taps, out);
 }
 

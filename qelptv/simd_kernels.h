@@ -15,9 +15,8 @@ namespace qelptv {
 // Fraction bits of the 16-bit intermediate.
 constexpr int kIntermediateBits = 6;
 
-// The horizontal windows of one call (see AxisWeights). The SIMD loops need
-// even counts and may read up to three pixels past each window's end, which
-// the weight builder keeps inside the row.
+// Horizontal windows in the plain layout of AxisWeights, for the loops
+// without SIMD.
 struct HorizontalTaps {
   const int32_t* start;
   const int32_t* count;
@@ -26,9 +25,36 @@ struct HorizontalTaps {
   int outLen;
 };
 
+// Horizontal windows for the SIMD loops, which read a vector of source
+// pixels at a time: every window is a whole number of groups of
+// vectorBytes / 4 pixels and lies inside the row. Per group the weights are
+// stored as two vectors of 32-bit lanes, each lane a pair of 16-bit weights
+// for two neighbouring pixels: in 128-bit block b of the first vector the
+// pair (4b, 4b+1) of the group four times, in the second the pair
+// (4b+2, 4b+3) (see ExpandWeightPairs).
+struct HorizontalGroups {
+  const int32_t* start;   // first source pixel of each output's window
+  const int32_t* groups;  // groups per output
+  const int32_t* offset;  // each output's first weight vector, in 32-bit lanes
+  const int32_t* pairs;
+  int outLen;
+};
+
+// Vector widths of the horizontal SIMD loops: 16, 32 and 64 bytes.
+constexpr int kWidthCount = 3;
+constexpr int WidthBytes(int index) { return 16 << index; }
+
+// Rows that the horizontal SIMD loops filter together, sharing each load of
+// the weights.
+constexpr int kHorizontalRows = 4;
+
 struct Kernels {
-  void (*horizontalToI16)(const uint8_t* row, const HorizontalTaps& taps, int16_t* out);
-  void (*horizontalToU8)(const uint8_t* row, const HorizontalTaps& taps, uint8_t* out);
+  int maxVectorBytes;  // widest horizontal loop available; 0: loops without SIMD only
+  // Filters `count` rows (any number) into as many output rows.
+  void (*horizontalToI16[kWidthCount])(const uint8_t* const* rows, int count, const HorizontalGroups& g,
+                                       int16_t* const* outs);
+  void (*horizontalToU8[kWidthCount])(const uint8_t* const* rows, int count, const HorizontalGroups& g,
+                                      uint8_t* const* outs);
   // out[e] = sum over k < n of w[k] * rows[k][e], for e < elems (bytes, or
   // 16-bit values of the intermediate).
   void (*verticalFromI16)(const int16_t* const* rows, const int16_t* w, int n, size_t elems,
@@ -42,9 +68,8 @@ struct Kernels {
 // The library calls this once, when it is loaded.
 Kernels ResolveKernels();
 
-// Plain loops with the same arithmetic, for rows too short for the SIMD
-// read groups.
-void HorizontalToI16Scalar(const uint8_t* row, const HorizontalTaps& taps, int16_t* out);
-void HorizontalToU8Scalar(const uint8_t* row, const HorizontalTaps& taps, uint8_t* out);
+// Loops without SIMD, with the same fixed-point arithmetic.
+void HorizontalToI16Plain(const uint8_t* row, const HorizontalTaps& taps, int16_t* out);
+void HorizontalToU8Plain(const uint8_t* row, const HorizontalTaps& taps, uint8_t* out);
 
 }  // namespace qelptv

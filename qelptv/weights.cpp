@@ -90,8 +90,7 @@ void Quantize(const std::vector<double>& w, double sum, std::vector<int32_t>* q,
 
 }  // namespace
 
-bool BuildAxisWeights(Method method, const AxisMap& map, const TapLayout& layout,
-                      AxisWeights* out) {
+void BuildAxisWeights(Method method, const AxisMap& map, AxisWeights* out) {
   out->outLen = map.outLen;
   out->maxCount = 0;
   out->start.assign(size_t(map.outLen), 0);
@@ -119,9 +118,24 @@ bool BuildAxisWeights(Method method, const AxisMap& map, const TapLayout& layout
     size_t b = 0, e = q.size();
     while (b < e && q[b] == 0) ++b;
     while (e > b && q[e - 1] == 0) --e;
-    int start = first + int(b);
-    int count = int(e - b);
+    out->start[size_t(i)] = first + int(b);
+    out->count[size_t(i)] = int(e - b);
+    out->offset[size_t(i)] = int32_t(out->weights.size());
+    for (size_t k = b; k < e; ++k) out->weights.push_back(static_cast<int16_t>(q[k]));
+    out->maxCount = std::max(out->maxCount, int(e - b));
+  }
+}
 
+bool ApplyLayout(const AxisWeights& in, const TapLayout& layout, AxisWeights* out) {
+  out->outLen = in.outLen;
+  out->maxCount = 0;
+  out->start.resize(size_t(in.outLen));
+  out->count.resize(size_t(in.outLen));
+  out->offset.resize(size_t(in.outLen));
+  out->weights.clear();
+  for (size_t i = 0; i < size_t(in.outLen); ++i) {
+    int start = in.start[i];
+    const int count = in.count[i];
     int padded = RoundUp(count, layout.pad);
     int lead = 0;
     if (layout.rowLimit != INT_MAX) {
@@ -134,15 +148,39 @@ bool BuildAxisWeights(Method method, const AxisMap& map, const TapLayout& layout
         padded = RoundUp(lead + count, layout.pad);
       }
     }
-    out->start[size_t(i)] = start;
-    out->count[size_t(i)] = padded;
-    out->offset[size_t(i)] = int32_t(out->weights.size());
+    out->start[i] = start;
+    out->count[i] = padded;
+    out->offset[i] = int32_t(out->weights.size());
     out->weights.insert(out->weights.end(), size_t(lead), int16_t{0});
-    for (size_t k = b; k < e; ++k) out->weights.push_back(static_cast<int16_t>(q[k]));
+    out->weights.insert(out->weights.end(), in.weights.begin() + in.offset[i],
+                        in.weights.begin() + in.offset[i] + count);
     out->weights.insert(out->weights.end(), size_t(padded - lead - count), int16_t{0});
     out->maxCount = std::max(out->maxCount, padded);
   }
   return true;
+}
+
+void ExpandWeightPairs(const AxisWeights& w, int vectorBytes, std::vector<int32_t>* groups,
+                       std::vector<int32_t>* offsets, std::vector<int32_t>* pairs) {
+  const int taps = vectorBytes / 4;  // pixels per group
+  const int lanes = vectorBytes / 4;  // 32-bit lanes per vector
+  groups->resize(size_t(w.outLen));
+  offsets->resize(size_t(w.outLen));
+  pairs->clear();
+  for (size_t i = 0; i < size_t(w.outLen); ++i) {
+    const int16_t* wi = w.weights.data() + w.offset[i];
+    (*groups)[i] = w.count[i] / taps;
+    (*offsets)[i] = int32_t(pairs->size());
+    for (int g = 0; g < w.count[i] / taps; ++g) {
+      for (int half = 0; half < 2; ++half) {
+        for (int lane = 0; lane < lanes; ++lane) {
+          const int k = g * taps + (lane / 4) * 4 + half * 2;  // first tap of the pair
+          const uint32_t pair = uint16_t(wi[k]) | uint32_t(uint16_t(wi[k + 1])) << 16;
+          pairs->push_back(int32_t(pair));
+        }
+      }
+    }
+  }
 }
 
 std::vector<int32_t> NearestIndices(const AxisMap& map) {

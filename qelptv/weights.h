@@ -47,11 +47,19 @@ struct AxisWeights {
   std::vector<int16_t> weights;  // count[i] weights from offset[i]; each run sums to kWeightOne
 };
 
-// Builds the weights of a smooth or area-averaging method (not nearest).
-// Returns false, leaving `out` unspecified, when `layout` cannot be met
-// (a row shorter than one read group). Throws std::bad_alloc.
-bool BuildAxisWeights(Method method, const AxisMap& map, const TapLayout& layout,
-                      AxisWeights* out);
+// Builds the weights of a smooth or area-averaging method (not nearest), in
+// the plain layout (no padding, no read groups). Throws std::bad_alloc.
+void BuildAxisWeights(Method method, const AxisMap& map, AxisWeights* out);
+
+// The same weights with windows padded and moved for `layout`. Returns false
+// when the layout cannot be met (a row shorter than one read group).
+bool ApplyLayout(const AxisWeights& plain, const TapLayout& layout, AxisWeights* out);
+
+// The weights as HorizontalGroups want them for vectors of `vectorBytes`
+// (see simd_kernels.h); `w` must have the layout {G, G, row length} with
+// G = vectorBytes / 4.
+void ExpandWeightPairs(const AxisWeights& w, int vectorBytes, std::vector<int32_t>* groups,
+                       std::vector<int32_t>* offsets, std::vector<int32_t>* pairs);
 
 // Source pixel of each output pixel for nearest neighbour.
 std::vector<int32_t> NearestIndices(const AxisMap& map);

@@ -11,7 +11,15 @@ const std::vector<NamedKernels>& AllTargets() {
     std::vector<NamedKernels> r;
     for (int64_t t : hwy::SupportedAndGeneratedTargets()) {
       hwy::SetSupportedTargetsForTest(t);
-      r.push_back({hwy::TargetName(t), qelptv::ResolveKernels()});
+      const qelptv::Kernels k = qelptv::ResolveKernels();
+      r.push_back({hwy::TargetName(t), k});
+      // The same target held to narrower horizontal loops, so that every
+      // width runs, whichever the resampler would pick for a case.
+      for (int bytes = 16; bytes < k.maxVectorBytes; bytes *= 2) {
+        qelptv::Kernels narrow = k;
+        narrow.maxVectorBytes = bytes;
+        r.push_back({std::string(hwy::TargetName(t)) + "_" + std::to_string(bytes) + "bytes", narrow});
+      }
     }
     hwy::SetSupportedTargetsForTest(0);
     hwy::GetChosenTarget().Update(hwy::SupportedTargets());

@@ -16,6 +16,30 @@ int ClampIndex(double x, int lo, int hi) {
   return static_cast<int>(f);
 }
 
+// Sum of the weights of source pixels [from, to), which lie past an edge of
+// the readable range. A region reaching far past the source makes such runs
+// arbitrarily long; beyond kExactRun pixels the smooth kernels are summed in
+// chunks by their midpoint, which at that widening is exact to far below
+// the fixed-point resolution, and the coverage of area averaging is exact.
+constexpr int64_t kExactRun = 1 << 16;
+
+template <class Value>
+double FoldedMass(Method method, const Value& value, double left, double right, int64_t from, int64_t to) {
+  if (to <= from) return 0.0;
+  if (method == Method::kSuper) return std::max(0.0, std::min(right, double(to)) - std::max(left, double(from)));
+  double mass = 0.0;
+  if (to - from <= kExactRun) {
+    for (int64_t j = from; j < to; ++j) mass += value(double(j));
+    return mass;
+  }
+  const int64_t chunk = (to - from + kExactRun - 1) / kExactRun;
+  for (int64_t j = from; j < to; j += chunk) {
+    const int64_t n = std::min(chunk, to - j);
+    mass += value(double(j) + double(n - 1) * 0.5) * double(n);
+  }
+  return mass;
+}
+
 // Real-valued weights of output i over source pixels [*first, *first + w.size()).
 // Taps past the readable range count for the pixel at its edge, so the edge
 // repeats: the weights stay well-conditioned however little of a footprint
@@ -45,14 +69,13 @@ void RealWeights(Method method, const AxisMap& map, int i, int* first, std::vect
   *first = int(a);
   w->assign(size_t(b - a), 0.0);
   const double inv = 1.0 / std::max(map.scale, 1.0);
-  for (int64_t j = j0; j < j1; ++j) {
-    double v;
-    if (method == Method::kSuper)
-      v = std::max(0.0, std::min(right, double(j) + 1.0) - std::max(left, double(j)));
-    else
-      v = KernelValue(method, (double(j) + 0.5 - centre) * inv);
-    (*w)[size_t(std::clamp(j, a, b - 1) - a)] += v;
-  }
+  auto value = [&](double x) {  // weight of the source pixel starting at x
+    if (method == Method::kSuper) return std::max(0.0, std::min(right, x + 1.0) - std::max(left, x));
+    return KernelValue(method, (x + 0.5 - centre) * inv);
+  };
+  for (int64_t j = a; j < b; ++j) (*w)[size_t(j - a)] = value(double(j));
+  w->front() += FoldedMass(method, value, left, right, j0, a);
+  w->back() += FoldedMass(method, value, left, right, b, j1);
 }
 
 // Rounds normalised weights to fixed point so that they sum exactly to

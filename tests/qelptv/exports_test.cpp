@@ -117,6 +117,24 @@ TEST(ResizeBitmap32, RegionPastTheSourceEdgeRepeatsTheEdge) {
         ASSERT_EQ(dst.Pixel(x, y)[ch], src.Pixel(std::min(4 + x, 9), std::min(6 + y, 9))[ch]) << x << "," << y;
 }
 
+// A region far larger than the source: almost every footprint lies past the
+// edge, which repeats. The work stays proportional to the pictures, not to
+// the region.
+TEST(ResizeBitmap32, HugeRegionOverASmallSource) {
+  Image src = reftest::MakeImage(10, 10);
+  for (size_t i = 0; i < src.px.size(); ++i) src.px[i] = uint8_t(i % 4 * 60 + 7);
+  for (int code : {1, 2, 4, 8, 16}) {
+    for (const auto& size : {std::pair{1, 1}, std::pair{7, 3}}) {
+      Image dst = reftest::MakeImage(size.first, size.second, kSentinel);
+      ASSERT_EQ(ResizeBitmap32(src.px.data(), 10, 10, 0, 0, 0x7FFFFFFF, 0x7FFFFFF0, dst.px.data(), size.first,
+                               size.second, nullptr, code),
+                1)
+          << code;
+      for (size_t i = 0; i < dst.px.size(); ++i) ASSERT_EQ(dst.px[i], src.px[i % 4]) << "code " << code;
+    }
+  }
+}
+
 TEST(ResizeBitmap32, ConcurrentCallsOnDistinctBuffersAgree) {
   const Image src = reftest::NoiseImage(301, 207, 8);
   Image want = reftest::MakeImage(97, 61);

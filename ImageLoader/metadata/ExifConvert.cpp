@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -96,7 +97,10 @@ void StoreExifField(const TExifItem& item, TExifData& exif) {
 }
 
 bool ExifItemToTag(const TExifItem& item, TExifTag& tag) {
-  const int n = int(item.Count);
+  // Values are counted from the bytes at hand, whatever Count claims.
+  const int typeSize = TiffTypeSize(item.Type);
+  if (typeSize == 0) return false;
+  const int n = int(std::min<qint64>(item.Count, item.Value.size() / typeSize));
   tag.Tag = item.Tag;
   tag.Size = int(item.Value.size());
   switch (item.Type) {

@@ -43,14 +43,28 @@ void RepeatEdge(uint8_t* row, int valid, int width) {
   for (int x = valid; x < width; ++x) std::memcpy(row + size_t(x) * 4, row + size_t(valid - 1) * 4, 4);
 }
 
-// The picks of a row are scattered over a source row far from the previous
-// one; asking for the next row's picks while copying this row's keeps many
-// memory reads in flight.
+// Several output rows at a time: their picks come from distant source rows,
+// and reading them together keeps more memory reads in flight.
+constexpr int kNearestRows = 2;
+
 void Nearest(const ResampleJob& j, const std::vector<int32_t>& xs, const std::vector<int32_t>& ys) {
-  for (int y = 0; y < j.outHeight; ++y) {
-    const uint8_t* s = SrcRow(j, ys[size_t(y)]);
-    uint8_t* d = OutRow(j, y);
-    for (int x = 0; x < j.outWidth; ++x) std::memcpy(d + size_t(x) * 4, s + size_t(xs[size_t(x)]) * 4, 4);
+  const int32_t* const x = xs.data();
+  const int width = j.outWidth;
+  for (int y = 0; y < j.outHeight; y += kNearestRows) {
+    const int rows = std::min(kNearestRows, j.outHeight - y);
+    const uint8_t* s[kNearestRows];
+    uint8_t* d[kNearestRows];
+    for (int r = 0; r < kNearestRows; ++r) {  // short groups repeat their last row
+      s[r] = SrcRow(j, ys[size_t(y + std::min(r, rows - 1))]);
+      d[r] = OutRow(j, y + std::min(r, rows - 1));
+    }
+    for (int i = 0; i < width; ++i) {
+      uint32_t p[kNearestRows];
+#pragma GCC unroll 2
+      for (int r = 0; r < kNearestRows; ++r) std::memcpy(&p[r], s[r] + size_t(x[i]) * 4, 4);
+#pragma GCC unroll 2
+      for (int r = 0; r < kNearestRows; ++r) std::memcpy(d[r] + size_t(i) * 4, &p[r], 4);
+    }
   }
 }
 

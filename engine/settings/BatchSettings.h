@@ -136,5 +136,9 @@ struct TLogHeadLine {
   QString Text;
   bool IsCheck = false;
   bool Checked = false;
+  // With UseWatermark, the worker's watermark set-up entries ("Using
+  // watermark file ...") belong right after this line (the watermark check
+  // box's line). When no line has it, they follow the whole head.
+  bool WatermarkSetupFollows = false;
 };
 using TLogHead = QList<TLogHeadLine>;

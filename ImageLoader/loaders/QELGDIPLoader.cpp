@@ -1,0 +1,111 @@
+#include "ImageLoader/loaders/QELGDIPLoader.h"
+
+#include "ImageLoader/codecs/ByteSource.h"
+#include "ImageLoader/codecs/Codec.h"
+#include "ImageLoader/loaders/FileExt.h"
+#include "ImageLoader/metadata/ExifConvert.h"
+#include "ImageLoader/metadata/ExifReader.h"
+#include "ImageLoader/metadata/SideStream.h"
+#include "ImageLoader/metadata/Xmp.h"
+#include "engine/bitmap/Bitmap32.h"
+
+#include <QBuffer>
+#include <QFile>
+
+#include <vector>
+
+namespace {
+
+bool IsMetafileName(const QString& fileName) { return HasExtension(fileName, {".EMF", ".WMF"}); }
+
+QString NotSupportedText(const QString& formatName) {
+  return QStringLiteral("%1 pictures are not supported on this system").arg(formatName);
+}
+
+TLoadStatus Decode(TBitmap32& bitmap, const std::uint8_t* data, std::size_t size) {
+  const codecs::DecodeResult r = codecs::DecodeImage(data, size, bitmap);
+  if (!r) {
+    const codecs::ImageFormat f = r.info.format;
+    if (f == codecs::ImageFormat::Emf || f == codecs::ImageFormat::Wmf)
+      SetLoadMessage(NotSupportedText(QLatin1String(codecs::FormatName(f))));
+    else
+      SetLoadMessage(QString::fromStdString(r.reason));
+    return lsFailed;
+  }
+  if (r.status == codecs::CodecStatus::Partial)
+    SetLoadMessage(QStringLiteral("damaged %1 picture: %2")
+                       .arg(QLatin1String(codecs::FormatName(r.info.format)), QString::fromStdString(r.reason)));
+  bitmap.Resampler = TResampler::Nearest();
+  return lsLoaded;
+}
+
+}  // namespace
+
+bool TQELGDIPLoader::IsSupported(const QString& FileName) {
+  return HasExtension(FileName,
+                      {".EMF", ".GIF", ".ICO", ".JPG", ".JPE", ".JPEG", ".BMP", ".PNG", ".TIF", ".TIFF", ".WMF"});
+}
+
+TLoadStatus TQELGDIPLoader::LoadFromFile(TBitmap32* Bitmap, const QString& FileName, TLoadMode Mode) {
+  if (!Bitmap) return lsFailed;
+  try {
+    std::vector<std::uint8_t> bytes;
+    const codecs::CodecResult r = codecs::ReadFileBytes(QFile::encodeName(FileName).toStdString(), bytes);
+    if (!r) {
+      SetLoadMessage(QString::fromStdString(r.reason));
+      return lsFailed;
+    }
+    if (bytes.empty()) {
+      SetLoadMessage(QStringLiteral("empty file"));
+      return lsFailed;
+    }
+    QByteArray raw = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    QBuffer buffer(&raw);
+    buffer.open(QIODevice::ReadOnly);
+    const TLoadStatus status = LoadFromStream(Bitmap, &buffer, Mode);
+    // A metafile variant that our probe does not recognise is still a metafile.
+    if (status != lsLoaded && IsMetafileName(FileName) &&
+        codecs::ProbeFormat(bytes.data(), bytes.size()) == codecs::ImageFormat::Unknown)
+      SetLoadMessage(NotSupportedText(UpperAsciiExtension(FileName).mid(1)));
+    return status;
+  } catch (...) {
+    return lsFailed;
+  }
+}
+
+TLoadStatus TQELGDIPLoader::LoadFromStream(TBitmap32* Bitmap, QIODevice* Stream, TLoadMode) {
+  if (!Bitmap || !Stream) return lsFailed;
+  try {
+    // A buffer is decoded where it lies; any other stream is read whole first.
+    if (auto* buffer = qobject_cast<QBuffer*>(Stream)) {
+      const QByteArray& data = buffer->data();
+      return Decode(*Bitmap, reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size()));
+    }
+    if (!Stream->seek(0)) return lsFailed;
+    const QByteArray data = Stream->readAll();
+    return Decode(*Bitmap, reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size()));
+  } catch (...) {
+    return lsFailed;
+  }
+}
+
+TLoadStatus TQELGDIPLoader::GetInfo(TQELMetaData* Meta, const QString& FileName, TMetaInfoFlags& Flags) {
+  if (!Meta) return lsFailed;
+  TLoadStatus result = lsFailed;
+  if (Flags & miExif) {
+    const TExifItems items = ReadExifItemsFromFile(FileName);
+    if (!items.isEmpty()) {
+      StoreExifItems(items, *Meta);
+      TQELMetaStream(FileName).Read(*Meta);
+      result = lsInfoRead;
+    }
+    // miExif stays set: a later loader may read EXIF again.
+  }
+  if (Flags & miXmp) {
+    bool failed = false;
+    if (ReadXmp(FileName, Meta, &failed)) Flags &= TMetaInfoFlags(~miXmp);
+    else if (failed) return lsUnsupported;
+    result = lsInfoRead;
+  }
+  return result;
+}

@@ -1,0 +1,224 @@
+// The output writers of TQELGDIPLoader.
+#include "ImageLoader/loaders/QELGDIPLoader.h"
+
+#include "ImageLoader/codecs/Codec.h"
+#include "ImageLoader/codecs/SafeFileWrite.h"
+#include "ImageLoader/codecs/bmp/BmpOutput.h"
+#include "ImageLoader/loaders/FileAccessMutex.h"
+#include "ImageLoader/metadata/ExifWriter.h"
+#include "ImageLoader/metadata/Xmp.h"
+#include "engine/bitmap/Bitmap32.h"
+#include "support/fileutils/wide_paths.h"
+
+#include <QFile>
+#include <QIODevice>
+
+#include <vector>
+
+namespace {
+
+std::string SystemPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+QString Text(const codecs::CodecResult& r) { return QString::fromStdString(r.reason); }
+
+bool Usable(const TBitmap32* bitmap) { return bitmap && !bitmap->Empty(); }
+
+// Replaces the file all or nothing (temporary file in the same folder, renamed
+// over the target when complete), under the file's exclusive lock.
+bool WriteTarget(const QString& fileName, const void* data, std::size_t size, QString& error) {
+  const TFileLockHandle lock = LockFileExclusive(fileName);
+  const codecs::CodecResult r = codecs::WriteFileSafely(SystemPath(fileName), data, size);
+  UnlockFileExclusive(lock, fileName);
+  if (!r) error = Text(r);
+  return bool(r);
+}
+
+bool WriteStream(QIODevice* stream, const char* data, qint64 size, QString& error) {
+  if (!stream || !stream->isWritable()) {
+    error = QStringLiteral("the stream cannot be written");
+    return false;
+  }
+  if (!stream->isSequential() && !stream->seek(0)) {
+    error = QStringLiteral("the stream cannot be positioned");
+    return false;
+  }
+  if (stream->write(data, size) != size) {
+    error = QStringLiteral("the stream did not take every byte");
+    return false;
+  }
+  return true;
+}
+
+std::vector<codecs::TiffTag> TiffTags(const TExifItems& items, TExifIfd ifd) {
+  std::vector<codecs::TiffTag> tags;
+  for (const TExifItem& item : items) {
+    if (item.Ifd != ifd) continue;
+    codecs::TiffTag t;
+    t.tag = item.Tag;
+    t.type = item.Type;
+    t.count = item.Count;
+    t.value.assign(item.Value.begin(), item.Value.end());
+    tags.push_back(std::move(t));
+  }
+  return tags;
+}
+
+}  // namespace
+
+void TQELGDIPLoader::WriteExif(TQELEncodeImage* Image, const TQELMetaData* Meta) {
+  if (!Image || !Image->Bitmap || !Meta || !Meta->HasExif) return;
+  Image->Properties = PrepareExifItems(*Meta, Image->Bitmap->Width(), Image->Bitmap->Height());
+}
+
+namespace {
+
+// The JPEG with the source's EXIF and XMP for this picture.
+bool EncodeJpegWithMeta(TQELGDIPLoader& loader, const TBitmap32& bitmap, const TQELMetaData* meta, int quality,
+                        QByteArray& out, QString& error) {
+  TQELEncodeImage image{&bitmap, {}};
+  loader.WriteExif(&image, meta);
+  codecs::JpegEncodeOptions options;
+  options.quality = quality;
+  if (!image.Properties.isEmpty()) {
+    const QByteArray payload = BuildExifApp1Payload(image.Properties);
+    if (!payload.isEmpty()) options.markers.push_back({0xE1, std::vector<std::uint8_t>(payload.begin(), payload.end())});
+  }
+  std::vector<std::uint8_t> jpeg;
+  if (const codecs::CodecResult r = codecs::EncodeJpeg(bitmap, options, jpeg); !r) {
+    error = Text(r);
+    return false;
+  }
+  out = QByteArray(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size()));
+  if (meta && meta->Xmp.Present) {
+    // The packet is rewritten for this picture in a copy: the caller's
+    // metadata stays as it was read. A packet that cannot be used is left
+    // out; it never costs the picture.
+    TQELMetaData forXmp;
+    forXmp.Exif.Orientation = meta->Exif.Orientation;
+    forXmp.Width = bitmap.Width();
+    forXmp.Height = bitmap.Height();
+    forXmp.Xmp = meta->Xmp;
+    QByteArray withXmp;
+    if (WriteJpegWithXmp(out, withXmp, &forXmp)) out = std::move(withXmp);
+  }
+  return true;
+}
+
+}  // namespace
+
+TLoadStatus TQELGDIPLoader::SaveJpegToStream(TBitmap32* Bitmap, TQELMetaData* Meta, QIODevice* Stream, int Quality) {
+  lastError_.clear();
+  try {
+    if (!Usable(Bitmap) || !Stream) {
+      lastError_ = QStringLiteral("nothing to save");
+      return lsFailed;
+    }
+    QByteArray jpeg;
+    if (!EncodeJpegWithMeta(*this, *Bitmap, Meta, Quality, jpeg, lastError_)) return lsFailed;
+    return WriteStream(Stream, jpeg.constData(), jpeg.size(), lastError_) ? lsLoaded : lsFailed;
+  } catch (const std::exception& e) {
+    lastError_ = QString::fromUtf8(e.what());
+  } catch (...) {
+    lastError_ = QStringLiteral("error while saving");
+  }
+  return lsFailed;
+}
+
+TLoadStatus TQELGDIPLoader::SaveJpegToFile(TBitmap32* Bitmap, TQELMetaData* Meta, const QString& FileName, int Quality) {
+  lastError_.clear();
+  try {
+    if (!Usable(Bitmap)) {
+      lastError_ = QStringLiteral("nothing to save");
+      return lsFailed;
+    }
+    QByteArray jpeg;
+    if (!EncodeJpegWithMeta(*this, *Bitmap, Meta, Quality, jpeg, lastError_)) return lsFailed;
+    return WriteTarget(FileName, jpeg.constData(), std::size_t(jpeg.size()), lastError_) ? lsLoaded : lsFailed;
+  } catch (const std::exception& e) {
+    lastError_ = QString::fromUtf8(e.what());
+  } catch (...) {
+    lastError_ = QStringLiteral("error while saving");
+  }
+  return lsFailed;
+}
+
+namespace {
+
+template <typename Encode>
+TLoadStatus SaveEncoded(const TBitmap32* bitmap, const QString& fileName, QString& error, Encode encode) {
+  error.clear();
+  try {
+    if (!Usable(bitmap)) {
+      error = QStringLiteral("nothing to save");
+      return lsFailed;
+    }
+    std::vector<std::uint8_t> bytes;
+    if (const codecs::CodecResult r = encode(*bitmap, bytes); !r) {
+      error = Text(r);
+      return lsFailed;
+    }
+    return WriteTarget(fileName, bytes.data(), bytes.size(), error) ? lsLoaded : lsFailed;
+  } catch (const std::exception& e) {
+    error = QString::fromUtf8(e.what());
+  } catch (...) {
+    error = QStringLiteral("error while saving");
+  }
+  return lsFailed;
+}
+
+}  // namespace
+
+TLoadStatus TQELGDIPLoader::SaveBmp(TBitmap32* Bitmap, void*, const QString& FileName) {
+  return SaveEncoded(Bitmap, FileName, lastError_,
+                     [](const TBitmap32& b, std::vector<std::uint8_t>& out) { return codecs::EncodeBmp(b, out); });
+}
+
+TLoadStatus TQELGDIPLoader::SavePng(TBitmap32* Bitmap, void*, const QString& FileName) {
+  return SaveEncoded(Bitmap, FileName, lastError_, [](const TBitmap32& b, std::vector<std::uint8_t>& out) {
+    return codecs::EncodePng(b, codecs::PngEncodeOptions{}, out);
+  });
+}
+
+TLoadStatus TQELGDIPLoader::SaveGif(TBitmap32* Bitmap, TQELMetaData*, const QString& FileName,
+                                    std::optional<TColor32> TransparentColor) {
+  return SaveEncoded(Bitmap, FileName, lastError_, [&](const TBitmap32& b, std::vector<std::uint8_t>& out) {
+    if (!TransparentColor) return codecs::EncodeGif(b, codecs::GifEncodeOptions{}, out);
+    // Transparency by colour, as a palette picture with a transparent colour
+    // has it: the key colour is transparent wherever it occurs, every other
+    // pixel opaque.
+    TBitmap32 keyed;
+    if (!keyed.Assign(b)) return codecs::CodecResult::Failure(codecs::CodecStatus::OutOfMemory, "out of memory");
+    const TColor32 key = *TransparentColor & 0x00FFFFFFu;
+    TColor32* p = keyed.Bits();
+    for (std::size_t i = 0, n = keyed.PixelCount(); i < n; ++i)
+      p[i] = (p[i] & 0x00FFFFFFu) == key ? key : (p[i] | 0xFF000000u);
+    return codecs::EncodeGif(keyed, codecs::GifEncodeOptions{}, out);
+  });
+}
+
+TLoadStatus TQELGDIPLoader::SaveTiff(TBitmap32* Bitmap, TQELMetaData* Meta, const QString& FileName) {
+  return SaveEncoded(Bitmap, FileName, lastError_, [&](const TBitmap32& b, std::vector<std::uint8_t>& out) {
+    TQELEncodeImage image{&b, {}};
+    WriteExif(&image, Meta);
+    codecs::TiffEncodeOptions options;
+    options.ifd0 = TiffTags(image.Properties, TExifIfd::Ifd0);
+    options.exif = TiffTags(image.Properties, TExifIfd::Exif);
+    options.gps = TiffTags(image.Properties, TExifIfd::Gps);
+    return codecs::EncodeTiff(b, options, out);
+  });
+}
+
+TLoadStatus TQELGDIPLoader::SaveToStream(TBitmap32* Bitmap, void*, QIODevice* Stream) {
+  return SaveJpegToStream(Bitmap, nullptr, Stream, kDefaultJpegQuality);
+}
+
+TLoadStatus TQELGDIPLoader::SaveToFile(TBitmap32* Bitmap, const QString& FileName, void*) {
+  lastError_.clear();
+  const QString folder = WideExtractFilePath(FileName);
+  // A bare name is written in the current folder, which exists.
+  if (!folder.isEmpty() && !EnsureDirectory(folder)) {
+    lastError_ = QStringLiteral("the folder cannot be created");
+    return lsFailed;
+  }
+  return SaveJpegToFile(Bitmap, nullptr, FileName, kDefaultJpegQuality);
+}

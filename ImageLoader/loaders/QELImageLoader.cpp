@@ -1,0 +1,81 @@
+#include "ImageLoader/loaders/QELImageLoader.h"
+
+#include "ImageLoader/metadata/SideStream.h"
+#include "engine/bitmap/Bitmap32.h"
+#include "support/fileutils/wide_files.h"
+#include "support/fileutils/wide_paths.h"
+
+#include <exception>
+
+std::atomic<std::int32_t> TargetWidth{1920};
+std::atomic<std::int32_t> TargetHeight{1200};
+
+void SetTargetSize(std::int32_t Width, std::int32_t Height) {
+  TargetWidth = Width;
+  TargetHeight = Height;
+}
+
+namespace {
+thread_local QString tLoadMessage;
+}
+
+QString LoadMessage() { return tLoadMessage; }
+void SetLoadMessage(const QString& Text) { tLoadMessage = Text; }
+void ClearLoadMessage() { tLoadMessage.clear(); }
+
+TLoadStatus TQELImageLoader::GetInfo(TQELMetaData*, const QString&, TMetaInfoFlags&) { return lsFailed; }
+
+TLoadStatus TQELImageLoader::WriteMetaStream(TQELMetaData* Meta, const QString& FileName) {
+  if (!Meta) return lsFailed;
+  return TQELMetaStream(FileName).Write(*Meta) ? lsLoaded : lsFailed;
+}
+
+TLoadStatus TQELImageLoader::LoadPreview(TBitmap32*, const QString&) { return lsFailed; }
+
+bool TQELImageLoader::IsSupported(const QString&) { return false; }
+
+bool TQELImageLoader::CanReadInfo(const QString& FileName) { return IsSupported(FileName); }
+
+TLoadStatus TQELImageLoader::SaveToStream(TBitmap32*, void*, QIODevice*) { return lsFailed; }
+
+TLoadStatus TQELImageLoader::SaveToFile(TBitmap32*, const QString&, void*) { return lsFailed; }
+
+TLoadStatus TQELImageLoader::SafeGetInfo(TQELMetaData* Meta, const QString& FileName, TMetaInfoFlags& Flags) {
+  if (!Meta) return lsUnsupported;
+  try {
+    if (!CanReadInfo(FileName)) return lsUnsupported;
+    return GetInfo(Meta, FileName, Flags);
+  } catch (...) {
+    return lsUnsupported;
+  }
+}
+
+TLoadStatus TQELImageLoader::LoadFromFile(TBitmap32*, const QString&, TLoadMode) { return lsUnsupported; }
+
+TLoadStatus TQELImageLoader::LoadFromStream(TBitmap32*, QIODevice*, TLoadMode) { return lsUnsupported; }
+
+TLoadStatus SafeLoad(TQELImageLoader* Loader, TBitmap32* Bitmap, const QString& FileName, TLoadMode Mode) {
+  if (!Loader || !Bitmap) return lsUnsupported;
+  try {
+    if (!Loader->IsSupported(FileName)) return lsUnsupported;
+    if (Mode == lmPreview) return Loader->LoadPreview(Bitmap, FileName);
+    return Loader->LoadFromFile(Bitmap, FileName, Mode);
+  } catch (const std::exception& e) {
+    SetLoadMessage(QStringLiteral("error while loading: %1").arg(QString::fromUtf8(e.what())));
+    return lsUnsupported;
+  } catch (...) {
+    SetLoadMessage(QStringLiteral("error while loading"));
+    return lsUnsupported;
+  }
+}
+
+bool EnsureDirectory(const QString& Path) {
+  const QString p = WideExcludeTrailingPathDelimiter(Path);
+  if (p.isEmpty()) return false;
+  if (WideDirectoryExists(p)) return true;
+  const QString parent = WideExtractFilePath(p);
+  // A relative name without a folder part has no parent to create.
+  if (parent.isEmpty() || parent == p) return false;
+  if (!EnsureDirectory(parent)) return false;
+  return WideCreateDirectory(p);
+}

@@ -103,7 +103,9 @@ class TLayouter {
   // rule passes through (the whole line, then each cut in turn), the first
   // that fits, or the last one when none does.
   qsizetype FittingPrefix(const QString& s) const {
-    if (Fits(s)) return s.size();
+    // A short line is measured whole first: it usually fits. A long one is
+    // left to the search, which reaches it only when the heads before do.
+    if (s.size() <= kShortLine && Fits(s)) return s.size();
     // The cuts in order, longest first. lastSpace[k]: the last space before
     // index k, or -1.
     const qsizetype n = s.size();
@@ -124,15 +126,14 @@ class TLayouter {
       heads.push_back(next);
       k = next;
     }
-    // heads[0] does not fit. Widths grow with the head's length, so the
-    // fitting heads are the tail of the list: find where it starts, probing
-    // from the short end (short lines are the costly case: many of them).
+    // Widths grow with the head's length, so the fitting heads are the tail
+    // of the list: find where it starts, probing from the short end (short
+    // lines are the costly case: there are many of them).
     const qsizetype last = qsizetype(heads.size()) - 1;
-    if (last == 0 || !Fits(s.left(heads[size_t(last)]))) return heads[size_t(last)];
-    qsizetype fits = last, step = 1, misses = 0;
-    for (;;) {
-      const qsizetype probe = fits - step;
-      if (probe <= 0) break;
+    if (!Fits(s.left(heads[size_t(last)]))) return heads[size_t(last)];
+    qsizetype fits = last, step = 1, misses = -1;
+    while (fits > 0) {
+      const qsizetype probe = std::max<qsizetype>(0, fits - step);
       if (!Fits(s.left(heads[size_t(probe)]))) {
         misses = probe;
         break;
@@ -140,6 +141,7 @@ class TLayouter {
       fits = probe;
       step *= 2;
     }
+    if (fits == 0) return heads[0];
     while (fits - misses > 1) {
       const qsizetype mid = misses + (fits - misses) / 2;
       if (Fits(s.left(heads[size_t(mid)])))
@@ -149,6 +151,8 @@ class TLayouter {
     }
     return heads[size_t(fits)];
   }
+
+  static constexpr qsizetype kShortLine = 256;
 
   const TTextMetrics& metrics_;
   bool italic_;

@@ -7,6 +7,7 @@
 #include "engine/bitmap/Blend.h"
 #include "engine/bitmap/Color32.h"
 #include "engine/bitmap/Font.h"
+#include "engine/effects/Flatten.h"
 #include "engine/effects/WatermarkText.h"
 
 int64_t RoundHalfEven(double value) {
@@ -17,38 +18,9 @@ int64_t RoundHalfEven(double value) {
 
 namespace {
 
-// True when every pixel of the row is opaque.
-bool RowOpaque(const TColor32* row, size_t n) {
-  uint32_t all = 0xFFFFFFFFu;
-  for (size_t i = 0; i < n; ++i) all &= row[i];
-  return (all >> 24) == 0xFF;
-}
-
-// The row over an opaque colour (the cmBlend arithmetic with an opaque
-// destination: C = Div255(Fc x a + Bc x (255 - a)), alpha 255).
-void FlattenRow(TColor32* row, size_t n, TColor32 background) {
-  const uint32_t br = (background >> 16) & 0xFF, bg = (background >> 8) & 0xFF, bb = background & 0xFF;
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t p = row[i];
-    const uint32_t a = p >> 24, ia = 255 - a;
-    const uint32_t r = Div255(((p >> 16) & 0xFF) * a + br * ia);
-    const uint32_t g = Div255(((p >> 8) & 0xFF) * a + bg * ia);
-    const uint32_t b = Div255((p & 0xFF) * a + bb * ia);
-    row[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
-  }
-}
-
 int ClampInt(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
 }  // namespace
-
-void FlattenOnto(TBitmap32& image, TColor32 background) {
-  const size_t w = size_t(image.Width());
-  for (int y = 0; y < image.Height(); ++y) {
-    TColor32* row = image.ScanLine(y);
-    if (!RowOpaque(row, w)) FlattenRow(row, w, background | 0xFF000000u);
-  }
-}
 
 void ComposeWatermark(TBitmap32& image, const TBitmap32& watermark, int64_t x, int64_t y) {
   FlattenOnto(image, kBtnFaceColor32);

@@ -3,11 +3,11 @@
 //
 // Composing gives the pixels a layer container gives when it holds a copy of
 // the image (position 0, 0) behind the watermark layer and is painted over
-// the whole image: every pixel of the image is first blended by its alpha
-// over the opaque button-face colour, then the watermark is blended over it
-// by its alpha times its bitmap's MasterAlpha (by its DrawMode and
-// CombineMode). It is done in place: rows that are wholly opaque are only
-// read, and only the watermark's rectangle is blended.
+// the whole image: every pixel of the image is first drawn by the image's
+// DrawMode and MasterAlpha over the opaque button-face colour, then the
+// watermark is blended over it by its alpha times its bitmap's MasterAlpha
+// (by its DrawMode and CombineMode). It is done in place: rows that are
+// wholly opaque are only read, and only the watermark's rectangle is blended.
 #include <QFont>
 
 #include <cstdint>
@@ -20,9 +20,6 @@ struct TTextLayout;
 
 // nearest(value), halves to the even neighbour; for positions.
 int64_t RoundHalfEven(double value);
-
-// `image` over the opaque colour `background`, in place.
-void FlattenOnto(TBitmap32& image, TColor32 background);
 
 // FlattenOnto the button-face colour, then `watermark` at (x, y), clipped.
 void ComposeWatermark(TBitmap32& image, const TBitmap32& watermark, int64_t x, int64_t y);

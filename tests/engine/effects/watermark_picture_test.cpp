@@ -145,9 +145,19 @@ TEST(PictureWatermark, SamePixelsAsTheLayerContainer) {
     b.DrawMode = TDrawMode::dmBlend;
     return b;
   };
+  // The worker's bitmaps blend at full master alpha; the container draws the
+  // image copy by whatever the image's drawing properties are.
+  const struct {
+    TDrawMode mode;
+    uint8_t master;
+  } props[] = {{TDrawMode::dmBlend, 255}, {TDrawMode::dmBlend, 255}, {TDrawMode::dmBlend, 255},
+               {TDrawMode::dmBlend, 255}, {TDrawMode::dmBlend, 100}, {TDrawMode::dmOpaque, 255},
+               {TDrawMode::dmBlend, 0}};
   for (int position = 0; position <= 6; ++position) {
     SCOPED_TRACE(position);
-    const TBitmap32 image = any(true);
+    TBitmap32 image = any(true);
+    image.DrawMode = props[position].mode;
+    image.MasterAlpha = props[position].master;
     const TBitmap32 picture = any(false);
     TBitmap32 wm(11, 8);
     picture.DrawTo(wm, -3, -2);

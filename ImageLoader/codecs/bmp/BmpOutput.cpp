@@ -4,8 +4,8 @@
 #include <new>
 
 #include "ImageLoader/codecs/ByteOrder.h"
+#include "ImageLoader/codecs/Opacity.h"
 #include "ImageLoader/codecs/SafeFileWrite.h"
-#include "ImageLoader/codecs/png/PngOutput.h"
 
 namespace codecs {
 

@@ -230,8 +230,14 @@ DecodeResult DecodeDib(const uint8_t* d, size_t size, size_t pixelOffset, bool i
   const size_t declared = h.colorsUsed ? std::min<size_t>(h.colorsUsed, size_t(1) << 20) : defaultEntries;
   const size_t paletteEnd = h.paletteOffset + declared * size_t(h.paletteEntrySize);
   const size_t entries = std::min(declared, defaultEntries);
-  if (pixelOffset == 0 || pixelOffset < h.paletteOffset || pixelOffset > size)
-    pixelOffset = std::min(paletteEnd, size);
+  if (pixelOffset >= size) {
+    bmp.Delete();
+    result.status = CodecStatus::Corrupt;
+    result.reason = "BMP: no pixel data";
+    return result;
+  }
+  // An offset into the headers is a writer's slip: the pixels then follow the palette.
+  if (pixelOffset == 0 || pixelOffset < h.paletteOffset) pixelOffset = std::min(paletteEnd, size);
   const size_t paletteLimit = std::min(pixelOffset, size);
   for (size_t i = 0; i < entries; ++i) {
     const size_t at = h.paletteOffset + i * size_t(h.paletteEntrySize);

@@ -20,7 +20,4 @@ CodecResult EncodePng(const TBitmap32& bitmap, const PngEncodeOptions& options,
 CodecResult SavePng(const TBitmap32& bitmap, const std::string& path,
                     const PngEncodeOptions& options = {});
 
-// True when every pixel has alpha 255.
-bool IsOpaque(const TBitmap32& bitmap);
-
 }  // namespace codecs

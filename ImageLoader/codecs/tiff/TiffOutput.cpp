@@ -5,8 +5,8 @@
 #include <memory>
 #include <new>
 
+#include "ImageLoader/codecs/Opacity.h"
 #include "ImageLoader/codecs/SafeFileWrite.h"
-#include "ImageLoader/codecs/png/PngOutput.h"
 #include "ImageLoader/codecs/tiff/TiffClient.h"
 
 namespace codecs {

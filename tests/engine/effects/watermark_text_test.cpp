@@ -271,6 +271,19 @@ TEST(TextWatermark, WrapsOrShrinksToTheImageWidth) {
   EXPECT_LE(wrapped.Right, 80);
   EXPECT_LE(shrunk.Right, 80);
   EXPECT_GT(shrunk.Right, 0);
+
+  // With the font's own widths: every wrapped line fits, the shrunk font is
+  // smaller and its one line fits too.
+  const TTextMetrics metrics = FontTextMetrics(wrap.WatermarkInfo.Font);
+  const TTextLayout wrappedLayout = LayoutWatermarkText(text, 12, false, false, 80, wpTopLeft, metrics);
+  EXPECT_GE(wrappedLayout.Lines.size(), 3);
+  for (const TTextLine& line : wrappedLayout.Lines) EXPECT_LE(line.Width, 80) << line.Text.toStdString();
+  EXPECT_EQ(LineTexts(wrappedLayout).join(u' '), text);  // cut at spaces, nothing lost
+  const TTextLayout shrunkLayout = LayoutWatermarkText(text, 12, false, true, 80, wpTopLeft, metrics);
+  EXPECT_LT(shrunkLayout.PointSize, 12);
+  ASSERT_EQ(shrunkLayout.Lines.size(), 1);
+  EXPECT_LE(shrunkLayout.Lines[0].Width, 80);
+  EXPECT_GT(metrics.Width(text, shrunkLayout.PointSize + 1), 80);
 }
 
 TEST(TextWatermark, HugeTextOnATinyPictureEnds) {

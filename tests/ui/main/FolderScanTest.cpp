@@ -1,0 +1,162 @@
+#include "ui/main/ImageList.h"
+
+#include "support/TextStorage.h"
+#include "tests/ui/main/UiTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <unistd.h>
+
+namespace {
+
+TEST(ImageListNames, SupportedExtensions) {
+  struct Case {
+    const char* name;
+    bool supported;
+  } const cases[] = {
+      {"a.jpg", true},      {"A.JPEG", true},     {"x.Cr2", true},       {"x.tga", true},  {"x.psd", true},
+      {"x.mef", true},      {"x.jpe", false},     {"x.jfif", false},     {"x.txt", false}, {"noext", false},
+      {"/a.jpg/b", false},  {"/d.x/photo", false}, {".jpg", true},       {"a.jpg.", false}, {"a\\b.jpg", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsSupportedImage(c.name), c.supported) << c.name;
+}
+
+TEST(ImageListNames, DeepestCommonFolder) {
+  struct Case {
+    QStringList files;
+    QString root;
+  } const cases[] = {
+      {{}, ""},
+      {{"/p/a.jpg"}, "/p"},
+      {{"/p/x/a.jpg", "/p/y/z/b.jpg"}, "/p"},
+      // The first entry's folder is not enough: the second lies above it.
+      {{"/p/x/y/a.jpg", "/p/b.jpg"}, "/p"},
+      {{"/p/x/a.jpg", "/p/x/b.jpg"}, "/p/x"},
+      // Levels compare whole: "/p/ab" and "/p/a" share "/p" only.
+      {{"/p/ab/a.jpg", "/p/a/b.jpg"}, "/p"},
+      {{"/p/a.jpg", "/q/b.jpg"}, "/"},
+      {{"/a.jpg"}, "/"},
+      // Case matters on Linux.
+      {{"/P/x/a.jpg", "/p/x/b.jpg"}, "/"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DeepestCommonFolder(c.files), c.root) << c.files.join(',').toStdString();
+}
+
+TEST(ImageListNames, AbsolutePath) {
+  EXPECT_EQ(AbsolutePath("a/b.jpg", "/base"), "/base/a/b.jpg");
+  EXPECT_EQ(AbsolutePath("./a/../b.jpg", "/base"), "/base/b.jpg");
+  EXPECT_EQ(AbsolutePath("/x//y/", "/base"), "/x/y");
+  EXPECT_EQ(AbsolutePath("", "/base"), "");
+  EXPECT_EQ(AbsolutePath("a.jpg"), QDir::currentPath() + "/a.jpg");
+}
+
+TEST(ImageListNames, OpenDialogFilters) {
+  TTextStorage ts(nullptr, {"Camera raw image files", "All supported image files"});
+  ts.SetItems({"Rohdaten", "Alle Bilder"});
+  const QStringList f = OpenDialogFilters(ts);
+  ASSERT_EQ(f.size(), 9);
+  EXPECT_EQ(f[1], "JPEG (*.jpg *.jpeg *.jpe *.jfif)");
+  EXPECT_TRUE(f[7].startsWith("Rohdaten (*.crw *.cr2"));
+  EXPECT_TRUE(f[8].startsWith("Alle Bilder (*.bmp *.jpg *.jpeg *.jpe *.jfif *.gif"));
+  EXPECT_TRUE(f[8].endsWith("*.sr2 *.mef)"));
+}
+
+class FolderScan : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    Touch(Path("p/a.jpg"));
+    Touch(Path("p/.hidden.jpg"));
+    Touch(Path("p/z.txt"));
+    Touch(Path("p/sub/b.png"));
+    Touch(Path("p/.dotdir/c.jpg"));
+    Touch(Path("p/sub/deep/d.bmp"));
+    QDir().mkpath(Path("p/folder.jpg"));  // a folder with a picture's name
+    images_.SetNotFoundHandler([this](const QString& t) { notFound_ << t; });
+  }
+  TImageList images_;
+  QStringList notFound_;
+};
+
+TEST_F(FolderScan, RecursiveScanEntersSubFoldersButNotDotFolders) {
+  images_.ScanFolder(Path("p"), "*.*", true);
+  EXPECT_EQ(images_.FileList, QStringList({Path("p/a.jpg"), Path("p/sub/b.png"), Path("p/sub/deep/d.bmp")}));
+  EXPECT_EQ(images_.FolderList, QStringList({Path("p/"), Path("p/sub/"), Path("p/sub/deep/")}));
+  EXPECT_TRUE(images_.LastFileFirstInFolder);
+}
+
+TEST_F(FolderScan, FlatScanStaysInItsFolder) {
+  images_.ScanFolder(Path("p/"), "", false);
+  EXPECT_EQ(images_.FileList, QStringList({Path("p/a.jpg")}));
+  Touch(Path("p/a2.jpg"));
+  images_.ScanFolder(Path("p"), "a2.jpg", false);
+  EXPECT_FALSE(images_.LastFileFirstInFolder);  // p/ already had a picture
+}
+
+TEST_F(FolderScan, HiddenPicturesNeedBothSettings) {
+  struct Case {
+    bool hidden, superHidden, listed;
+  } const cases[] = {{false, false, false}, {true, false, false}, {false, true, false}, {true, true, true}};
+  for (const Case& c : cases) {
+    images_.Clear();
+    images_.ShowHidden = c.hidden;
+    images_.ShowSuperHidden = c.superHidden;
+    images_.ScanFolder(Path("p"), "*.*", false);
+    EXPECT_EQ(images_.FileList.contains(Path("p/.hidden.jpg")), c.listed) << c.hidden << c.superHidden;
+    // Dot folders are never entered, hidden settings or not.
+    images_.ScanFolder(Path("p"), "*.*", true);
+    EXPECT_FALSE(images_.FileList.contains(Path("p/.dotdir/c.jpg")));
+  }
+}
+
+TEST_F(FolderScan, SymbolicLinksToFoldersAreNotFollowed) {
+  // A loop back to the top and a link to a folder elsewhere.
+  ASSERT_EQ(symlink(Path("p").toUtf8().constData(), Path("p/sub/loop").toUtf8().constData()), 0);
+  Touch(Path("other/e.jpg"));
+  ASSERT_EQ(symlink(Path("other").toUtf8().constData(), Path("p/elsewhere").toUtf8().constData()), 0);
+  // A link to a picture file is a picture.
+  ASSERT_EQ(symlink(Path("other/e.jpg").toUtf8().constData(), Path("p/link.jpg").toUtf8().constData()), 0);
+  images_.ScanFolder(Path("p"), "*.*", true);
+  EXPECT_EQ(images_.FileList,
+            QStringList({Path("p/a.jpg"), Path("p/link.jpg"), Path("p/sub/b.png"), Path("p/sub/deep/d.bmp")}));
+}
+
+TEST_F(FolderScan, PathArguments) {
+  // A folder: with or without its sub-folders as asked.
+  EXPECT_TRUE(images_.AddPathArgument(Path("p/"), false));
+  EXPECT_EQ(images_.FileList, QStringList({Path("p/a.jpg")}));
+  images_.Clear();
+  EXPECT_TRUE(images_.AddPathArgument(Path("p"), true));
+  EXPECT_EQ(images_.FileList.size(), 3);
+
+  // A pattern: its folder only, even when sub-folders are asked for.
+  images_.Clear();
+  EXPECT_TRUE(images_.AddPathArgument(Path("p/*.jpg"), true));
+  EXPECT_EQ(images_.FileList, QStringList({Path("p/a.jpg")}));
+
+  // A file that is no picture is accepted and adds nothing.
+  images_.Clear();
+  EXPECT_TRUE(images_.AddPathArgument(Path("p/z.txt"), true));
+  EXPECT_TRUE(images_.FileList.isEmpty());
+  EXPECT_TRUE(notFound_.isEmpty());
+}
+
+TEST_F(FolderScan, RelativeArgumentsUseTheCurrentFolderNotTheRoot) {
+  images_.SetBaseFolder(Path("p"));
+  EXPECT_TRUE(images_.AddPathArgument("a.jpg", false));
+  EXPECT_TRUE(images_.AddPathArgument("sub", false));
+  EXPECT_EQ(images_.FileList, QStringList({Path("p/a.jpg"), Path("p/sub/b.png")}));
+}
+
+TEST_F(FolderScan, ArgumentsThatNameNothing) {
+  // -w passes silently; its value draws the warning; an empty text names
+  // nothing and draws none.
+  EXPECT_FALSE(images_.AddPathArgument("-w", false));
+  EXPECT_FALSE(images_.AddPathArgument("800", false));
+  EXPECT_FALSE(images_.AddPathArgument("", false));
+  EXPECT_FALSE(images_.AddPathArgument(Path("nothing/"), false));
+  EXPECT_EQ(notFound_, QStringList({"800", Path("nothing")}));
+}
+
+}  // namespace

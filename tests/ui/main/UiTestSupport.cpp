@@ -1,0 +1,80 @@
+#include "tests/ui/main/UiTestSupport.h"
+
+#include "platform/registry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+QApplication* UiApp() {
+  static int argc = 1;
+  static char name[] = "ui_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
+                                 ? qobject_cast<QApplication*>(QCoreApplication::instance())
+                                 : new QApplication(argc, argv);
+  return app;
+}
+
+int TFakeUi::ShowMessage(const TMessageBox& box) {
+  messages.push_back(box);
+  if (!answers.empty()) {
+    const int a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  return (box.buttons & mbOK) ? mbOK : mbNo;
+}
+
+TTaskAnswer TFakeUi::AskTask(const TTaskQuestion& question) {
+  tasks.push_back(question);
+  if (taskAnswers.empty()) return {};
+  const TTaskAnswer a = taskAnswers.front();
+  taskAnswers.pop_front();
+  return a;
+}
+
+QStringList TFakeUi::MessageTexts() const {
+  QStringList texts;
+  for (const TMessageBox& m : messages) texts << m.text;
+  return texts;
+}
+
+void UiTest::SetUp() {
+  UiApp();
+  ASSERT_TRUE(dir_.isValid());
+  plat::Registry::SetRootFolderForTests(dir_.path() + QStringLiteral("/registry"));
+  oldDataHome_ = qEnvironmentVariableIsSet("XDG_DATA_HOME") ? qgetenv("XDG_DATA_HOME") : QByteArray();
+  QDir().mkpath(dir_.path() + QStringLiteral("/data"));
+  qputenv("XDG_DATA_HOME", (dir_.path() + QStringLiteral("/data")).toUtf8());
+}
+
+void UiTest::TearDown() {
+  plat::Registry::SetRootFolderForTests(QString());
+  if (oldDataHome_.isNull()) qunsetenv("XDG_DATA_HOME");
+  else qputenv("XDG_DATA_HOME", oldDataHome_);
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+  f.write(bytes);
+}
+
+void Touch(const QString& path) { WriteFile(path, QByteArray()); }
+
+QByteArray Encode(const QString& text, const char* encoding) {
+  const QByteArray e(encoding);
+  if (e == "utf8") return text.toUtf8();
+  if (e == "utf8bom") return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+  const bool be = e == "utf16be";
+  QByteArray out(be ? "\xFE\xFF" : "\xFF\xFE");
+  for (QChar c : text) {
+    const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+    if (be) out.append(hi).append(lo);
+    else out.append(lo).append(hi);
+  }
+  return out;
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The image list of a batch: full paths of the pictures to process, in the
+// order they were found, gathered from a list file, from path arguments or
+// folder scans. QtCore only; the main window supplies the warning box.
+//
+// Paths: '/' is the only delimiter. A relative path (argument or list line)
+// is made absolute against the current folder before anything else, so it is
+// never looked for anywhere else. Folder scans do not follow symbolic links
+// to folders, so a link that points back up the tree cannot make a scan loop
+// or list a picture twice.
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TTextStorage;
+
+// The 21 picture extensions a folder scan takes, lower case, with the dot.
+extern const QStringList kSupportedImageExtensions;
+
+// True when the file name's extension (from the last '.', when no '/'
+// follows it) is one of kSupportedImageExtensions after lower-casing.
+bool IsSupportedImage(const QString& fileName);
+
+// `text` made absolute against `base` (the current folder when empty) and
+// cleaned of "." and ".." levels; an absolute text is only cleaned. An empty
+// text stays empty.
+QString AbsolutePath(const QString& text, const QString& base = {});
+
+// The deepest folder that holds every entry of `files` (absolute paths),
+// directly or below: the root a recreated folder structure starts from.
+// Without trailing '/', except the root "/" itself. Empty for an empty list.
+// Compared level by level and case-sensitively ("/a/bc" and "/a/b/x" share
+// "/a").
+QString DeepestCommonFolder(const QStringList& files);
+
+// The open dialog's filters in Qt's form ("JPEG (*.jpg *.jpeg *.jpe *.jfif)"),
+// nine entries, the last one "All supported image files" with every mask.
+// Entries 8 and 9 are translated through `ts`.
+QStringList OpenDialogFilters(const TTextStorage& ts);
+
+class TImageList {
+ public:
+  // Called for a path argument or list line that names nothing and does not
+  // look like an option; receives the text as written.
+  using NotFoundHandler = std::function<void(const QString& text)>;
+
+  QStringList FileList;
+  // Folders (with trailing '/') that a scan added pictures from, each once.
+  QStringList FolderList;
+  // After each picture a scan adds: it was the first one found in its folder.
+  bool LastFileFirstInFolder = false;
+  // Hidden entries (names starting with '.') are listed only when both are
+  // set; there are no "system" files on Linux.
+  bool ShowHidden = false;
+  bool ShowSuperHidden = false;
+
+  void SetNotFoundHandler(NotFoundHandler h) { notFound_ = std::move(h); }
+  // The folder relative paths are taken against; empty (default) means the
+  // process's current folder at the time of the call.
+  void SetBaseFolder(const QString& folder) { base_ = folder; }
+
+  // Adds the pictures among the entries of `folder` that match `pattern`
+  // ("*.*" when empty), in name order; with `recursive`, sub-folders are
+  // scanned at once where they are met (except those whose name starts with
+  // '.', and symbolic links). Folder entries are never listed as pictures.
+  void ScanFolder(const QString& folder, const QString& pattern, bool recursive);
+
+  // Adds what one path names: a file or a wildcard pattern (its folder only,
+  // never sub-folders), or a folder (with sub-folders per `recursive`). True
+  // when the path named an existing file, a pattern or a folder, also when
+  // nothing was added. Otherwise false, and the not-found handler is told
+  // unless the text looks like an option ("-...") or is empty.
+  bool AddPathArgument(const QString& text, bool recursive);
+
+  // Adds what a list file names, line by line (see UnicodeText.h for the
+  // encodings and line breaks); empty lines and lines starting with ';' are
+  // passed over; folders are scanned with their sub-folders. False when no
+  // file `path` exists; a file that exists but cannot be read adds nothing.
+  bool LoadFileList(const QString& path);
+
+  void Clear();
+
+ private:
+  void AddPicture(const QString& folderWithSlash, const QString& name);
+
+  QSet<QString> folderSet_;
+  NotFoundHandler notFound_;
+  QString base_;
+};

@@ -1,0 +1,589 @@
+// The main window: its controls, their layout and wiring, and the texts the
+// code composes.
+#include "ui/main/MainWindow.h"
+
+#include "engine/common/registry_access.h"
+#include "support/Logger.h"
+#include "support/SafeFormat.h"
+#include "support/TextStorage.h"
+#include "support/fileutils/system_utils.h"
+#include "ui/main/BalloonHint.h"
+#include "ui/main/ColorSelector.h"
+#include "ui/main/MainTexts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// A drop-down box that tells when its list opens and closes.
+class TNotifyComboBox : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+  std::function<void()> onDropDown;
+  std::function<void()> onCloseUp;
+  void showPopup() override {
+    if (onDropDown) onDropDown();
+    QComboBox::showPopup();
+  }
+  void hidePopup() override {
+    QComboBox::hidePopup();
+    if (onCloseUp) onCloseUp();
+  }
+};
+
+QComboBox* MakeEditableBox(QWidget* parent) {
+  auto* box = new QComboBox(parent);
+  box->setEditable(true);
+  box->setInsertPolicy(QComboBox::NoInsert);
+  box->setCompleter(nullptr);
+  return box;
+}
+
+// "&Other..." as an item text: a combo box shows no mnemonics.
+QString WithoutAccelerator(QString text) {
+  for (qsizetype i = 0; i < text.size(); ++i)
+    if (text[i] == u'&') text.remove(i, 1);  // "&&" keeps one '&'
+  return text;
+}
+
+}  // namespace
+
+QString WatermarkPositionName(int position) {
+  static const char* const names[] = {"topleft", "topcenter", "topright", "bottomleft", "bottomcenter", "bottomright"};
+  return position >= 0 && position < 6 ? QString::fromLatin1(names[position]) : QStringLiteral("center");
+}
+
+TWatermarkPosition WatermarkPositionFromName(const QString& name) {
+  for (int p = 0; p < 6; ++p)
+    if (name.compare(WatermarkPositionName(p), Qt::CaseInsensitive) == 0) return TWatermarkPosition(p);
+  return wpCenter;
+}
+
+TfrmMain::TfrmMain(const QStringList& args, QWidget* parent)
+    : QWidget(parent),
+      ts_(new TTextStorage(QStringLiteral("Ts"), this, MainTsTexts())),
+      tsHint_(new TTextStorage(QStringLiteral("TsHint"), this, MainTsHintTexts())),
+      tsLinks_(new TTextStorage(QStringLiteral("TsLinks"), this, MainTsLinksTexts())),
+      balloon_(new TBalloonHint(this)),
+      ownUi_(std::make_unique<TQtUiServices>()),
+      ui_(ownUi_.get()),
+      cmdLine_(args) {
+  setObjectName(QStringLiteral("frmMain"));
+  setWindowTitle(kAppTitle);
+  BuildControls();
+  ConnectHandlers();
+  images_.SetNotFoundHandler([this](const QString& text) { ShowNotFound(text); });
+  recreateFolderStruct_ = [] { return RegReadBool(kSettingsKey, QStringLiteral("RecreateFolderStruct"), false); };
+  replacementColor_ = [] { return TColor(RegReadInteger(kSettingsKey, QStringLiteral("ReplacementColor"), 0xFFFFFF)); };
+  RefreshComposedTexts();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+QString TfrmMain::T(const QString& text) const {
+  // A text the store does not hold can never be translated: a typo here
+  // shows in every debug run.
+  Q_ASSERT_X(ts_->DesignItems().contains(text, Qt::CaseInsensitive), "TfrmMain::T", qPrintable(text));
+  return ts_->GetText(text);
+}
+
+void TfrmMain::BuildControls() {
+  QStyle* st = style();
+
+  pnlBanner = new QLabel(this);
+  pnlBanner->setObjectName(QStringLiteral("pnlBanner"));
+  pnlBanner->setFixedWidth(99);
+  pnlBanner->setCursor(Qt::PointingHandCursor);
+  pnlBanner->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  pnlBanner->setText(QStringLiteral("\nQEL\nPictavo"));
+  pnlBanner->setStyleSheet(QStringLiteral(
+      "QLabel { color: white; font-weight: bold; font-size: 14px;"
+      " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1d4f7a, stop:1 #0c2239); }"));
+
+  // ---- options ----
+  gbOptions = new QGroupBox(this);
+  lbProfile = new QLabel(QStringLiteral("Profile:"), gbOptions);
+  cbProfile = MakeEditableBox(gbOptions);
+  cbProfile->setMinimumWidth(221);
+  btSaveProfile = new QToolButton(gbOptions);
+  btSaveProfile->setText(QStringLiteral("Save"));
+  btSaveProfile->setToolTip(QStringLiteral("Save Profile"));
+  btSaveProfile->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+  btSaveProfile->setAutoRaise(true);
+  btDeleteProfile = new QToolButton(gbOptions);
+  btDeleteProfile->setText(QStringLiteral("Delete"));
+  btDeleteProfile->setToolTip(QStringLiteral("Delete Profile"));
+  btDeleteProfile->setIcon(st->standardIcon(QStyle::SP_TrashIcon));
+  btDeleteProfile->setAutoRaise(true);
+  SetProfileButtons(false);
+
+  lbResolution = new QLabel(QStringLiteral("Resolution:"), gbOptions);
+  // Digits only as typed; text set by code is not limited, as a profile or
+  // the command line may set any text (the OK checks judge it).
+  auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), this);
+  edWidth = new QLineEdit(gbOptions);
+  edWidth->setValidator(digits);
+  edWidth->setFixedWidth(46);
+  Label3 = new QLabel(QStringLiteral("x"), gbOptions);
+  edHeight = new QLineEdit(gbOptions);
+  edHeight->setValidator(digits);
+  edHeight->setFixedWidth(46);
+  cbResUnit = new QComboBox(gbOptions);
+  cbResUnit->addItems({QStringLiteral("px"), QStringLiteral("%")});
+  cbResUnit->setToolTip(QStringLiteral("Select between px (pixel) or % (percentage)"));
+  imArrows = new QLabel(gbOptions);
+  imArrows->setCursor(Qt::PointingHandCursor);
+  lbMore = new QLabel(gbOptions);
+  lbMore->setCursor(Qt::PointingHandCursor);
+
+  pcOptions = new QTabWidget(gbOptions);
+  tsGeneral = new QWidget;
+  tsEffects = new QWidget;
+  tsMisc = new QWidget;
+  pcOptions->addTab(tsGeneral, QStringLiteral("General"));
+  pcOptions->addTab(tsEffects, QStringLiteral("Effects"));
+  pcOptions->addTab(tsMisc, QStringLiteral("Misc"));
+
+  // General
+  lbFiltering = new QLabel(QStringLiteral("Filtering:"), tsGeneral);
+  cbFiltering = new QComboBox(tsGeneral);
+  cbFiltering->addItems({QStringLiteral("Low"), QStringLiteral("Medium"), QStringLiteral("Best")});
+  cbFiltering->setToolTip(QStringLiteral("Filter quality used for resizing (Low = fastest)"));
+  lbFormat = new QLabel(QStringLiteral("Format:"), tsGeneral);
+  cbFormat = new QComboBox(tsGeneral);
+  cbFormat->addItems({QStringLiteral("as Original"), QStringLiteral("Bitmap (.BMP)"), QStringLiteral("JPEG (.JPG)"),
+                      QStringLiteral("GIF (.GIF)"), QStringLiteral("PNG (.PNG)"), QStringLiteral("TIFF (.TIF)")});
+  cbFormat->setToolTip(QStringLiteral("Output graphics format"));
+  lbQuality = new QLabel(QStringLiteral("Quality:"), tsGeneral);
+  sedQuality = new QSpinBox(tsGeneral);
+  sedQuality->setRange(1, 100);
+  sedQuality->setValue(90);
+  sedQuality->setSuffix(QStringLiteral("%"));
+  sedQuality->setFixedWidth(64);
+  ckKeepAspectRatio = new QCheckBox(QStringLiteral("Keep aspect ratio of original"), tsGeneral);
+  ckKeepAspectRatio->setToolTip(
+      QStringLiteral("Prevents images from getting squeezed, may lead to smaller resolution than specified"));
+  ckKeepAspectRatio->setChecked(true);
+  ckAdjustPortrait = new QCheckBox(QStringLiteral("Adjust resolution for portrait"), tsGeneral);
+  ckAdjustPortrait->setToolTip(QStringLiteral("Swap width and height for portrait images"));
+  lbFilename = new QLabel(QStringLiteral("Filename Mask:"), tsGeneral);
+  cbFilenameMask = MakeEditableBox(tsGeneral);
+  cbFilenameMask->setMinimumWidth(184);
+  SetComboText(cbFilenameMask, QStringLiteral("%F [%P]"));
+  btMaskHelp = new QToolButton(tsGeneral);
+  btMaskHelp->setText(QStringLiteral("Help"));
+  btMaskHelp->setIcon(st->standardIcon(QStyle::SP_DialogHelpButton));
+  btMaskHelp->setAutoRaise(true);
+  {
+    auto* g = new QGridLayout(tsGeneral);
+    g->addWidget(lbFiltering, 0, 0);
+    g->addWidget(cbFiltering, 0, 1);
+    g->addWidget(lbFormat, 1, 0);
+    g->addWidget(cbFormat, 1, 1);
+    auto* q = new QHBoxLayout;
+    q->addWidget(lbQuality);
+    q->addWidget(sedQuality);
+    g->addLayout(q, 1, 2);
+    g->addWidget(ckKeepAspectRatio, 2, 0, 1, 3);
+    g->addWidget(ckAdjustPortrait, 3, 0, 1, 3);
+    g->addWidget(lbFilename, 4, 0);
+    auto* m = new QHBoxLayout;
+    m->addWidget(cbFilenameMask, 1);
+    m->addWidget(btMaskHelp);
+    g->addLayout(m, 4, 1, 1, 2);
+    g->setRowStretch(5, 1);
+  }
+
+  // Effects
+  ckWatermark = new QCheckBox(QStringLiteral("Integrate watermark"), tsEffects);
+  ckWatermark->setToolTip(QStringLiteral("Integrate a custom watermark logo or text into your images"));
+  btWatermark = new QPushButton(QStringLiteral("Watermark..."), tsEffects);
+  btWatermark->setToolTip(QStringLiteral("Click here to set watermark options"));
+  btWatermark->setEnabled(false);
+  imWmWarning = new QLabel(tsEffects);
+  imWmWarning->setPixmap(st->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
+  imWmWarning->setVisible(false);
+  ckInvertColors = new QCheckBox(QStringLiteral("Invert colors"), tsEffects);
+  ckInvertColors->setToolTip(QStringLiteral("Turn your images into negatives"));
+  ckGrayscale = new QCheckBox(QStringLiteral("Convert to grayscale"), tsEffects);
+  ckGrayscale->setToolTip(QStringLiteral("Convert all images to grayscale"));
+  ckSepia = new QCheckBox(QStringLiteral("Sepia effect"), tsEffects);
+  ckSepia->setToolTip(QStringLiteral("Apply a sepia (old photo style) effect on your images"));
+  ckAddBorder = new QCheckBox(QStringLiteral("Add border (canvas size)"), tsEffects);
+  btBorder = new QPushButton(QStringLiteral("Border..."), tsEffects);
+  btBorder->setToolTip(QStringLiteral("Click here to set border options"));
+  btBorder->setEnabled(false);
+  ckAutoEnhance = new QCheckBox(QStringLiteral("Auto enhance"), tsEffects);
+  ckAutoEnhance->setToolTip(QStringLiteral("Apply auto enhancement filter on your images"));
+  lbPcInfo = new QLabel(QStringLiteral("<a href=\"#\">More Info...</a>"), tsEffects);
+  lbPcInfo->setCursor(Qt::PointingHandCursor);
+  ckAutoEnhance->setVisible(false);
+  lbPcInfo->setVisible(false);
+  {
+    auto* g = new QGridLayout(tsEffects);
+    g->addWidget(ckWatermark, 0, 0);
+    auto* w = new QHBoxLayout;
+    w->addWidget(btWatermark);
+    w->addWidget(imWmWarning);
+    w->addStretch();
+    g->addLayout(w, 0, 1);
+    g->addWidget(ckInvertColors, 1, 0);
+    g->addWidget(ckGrayscale, 2, 0);
+    g->addWidget(ckSepia, 3, 0);
+    g->addWidget(ckAddBorder, 4, 0);
+    g->addWidget(btBorder, 4, 1, Qt::AlignLeft);
+    auto* a = new QHBoxLayout;
+    a->addWidget(ckAutoEnhance);
+    a->addWidget(lbPcInfo);
+    a->addStretch();
+    g->addLayout(a, 5, 0, 1, 2);
+    g->setRowStretch(6, 1);
+  }
+
+  // Misc
+  lbResizeMode = new QLabel(QStringLiteral("Resize policy:"), tsMisc);
+  auto* resizeMode = new TNotifyComboBox(tsMisc);
+  resizeMode->onDropDown = [this] { cbResizeModeDropDown(); };
+  resizeMode->onCloseUp = [this] { cbResizeModeCloseUp(); };
+  cbResizeMode = resizeMode;
+  cbResizeMode->addItems({QStringLiteral("Destination resolution"), QStringLiteral("Enlarge to destination resolution"),
+                          QStringLiteral("Reduce to destination resolution"),
+                          QStringLiteral("Pad smaller images with color")});
+  cbResizeMode->setToolTip(QStringLiteral("Select how images are resized (reduced/enlarged)"));
+  clPadColor = new TColorSelector(tsMisc);
+  clPadColor->setToolTip(QStringLiteral("Select color to pad images with"));
+  clPadColor->setVisible(false);
+  ckCopyExif = new QCheckBox(QStringLiteral("Copy EXIF information (JPEG)"), tsMisc);
+  ckCopyExif->setToolTip(
+      QStringLiteral("Copy advanced image information (camera data, etc), only works for JPEG images"));
+  ckKeepFileDate = new QCheckBox(QStringLiteral("Keep original file date"), tsMisc);
+  ckKeepFileDate->setToolTip(QStringLiteral("Save output images with the same date as the source"));
+  {
+    auto* g = new QGridLayout(tsMisc);
+    g->addWidget(lbResizeMode, 0, 0);
+    auto* r = new QHBoxLayout;
+    r->addWidget(cbResizeMode, 1);
+    r->addWidget(clPadColor);
+    g->addLayout(r, 0, 1);
+    g->addWidget(ckCopyExif, 1, 0, 1, 2);
+    g->addWidget(ckKeepFileDate, 2, 0, 1, 2);
+    g->setRowStretch(3, 1);
+  }
+
+  {
+    auto* g = new QGridLayout(gbOptions);
+    g->addWidget(lbProfile, 0, 0);
+    auto* p = new QHBoxLayout;
+    p->addWidget(cbProfile, 1);
+    p->addWidget(btSaveProfile);
+    p->addWidget(btDeleteProfile);
+    g->addLayout(p, 0, 1);
+    g->addWidget(lbResolution, 1, 0);
+    auto* r = new QHBoxLayout;
+    r->addWidget(edWidth);
+    r->addWidget(Label3);
+    r->addWidget(edHeight);
+    r->addWidget(cbResUnit);
+    r->addStretch();
+    r->addWidget(imArrows);
+    r->addWidget(lbMore);
+    g->addLayout(r, 1, 1);
+    g->addWidget(pcOptions, 2, 0, 1, 2);
+  }
+
+  // ---- action and destination ----
+  gbActDest = new QGroupBox(this);
+  lbAction = new QLabel(QStringLiteral("Action:"), gbActDest);
+  cbAction = new QComboBox(gbActDest);
+  cbAction->addItems({QStringLiteral("Create Copies"), QStringLiteral("Resize Original"), QStringLiteral("Move")});
+  cbAction->setToolTip(QStringLiteral("Action to be performed on your images"));
+  lbDestination = new QLabel(QStringLiteral("Destination:"), gbActDest);
+  cbFolder = MakeEditableBox(gbActDest);
+  cbFolder->setMinimumWidth(221);
+  btBrowse = new QToolButton(gbActDest);
+  btBrowse->setToolTip(QStringLiteral("Browse"));
+  btBrowse->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
+  btBrowse->setAutoRaise(true);
+  {
+    auto* g = new QGridLayout(gbActDest);
+    g->addWidget(lbAction, 0, 0);
+    g->addWidget(cbAction, 0, 1, Qt::AlignLeft);
+    g->addWidget(lbDestination, 1, 0);
+    auto* d = new QHBoxLayout;
+    d->addWidget(cbFolder, 1);
+    d->addWidget(btBrowse);
+    g->addLayout(d, 1, 1);
+  }
+
+  // ---- buttons ----
+  btOk = new QPushButton(QStringLiteral("OK"), this);
+  btOk->setDefault(true);
+  btOk->setContextMenuPolicy(Qt::CustomContextMenu);
+  puOkBtn = new QMenu(btOk);
+  mnuExportBatch = puOkBtn->addAction(QStringLiteral("Export Batch File"));
+  mnuExportBatch->setEnabled(false);
+  btCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btSettings = new QToolButton(this);
+  btSettings->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
+  btSettings->setToolTip(QStringLiteral("Settings"));
+  btSettings->setEnabled(false);
+  ckDefaultSettings = new QCheckBox(QStringLiteral("Save as default"), this);
+  ckDefaultSettings->setToolTip(QStringLiteral("Save current settings as default"));
+
+  auto* right = new QVBoxLayout;
+  right->addWidget(gbOptions);
+  right->addWidget(gbActDest);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(btSettings);
+  buttons->addWidget(ckDefaultSettings);
+  buttons->addStretch();
+  buttons->addWidget(btOk);
+  buttons->addWidget(btCancel);
+  right->addLayout(buttons);
+  auto* top = new QHBoxLayout(this);
+  top->setContentsMargins(0, 0, 12, 12);
+  top->addWidget(pnlBanner);
+  top->addLayout(right, 1);
+  // The window takes the size its contents need, so folding the option
+  // pages away shrinks it.
+  top->setSizeConstraint(QLayout::SetFixedSize);
+
+  Timer1.setSingleShot(true);
+  Timer1.setInterval(1);
+
+  // Names for language packs and for finding controls.
+  const std::pair<QObject*, const char*> names[] = {
+      {gbOptions, "gbOptions"}, {lbProfile, "lbProfile"}, {cbProfile, "cbProfile"},
+      {btSaveProfile, "btSaveProfile"}, {btDeleteProfile, "btDeleteProfile"}, {lbResolution, "lbResolution"},
+      {edWidth, "edWidth"}, {Label3, "Label3"}, {edHeight, "edHeight"}, {cbResUnit, "cbResUnit"},
+      {imArrows, "imArrows"}, {lbMore, "lbMore"}, {pcOptions, "pcOptions"}, {tsGeneral, "tsGeneral"},
+      {tsEffects, "tsEffects"}, {tsMisc, "tsMisc"}, {lbFiltering, "lbFiltering"}, {cbFiltering, "cbFiltering"},
+      {lbFormat, "lbFormat"}, {cbFormat, "cbFormat"}, {lbQuality, "lbQuality"}, {sedQuality, "sedQuality"},
+      {ckKeepAspectRatio, "ckKeepAspectRatio"}, {ckAdjustPortrait, "ckAdjustPortrait"},
+      {lbFilename, "lbFilename"}, {cbFilenameMask, "cbFilenameMask"}, {btMaskHelp, "btMaskHelp"},
+      {ckWatermark, "ckWatermark"}, {btWatermark, "btWatermark"}, {imWmWarning, "imWmWarning"},
+      {ckInvertColors, "ckInvertColors"}, {ckGrayscale, "ckGrayscale"}, {ckSepia, "ckSepia"},
+      {ckAddBorder, "ckAddBorder"}, {btBorder, "btBorder"}, {ckAutoEnhance, "ckAutoEnhance"},
+      {lbPcInfo, "lbPcInfo"}, {lbResizeMode, "lbResizeMode"}, {cbResizeMode, "cbResizeMode"},
+      {clPadColor, "clPadColor"}, {ckCopyExif, "ckCopyExif"}, {ckKeepFileDate, "ckKeepFileDate"},
+      {gbActDest, "gbActDest"}, {lbAction, "lbAction"}, {cbAction, "cbAction"},
+      {lbDestination, "lbDestination"}, {cbFolder, "cbFolder"}, {btBrowse, "btBrowse"}, {btOk, "btOk"},
+      {puOkBtn, "puOkBtn"}, {mnuExportBatch, "mnuExportBatch"}, {btCancel, "btCancel"},
+      {btSettings, "btSettings"}, {ckDefaultSettings, "ckDefaultSettings"}, {&Timer1, "Timer1"},
+      {balloon_, "JvBalloonHint1"}};
+  for (const auto& [object, name] : names) object->setObjectName(QString::fromLatin1(name));
+
+  CollapseOptions();
+  optionsExpanded_ = false;
+  ExpandOptions();
+  optionsExpanded_ = true;
+}
+
+void TfrmMain::ConnectHandlers() {
+  connect(edWidth, &QLineEdit::textChanged, this, &TfrmMain::edWidthChange);
+  connect(edHeight, &QLineEdit::textChanged, this, &TfrmMain::edHeightChange);
+  connect(cbResUnit, qOverload<int>(&QComboBox::activated), this, &TfrmMain::cbResUnitChange);
+  connect(ckKeepAspectRatio, &QCheckBox::toggled, this, &TfrmMain::ckKeepAspectRatioClick);
+  connect(ckAdjustPortrait, &QCheckBox::toggled, this, &TfrmMain::ckAdjustPortraitClick);
+  connect(cbFiltering, qOverload<int>(&QComboBox::activated), this, &TfrmMain::cbFilteringChange);
+  connect(cbFormat, qOverload<int>(&QComboBox::activated), this, &TfrmMain::cbFormatChange);
+  connect(sedQuality, qOverload<int>(&QSpinBox::valueChanged), this, &TfrmMain::sedQualityChange);
+  connect(cbFilenameMask, qOverload<int>(&QComboBox::activated), this, &TfrmMain::cbFilenameMaskChange);
+  connect(cbFilenameMask->lineEdit(), &QLineEdit::textEdited, this, &TfrmMain::cbFilenameMaskChange);
+  connect(btMaskHelp, &QToolButton::clicked, this, &TfrmMain::btMaskHelpClick);
+  connect(ckWatermark, &QCheckBox::toggled, this, &TfrmMain::ckWatermarkClick);
+  connect(btWatermark, &QPushButton::clicked, this, &TfrmMain::btWatermarkClick);
+  connect(ckInvertColors, &QCheckBox::toggled, this, &TfrmMain::ckInvertColorsClick);
+  connect(ckGrayscale, &QCheckBox::toggled, this, &TfrmMain::ckGrayscaleClick);
+  connect(ckSepia, &QCheckBox::toggled, this, &TfrmMain::ckSepiaClick);
+  connect(ckAddBorder, &QCheckBox::toggled, this, &TfrmMain::ckAddBorderClick);
+  connect(btBorder, &QPushButton::clicked, this, &TfrmMain::btBorderClick);
+  connect(ckAutoEnhance, &QCheckBox::toggled, this, &TfrmMain::ckAutoEnhanceClick);
+  connect(lbPcInfo, &QLabel::linkActivated, this, &TfrmMain::lbPcInfoClick);
+  connect(cbResizeMode, qOverload<int>(&QComboBox::activated), this, &TfrmMain::cbResizeModeChange);
+  connect(clPadColor, &TColorSelector::Select, this, &TfrmMain::clPadColorSelect);
+  connect(ckCopyExif, &QCheckBox::toggled, this, &TfrmMain::ckCopyExifClick);
+  connect(ckKeepFileDate, &QCheckBox::toggled, this, &TfrmMain::ckKeepFileDateClick);
+  connect(cbAction, qOverload<int>(&QComboBox::activated), this, &TfrmMain::cbActionChange);
+  connect(cbFolder, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+    cbFolderClick();
+    cbFolderSelect(index);
+  });
+  connect(btBrowse, &QToolButton::clicked, this, &TfrmMain::btBrowseClick);
+  connect(&Timer1, &QTimer::timeout, this, &TfrmMain::Timer1Timer);
+  connect(cbProfile, qOverload<int>(&QComboBox::activated), this, &TfrmMain::cbProfileChange);
+  connect(cbProfile->lineEdit(), &QLineEdit::textEdited, this, &TfrmMain::cbProfileChange);
+  connect(btSaveProfile, &QToolButton::clicked, this, &TfrmMain::btSaveProfileClick);
+  connect(btDeleteProfile, &QToolButton::clicked, this, &TfrmMain::btDeleteProfileClick);
+  connect(btSettings, &QToolButton::clicked, this, &TfrmMain::btSettingsClick);
+  connect(btCancel, &QPushButton::clicked, this, &TfrmMain::btCancelClick);
+  connect(btOk, &QPushButton::clicked, this, &TfrmMain::btOkClick);
+  connect(btOk, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { puOkBtn->popup(btOk->mapToGlobal(pos)); });
+  connect(mnuExportBatch, &QAction::triggered, this, &TfrmMain::ExportBatchRequested);
+
+  for (QObject* o : {static_cast<QObject*>(edWidth), static_cast<QObject*>(edHeight),
+                     static_cast<QObject*>(cbFilenameMask->lineEdit()), static_cast<QObject*>(cbFolder->lineEdit()),
+                     static_cast<QObject*>(lbMore), static_cast<QObject*>(imArrows),
+                     static_cast<QObject*>(pnlBanner)})
+    o->installEventFilter(this);
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == edWidth && key->text().size() == 1) return edWidthKeyPress(key->text()[0]);
+    if (watched == cbFilenameMask->lineEdit()) {
+      if (key->key() == Qt::Key_F1) {
+        cbFilenameMaskKeyDown(Qt::Key_F1);
+        return true;
+      }
+      if (key->text().size() == 1) return cbFilenameMaskKeyPress(key->text()[0]);
+    }
+  } else if (type == QEvent::FocusIn && watched == cbFilenameMask->lineEdit()) {
+    cbFilenameMaskEnter();
+  } else if (type == QEvent::FocusOut) {
+    if (watched == edHeight) edHeightExit();
+    else if (watched == cbFilenameMask->lineEdit()) cbFilenameMaskExit();
+    else if (watched == cbFolder->lineEdit()) cbFolderExit();
+  } else if (type == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (watched == lbMore || watched == imArrows) {
+      lbMoreClick();
+      return true;
+    }
+    if (watched == pnlBanner) {
+      pnlBannerClick();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TfrmMain::SetUiServices(TUiServices* services) { ui_ = services ? services : ownUi_.get(); }
+
+void TfrmMain::SetWatermarkDialog(std::function<bool(TWatermarkInfo&)> dialog) {
+  watermarkDialog_ = std::move(dialog);
+  btWatermark->setEnabled(watermarkDialog_ && ckWatermark->isChecked());
+}
+
+void TfrmMain::SetBorderDialog(std::function<bool(TBorderInfo&)> dialog) {
+  borderDialog_ = std::move(dialog);
+  btBorder->setEnabled(borderDialog_ && ckAddBorder->isChecked());
+}
+
+void TfrmMain::SetSettingsDialog(std::function<void()> dialog) {
+  settingsDialog_ = std::move(dialog);
+  btSettings->setEnabled(bool(settingsDialog_));
+}
+
+void TfrmMain::SetExportBatchAvailable(bool on) { mnuExportBatch->setEnabled(on); }
+
+void TfrmMain::SetSettingsDialogValues(std::function<bool()> recreateFolderStruct,
+                                       std::function<TColor()> replacementColor) {
+  if (recreateFolderStruct) recreateFolderStruct_ = std::move(recreateFolderStruct);
+  if (replacementColor) replacementColor_ = std::move(replacementColor);
+}
+
+void TfrmMain::SetProfileEditingEnabled(bool on) {
+  profileEditing_ = on;
+  if (!on) SetProfileButtons(false);
+}
+
+void TfrmMain::SetProfileButtons(bool enabled) {
+  btSaveProfile->setEnabled(enabled && profileEditing_);
+  btDeleteProfile->setEnabled(enabled && profileEditing_);
+}
+
+void TfrmMain::SetAutoEnhanceAvailable(bool on) {
+  autoEnhanceAvailable_ = on;
+  ckAutoEnhance->setVisible(on);
+  lbPcInfo->setVisible(on);
+}
+
+int TfrmMain::Message(const QString& text, TMsgIcon icon, int buttons, bool titled) {
+  TMessageBox box;
+  box.title = titled ? kAppTitle : QString();
+  box.text = text;
+  box.icon = icon;
+  box.buttons = buttons;
+  return ui_->ShowMessage(box);
+}
+
+void TfrmMain::UpdateCaption() {
+  const qsizetype n = FileList().size();
+  const QString pattern = T(n == 1 ? QStringLiteral("%s - %d image") : QStringLiteral("%s - %d images"));
+  setWindowTitle(SafeWideFormat(pattern, {kAppTitle, qint64(n)}));
+}
+
+void TfrmMain::RefreshComposedTexts() {
+  QStringList units;
+  for (const char* w : {"byte", "KB", "MB", "GB", "TB"}) units << T(QString::fromLatin1(w));
+  SetByteSizeUnits(units);
+  cbFolder->setToolTip(T(QStringLiteral("Specify the destination folder")));
+  cbProfile->setToolTip(T(QStringLiteral("Select a profile (predefined set of parameters)")));
+  edWidth->setToolTip(T(QStringLiteral("Width")));
+  edHeight->setToolTip(T(QStringLiteral("Height")));
+  UpdateCaption();
+  sedQuality->setToolTip(T(QStringLiteral("JPEG Quality")));
+  btBrowse->setText(T(QStringLiteral("Browse")));
+
+  if (cbProfile->count() >= 2) {
+    const int selected = ItemIndex(cbProfile);
+    cbProfile->setItemText(0, T(QStringLiteral("<Desktop Resolution>")));
+    cbProfile->setItemText(1, T(QStringLiteral("<Original Resolution>")));
+    const QSignalBlocker block(cbProfile);
+    cbProfile->setCurrentIndex(selected);
+  }
+  if (cbFolder->count() >= 2) {
+    const int selected = ItemIndex(cbFolder);
+    const QString typed = cbFolder->currentText();
+    cbFolder->setItemText(0, T(QStringLiteral("<Same Folder as Original>")));
+    cbFolder->setItemText(1, T(QStringLiteral("<Desktop>")));
+    const QSignalBlocker block(cbFolder);
+    if (selected >= 0) cbFolder->setCurrentIndex(selected);
+    else SetComboText(cbFolder, typed);
+  }
+  lbMore->setText(optionsExpanded_ ? T(QStringLiteral("Less...")) : T(QStringLiteral("More...")));
+  imWmWarning->setToolTip(T(QStringLiteral("Please review the watermark settings")));
+  ckAutoEnhance->setText(T(QStringLiteral("Auto enhance")));
+  clPadColor->SetOtherCaption(WithoutAccelerator(T(QStringLiteral("&Other..."))));
+}
+
+void TfrmMain::ExpandOptions() {
+  lbMore->setText(T(QStringLiteral("Less...")));
+  imArrows->setPixmap(style()->standardIcon(QStyle::SP_ArrowUp).pixmap(13, 9));
+  pcOptions->setVisible(true);
+}
+
+void TfrmMain::CollapseOptions() {
+  lbMore->setText(T(QStringLiteral("More...")));
+  imArrows->setPixmap(style()->standardIcon(QStyle::SP_ArrowDown).pixmap(13, 9));
+  pcOptions->setVisible(false);
+}
+
+void TfrmMain::UpdateQualityVisibility() {
+  const int f = cbFormat->currentIndex();
+  const bool shown = f == ofAsOriginal || f == ofJpeg;
+  lbQuality->setVisible(shown);
+  sedQuality->setVisible(shown);
+}

@@ -1,0 +1,374 @@
+#pragma once
+// TfrmMain: the main window. It holds every option of a batch, keeps the
+// controls consistent while the user edits them, restores and stores the
+// saved defaults, applies profiles and the command line, and gathers the
+// image list. Starting the batch (checks, worker, progress window) is built
+// on top of it: the OK button and the option "run" emit StartBatchRequested,
+// and CollectSettings / BuildLogHead hand the worker what it needs as data.
+//
+// The first activation of the program runs these steps, in this order:
+//   PrepareStart()          hidden-file flags, profile file, profile list,
+//                           control defaults, option pages, saved defaults
+//   SetAutoEnhanceAvailable(correction library loaded)
+//   SetInitialised(true)
+//   (option "co": write the release files and end)
+//   CollectStartImages()    false: end the program
+//   (empty image list: "No images to process." and end)
+//   FinishImageList()       root folder and caption
+//   ApplyCommandLine()      when CmdLine().Count() >= 2; false: refused, the
+//                           window has been closed
+//
+// Message boxes, the beep and the file, folder and colour dialogs go
+// through TUiServices (SetUiServices), so tests can answer them.
+//
+// Controls are public members named as the program names them, so the
+// start-up and batch code and the tests can reach them as a form's
+// components are reached. Everything here runs on the UI thread.
+#include "engine/settings/BatchSettings.h"
+#include "ui/main/CmdLine.h"
+#include "ui/main/ImageList.h"
+#include "ui/main/Profiles.h"
+#include "ui/main/UiServices.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QToolButton;
+class TBalloonHint;
+class TColorSelector;
+class TLog;
+class TProfileIni;
+class TTextStorage;
+
+// The registry key of the program's settings.
+inline const QString kSettingsKey = QStringLiteral("Software\\Qel\\Pictavo");
+
+// Names of the watermark positions in settings and profiles, by position
+// 0..6 ("center" for 6).
+QString WatermarkPositionName(int position);
+// A position name read without regard to case; centre for anything else.
+TWatermarkPosition WatermarkPositionFromName(const QString& name);
+
+class TfrmMain : public QWidget {
+  Q_OBJECT
+ public:
+  // `args`: the program's arguments without the program itself.
+  explicit TfrmMain(const QStringList& args = {}, QWidget* parent = nullptr);
+  ~TfrmMain() override;
+
+  // ---- collaborators ------------------------------------------------------
+  // Not owned; nullptr returns to the real dialogs.
+  void SetUiServices(TUiServices* services);
+  TUiServices& Ui() const { return *ui_; }
+  // The event log (owned by the progress window); nullptr: entries dropped.
+  void SetLog(TLog* log) { log_ = log; }
+  TLog* Log() const { return log_; }
+
+  // Dialogs built later. Until one is set, its button stays disabled. Each
+  // returns true when the user confirmed (and then has changed the object).
+  void SetWatermarkDialog(std::function<bool(TWatermarkInfo&)> dialog);
+  void SetBorderDialog(std::function<bool(TBorderInfo&)> dialog);
+  void SetSettingsDialog(std::function<void()> dialog);
+  void SetExportBatchAvailable(bool on);
+  // The settings dialog's two live values read when a batch starts. Until it
+  // exists, the stored values "RecreateFolderStruct" and "ReplacementColor".
+  void SetSettingsDialogValues(std::function<bool()> recreateFolderStruct, std::function<TColor()> replacementColor);
+  // Saving and deleting profiles from the window (off until their issue
+  // switches them on; the operations themselves work regardless).
+  void SetProfileEditingEnabled(bool on);
+  bool ProfileEditingEnabled() const { return profileEditing_; }
+  // The correction library loaded: the auto-enhance option is offered.
+  void SetAutoEnhanceAvailable(bool on);
+
+  // ---- text stores ---------------------------------------------------------
+  TTextStorage* Ts() const { return ts_; }
+  TTextStorage* TsHint() const { return tsHint_; }
+  TTextStorage* TsLinks() const { return tsLinks_; }
+  // Ts()->GetText(text).
+  QString T(const QString& text) const;
+
+  // ---- state ---------------------------------------------------------------
+  bool Initialised() const { return initialised_; }
+  void SetInitialised(bool on) { initialised_ = on; }
+  const TCmdLine& CmdLine() const { return cmdLine_; }
+  TImageList& Images() { return images_; }
+  const QStringList& FileList() const { return images_.FileList; }
+  const QString& RootFolder() const { return rootFolder_; }
+  void SetRootFolder(const QString& folder) { rootFolder_ = folder; }
+  TWatermarkInfo& WatermarkInfo() { return watermark_; }
+  TBorderInfo& BorderInfo() { return border_; }
+  const QString& ProfileFile() const { return profileFile_; }
+  void SetProfileFile(const QString& path) { profileFile_ = path; }
+  bool OptionsExpanded() const { return optionsExpanded_; }
+  bool DefaultsLoaded() const { return defaultsLoaded_; }
+  bool SettingsModified() const { return settingsModified_; }
+  bool StartCancelled() const { return startCancelled_; }
+  void SetStartCancelled(bool on) { startCancelled_ = on; }
+  bool ApplyingProfile() const { return applyingProfile_; }
+  int ResWidth() const { return resWidth_; }
+  int ResHeight() const { return resHeight_; }
+  // Options "minimized" and "details": how the progress window starts.
+  bool StartMinimized() const { return startMinimized_; }
+  bool StartWithDetails() const { return startWithDetails_; }
+  const QStringList& RecentFolders() const { return recentFolders_; }
+
+  // ---- first activation ------------------------------------------------------
+  // Hidden-file flags, profile file (synchronised and listed), control
+  // defaults, option pages, saved defaults.
+  void PrepareStart();
+  void ListProfiles();
+  void ApplyControlDefaults();
+  void RestoreOptionPages();
+  // Builds the image list from "fl", the path arguments or the open dialog.
+  // False: the program is to end (its message, if any, has been shown).
+  bool CollectStartImages();
+  // The root folder (the deepest folder common to all images when no folder
+  // argument set it) and the caption.
+  void FinishImageList();
+
+  // ---- command line ------------------------------------------------------------
+  // Applies the options in their fixed order. False when one was refused:
+  // it has been reported and the window closed; later options were not
+  // applied.
+  bool ApplyCommandLine();
+  void ResetForRun();
+  void InvalidParameter(const QString& name);
+
+  // ---- saved defaults and recent lists --------------------------------------------
+  void LoadSavedDefaults();
+  void SettingsChanged(bool refreshSaveButton);
+  // Whether to store the defaults at this OK; may ask and set StartCancelled.
+  bool ConfirmSaveDefaults();
+  // Throws ERegistryException when the store refuses a write.
+  void StoreDefaults();
+  void RememberRecentFolder();
+  void RememberRecentMask();
+
+  // ---- profiles ------------------------------------------------------------------
+  TProfileSync SyncUserProfiles();
+  void cbProfileChange();
+  void UpdateSaveProfileButton();
+  void btSaveProfileClick();
+  void btDeleteProfileClick();
+  // The index of the box's entry that is selected, -1 when the text was
+  // typed or set rather than picked.
+  static int ItemIndex(const QComboBox* box);
+  // Sets an editable box's text without selecting an entry and without
+  // running its change handler.
+  static void SetComboText(QComboBox* box, const QString& text);
+  // The first entry equal to `text` without regard to case, or -1.
+  static int FindEntry(const QComboBox* box, const QString& text);
+
+  // ---- image list ----------------------------------------------------------------
+  // The open dialog; false when cancelled. Stores "LastPath".
+  bool ShowOpenDialog();
+  QStringList OpenDialogFilterList() const;
+
+  // ---- batch start hooks ------------------------------------------------------------
+  // Checks the size fields; shows its message and focuses the field when
+  // they are refused. On success ResWidth/ResHeight hold the numbers.
+  bool ValidateResolution();
+  // The batch settings from the current controls (call after the checks of
+  // the OK button have passed). The image list is copied; an empty
+  // RootFolder becomes the deepest folder common to the images.
+  TBatchSettings CollectSettings() const;
+  // The lines the worker writes at the head of its log, from the labels and
+  // controls as they are now.
+  TLogHead BuildLogHead(const TBatchSettings& settings) const;
+  // The user's desktop folder (the "<Desktop>" destination).
+  static QString DesktopFolder();
+
+  // ---- window texts ------------------------------------------------------------------
+  void UpdateCaption();
+  // Texts the code composes: hints, fixed entries, byte-size units, the
+  // "More..." label, the colour selector's last item. The language switch
+  // calls it again after a pack is applied.
+  void RefreshComposedTexts();
+  void ExpandOptions();
+  void CollapseOptions();
+  void UpdateQualityVisibility();
+  QString MaskHelpText() const;
+  QString ResizeModeHelpText() const;
+  QString RefusedMaskCharsText() const;
+  // The characters a name mask may not contain.
+  static bool IsRefusedMaskChar(QChar c);
+  TBalloonHint* Balloon() const { return balloon_; }
+
+  // ---- control handlers ----------------------------------------------------------------
+  void edWidthChange();
+  void edHeightChange();
+  void edHeightExit();
+  // True when the key was consumed.
+  bool edWidthKeyPress(QChar key);
+  void cbResUnitChange();
+  void ckKeepAspectRatioClick();
+  void ckAdjustPortraitClick();
+  void cbFilteringChange();
+  void cbFormatChange();
+  void sedQualityChange();
+  void cbFilenameMaskChange();
+  void cbFilenameMaskEnter();
+  void cbFilenameMaskExit();
+  void cbFilenameMaskKeyDown(int key);
+  // True when the character was refused (and dropped).
+  bool cbFilenameMaskKeyPress(QChar c);
+  void btMaskHelpClick();
+  void ckWatermarkClick();
+  void btWatermarkClick();
+  void UpdateWatermarkWarning();
+  void ckInvertColorsClick();
+  void ckGrayscaleClick();
+  void ckSepiaClick();
+  void ckAddBorderClick();
+  void btBorderClick();
+  void ckAutoEnhanceClick();
+  void lbPcInfoClick();
+  void cbResizeModeChange();
+  void cbResizeModeDropDown();
+  void cbResizeModeCloseUp();
+  void clPadColorSelect(int index);
+  void ckCopyExifClick();
+  void ckKeepFileDateClick();
+  void cbActionChange();
+  void cbFolderClick();
+  void cbFolderSelect(int index);
+  void cbFolderExit();
+  void btBrowseClick();
+  void Timer1Timer();
+  void lbMoreClick();
+  void pnlBannerClick();
+  void btSettingsClick();
+  void btCancelClick();
+  void btOkClick();
+
+  // ---- controls ------------------------------------------------------------------------
+  QLabel* pnlBanner;
+  QGroupBox* gbOptions;
+  QLabel* lbProfile;
+  QComboBox* cbProfile;
+  QToolButton* btSaveProfile;
+  QToolButton* btDeleteProfile;
+  QLabel* lbResolution;
+  QLineEdit* edWidth;
+  QLabel* Label3;
+  QLineEdit* edHeight;
+  QComboBox* cbResUnit;
+  QLabel* imArrows;
+  QLabel* lbMore;
+  QTabWidget* pcOptions;
+  QWidget* tsGeneral;
+  QWidget* tsEffects;
+  QWidget* tsMisc;
+  QLabel* lbFiltering;
+  QComboBox* cbFiltering;
+  QLabel* lbFormat;
+  QComboBox* cbFormat;
+  QLabel* lbQuality;
+  QSpinBox* sedQuality;
+  QCheckBox* ckKeepAspectRatio;
+  QCheckBox* ckAdjustPortrait;
+  QLabel* lbFilename;
+  QComboBox* cbFilenameMask;
+  QToolButton* btMaskHelp;
+  QCheckBox* ckWatermark;
+  QPushButton* btWatermark;
+  QLabel* imWmWarning;
+  QCheckBox* ckInvertColors;
+  QCheckBox* ckGrayscale;
+  QCheckBox* ckSepia;
+  QCheckBox* ckAddBorder;
+  QPushButton* btBorder;
+  QCheckBox* ckAutoEnhance;
+  QLabel* lbPcInfo;
+  QLabel* lbResizeMode;
+  QComboBox* cbResizeMode;
+  TColorSelector* clPadColor;
+  QCheckBox* ckCopyExif;
+  QCheckBox* ckKeepFileDate;
+  QGroupBox* gbActDest;
+  QLabel* lbAction;
+  QComboBox* cbAction;
+  QLabel* lbDestination;
+  QComboBox* cbFolder;
+  QToolButton* btBrowse;
+  QPushButton* btOk;
+  QMenu* puOkBtn;
+  QAction* mnuExportBatch;
+  QPushButton* btCancel;
+  QToolButton* btSettings;
+  QCheckBox* ckDefaultSettings;
+  QTimer Timer1;
+
+ signals:
+  // OK was pressed, or the option "run" reached its turn.
+  void StartBatchRequested();
+  // "Export Batch File" of the OK button's menu.
+  void ExportBatchRequested();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void ConnectHandlers();
+  QString ProfileBoxText() const;
+  void SetSizeFieldsLocked(bool locked);
+  void ApplyProfileSection(const TProfileIni& ini, const QString& section);
+  void WriteProfileSection(TProfileIni& ini, const QString& section) const;
+  QString BrowseEntryText() const;
+  void SetProfileButtons(bool enabled);
+  void ShowNotFound(const QString& text);
+  // A box owned by no window; `titled`: "QEL Pictavo", else the default.
+  int Message(const QString& text, TMsgIcon icon, int buttons, bool titled);
+
+  TTextStorage* ts_;
+  TTextStorage* tsHint_;
+  TTextStorage* tsLinks_;
+  TBalloonHint* balloon_;
+  std::unique_ptr<TUiServices> ownUi_;
+  TUiServices* ui_;
+  TLog* log_ = nullptr;
+
+  TCmdLine cmdLine_;
+  TImageList images_;
+  QString rootFolder_;
+  TWatermarkInfo watermark_;
+  TBorderInfo border_;
+  QString profileFile_;
+  QStringList recentFolders_{QString(), QString(), QString(), QString()};
+  QString browserPath_;
+
+  std::function<bool(TWatermarkInfo&)> watermarkDialog_;
+  std::function<bool(TBorderInfo&)> borderDialog_;
+  std::function<void()> settingsDialog_;
+  std::function<bool()> recreateFolderStruct_;
+  std::function<TColor()> replacementColor_;
+
+  bool initialised_ = false;
+  bool optionsExpanded_ = true;
+  bool applyingProfile_ = false;
+  bool defaultsLoaded_ = false;
+  bool settingsModified_ = false;
+  bool startCancelled_ = false;
+  bool startMinimized_ = false;
+  bool startWithDetails_ = false;
+  bool profileEditing_ = false;
+  bool autoEnhanceAvailable_ = false;
+  int resWidth_ = 0;
+  int resHeight_ = 0;
+};

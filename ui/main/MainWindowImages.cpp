@@ -1,0 +1,116 @@
+// Building the image list at start-up, and the first-activation steps that
+// prepare the options.
+#include "engine/common/errors.h"
+#include "engine/common/registry_access.h"
+#include "support/Logger.h"
+#include "support/SafeFormat.h"
+#include "support/fileutils/wide_files.h"
+#include "support/fileutils/wide_paths.h"
+#include "ui/main/MainWindow.h"
+
+#include <QComboBox>
+#include <QStandardPaths>
+#include <QTabWidget>
+
+void TfrmMain::PrepareStart() {
+  images_.ShowHidden = ExplorerShowsHidden();
+  images_.ShowSuperHidden = ExplorerShowsSuperHidden();
+  pcOptions->setCurrentIndex(0);
+  profileFile_ = UserProfileFile();
+  SyncUserProfiles();
+  ListProfiles();
+  ApplyControlDefaults();
+  RestoreOptionPages();
+  LoadSavedDefaults();
+}
+
+void TfrmMain::ApplyControlDefaults() {
+  cbResUnit->setCurrentIndex(ruPixels);
+  cbFiltering->setCurrentIndex(fqBest);
+  cbFormat->setCurrentIndex(ofAsOriginal);
+  cbAction->setCurrentIndex(baCreateCopies);
+  cbResizeMode->setCurrentIndex(rpAlways);
+}
+
+void TfrmMain::RestoreOptionPages() {
+  optionsExpanded_ = RegReadBool(kSettingsKey, QStringLiteral("MoreOptions"), false);
+  if (optionsExpanded_) ExpandOptions();
+  else CollapseOptions();
+}
+
+void TfrmMain::ShowNotFound(const QString& text) {
+  Message(SafeWideFormat(T(QStringLiteral("File or folder \"%s\" not found.")), {text}), TMsgIcon::Warning, mbOK, true);
+}
+
+QStringList TfrmMain::OpenDialogFilterList() const { return OpenDialogFilters(*ts_); }
+
+bool TfrmMain::ShowOpenDialog() {
+  TOpenFilesRequest r;
+  r.owner = this;
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  const QString last = RegReadString(kSettingsKey, QStringLiteral("LastPath"), pictures);
+  if (WideDirectoryExists(last)) r.folder = last;
+  r.filters = OpenDialogFilterList();
+  r.selectedFilter = int(r.filters.size()) - 1;
+  const QStringList files = ui_->OpenFiles(r);
+  if (files.isEmpty()) return false;
+  try {
+    RegWriteString(kSettingsKey, QStringLiteral("LastPath"),
+                   WideExcludeTrailingPathDelimiter(WideExtractFilePath(files.first())));
+  } catch (const ERegistryException& e) {
+    if (log_) log_->LogWarning(e.Message());
+  }
+  for (const QString& f : files) images_.FileList.append(AbsolutePath(f));
+  return true;
+}
+
+bool TfrmMain::CollectStartImages() {
+  const QString sub = cmdLine_.OptionValue(QStringLiteral("subfolders"));
+  const bool recursive = sub == u"1" || sub == u"true" ||
+                         RegReadBool(kSettingsKey, QStringLiteral("IncludeSubfolders"), false);
+  images_.Clear();
+  rootFolder_.clear();
+
+  QString root;
+  const QStringList& args = cmdLine_.Arguments();
+  if (cmdLine_.HasOption(QStringLiteral("fl"))) {
+    const QString list = cmdLine_.OptionValue(QStringLiteral("fl"));
+    if (!images_.LoadFileList(list)) {
+      Message(SafeWideFormat(T(QStringLiteral("Filelist not found \"%s\"")), {list}), TMsgIcon::Information, mbOK,
+              true);
+      return false;
+    }
+  } else if (!args.isEmpty()) {
+    const QString first = AbsolutePath(WideExcludeTrailingPathDelimiter(args.first()));
+    if (!args.first().isEmpty() && WideDirectoryExists(first)) {
+      root = first;
+    } else {
+      bool accepted = false;
+      for (const QString& a : args)
+        if (images_.AddPathArgument(a, recursive)) {
+          accepted = true;
+          break;
+        }
+      if (!accepted) return false;
+    }
+  }
+
+  if (images_.FileList.isEmpty() && root.isEmpty() && args.isEmpty() && !ShowOpenDialog()) return false;
+
+  if (images_.FileList.size() == 1 && WideDirectoryExists(images_.FileList.first())) {
+    root = WideExcludeTrailingPathDelimiter(images_.FileList.first());
+    images_.FileList.clear();
+  }
+  if (!root.isEmpty()) {
+    rootFolder_ = root;
+    images_.ScanFolder(root, QStringLiteral("*.*"), recursive);
+  }
+  return true;
+}
+
+void TfrmMain::FinishImageList() {
+  // The deepest folder holding every image, not the first image's folder:
+  // a recreated folder structure must have room for all of them.
+  if (rootFolder_.isEmpty()) rootFolder_ = DeepestCommonFolder(images_.FileList);
+  UpdateCaption();
+}

@@ -1,0 +1,160 @@
+#include "ui/main/ProfileIni.h"
+
+#include "support/TextLines.h"
+#include "ui/main/UnicodeText.h"
+
+bool TProfileIni::ParseInteger(const QString& text, int* value) {
+  const QString t = text.trimmed();
+  bool ok = false;
+  if (t.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive) || t.startsWith(u'$')) {
+    const QString digits = t.mid(t.startsWith(u'$') ? 1 : 2);
+    if (digits.isEmpty() || digits.startsWith(u'+') || digits.startsWith(u'-')) return false;
+    const qulonglong v = digits.toULongLong(&ok, 16);
+    if (!ok || v > 0xFFFFFFFFull) return false;
+    *value = static_cast<int>(static_cast<uint32_t>(v));
+    return true;
+  }
+  const int v = t.toInt(&ok, 10);
+  if (!ok) return false;
+  *value = v;
+  return true;
+}
+
+bool TProfileIni::LoadFromFile(const QString& path) {
+  sections_.clear();
+  QStringList lines;
+  if (!ReadUnicodeLines(path, &lines)) return false;
+  LoadFromLines(lines);
+  return true;
+}
+
+void TProfileIni::LoadFromLines(const QStringList& lines) {
+  sections_.clear();
+  Section* current = nullptr;
+  for (const QString& raw : lines) {
+    const QString line = raw.trimmed();
+    if (line.isEmpty() || line.startsWith(u';')) continue;
+    if (line.startsWith(u'[') && line.endsWith(u']')) {
+      const QString name = line.mid(1, line.size() - 2).trimmed();
+      current = Find(name);
+      if (!current) {
+        sections_.append({name, {}});
+        current = &sections_.last();
+      }
+      continue;
+    }
+    const qsizetype eq = line.indexOf(u'=');
+    if (!current || eq <= 0) continue;
+    const QString key = line.left(eq).trimmed();
+    bool known = false;
+    for (const KeyValue& kv : current->values)
+      if (kv.first.compare(key, Qt::CaseInsensitive) == 0) known = true;
+    if (!known) current->values.append({key, line.mid(eq + 1).trimmed()});
+  }
+}
+
+const TProfileIni::Section* TProfileIni::Find(const QString& section) const {
+  for (const Section& s : sections_)
+    if (s.name.compare(section, Qt::CaseInsensitive) == 0) return &s;
+  return nullptr;
+}
+
+TProfileIni::Section* TProfileIni::Find(const QString& section) {
+  for (Section& s : sections_)
+    if (s.name.compare(section, Qt::CaseInsensitive) == 0) return &s;
+  return nullptr;
+}
+
+QStringList TProfileIni::SectionNames() const {
+  QStringList names;
+  for (const Section& s : sections_)
+    if (!s.values.isEmpty()) names << s.name;
+  return names;
+}
+
+bool TProfileIni::SectionExists(const QString& section) const {
+  const Section* s = Find(section);
+  return s && !s->values.isEmpty();
+}
+
+QList<TProfileIni::KeyValue> TProfileIni::SectionValues(const QString& section) const {
+  const Section* s = Find(section);
+  return s ? s->values : QList<KeyValue>();
+}
+
+bool TProfileIni::ValueExists(const QString& section, const QString& key) const {
+  if (const Section* s = Find(section))
+    for (const KeyValue& kv : s->values)
+      if (kv.first.compare(key, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+QString TProfileIni::ReadString(const QString& section, const QString& key, const QString& def) const {
+  if (const Section* s = Find(section))
+    for (const KeyValue& kv : s->values)
+      if (kv.first.compare(key, Qt::CaseInsensitive) == 0) return kv.second;
+  return def;
+}
+
+int TProfileIni::ReadInteger(const QString& section, const QString& key, int def) const {
+  int v = 0;
+  return ParseInteger(ReadString(section, key, QString()), &v) ? v : def;
+}
+
+bool TProfileIni::ReadBool(const QString& section, const QString& key, bool def) const {
+  return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+namespace {
+// A line break inside a value would end its line: the rest would be read as
+// other keys, or even as a new "[section]". It becomes a blank instead.
+QString OneLine(QString v) {
+  for (QChar& c : v) {
+    const char16_t u = c.unicode();
+    if (u == u'\r' || u == u'\n' || u == 0x0B || u == 0x0C || u == 0x2028 || u == 0x2029 || u == 0) c = u' ';
+  }
+  return v;
+}
+}  // namespace
+
+void TProfileIni::WriteString(const QString& section, const QString& key, const QString& rawValue) {
+  const QString value = OneLine(rawValue);
+  Section* s = Find(section);
+  if (!s) {
+    sections_.append({section, {}});
+    s = &sections_.last();
+  }
+  for (KeyValue& kv : s->values)
+    if (kv.first.compare(key, Qt::CaseInsensitive) == 0) {
+      kv.second = value;
+      return;
+    }
+  s->values.append({key, value});
+}
+
+void TProfileIni::WriteInteger(const QString& section, const QString& key, int value) {
+  WriteString(section, key, QString::number(value));
+}
+
+void TProfileIni::WriteBool(const QString& section, const QString& key, bool value) {
+  WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TProfileIni::EraseSection(const QString& section) {
+  sections_.removeIf([&](const Section& s) { return s.name.compare(section, Qt::CaseInsensitive) == 0; });
+}
+
+QStringList TProfileIni::ToLines() const {
+  QStringList lines;
+  for (const Section& s : sections_) {
+    if (s.values.isEmpty()) continue;
+    lines << u'[' + s.name + u']';
+    for (const KeyValue& kv : s.values) lines << kv.first + u'=' + kv.second;
+    lines << QString();
+  }
+  return lines;
+}
+
+bool TProfileIni::SaveToFile(const QString& path, QString* error) const {
+  return WriteUtf16LeLines(path, ToLines(), error);
+}

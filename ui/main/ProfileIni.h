@@ -1,0 +1,63 @@
+#pragma once
+// TProfileIni: an INI file held in memory, as the profile files use it.
+//
+// Reading takes any of the encodings of UnicodeText.h (UTF-16 either byte
+// order or UTF-8 with a byte-order mark, else UTF-8). A section starts with
+// a line "[name]"; other lines "key=value" belong to the section above them;
+// lines starting with ';' and lines without '=' are ignored. Names and
+// values are trimmed; section and key names compare without regard to
+// case. A section counts only when it holds at least one key. When a name
+// occurs twice, the first occurrence is read.
+//
+// Writing always produces UTF-16LE with a byte-order mark and CR LF breaks:
+// each section as "[name]", its "key=value" lines and one empty line;
+// comments and blank lines of the old file are not kept. The file is
+// written to a temporary file in the same folder and renamed over the old
+// one only when complete.
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+class TProfileIni {
+ public:
+  using KeyValue = QPair<QString, QString>;
+  struct Section {
+    QString name;
+    QList<KeyValue> values;
+  };
+
+  // False (and empty) when the file cannot be read.
+  bool LoadFromFile(const QString& path);
+  void LoadFromLines(const QStringList& lines);
+
+  QStringList SectionNames() const;
+  bool SectionExists(const QString& section) const;
+  QList<KeyValue> SectionValues(const QString& section) const;
+  bool ValueExists(const QString& section, const QString& key) const;
+
+  QString ReadString(const QString& section, const QString& key, const QString& def) const;
+  // Decimal with an optional sign, or hexadecimal after "0x" or "$"; `def`
+  // for anything else. Hexadecimal wraps to 32 bits ("0xFFFFFFFF" is -1).
+  int ReadInteger(const QString& section, const QString& key, int def) const;
+  // True for any number other than 0; `def` when the value is no number.
+  bool ReadBool(const QString& section, const QString& key, bool def) const;
+
+  // Replaces the key's value, or appends the key (and the section). Line
+  // breaks in the value become blanks, so a value always stays one line.
+  void WriteString(const QString& section, const QString& key, const QString& value);
+  void WriteInteger(const QString& section, const QString& key, int value);
+  void WriteBool(const QString& section, const QString& key, bool value);
+  void EraseSection(const QString& section);
+
+  QStringList ToLines() const;
+  bool SaveToFile(const QString& path, QString* error = nullptr) const;
+
+  // The number parsing of ReadInteger on a text.
+  static bool ParseInteger(const QString& text, int* value);
+
+ private:
+  const Section* Find(const QString& section) const;
+  Section* Find(const QString& section);
+  QList<Section> sections_;
+};

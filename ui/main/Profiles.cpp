@@ -1,0 +1,88 @@
+#include "ui/main/Profiles.h"
+
+#include "engine/common/file_names.h"
+#include "platform/folders.h"
+#include "support/Logger.h"
+#include "support/SafeFormat.h"
+#include "support/TextLines.h"
+#include "support/TextStorage.h"
+#include "support/fileutils/wide_files.h"
+#include "support/fileutils/wide_paths.h"
+#include "ui/main/ProfileIni.h"
+#include "ui/main/UnicodeText.h"
+
+QString UserProfileFile() { return plat::QelDataFolder() + QStringLiteral("/resizer_profiles.ini"); }
+
+QString ShippedProfileFile() { return GetProgramFolder() + QStringLiteral("profiles.ini"); }
+
+TProfileSync SyncUserProfiles(const QString& shippedFile, const QString& userFile, const TTextStorage& ts,
+                              TLog* log) {
+  auto logInfo = [&](const QString& text, bool withPath) {
+    if (!log) return;
+    const QString t = ts.GetText(text);
+    log->LogInfo(withPath ? SafeWideFormat(t, {userFile}) : t);
+  };
+
+  if (WideFileExists(userFile)) {
+    TProfileIni shipped;
+    shipped.LoadFromFile(shippedFile);  // a missing shipped file merges nothing
+    QStringList lines;
+    if (!ReadUnicodeLines(userFile, &lines)) {
+      logInfo(QStringLiteral("Synchronizing user profiles to \"%s\" failed"), true);
+      return TProfileSync::MergeFailed;
+    }
+    TProfileIni user;
+    user.LoadFromLines(lines);
+
+    bool appended = false;
+    for (const QString& name : shipped.SectionNames()) {
+      if (user.SectionExists(name)) continue;
+      if (!lines.isEmpty() && !lines.last().isEmpty()) lines << QString();
+      lines << u'[' + name + u']';
+      for (const TProfileIni::KeyValue& kv : shipped.SectionValues(name)) lines << kv.first + u'=' + kv.second;
+      appended = true;
+    }
+    if (!appended) return TProfileSync::UpToDate;
+    if (!WriteUtf16LeLines(userFile, lines)) {
+      logInfo(QStringLiteral("Synchronizing user profiles to \"%s\" failed"), true);
+      return TProfileSync::MergeFailed;
+    }
+    logInfo(QStringLiteral("User profiles synchronized"), false);
+    return TProfileSync::Merged;
+  }
+
+  // The data folder is normally there already (the event log creates it);
+  // a first start without it still gets its profiles.
+  WideForceDirectories(WideExtractFilePath(userFile));
+  if (WideCopyFile(shippedFile, userFile, false)) {
+    logInfo(QStringLiteral("Profiles copied to \"%s\""), true);
+    return TProfileSync::Copied;
+  }
+  logInfo(QStringLiteral("Unable to copy profiles to \"%s\""), true);
+  return TProfileSync::CopyFailed;
+}
+
+QString ParseProfileSize(const QString& text, bool* percent) {
+  QString digits;
+  for (QChar c : text)
+    if (c >= u'0' && c <= u'9') digits += c;
+  if (percent) *percent = text.endsWith(u'%');
+  return digits;
+}
+
+QString SanitizeProfileName(const QString& name) {
+  QString out;
+  out.reserve(name.size());
+  for (QChar c : name) {
+    switch (c.unicode()) {
+      case u'\\': case u'/': case u':': case u'*': case u'?': case u'"': case u'|':
+        out += u'_';
+        break;
+      case u'<': case u'>':
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}

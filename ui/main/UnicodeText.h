@@ -1,0 +1,21 @@
+#pragma once
+// Text files of unknown encoding as lists of lines: the list files that the
+// file-manager integration and the batch export write, and the profile files.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// The text of a file's bytes. The first bytes decide: FF FE UTF-16
+// little-endian, FE FF UTF-16 big-endian, EF BB BF UTF-8 (the mark is
+// dropped); anything else is 8-bit text, which means UTF-8 here. A NUL
+// character ends the text (so a file padded with zeros reads cleanly); an
+// odd last byte of UTF-16 text is ignored.
+QString DecodeUnicodeText(const QByteArray& bytes);
+
+// Splits text into lines at CR LF (one break), CR, LF, vertical tab, form
+// feed, U+2028 and U+2029. A break at the very end adds no empty line; an
+// empty text gives no lines. Lines are not trimmed.
+QStringList SplitUnicodeLines(const QString& text);
+
+// Reads a whole file as above. False when it cannot be opened or read.
+bool ReadUnicodeLines(const QString& path, QStringList* lines);

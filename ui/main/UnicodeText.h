@@ -17,5 +17,6 @@ QString DecodeUnicodeText(const QByteArray& bytes);
 // empty text gives no lines. Lines are not trimmed.
 QStringList SplitUnicodeLines(const QString& text);
 
-// Reads a whole file as above. False when it cannot be opened or read.
+// Reads a whole file as above. False when it cannot be opened or read;
+// folders, FIFOs and devices are refused, so a pipe never blocks a reader.
 bool ReadUnicodeLines(const QString& path, QStringList* lines);

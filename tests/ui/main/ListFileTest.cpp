@@ -5,6 +5,8 @@
 
 #include <QDir>
 
+#include <sys/stat.h>
+
 namespace {
 
 TEST(UnicodeText, EveryLineBreakSplits) {
@@ -127,6 +129,13 @@ TEST_F(ListFile, NulEndsTheList) {
 TEST_F(ListFile, MissingFileAnswersFalseFolderIsNoListFile) {
   EXPECT_FALSE(images_.LoadFileList(Path("missing.fl")));
   EXPECT_FALSE(images_.LoadFileList(Path("pics")));
+  EXPECT_TRUE(images_.FileList.isEmpty());
+}
+
+TEST_F(ListFile, FifoIsNotWaitedFor) {
+  // Nobody writes to it: opening it for reading would block the start-up.
+  ASSERT_EQ(mkfifo(Path("pipe.fl").toUtf8().constData(), 0600), 0);
+  images_.LoadFileList(Path("pipe.fl"));
   EXPECT_TRUE(images_.FileList.isEmpty());
 }
 

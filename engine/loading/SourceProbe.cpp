@@ -1,0 +1,35 @@
+#include "engine/loading/SourceProbe.h"
+
+#include "ImageLoader/codecs/Codec.h"
+#include "support/fileutils/wide_paths.h"
+
+#include <QFile>
+
+TSourceFormat SourceFormatFromExtension(const QString& path) {
+  const QString ext = WideExtractFileExt(path).toLower();
+  if (ext == u".bmp") return sfBmp;
+  if (ext == u".jpg" || ext == u".jpeg" || ext == u".jpe" || ext == u".jfif") return sfJpeg;
+  if (ext == u".gif") return sfGif;
+  if (ext == u".png") return sfPng;
+  if (ext == u".tif" || ext == u".tiff") return sfTiff;
+  return sfUnknown;
+}
+
+TSourceInfo ProbeSource(const QString& path) {
+  TSourceInfo out;
+  codecs::ImageInfo info;
+  const codecs::CodecResult r = codecs::ReadImageInfoFile(QFile::encodeName(path).toStdString(), info);
+  switch (info.format) {
+    case codecs::ImageFormat::Bmp: out.Format = sfBmp; break;
+    case codecs::ImageFormat::Jpeg: out.Format = sfJpeg; break;
+    case codecs::ImageFormat::Gif: out.Format = sfGif; break;
+    case codecs::ImageFormat::Png: out.Format = sfPng; break;
+    case codecs::ImageFormat::Tiff: out.Format = sfTiff; break;
+    default: out.Format = SourceFormatFromExtension(path); break;
+  }
+  if (r.Succeeded() && info.width > 0 && info.height > 0) {
+    out.Width = info.width;
+    out.Height = info.height;
+  }
+  return out;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// What the worker knows of a source before decoding it: its format, by
+// content, else by extension, and its pixel size from the file's header.
+//
+// The format decides how the output is written when the format is "as
+// original": BMP, JPEG, GIF, PNG and TIFF sources keep their format; every
+// other picture (sfOther, sfUnknown) is written as JPEG.
+#include "engine/settings/BatchSettings.h"
+
+#include <QString>
+
+struct TSourceInfo {
+  TSourceFormat Format = sfUnknown;
+  int Width = 0;   // as stored, before any turn; 0 when the header
+  int Height = 0;  // could not be read
+};
+
+// The format an extension stands for (".jpg", any case): sfUnknown for
+// the ones not written by the batch.
+TSourceFormat SourceFormatFromExtension(const QString& path);
+
+TSourceInfo ProbeSource(const QString& path);
+
+// True for the formats that may be written "as original".
+inline bool KeepsSourceFormat(TSourceFormat f) { return f <= sfTiff; }

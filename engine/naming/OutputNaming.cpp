@@ -1,0 +1,120 @@
+#include "engine/naming/OutputNaming.h"
+
+#include "engine/common/file_names.h"
+#include "support/fileutils/wide_paths.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <QByteArray>
+
+#include <memory>
+
+namespace {
+
+constexpr unsigned kAllNoCase = rfReplaceAll | rfIgnoreCase;
+
+// A counter wider than this is padded to this many digits: the tag is
+// typed by hand, and a mask of thousands of N letters must not make every
+// name that long.
+constexpr int kMaxCounterDigits = 64;
+
+struct CodeDeleter {
+  void operator()(pcre2_code* c) const { pcre2_code_free(c); }
+};
+struct MatchDeleter {
+  void operator()(pcre2_match_data* m) const { pcre2_match_data_free(m); }
+};
+
+QString ReplaceTag(const QString& text, const QString& tag, const QString& value) {
+  return WideStringReplace(text, tag, value, kAllNoCase);
+}
+
+QString TwoDigits(int n) { return QStringLiteral("%1").arg(n % 100, 2, 10, QChar(u'0')); }
+
+}  // namespace
+
+TCounterTag ParseCounterTag(const QString& mask) {
+  TCounterTag tag;
+  static const char kPattern[] = "%([Nn]+)(?:=(\\d+))?";
+  int error = 0;
+  PCRE2_SIZE errorOffset = 0;
+  std::unique_ptr<pcre2_code, CodeDeleter> code(
+      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kPattern), PCRE2_ZERO_TERMINATED, PCRE2_UTF, &error,
+                    &errorOffset, nullptr));
+  if (!code) return tag;
+  std::unique_ptr<pcre2_match_data, MatchDeleter> match(
+      pcre2_match_data_create_from_pattern(code.get(), nullptr));
+  if (!match) return tag;
+
+  const QByteArray subject = mask.toUtf8();
+  const int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(subject.constData()),
+                             PCRE2_SIZE(subject.size()), 0, 0, match.get(), nullptr);
+  if (rc < 2) return tag;
+  const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(match.get());
+  auto group = [&](int i) -> QByteArray {
+    if (i >= rc || ov[2 * i] == PCRE2_UNSET) return {};
+    return subject.mid(qsizetype(ov[2 * i]), qsizetype(ov[2 * i + 1] - ov[2 * i]));
+  };
+  tag.Present = true;
+  tag.Text = QString::fromUtf8(group(0));
+  tag.Digits = int(std::min<qsizetype>(group(1).size(), kMaxCounterDigits));
+  bool ok = false;
+  const int start = group(2).toInt(&ok);
+  tag.Start = ok ? start : 1;
+  return tag;
+}
+
+QString FormatCounter(const TCounterTag& tag, int value) {
+  return QStringLiteral("%1").arg(value, std::max(tag.Digits, 1), 10, QChar(u'0'));
+}
+
+QString BuildOutputName(const QString& mask, const QString& sourcePath, const TCounterTag& counter,
+                        int counterValue, const QString& profileName,
+                        const std::function<QDate()>& today) {
+  QString name = ReplaceTag(mask, QStringLiteral("%f"), ExtractFileBaseName(sourcePath));
+  if (counter.Present) name = ReplaceTag(name, counter.Text, FormatCounter(counter, counterValue));
+  name = ReplaceTag(name, QStringLiteral("%d"), TwoDigits(today().day()));
+  name = ReplaceTag(name, QStringLiteral("%m"), TwoDigits(today().month()));
+  name = ReplaceTag(name, QStringLiteral("%yyyy"), QStringLiteral("%1").arg(today().year(), 4, 10, QChar(u'0')));
+  name = ReplaceTag(name, QStringLiteral("%yy"), TwoDigits(today().year()));
+  name = ReplaceTag(name, QStringLiteral("%ext"), WideExtractFileExt(sourcePath).mid(1));
+  name = ReplaceTag(name, QStringLiteral("%p"), profileName);
+  return name;
+}
+
+QString BuildOutputFolder(const QString& sourcePath, bool sameFolder, const QString& destination,
+                          bool recreateFolderStruct, const QString& rootFolder) {
+  const QString sourceFolder = WideExtractFilePath(sourcePath);
+  if (sameFolder) return sourceFolder;
+  if (IsRelativeDestination(destination))
+    return WideIncludeTrailingBackslash(sourceFolder) + destination.mid(2);  // past "./"
+  if (recreateFolderStruct) {
+    QString tail = WideIncludeTrailingBackslash(sourceFolder);
+    // The root without its trailing '/', so the part left starts with '/'
+    // and joins the destination as a sub-folder ("/" itself removes nothing).
+    QString root = rootFolder;
+    if (root.endsWith(u'/')) root.chop(1);
+    if (!root.isEmpty()) {
+      const qsizetype at = tail.indexOf(root);
+      if (at >= 0) tail.remove(at, root.size());
+    }
+    QString base = WideExcludeTrailingPathDelimiter(destination);
+    if (base == u"/") base.clear();  // tail brings its own leading '/'
+    return base + tail;
+  }
+  return destination;
+}
+
+QString JoinOutputPath(const QString& folder, const QString& name) {
+  return WideIncludeTrailingBackslash(folder) + name;
+}
+
+QString FillSizeTags(const QString& path, int width, int height) {
+  const qsizetype slash = path.lastIndexOf(u'/');
+  const QString folder = path.left(slash + 1);
+  QString name = path.mid(slash + 1);
+  name = ReplaceTag(name, QStringLiteral("%w"), QString::number(width));
+  name = ReplaceTag(name, QStringLiteral("%h"), QString::number(height));
+  return folder + name;
+}

@@ -1,0 +1,89 @@
+#include "engine/saving/OverwriteCheck.h"
+
+#include "engine/common/file_names.h"
+#include "support/SafeFormat.h"
+#include "support/fileutils/wide_files.h"
+#include "support/fileutils/wide_paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace {
+
+QString Tr(const TOverwriteContext& c, const QString& text) { return c.Translate ? c.Translate(text) : text; }
+
+void Log(const TOverwriteContext& c, const QString& pattern, const QString& path) {
+  if (c.LogInfo) c.LogInfo(SafeWideFormat(Tr(c, pattern), {path}));
+}
+
+}  // namespace
+
+bool SameFile(const QString& a, const QString& b) {
+  struct stat sa {}, sb {};
+  const bool ha = ::stat(QFile::encodeName(a).constData(), &sa) == 0;
+  const bool hb = ::stat(QFile::encodeName(b).constData(), &sb) == 0;
+  if (ha && hb) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  if (ha != hb) return false;
+  return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+bool DecideOverwrite(QString& output, const TOverwriteContext& c) {
+  if (c.Action == baResizeOriginal && (output == c.Source || SameFile(output, c.Source))) return true;
+
+  if (!WideFileExists(output)) return true;
+  const QString proposed = MakeUniqueName(output);
+  TOverwriteBehavior& behavior = *c.Behavior;
+
+  switch (behavior) {
+    case obOverwriteAll:
+      Log(c, QStringLiteral("\"%s\" already exists, overwriting."), output);
+      return true;
+    case obSkipAll:
+      Log(c, QStringLiteral("\"%s\" already exists, skipping."), output);
+      return false;
+    case obRenameAll:
+      Log(c, QStringLiteral("\"%s\" already exists, changing output filename."), output);
+      output = proposed;
+      return true;
+    case obAsk:
+      break;
+  }
+
+  const int answer = c.Ask ? c.Ask(output, WideExtractFileName(proposed)) : oaSkip;
+  switch (answer) {
+    case oaOverwrite:
+      Log(c, QStringLiteral("\"%s\" already exists, user selected to overwrite the file."), output);
+      return true;
+    case oaSkip:
+      Log(c, QStringLiteral("\"%s\" already exists, user selected to skip the file."), output);
+      return false;
+    case oaRename:
+      Log(c, QStringLiteral("\"%s\" already exists, user selected to rename the new file."), output);
+      output = proposed;
+      return true;
+    case oaOverwriteAll:
+      Log(c, QStringLiteral("\"%s\" already exists, user selected to overwrite the file and all following."),
+          output);
+      behavior = obOverwriteAll;
+      return true;
+    case oaSkipAll:
+      Log(c, QStringLiteral("\"%s\" already exists, user selected to skip the file and all following."), output);
+      behavior = obSkipAll;
+      return false;
+    case oaRenameAll:
+      Log(c, QStringLiteral("\"%s\" already exists, user selected to rename the new file and all following."),
+          output);
+      output = proposed;
+      behavior = obRenameAll;
+      return true;
+    case oaCancel:
+      if (c.LogInfo) c.LogInfo(Tr(c, QStringLiteral("Operation cancelled by user")));
+      if (c.Cancelled) *c.Cancelled = true;
+      return false;
+    default:
+      return false;
+  }
+}

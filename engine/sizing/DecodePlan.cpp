@@ -1,0 +1,59 @@
+#include "engine/sizing/DecodePlan.h"
+
+#include "ImageLoader/codecs/jpeg/JpegScale.h"
+
+#include <algorithm>
+
+namespace {
+
+// What the output needs of a picture of W x H as it stands upright: its
+// full size when it is padded, else the output size.
+TPixelSize NeedUpright(const TBatchSettings& s, int W, int H) {
+  const TPixelSize out = FinalOutputSize(s, W, H);
+  if (PadsCanvas(s.ResizeMode, out, W, H)) return {W, H};
+  return out;
+}
+
+}  // namespace
+
+TPixelSize RequiredDecodeSize(const TBatchSettings& s, int W, int H) {
+  const TPixelSize upright = NeedUpright(s, W, H);
+  // Turned a quarter: the picture stands as H x W, and what the output needs
+  // of it maps back onto the stored axes swapped.
+  const TPixelSize turned = NeedUpright(s, H, W);
+  return {std::max(upright.Width, turned.Height), std::max(upright.Height, turned.Width)};
+}
+
+TDecodePlan PlanDecode(const TBatchSettings& s, TSourceFormat format, int W, int H) {
+  TDecodePlan plan;
+  if (s.ResUnit != ruPixels || W <= 0 || H <= 0) return plan;
+  if (format == sfJpeg) {
+    if (s.NewWidth == 0 || s.NewHeight == 0) return plan;
+  } else if (s.NewWidth > 1600 || s.NewHeight > 1200) {
+    return plan;
+  }
+  const TPixelSize need = RequiredDecodeSize(s, W, H);
+  if (need.Width <= 0 || need.Height <= 0) return plan;
+
+  int k = 8;
+  while (k > 1 && (W / k < need.Width || H / k < need.Height)) k /= 2;
+  if (format != sfJpeg) {
+    // Other loaders reduce by halving at most (camera RAW at half size).
+    if (k >= 2) plan.Reduced = true, plan.Scale = 2;
+    return plan;
+  }
+  // The JPEG loader picks its scale from the hint's area; find a hint that
+  // makes it pick k, trying the next smaller scale when none does.
+  for (; k > 1; k /= 2) {
+    const int hw = std::max(1, W / k);
+    const int hh = std::max(1, H / (2 * k));
+    if (codecs::JpegReducedScale(W, H, hw, hh) == k) {
+      plan.Reduced = true;
+      plan.Scale = k;
+      plan.HintWidth = hw;
+      plan.HintHeight = hh;
+      return plan;
+    }
+  }
+  return plan;
+}

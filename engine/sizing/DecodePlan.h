@@ -1,0 +1,31 @@
+#pragma once
+// How a picture of the resample path may be decoded: whole, or reduced
+// (JPEG: scaled by 1/2, 1/4 or 1/8 in the DCT), and the decode-size hint that
+// makes the JPEG loader pick the planned scale.
+//
+// Reduced decoding is allowed only for pixel targets (JPEG: with both fields
+// filled; other formats: targets up to 1600 x 1200), and only as far as the
+// decoded picture stays at least as large as the output on both axes, for
+// either way the picture may be turned by its orientation. So a policy that
+// keeps the picture's own size (enlarge-only, reduce-only with a larger
+// target, padding) decodes it whole, and the policies always see the
+// picture's real size.
+#include "engine/settings/BatchSettings.h"
+#include "engine/sizing/OutputSize.h"
+
+struct TDecodePlan {
+  bool Reduced = false;  // lmReduced instead of lmFull
+  int Scale = 1;         // planned reduction: 1, 2, 4 or 8
+  // JPEG: the hint for SetTargetSize, chosen so the loader's own scale
+  // rule gives Scale. 0 x 0 when not reduced.
+  int HintWidth = 0;
+  int HintHeight = 0;
+};
+
+// The smallest size a decode of a stored W x H picture must keep so that the
+// final output can be made from it whichever way the picture is turned.
+TPixelSize RequiredDecodeSize(const TBatchSettings& settings, int storedWidth, int storedHeight);
+
+// storedWidth/Height: the size in the file's header (0 when unknown: whole).
+TDecodePlan PlanDecode(const TBatchSettings& settings, TSourceFormat format, int storedWidth,
+                       int storedHeight);

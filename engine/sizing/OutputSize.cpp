@@ -1,0 +1,88 @@
+#include "engine/sizing/OutputSize.h"
+
+#include "qelptv/qelptv.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+int NearestEven(double value) {
+  if (!(value > 0)) return 0;  // also NaN
+  if (value >= double(INT_MAX)) return INT_MAX;
+  const double lower = std::floor(value);
+  const double rest = value - lower;
+  double r = lower;
+  if (rest > 0.5 || (rest == 0.5 && std::fmod(lower, 2.0) != 0)) r = lower + 1;
+  return r >= double(INT_MAX) ? INT_MAX : int(r);
+}
+
+TPixelSize ComputeOutputSize(const TBatchSettings& s, int W, int H) {
+  int nw = s.NewWidth;
+  int nh = s.NewHeight;
+  switch (s.ResUnit) {
+    case ruPercent: {
+      if (s.KeepAspectRatio) {
+        // One field may be left empty with keep-aspect; the other then
+        // stands for both, which is what keeping the aspect means.
+        if (nw <= 0) nw = nh;
+        if (nh <= 0) nh = nw;
+      }
+      const double pw = double(nw) / 100.0;
+      const double ph = double(nh) / 100.0;
+      return {NearestEven(double(W) * pw), NearestEven(double(H) * ph)};
+    }
+    case ruPixels: {
+      if (s.KeepAspectRatio) {
+        if (W <= 0 || H <= 0) return {};
+        double scale;
+        if (s.AdjustPortrait)
+          scale = double(std::max(nw, nh)) / double(std::max(W, H));
+        else if (nw > 0 && nh > 0)
+          scale = std::min(double(nw) / W, double(nh) / H);
+        else if (nw > nh)
+          scale = double(nw) / W;
+        else
+          scale = double(nh) / H;
+        return {NearestEven(W * scale), NearestEven(H * scale)};
+      }
+      if (s.AdjustPortrait) {
+        const int larger = std::max(nw, nh);
+        const int smaller = std::min(nw, nh);
+        if (H < W) return {std::max(larger, 0), std::max(smaller, 0)};
+        if (W < H) return {std::max(smaller, 0), std::max(larger, 0)};
+      }
+      return {std::max(nw, 0), std::max(nh, 0)};
+    }
+  }
+  return {};
+}
+
+TPixelSize ApplyResizePolicy(TResizePolicy policy, TPixelSize out, int W, int H) {
+  if (policy == rpEnlargeOnly && (out.Width < W || out.Height < H)) return {W, H};
+  if (policy == rpReduceOnly && (out.Width > W || out.Height > H)) return {W, H};
+  return out;
+}
+
+TPixelSize FinalOutputSize(const TBatchSettings& s, int W, int H) {
+  return ApplyResizePolicy(s.ResizeMode, ComputeOutputSize(s, W, H), W, H);
+}
+
+bool PadsCanvas(TResizePolicy policy, TPixelSize out, int W, int H) {
+  return policy == rpPadSmaller && (out.Width > W || out.Height > H);
+}
+
+TPadOffset PadOffset(TPixelSize canvas, int W, int H) {
+  // Integer division truncates toward zero, as the canvas placement wants.
+  return {(canvas.Width - W) / 2, (canvas.Height - H) / 2};
+}
+
+int ChooseInterpolation(TFilterQuality filtering, int sw, int sh, int dw, int dh) {
+  switch (filtering) {
+    case fqLow: return QEL_INTERP_NEAREST;
+    case fqMedium: return QEL_INTERP_LINEAR;
+    default: break;
+  }
+  const bool smaller = dw < sw || dh < sh;
+  const bool larger = dw > sw || dh > sh;
+  return smaller && !larger ? QEL_INTERP_SUPER : QEL_INTERP_LANCZOS;
+}

@@ -1,0 +1,50 @@
+#include "engine/worker/HoldGate.h"
+
+void THoldGate::Hold() {
+  {
+    std::lock_guard lock(mutex_);
+    held_ = true;
+    if (terminated_) stop_ = true;
+  }
+  changed_.notify_all();
+}
+
+void THoldGate::Release() {
+  {
+    std::lock_guard lock(mutex_);
+    held_ = false;
+  }
+  changed_.notify_all();
+}
+
+void THoldGate::Terminate() {
+  {
+    std::lock_guard lock(mutex_);
+    terminated_ = true;
+    if (held_) stop_ = true;
+  }
+  changed_.notify_all();
+}
+
+bool THoldGate::Terminated() const {
+  std::lock_guard lock(mutex_);
+  return terminated_;
+}
+
+bool THoldGate::Held() const {
+  std::lock_guard lock(mutex_);
+  return held_;
+}
+
+bool THoldGate::CheckPoint() {
+  std::unique_lock lock(mutex_);
+  waiting_ = true;
+  changed_.wait(lock, [this] { return !held_ || stop_; });
+  waiting_ = false;
+  return !stop_;
+}
+
+bool THoldGate::Waiting() const {
+  std::lock_guard lock(mutex_);
+  return waiting_;
+}

@@ -1,0 +1,76 @@
+// Loading a source into SrcBitmap and turning it upright.
+#include "engine/loading/GifTransparency.h"
+#include "engine/worker/ResizerWork.h"
+#include "support/Logger.h"
+#include "support/SafeFormat.h"
+#include "support/fileutils/wide_files.h"
+
+#include <exception>
+
+bool TPicResizer::Work::LoadIntoBitmap(const QString& path, const TDecodePlan& plan) {
+  Trace(SafeWideFormat(QStringLiteral("LoadIntoBitmap(\"%s\", Bitmap)"), {path}));
+  currentLoadReason.clear();
+  if (gate.Terminated() || !WideFileExists(path)) return false;
+  gifTransparent = false;
+
+  TLoadMode mode = lmFull;
+  if (plan.Reduced) {
+    mode = lmReduced;
+    if (sourceFormat == sfJpeg) SetTargetSize(plan.HintWidth, plan.HintHeight);
+  }
+  QString reason;
+  const TLoadStatus status = loaders.LoadImage(&src, &meta, path, mode, miAll, &reason);
+  bool ok = status == lsLoaded;
+  Trace(SafeWideFormat(QStringLiteral("QELLoadImageFromFile = %s"), {ok ? QStringLiteral("True") : QStringLiteral("False")}));
+
+  if (ok) {
+    if (!reason.isEmpty() && log)
+      log->LogWarning(SafeWideFormat(Tr(QStringLiteral("\"%s\" is damaged")), {path}) + QStringLiteral(": ") + reason);
+    // The picture's own size: the header's when the decode was reduced as
+    // planned, so the size rules never see a reduced decode.
+    realWidth = src.Width();
+    realHeight = src.Height();
+    if (plan.Reduced && probe.Width > 0 && probe.Height > 0 && plan.Scale > 1 &&
+        src.Width() == probe.Width / plan.Scale && src.Height() == probe.Height / plan.Scale) {
+      realWidth = probe.Width;
+      realHeight = probe.Height;
+    }
+    bool turned = true;
+    switch (meta.Exif.Orientation) {
+      case 3:
+        turned = src.Rotate180();
+        meta.Exif.Orientation = 1;
+        break;
+      case 6:
+        turned = src.Rotate90();
+        std::swap(realWidth, realHeight);
+        meta.Exif.Orientation = 1;
+        break;
+      case 8:
+        turned = src.Rotate270();
+        std::swap(realWidth, realHeight);
+        meta.Exif.Orientation = 1;
+        break;
+      default:
+        break;
+    }
+    if (!turned) {
+      reason = QStringLiteral("out of memory turning the picture");
+      ok = false;
+    }
+  }
+  if (!ok && !reason.isEmpty()) currentLoadReason = reason;
+
+  if (sourceFormat == sfGif) {
+    try {
+      if (const std::optional<TColor32> key = ReadGifTransparentColor(path)) {
+        gifTransparent = true;
+        gifTransparentColor = *key;
+        if (ok) ApplyGifTransparency(src, *key);
+      }
+    } catch (const std::exception&) {
+      Warning(QStringLiteral("Unable to load GIF transparency information"));
+    }
+  }
+  return ok;
+}

@@ -1,0 +1,240 @@
+#include "engine/worker/PicResizer.h"
+
+#include "ImageLoader/loaders/QELGDIPLoader.h"
+#include "ImageLoader/loaders/QELIJL2Loader.h"
+#include "engine/common/file_names.h"
+#include "engine/naming/OutputNaming.h"
+#include "engine/saving/FileDates.h"
+#include "engine/saving/OverwriteCheck.h"
+#include "engine/worker/ResizerWork.h"
+#include "support/Logger.h"
+#include "support/SafeFormat.h"
+#include "support/TextStorage.h"
+#include "support/fileutils/wide_files.h"
+
+#include <exception>
+#include <new>
+
+// ============================================================================
+// TPicResizer
+// ============================================================================
+
+TPicResizer::TPicResizer(TPicResizerHost& host) : work_(std::make_unique<Work>(*this, host)) {}
+
+TPicResizer::~TPicResizer() {
+  work_->gate.Terminate();
+  work_->gate.Release();
+  WaitFor();
+}
+
+void TPicResizer::SetSettings(const TBatchSettings& settings) {
+  if (!work_->started) work_->S = settings;
+}
+void TPicResizer::SetLogHead(const TLogHead& head) {
+  if (!work_->started) work_->head = head;
+}
+void TPicResizer::SetLog(TLog* log) {
+  if (!work_->started) work_->log = log;
+}
+void TPicResizer::SetTextStorage(const TTextStorage* texts) {
+  if (!work_->started) work_->texts = texts;
+}
+TQELLoaderList& TPicResizer::Loaders() { return work_->loaders; }
+
+bool TPicResizer::Start() {
+  Work& w = *work_;
+  if (w.started) return false;
+  if (w.log) w.log->SetDebugInfo(w.S.DebugInfo);
+  w.started = true;
+  try {
+    w.thread = std::thread([&w] { w.ThreadBody(); });
+  } catch (const std::exception&) {
+    std::lock_guard lock(w.doneMutex);
+    w.done = true;
+    return false;
+  }
+  return true;
+}
+
+void TPicResizer::Hold() { work_->gate.Hold(); }
+void TPicResizer::Release() { work_->gate.Release(); }
+void TPicResizer::Terminate() { work_->gate.Terminate(); }
+bool TPicResizer::Terminated() const { return work_->gate.Terminated(); }
+bool TPicResizer::Started() const { return work_->started; }
+
+void TPicResizer::WaitFor() {
+  if (work_->thread.joinable()) work_->thread.join();
+}
+
+bool TPicResizer::WaitFor(int timeoutMs) {
+  Work& w = *work_;
+  if (!w.started) return true;
+  {
+    std::unique_lock lock(w.doneMutex);
+    if (!w.doneChanged.wait_for(lock, std::chrono::milliseconds(std::max(timeoutMs, 0)), [&w] { return w.done; }))
+      return false;
+  }
+  WaitFor();
+  return true;
+}
+
+int TPicResizer::ProcessedCount() const { return work_->processed; }
+int TPicResizer::SkippedCount() const { return work_->skipped; }
+int TPicResizer::ErrorCount() const { return work_->errors; }
+int64_t TPicResizer::InputBytes() const { return work_->inputBytes; }
+int64_t TPicResizer::OutputBytes() const { return work_->outputBytes; }
+const QStringList& TPicResizer::OutputList() const { return work_->outputList; }
+QString TPicResizer::LastOutputFile() const { return work_->lastOutputFile; }
+const TBatchSettings& TPicResizer::Settings() const { return work_->S; }
+const TBitmap32& TPicResizer::SrcBitmap() const { return work_->src; }
+int TPicResizer::CurrentIndex() const { return work_->currentIndex; }
+TOverwriteBehavior TPicResizer::OverwriteBehavior() const { return work_->behavior; }
+bool TPicResizer::Cancelled() const { return work_->cancelled; }
+
+bool TPicResizer::DoOverwriteCheck(QString& output) {
+  Work& w = *work_;
+  w.Trace(SafeWideFormat(QStringLiteral("DoOverwriteCheck(\"%s\")"), {output}));
+  TOverwriteContext c;
+  c.Action = w.S.Action;
+  c.Source = w.currentSource;
+  c.Behavior = &w.behavior;
+  c.Cancelled = &w.cancelled;
+  c.Ask = [&w](const QString& existing, const QString& newName) { return w.host.AskOverwrite(existing, newName); };
+  c.LogInfo = [&w](const QString& text) {
+    if (w.log) w.log->LogInfo(text);
+  };
+  c.Translate = [&w](const QString& text) { return w.Tr(text); };
+  const bool result = DecideOverwrite(output, c);
+  w.Trace(QStringLiteral("DoOverwriteCheck exit"));
+  return result;
+}
+
+// ============================================================================
+// Work: thread, log, loop
+// ============================================================================
+
+TPicResizer::Work::Work(TPicResizer& o, TPicResizerHost& h) : owner(o), host(h) {
+  src.DrawMode = TDrawMode::dmBlend;
+  dst.DrawMode = TDrawMode::dmBlend;
+  // The order of trial. The camera RAW loaders join here, after the general
+  // loader, when they exist.
+  loaders.RegisterLoader(new TQELIJL2Loader, false);
+  loaders.RegisterLoader(new TQELGDIPLoader, false);
+}
+
+TPicResizer::Work::~Work() = default;
+
+QString TPicResizer::Work::Tr(const QString& text) const { return texts ? texts->GetText(text) : text; }
+
+void TPicResizer::Work::Info(const QString& pattern, const QVariantList& args) {
+  if (log) log->LogInfo(SafeWideFormat(Tr(pattern), args));
+}
+void TPicResizer::Work::Warning(const QString& pattern, const QVariantList& args) {
+  if (log) log->LogWarning(SafeWideFormat(Tr(pattern), args));
+}
+void TPicResizer::Work::Error(const QString& pattern, const QVariantList& args) {
+  if (log) log->LogError(SafeWideFormat(Tr(pattern), args));
+}
+void TPicResizer::Work::Trace(const QString& text) {
+  if (log && S.DebugInfo) log->LogDebug(text);
+}
+
+void TPicResizer::Work::CheckPoint() {
+  if (!gate.CheckPoint()) throw TStopNow{};
+}
+
+void TPicResizer::Work::ThreadBody() {
+  bool finished = true;
+  try {
+    Execute();
+  } catch (const TStopNow&) {
+    finished = false;
+  } catch (const EEffectError& e) {
+    // The batch ends here; the summary follows and must show that it failed.
+    ++errors;
+    if (log) log->LogError(e.Message());
+  } catch (const std::bad_alloc&) {
+    ++errors;
+    if (log) log->LogError(QStringLiteral("Out of memory: processing stopped"));
+  } catch (const std::exception& e) {
+    ++errors;
+    if (log) log->LogError(QString::fromUtf8(e.what()));
+  } catch (...) {
+    ++errors;
+  }
+  if (finished) host.Finished(owner);
+  Trace(QStringLiteral("Resizer thread destroyed"));
+  {
+    std::lock_guard lock(doneMutex);
+    done = true;
+  }
+  doneChanged.notify_all();
+}
+
+void TPicResizer::Work::WriteLogHead() {
+  bool watermarkDone = false;
+  for (const TLogHeadLine& line : head) {
+    if (log) {
+      if (line.IsCheck)
+        log->LogCheckState(line.Text, line.Checked);
+      else
+        log->LogInfo(line.Text);
+    }
+    if (line.WatermarkSetupFollows && !watermarkDone) {
+      SetUpWatermark();
+      watermarkDone = true;
+    }
+  }
+  if (!watermarkDone) SetUpWatermark();
+}
+
+void TPicResizer::Work::SetUpWatermark() {
+  if (!S.UseWatermark) return;
+  // The watermark picture is loaded with the start-up decode hint, whatever
+  // an earlier batch of this process left there.
+  SetTargetSize(1920, 1200);
+  auto load = [this](const QString& path, TBitmap32& into) {
+    return loaders.LoadImage(&into, nullptr, path, lmReduced, 0) == lsLoaded;
+  };
+  effects.SetupWatermark(S.WatermarkInfo, load, log, texts);
+}
+
+void TPicResizer::Work::Execute() {
+  Trace(QStringLiteral("Resizer thread executed"));
+  WriteLogHead();
+
+  const TCounterTag counter = ParseCounterTag(S.FilenameMask);
+  int counterValue = counter.Start;
+  const int count = int(S.FileList.size());
+  for (int index = 0; index < count; ++index) {
+    CheckPoint();
+    if (gate.Terminated() || cancelled) break;
+    Trace(SafeWideFormat(QStringLiteral("File %d/%d begin"), {index + 1, int(S.FileList.size())}));
+    currentIndex = index;
+    const QString source = S.FileList.at(index);
+    currentSource = source;
+    inputBytes += GetFileSize64(source);
+
+    QString output = source;
+    if (S.Action != baResizeOriginal) {
+      const QString name = BuildOutputName(S.FilenameMask, source, counter, counterValue, S.ProfileName);
+      const QString folder = BuildOutputFolder(source, S.SameFolder, S.Destination, S.RecreateFolderStruct,
+                                               S.RootFolder);
+      if (!WideForceDirectories(folder)) {
+        Error(QStringLiteral("Output path \"%s\" could not be created."), {folder});
+        continue;
+      }
+      output = JoinOutputPath(folder, name);
+    }
+    sourceFileDate = GetFileDate(source);
+
+    if (ResizeImage(source, output)) {
+      ++processed;
+      outputBytes += GetFileSize64(lastOutputFile);
+    } else {
+      ++skipped;
+    }
+    ++counterValue;
+    Trace(SafeWideFormat(QStringLiteral("File %d/%d end"), {index + 1, int(S.FileList.size())}));
+  }
+}

@@ -1,0 +1,139 @@
+// Saving an output, the overwrite check, copy and move.
+#include "ImageLoader/loaders/QELGDIPLoader.h"
+#include "engine/bitmap/Color32.h"
+#include "engine/naming/OutputNaming.h"
+#include "engine/saving/FileDates.h"
+#include "engine/saving/OverwriteCheck.h"
+#include "engine/saving/ReplaceColor.h"
+#include "engine/worker/ResizerWork.h"
+#include "support/Logger.h"
+#include "support/SafeFormat.h"
+#include "support/fileutils/wide_files.h"
+#include "support/fileutils/wide_paths.h"
+
+namespace {
+
+const char16_t* const kFormatExt[] = {u"", u".bmp", u".jpg", u".gif", u".png", u".tif"};
+
+// The writer's output format for "as original".
+TOutputFormat FormatOfSource(TSourceFormat f, bool forceJpeg) {
+  if (forceJpeg) return ofJpeg;
+  switch (f) {
+    case sfBmp: return ofBmp;
+    case sfJpeg: return ofJpeg;
+    case sfGif: return ofGif;
+    case sfPng: return ofPng;
+    case sfTiff: return ofTiff;
+    default: return ofJpeg;
+  }
+}
+
+}  // namespace
+
+bool TPicResizer::Work::CheckOverwrite(QString& output) { return host.CheckOverwrite(owner, output); }
+
+bool TPicResizer::Work::SaveImage(TBitmap32& bitmap, QString output) {
+  Trace(SafeWideFormat(QStringLiteral("SaveImage(Bitmap, \"%s\")"), {output}));
+  // The size tags come from the mask; a source written over in place keeps
+  // its own name whatever it holds.
+  if (S.Action != baResizeOriginal) output = FillSizeTags(output, bitmap.Width(), bitmap.Height());
+  if (forceJpeg) output = WideChangeFileExt(output, QStringLiteral(".jpg"));
+  WideForceDirectories(WideExtractFilePath(output));
+
+  TOutputFormat format = S.OutputFormat;
+  if (format == ofAsOriginal) {
+    format = FormatOfSource(sourceFormat, forceJpeg);
+  } else if (format <= ofTiff) {
+    output = WideChangeFileExt(output, QString::fromUtf16(kFormatExt[format]));
+  } else {
+    format = ofJpeg;
+    output = WideChangeFileExt(output, QStringLiteral(".jpg"));
+  }
+  if (!CheckOverwrite(output)) return false;
+  if (!WriteOutput(bitmap, format, output)) return false;
+
+  Info(QStringLiteral("Saved as \"%s\""), {output});
+  outputList.append(output);
+  if (S.KeepFileDate && !SetFileDate(output, sourceFileDate))
+    Warning(QStringLiteral("Unable to set file date for \"%s\""), {output});
+  lastOutputFile = output;
+  Trace(QStringLiteral("SaveImage exit"));
+  return true;
+}
+
+bool TPicResizer::Work::WriteOutput(TBitmap32& bitmap, TOutputFormat format, const QString& output) {
+  TQELGDIPLoader writer;
+  TQELMetaData* exif = S.CopyExif ? &meta : nullptr;
+  const TColor32 replacement = WinColorToColor32(S.ReplacementColor);
+  TLoadStatus status = lsFailed;
+  switch (format) {
+    case ofBmp:
+      Trace(SafeWideFormat(QStringLiteral("SaveAsBmp(Bitmap, \"%s\")"), {output}));
+      ReplaceColor(bitmap, 0, replacement);
+      status = writer.SaveBmp(&bitmap, nullptr, output);
+      break;
+    case ofGif:
+      Trace(SafeWideFormat(QStringLiteral("SaveAsGif(Bitmap, \"%s\")"), {output}));
+      status = gifTransparent ? writer.SaveGif(&bitmap, &meta, output, gifTransparentColor)
+                              : writer.SaveGif(&bitmap, &meta, output);
+      break;
+    case ofPng:
+      Trace(SafeWideFormat(QStringLiteral("SaveAsPng(Bitmap, \"%s\")"), {output}));
+      status = writer.SavePng(&bitmap, nullptr, output);
+      break;
+    case ofTiff:
+      Trace(SafeWideFormat(QStringLiteral("SaveAsTiff(Bitmap, \"%s\")"), {output}));
+      ReplaceColor(bitmap, 0, replacement);
+      status = writer.SaveTiff(&bitmap, exif, output);
+      break;
+    default:
+      Trace(SafeWideFormat(QStringLiteral("SaveAsJpg(Bitmap, \"%s\")"), {output}));
+      ReplaceColor(bitmap, 0, replacement);
+      status = writer.SaveJpegToFile(&bitmap, exif, output, S.Quality);
+      break;
+  }
+  if (status == lsLoaded) return true;
+  QString text = SafeWideFormat(Tr(QStringLiteral("Error saving \"%s\"")), {output});
+  if (!writer.LastError().isEmpty()) text += QStringLiteral(": ") + writer.LastError();
+  if (log) log->LogError(text);
+  return false;
+}
+
+void TPicResizer::Work::DeleteMovedSource(const QString& source) {
+  // The output may be the source itself (same folder, mask "%F"): then the
+  // save has already replaced it, and deleting it would lose the picture.
+  if (SameFile(source, lastOutputFile)) return;
+  if (!WideDeleteFile(source))
+    Warning(QStringLiteral("Unable to delete \"%s\": %s"), {source, plat::LastErrorText()});
+}
+
+bool TPicResizer::Work::CopyOrMove(const QString& source, QString output) {
+  if (output == source || SameFile(output, source)) {
+    Info(QStringLiteral("Nothing to do, file \"%s\" skipped"), {source});
+    return false;
+  }
+  if (!CheckOverwrite(output)) {
+    Trace(QStringLiteral("ResizeImage end"));
+    return false;
+  }
+  bool ok;
+  if (S.Action == baMove) {
+    ok = plat::MoveFile(source, output, true);
+    if (ok)
+      Info(QStringLiteral("Moved \"%s\" to \"%s\""), {source, output});
+    else
+      Info(QStringLiteral("Error moving \"%s\" to \"%s\": %s"), {source, output, plat::LastErrorText()});
+  } else {
+    ok = WideCopyFile(source, output, false);
+    if (ok)
+      Info(QStringLiteral("Copied \"%s\" to \"%s\""), {source, output});
+    else
+      Info(QStringLiteral("Error copying \"%s\" to \"%s\": %s"), {source, output, plat::LastErrorText()});
+  }
+  if (ok)
+    lastOutputFile = output;
+  else
+    ++errors;
+  Trace(QStringLiteral("ResizeImage end"));
+  return ok;
+}

@@ -1,0 +1,156 @@
+// The worker's small helpers: hold and terminate, file dates, colour
+// replacement, the GIF key colour, the source probe.
+#include "ImageLoader/codecs/Codec.h"
+#include "engine/loading/GifTransparency.h"
+#include "engine/loading/SourceProbe.h"
+#include "engine/saving/FileDates.h"
+#include "engine/saving/ReplaceColor.h"
+#include "engine/worker/HoldGate.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool WaitUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 5000 && !done(); ++i) std::this_thread::sleep_for(1ms);
+  return done();
+}
+
+TEST(HoldGate, HeldWorkerWaitsAtItsCheckPointUntilReleased) {
+  THoldGate gate;
+  gate.Hold();
+  std::atomic<int> passed{0};
+  std::atomic<bool> result{false};
+  std::thread worker([&] {
+    result = gate.CheckPoint();
+    ++passed;
+  });
+  ASSERT_TRUE(WaitUntil([&] { return gate.Waiting(); }));
+  EXPECT_EQ(passed.load(), 0);
+  gate.Release();
+  worker.join();
+  EXPECT_EQ(passed.load(), 1);
+  EXPECT_TRUE(result.load());
+}
+
+TEST(HoldGate, HeldWorkerThatIsTerminatedStops) {
+  THoldGate gate;
+  gate.Hold();
+  std::atomic<bool> result{true};
+  std::thread worker([&] { result = gate.CheckPoint(); });
+  ASSERT_TRUE(WaitUntil([&] { return gate.Waiting(); }));
+  gate.Terminate();
+  worker.join();
+  EXPECT_FALSE(result.load());
+  // Held and terminated before it reached the check point: a release that
+  // follows does not let it go on.
+  THoldGate early;
+  early.Hold();
+  early.Terminate();
+  early.Release();
+  EXPECT_FALSE(early.CheckPoint());
+  // Terminated without a hold: the check points let it finish its file.
+  THoldGate running;
+  running.Terminate();
+  EXPECT_TRUE(running.CheckPoint());
+  EXPECT_TRUE(running.Terminated());
+}
+
+TEST(FileDates, ReadSetAndUnknown) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("a.jpg");
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  const plat::FileTimeNs date = plat::FileTimeNs(1300000000) * 1000000000 + 123456789;
+  ASSERT_TRUE(SetFileDate(path, date));
+  EXPECT_EQ(GetFileDate(path), date);
+  // An unknown date changes nothing.
+  EXPECT_FALSE(SetFileDate(path, 0));
+  EXPECT_EQ(GetFileDate(path), date);
+  EXPECT_EQ(GetFileDate(dir.filePath("missing.jpg")), 0);
+  EXPECT_EQ(GetFileDate(dir.path()), 0);
+}
+
+TEST(ReplaceColor, OnlyExactValues) {
+  TBitmap32 b(3, 1);
+  b.Bits()[0] = 0x00000000;
+  b.Bits()[1] = 0x01000000;
+  b.Bits()[2] = 0xFF000000;
+  ReplaceColor(b, 0, 0xFFFFFFFF);
+  EXPECT_EQ(b.Bits()[0], 0xFFFFFFFFu);
+  EXPECT_EQ(b.Bits()[1], 0x01000000u);
+  EXPECT_EQ(b.Bits()[2], 0xFF000000u);
+}
+
+TEST(GifTransparency, KeyColourOfTheFirstFrame) {
+  QTemporaryDir dir;
+  TBitmap32 b(4, 4);
+  b.Clear(Color32(200, 10, 10));
+  b.Bits()[5] = 0;  // transparent
+  const QString gif = dir.filePath("t.gif");
+  ASSERT_TRUE(codecs::SaveGif(b, QFile::encodeName(gif).toStdString()).Succeeded());
+  const std::optional<TColor32> key = ReadGifTransparentColor(gif);
+  ASSERT_TRUE(key.has_value());
+  EXPECT_EQ(AlphaComponent(*key), 255);
+
+  b.Clear(Color32(200, 10, 10));
+  const QString opaque = dir.filePath("o.gif");
+  ASSERT_TRUE(codecs::SaveGif(b, QFile::encodeName(opaque).toStdString()).Succeeded());
+  EXPECT_FALSE(ReadGifTransparentColor(opaque).has_value());
+  EXPECT_FALSE(ReadGifTransparentColor(dir.filePath("missing.gif")).has_value());
+
+  // The picture follows the key: the key's pixels and transparent ones get
+  // alpha 0 in the key's colour, the rest turns opaque.
+  TBitmap32 p(3, 1);
+  p.Bits()[0] = Color32(1, 2, 3);
+  p.Bits()[1] = 0;
+  p.Bits()[2] = Color32(9, 9, 9, 128);
+  ApplyGifTransparency(p, Color32(1, 2, 3));
+  EXPECT_EQ(p.Bits()[0], 0x00010203u);
+  EXPECT_EQ(p.Bits()[1], 0x00010203u);
+  EXPECT_EQ(p.Bits()[2], Color32(9, 9, 9));
+}
+
+TEST(SourceProbe, ContentFirstThenExtension) {
+  QTemporaryDir dir;
+  TBitmap32 b(30, 20);
+  b.Clear(0xFF336699);
+  // A PNG named .jpg is a PNG.
+  const QString png = dir.filePath("really_png.jpg");
+  ASSERT_TRUE(codecs::SaveImageFile(codecs::ImageFormat::Png, b, QFile::encodeName(png).toStdString()).Succeeded());
+  TSourceInfo i = ProbeSource(png);
+  EXPECT_EQ(i.Format, sfPng);
+  EXPECT_EQ(i.Width, 30);
+  EXPECT_EQ(i.Height, 20);
+  // Unrecognised content: the extension decides.
+  struct Case {
+    const char* name;
+    TSourceFormat format;
+  };
+  for (const Case& c : {Case{"x.jpe", sfJpeg}, Case{"x.JFIF", sfJpeg}, Case{"x.tiff", sfTiff}, Case{"x.Bmp", sfBmp},
+                        Case{"x.gif", sfGif}, Case{"x.png", sfPng}, Case{"x.psd", sfUnknown}, Case{"x", sfUnknown}}) {
+    const QString path = dir.filePath(QString::fromUtf8(c.name));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a picture at all");
+    f.close();
+    i = ProbeSource(path);
+    EXPECT_EQ(i.Format, c.format) << c.name;
+    EXPECT_EQ(i.Width, 0) << c.name;
+  }
+  EXPECT_FALSE(KeepsSourceFormat(sfOther));
+  EXPECT_FALSE(KeepsSourceFormat(sfUnknown));
+  EXPECT_TRUE(KeepsSourceFormat(sfTiff));
+}
+
+}  // namespace

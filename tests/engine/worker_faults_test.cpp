@@ -1,0 +1,277 @@
+// Batches that used to lose or corrupt pictures, or report a failure as a
+// success.
+#include "tests/engine/worker_fixture.h"
+
+#include "ImageLoader/codecs/Codec.h"
+#include "ImageLoader/loaders/QELImageLoader.h"
+#include "ImageLoader/loaders/QELImageLoaderFactory.h"
+#include "engine/common/file_names.h"
+#include "ipp/resize/ipp_resize.h"
+#include "platform/files.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "tests/platform/qt_print.h"
+
+namespace {
+
+using codecs::ImageFormat;
+
+// Claims ".zero" files and "loads" them as a picture of no pixels.
+class ZeroSizeLoader : public TQELImageLoader {
+ public:
+  bool IsSupported(const QString& f) override { return f.endsWith(QStringLiteral(".zero")); }
+  TLoadStatus LoadFromFile(TBitmap32* b, const QString&, TLoadMode) override {
+    b->SetSize(0, 0);
+    return lsLoaded;
+  }
+};
+
+void AddZeroLoader(TPicResizer& w) { w.Loaders().RegisterLoader(new ZeroSizeLoader); }
+
+QString MakeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+  return path;
+}
+
+TEST_F(WorkerTest, MoveOntoItsOwnSourceKeepsThePhoto) {
+  const QString src = MakeJpeg("a.jpg", 800, 600);
+  TBatchSettings s = Base({src});
+  s.Action = baMove;
+  s.SameFolder = true;
+  s.FilenameMask = QStringLiteral("%F.%ext");
+  s.NewWidth = 400;
+  s.NewHeight = 300;
+  host_.defaultAnswer = 101;  // overwrite
+  const BatchResult r = Run(s);
+  EXPECT_EQ(r.processed, 1);
+  ASSERT_TRUE(QFile::exists(src));
+  EXPECT_EQ(Decode(src).Width(), 400);
+
+  // An ordinary move still removes its source.
+  const QString b = MakeJpeg("b.jpg", 800, 600);
+  s.FileList = {b};
+  s.SameFolder = false;
+  Run(s);
+  EXPECT_FALSE(QFile::exists(b));
+  EXPECT_EQ(Decode(Path("out/b.jpg")).Width(), 400);
+}
+
+TEST_F(WorkerTest, RefusedResamplingSavesNothing) {
+  const QString a = MakeJpeg("a.jpg", 400, 300);
+  const QString b = MakeJpeg("b.jpg", 400, 300);
+  ipp::UnloadResizeEngine();
+  TBatchSettings s = Base({a, b});
+  s.NewWidth = 200;
+  s.NewHeight = 150;
+  const BatchResult r = Run(s);
+  ASSERT_EQ(ipp::LoadResizeEngine(qEnvironmentVariable("PTV_BIN_DIR")), ipp::ResizeEngineLoad::kLoaded);
+  EXPECT_EQ(r.processed, 0);
+  EXPECT_EQ(r.skipped, 2);
+  EXPECT_EQ(r.errors, 2);
+  EXPECT_TRUE(r.outputs.isEmpty());
+  EXPECT_FALSE(QFile::exists(Path("out/a.jpg")));
+  EXPECT_FALSE(QFile::exists(Path("out/b.jpg")));
+  EXPECT_EQ(LogTexts(EVT_ERROR),
+            (QStringList{QStringLiteral("Unable to resize \"%1\" to 200x150, skipped").arg(a),
+                         QStringLiteral("Unable to resize \"%1\" to 200x150, skipped").arg(b)}));
+}
+
+TEST_F(WorkerTest, PictureOfNoPixelsIsNotSaved) {
+  const QString good = MakeJpeg("good.jpg", 400, 300);
+  const QString zero = MakeFile(Path("empty.zero"), "z");
+  host_.defaultAnswer = 101;  // the second run overwrites the first's output
+  for (bool effectsOnly : {false, true}) {
+    TBatchSettings s = Base({good, zero});
+    if (effectsOnly) {
+      s.ResUnit = ruPercent;
+      s.NewWidth = 100;
+      s.NewHeight = 100;
+      s.Sepia = true;
+    }
+    const BatchResult r = Run(s, {}, &AddZeroLoader);
+    EXPECT_EQ(r.processed, 1) << effectsOnly;
+    EXPECT_EQ(r.errors, 1) << effectsOnly;
+    EXPECT_EQ(r.outputs, QStringList{Path("out/good.jpg")}) << effectsOnly;
+    EXPECT_FALSE(QFile::exists(Path("out/empty.jpg"))) << effectsOnly;
+    EXPECT_EQ(LogTexts(EVT_WARNING), QStringList{QStringLiteral("Error loading \"%1\", skipped").arg(zero)})
+        << effectsOnly;
+  }
+}
+
+TEST_F(WorkerTest, OutputSizeOfNothingIsRefused) {
+  const QString src = MakeJpeg("tiny.jpg", 40, 40);
+  TBatchSettings s = Base({src});
+  s.ResUnit = ruPercent;
+  s.NewWidth = 1;
+  s.NewHeight = 1;
+  const BatchResult r = Run(s);
+  EXPECT_EQ(r.processed, 0);
+  EXPECT_EQ(r.errors, 1);
+  EXPECT_FALSE(QFile::exists(Path("out/tiny.jpg")));
+  EXPECT_EQ(LogTexts(EVT_ERROR), QStringList{QStringLiteral("Unable to resize \"%1\" to 0x0, skipped").arg(src)});
+}
+
+TEST_F(WorkerTest, PerCentWithOneEmptyFieldKeepsTheAspect) {
+  const QString src = MakeJpeg("p.jpg", 800, 600);
+  TBatchSettings s = Base({src});
+  s.ResUnit = ruPercent;
+  s.NewWidth = 50;
+  s.NewHeight = 0;
+  s.KeepAspectRatio = true;
+  const BatchResult r = Run(s);
+  EXPECT_EQ(r.processed, 1);
+  const TBitmap32 b = Decode(Path("out/p.jpg"));
+  EXPECT_EQ(b.Width(), 400);
+  EXPECT_EQ(b.Height(), 300);
+}
+
+TEST_F(WorkerTest, ReducedDecodeNeverChangesWhatThePoliciesSee) {
+  const QString src = MakeJpeg("big.jpg", 2000, 1500);
+  TBatchSettings s = Base({src});
+  s.NewWidth = 400;
+  s.NewHeight = 300;
+  host_.defaultAnswer = 101;  // each run overwrites the last one's output
+
+  // Enlarge-only with a smaller target keeps the picture's real size.
+  s.ResizeMode = rpEnlargeOnly;
+  Run(s);
+  TBitmap32 b = Decode(Path("out/big.jpg"));
+  EXPECT_EQ(b.Width(), 2000);
+  EXPECT_EQ(b.Height(), 1500);
+  EXPECT_TRUE(Logged(QStringLiteral("Resizing \"%1\" from 2000x1500 to 2000x1500").arg(src)));
+
+  // A plain reduction still decodes small, and logs the real size.
+  s.ResizeMode = rpAlways;
+  host_.progress.clear();
+  Run(s);
+  ASSERT_EQ(host_.progress.size(), 1u);
+  EXPECT_EQ(host_.progress[0].width, 500);  // a quarter covers 400 x 300
+  EXPECT_TRUE(Logged(QStringLiteral("Resizing \"%1\" from 2000x1500 to 400x300").arg(src)));
+  EXPECT_EQ(Decode(Path("out/big.jpg")).Width(), 400);
+
+  // Reduce-only with a larger target: the picture as it is, decoded whole.
+  s.ResizeMode = rpReduceOnly;
+  s.NewWidth = 3000;
+  s.NewHeight = 2000;
+  host_.progress.clear();
+  Run(s);
+  EXPECT_EQ(host_.progress.at(0).width, 2000);
+  EXPECT_EQ(Decode(Path("out/big.jpg")).Width(), 2000);
+
+  // Stretched to a wide strip: a reduced decode would be narrower than the
+  // output, so the picture is decoded whole.
+  s.ResizeMode = rpAlways;
+  s.KeepAspectRatio = false;
+  s.NewWidth = 1500;
+  s.NewHeight = 200;
+  host_.progress.clear();
+  Run(s);
+  EXPECT_EQ(host_.progress.at(0).width, 2000);
+  b = Decode(Path("out/big.jpg"));
+  EXPECT_EQ(b.Width(), 1500);
+  EXPECT_EQ(b.Height(), 200);
+}
+
+TEST_F(WorkerTest, SizeTagsNeverRenameFolders) {
+  const QString src = MakeJpeg("a.jpg", 800, 600);
+  TBatchSettings s = Base({src});
+  s.Destination = Path("%w_%h");
+  s.FilenameMask = QStringLiteral("%f_%wx%H.%ext");
+  s.NewWidth = 400;
+  s.NewHeight = 300;
+  const BatchResult r = Run(s);
+  EXPECT_EQ(r.outputs, QStringList{Path("%w_%h/a_400x300.jpg")});
+  EXPECT_TRUE(QFile::exists(Path("%w_%h/a_400x300.jpg")));
+}
+
+TEST_F(WorkerTest, ResizeOriginalDoesNotSilentlyReplaceAnotherFile) {
+  const QString png = MakePicture("pic.png", Quadrants(200, 100), int(ImageFormat::Png));
+  const QString other = MakeFile(Path("pic.jpg"), "somebody else's picture");
+  TBatchSettings s = Base({png});
+  s.Action = baResizeOriginal;
+  s.OutputFormat = ofJpeg;
+  s.NewWidth = 100;
+  s.NewHeight = 50;
+  host_.defaultAnswer = 102;  // skip
+  BatchResult r = Run(s);
+  EXPECT_EQ(host_.asked, QStringList{other});
+  EXPECT_EQ(r.processed, 0);
+  EXPECT_EQ(Bytes(other), QByteArray("somebody else's picture"));
+  EXPECT_EQ(Decode(png).Width(), 200);
+
+  host_.defaultAnswer = 101;  // overwrite
+  r = Run(s);
+  EXPECT_EQ(r.processed, 1);
+  EXPECT_EQ(Decode(other).Width(), 100);
+  EXPECT_TRUE(QFile::exists(png));  // the source keeps its own file
+
+  // Written over itself: never asked.
+  host_.asked.clear();
+  s.OutputFormat = ofAsOriginal;
+  r = Run(s);
+  EXPECT_TRUE(host_.asked.isEmpty());
+  EXPECT_EQ(r.processed, 1);
+  EXPECT_EQ(Decode(png).Width(), 100);
+}
+
+TEST_F(WorkerTest, CopyAndMoveKeepTheFileAndItsDate) {
+  const QString src = MakeJpeg("c.jpg", 300, 200);
+  const QDateTime when = QDateTime::currentDateTime().addDays(-30);
+  {
+    QFile f(src);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+  }
+  const QByteArray bytes = Bytes(src);
+  TBatchSettings s = Base({src});
+  s.ResUnit = ruPercent;
+  s.NewWidth = 100;
+  s.NewHeight = 100;
+  s.Quality = 100;
+  s.Action = baMove;
+  plat::SetForceCopyOnMoveForTests(true);  // as across file systems
+  const BatchResult r = Run(s);
+  plat::SetForceCopyOnMoveForTests(false);
+  const QString out = Path("out/c.jpg");
+  EXPECT_EQ(r.processed, 1);
+  EXPECT_FALSE(QFile::exists(src));
+  EXPECT_EQ(Bytes(out), bytes);
+  EXPECT_EQ(Modified(out), when);
+  EXPECT_TRUE(Logged(QStringLiteral("Moved \"%1\" to \"%2\"").arg(src, out)));
+}
+
+TEST_F(WorkerTest, FailedCopyIsAnError) {
+  const QString src = MakeJpeg("c.jpg", 300, 200);
+  TBatchSettings s = Base({src});
+  s.ResUnit = ruPercent;
+  s.NewWidth = 100;
+  s.NewHeight = 100;
+  s.Quality = 100;
+  QDir().mkpath(Path("out/c.jpg"));  // a folder where the copy would go
+  const BatchResult r = Run(s);
+  EXPECT_EQ(r.processed, 0);
+  EXPECT_EQ(r.errors, 1);
+  ASSERT_EQ(LogTexts().size(), 1);
+  EXPECT_TRUE(LogTexts()[0].startsWith(QStringLiteral("Error copying \"%1\" to \"%2\": ").arg(src, Path("out/c.jpg"))));
+}
+
+TEST_F(WorkerTest, EffectThatCannotBeAppliedEndsTheBatchWithAnError) {
+  const QString a = MakeJpeg("a.jpg", 100, 80);
+  const QString b = MakeJpeg("b.jpg", 100, 80);
+  TBatchSettings s = Base({a, b});
+  s.NewWidth = 50;
+  s.NewHeight = 40;
+  s.AddBorder = true;
+  s.BorderInfo.SetValues(100000, 100000, 100000, 100000, 0);
+  const BatchResult r = Run(s);
+  EXPECT_EQ(r.processed, 0);
+  EXPECT_EQ(r.errors, 1);
+  EXPECT_EQ(host_.finished, 1);
+  EXPECT_EQ(host_.progress.size(), 1u);
+  EXPECT_EQ(LogTexts(EVT_ERROR).size(), 1);
+}
+
+}  // namespace

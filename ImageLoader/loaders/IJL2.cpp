@@ -3,6 +3,7 @@
 #include "ImageLoader/codecs/ByteSource.h"
 #include "ImageLoader/codecs/jpeg/JpegInput.h"
 #include "ImageLoader/loaders/JpegThumbnail.h"
+#include "ImageLoader/loaders/QELImageLoader.h"
 #include "engine/bitmap/Bitmap32.h"
 
 #include <atomic>
@@ -37,6 +38,7 @@ std::int32_t StatusOf(const codecs::CodecResult& r) {
 std::int32_t Decode(TJpegCoreProperties& props, const std::uint8_t* data, std::size_t size, int scale) {
   codecs::DecodeOptions options;
   options.scaleDenominator = scale;
+  options.maxPixels = DecodePixelLimit();
   const codecs::DecodeResult r = codecs::DecodeJpeg(data, size, *props.DIB, options);
   props.Message = r.reason;
   return StatusOf(r);

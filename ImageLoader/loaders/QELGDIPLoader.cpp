@@ -23,7 +23,9 @@ QString NotSupportedText(const QString& formatName) {
 }
 
 TLoadStatus Decode(TBitmap32& bitmap, const std::uint8_t* data, std::size_t size) {
-  const codecs::DecodeResult r = codecs::DecodeImage(data, size, bitmap);
+  codecs::DecodeOptions options;
+  options.maxPixels = DecodePixelLimit();
+  const codecs::DecodeResult r = codecs::DecodeImage(data, size, bitmap, options);
   if (!r) {
     const codecs::ImageFormat f = r.info.format;
     if (f == codecs::ImageFormat::Emf || f == codecs::ImageFormat::Wmf)

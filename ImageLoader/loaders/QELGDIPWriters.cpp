@@ -5,6 +5,7 @@
 #include "ImageLoader/codecs/SafeFileWrite.h"
 #include "ImageLoader/codecs/bmp/BmpOutput.h"
 #include "ImageLoader/loaders/FileAccessMutex.h"
+#include "ImageLoader/loaders/TiffFieldFit.h"
 #include "ImageLoader/metadata/ExifWriter.h"
 #include "ImageLoader/metadata/Xmp.h"
 #include "engine/bitmap/Bitmap32.h"
@@ -52,7 +53,7 @@ bool WriteStream(QIODevice* stream, const char* data, qint64 size, QString& erro
 std::vector<codecs::TiffTag> TiffTags(const TExifItems& items, TExifIfd ifd) {
   std::vector<codecs::TiffTag> tags;
   for (const TExifItem& item : items) {
-    if (item.Ifd != ifd) continue;
+    if (item.Ifd != ifd || !FitsLibTiffField(item)) continue;
     codecs::TiffTag t;
     t.tag = item.Tag;
     t.type = item.Type;

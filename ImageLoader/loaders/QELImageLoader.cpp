@@ -17,7 +17,14 @@ void SetTargetSize(std::int32_t Width, std::int32_t Height) {
 
 namespace {
 thread_local QString tLoadMessage;
+std::atomic<std::int64_t> gPixelLimit{kMaxBitmapPixels};
+}  // namespace
+
+void SetDecodePixelLimit(std::int64_t Pixels) {
+  gPixelLimit = Pixels <= 0 || Pixels > kMaxBitmapPixels ? kMaxBitmapPixels : Pixels;
 }
+
+std::int64_t DecodePixelLimit() { return gPixelLimit; }
 
 QString LoadMessage() { return tLoadMessage; }
 void SetLoadMessage(const QString& Text) { tLoadMessage = Text; }

@@ -70,6 +70,12 @@ extern std::atomic<std::int32_t> TargetWidth;
 extern std::atomic<std::int32_t> TargetHeight;
 void SetTargetSize(std::int32_t Width, std::int32_t Height);
 
+// Pictures with more pixels than this are refused by the loaders before any
+// pixel memory is taken: kMaxBitmapPixels unless lowered (a smaller memory
+// budget, fuzzing). Values above kMaxBitmapPixels count as kMaxBitmapPixels.
+void SetDecodePixelLimit(std::int64_t Pixels);
+std::int64_t DecodePixelLimit();
+
 // Makes sure a folder and all its missing parents exist. An empty path
 // answers false; a path that exists as a folder answers true at once; a
 // level that is a file or cannot be created answers false.

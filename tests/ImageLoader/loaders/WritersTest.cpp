@@ -212,6 +212,31 @@ TEST_F(WritersTest, ATiffCarriesTheExifToo) {
   EXPECT_EQ(back.Height(), 64);
 }
 
+// A damaged source may give a tag a type its field does not have; libtiff
+// converts values to the field's own type, so values that do not fit are
+// left out rather than converted into nonsense.
+TEST_F(WritersTest, ATiffLeavesOutValuesItsFieldsCannotHold) {
+  TBitmap32 bitmap = lt::Pattern(8, 8);
+  TQELMetaData meta;
+  meta.HasExif = true;
+  auto add = [&](int tag, std::uint8_t kind, TExifIntegers values) {
+    TExifTag& t = meta.ExifTags.Add();
+    t.Tag = tag;
+    t.Kind = kind;
+    t.Size = int(values.size()) * (kind == ekShort ? 2 : 4);
+    t.Value = std::move(values);
+  };
+  add(5, ekShort, {19789});      // GPSAltitudeRef is a BYTE
+  add(34855, ekSLong, {-5});     // ISOSpeedRatings is an unsigned SHORT
+  add(34856, ekLong, {70000});   // a LONG where it belongs: kept
+  add(41987, ekLong, {1});       // WhiteBalance is a SHORT: 1 fits
+  ASSERT_EQ(writer_.SaveTiff(&bitmap, &meta, Path("odd.tif")), lsLoaded);
+  const TExifItems items = ReadExifItemsFromFile(Path("odd.tif"));
+  EXPECT_EQ(Find(items, 5, TExifIfd::Gps), nullptr);
+  EXPECT_EQ(Find(items, 34855, TExifIfd::Exif), nullptr);
+  EXPECT_NE(Find(items, 41987, TExifIfd::Exif), nullptr);
+}
+
 TEST_F(WritersTest, RawTagsAreWrittenByTheirKinds) {
   TBitmap32 bitmap = lt::Pattern(8, 8);
   TQELMetaData meta;

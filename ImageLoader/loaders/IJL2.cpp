@@ -11,7 +11,8 @@
 
 namespace {
 
-std::atomic<bool> gLoaded{false};
+// Bound from the program's start, as the unit's start-up binds the library.
+std::atomic<bool> gLoaded{true};
 std::atomic<bool> gAvailable{true};
 
 int ScaleOf(TIjlReadMode mode) {

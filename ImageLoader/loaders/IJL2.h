@@ -2,7 +2,8 @@
 // The JPEG library binding. On this system the library is libjpeg-turbo,
 // linked in through the codec layer, so "loading" it cannot fail for want of
 // a file; the binding keeps the optional-library contract all the same: it is
-// bound once (LoadIjl), can be unbound (UnloadIjl), and a test can make it
+// bound from the program's start (LoadIjl binds it again after UnloadIjl),
+// can be unbound (UnloadIjl), and a test can make it
 // absent (SetIjlAvailableForTests(false)) to see the program run on without
 // it - the JPEG library loader then fails quietly and the next loader
 // decodes JPEG files.

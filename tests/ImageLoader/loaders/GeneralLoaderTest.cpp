@@ -77,6 +77,23 @@ TEST_F(GeneralLoaderTest, LoadsFromAnyStream) {
   EXPECT_EQ(loader_.LoadFromStream(&bitmap, nullptr, lmFull), lsFailed);
 }
 
+TEST_F(GeneralLoaderTest, ThePixelBudgetRefusesLargerPictures) {
+  const QString png = Write("p.png", lt::EncodePng(lt::Pattern(120, 80)));
+  const QString jpg = Write("p.jpg", lt::Jpeg(120, 80));
+  SetDecodePixelLimit(120 * 80 - 1);
+  TBitmap32 bitmap;
+  QString reason;
+  EXPECT_EQ(LoadImage(&bitmap, nullptr, png, lmFull, 0, &reason), lsFailed);
+  EXPECT_FALSE(reason.isEmpty());
+  EXPECT_EQ(LoadImage(&bitmap, nullptr, jpg, lmFull, 0), lsFailed);
+  // A reduced JPEG decode that fits is still allowed.
+  SetTargetSize(10, 10);
+  EXPECT_EQ(LoadImage(&bitmap, nullptr, jpg, lmReduced, 0), lsLoaded);
+  SetDecodePixelLimit(0);  // back to the cap
+  EXPECT_EQ(DecodePixelLimit(), kMaxBitmapPixels);
+  EXPECT_EQ(LoadImage(&bitmap, nullptr, png, lmFull, 0), lsLoaded);
+}
+
 TEST_F(GeneralLoaderTest, AZeroByteFileFails) {
   TBitmap32 bitmap;
   EXPECT_EQ(loader_.LoadFromFile(&bitmap, Write("empty.png", {}), lmFull), lsFailed);

@@ -77,6 +77,8 @@ class TQELGDIPLoader : public TQELImageLoader {
                       std::optional<TColor32> TransparentColor = std::nullopt);
   // Alpha kept.
   TLoadStatus SavePng(TBitmap32* Bitmap, void* Reserved, const QString& FileName);
+  // EXIF values that libtiff cannot take are left out; should libtiff still
+  // refuse the metadata, the picture is written without it.
   TLoadStatus SaveTiff(TBitmap32* Bitmap, TQELMetaData* Meta, const QString& FileName);
 
   // The EXIF of Meta, prepared for Image's picture, as Image's property

@@ -205,7 +205,11 @@ TLoadStatus TQELGDIPLoader::SaveTiff(TBitmap32* Bitmap, TQELMetaData* Meta, cons
     options.ifd0 = TiffTags(image.Properties, TExifIfd::Ifd0);
     options.exif = TiffTags(image.Properties, TExifIfd::Exif);
     options.gps = TiffTags(image.Properties, TExifIfd::Gps);
-    return codecs::EncodeTiff(b, options, out);
+    const codecs::CodecResult r = codecs::EncodeTiff(b, options, out);
+    if (r || image.Properties.isEmpty()) return r;
+    // A source tag that libtiff refuses fails the whole encode; the picture
+    // matters more than its copied metadata.
+    return codecs::EncodeTiff(b, codecs::TiffEncodeOptions{}, out);
   });
 }
 

@@ -91,8 +91,11 @@ bool IsExifLayoutTag(int tag) {
   switch (tag) {
     case 254: case 255:                          // subfile kind
     case 258: case 259: case 262: case 266:      // samples, compression, photometric, fill order
+    case 264: case 265:                          // halftone cells of a bilevel source
     case 273: case 277: case 278: case 279:      // strips, samples per pixel
     case 284: case 317: case 320:                // planar layout, predictor, palette
+    case 288: case 289:                          // free space in the source file
+    case 290: case 291: case 300:                // grey and colour response of the source's samples
     case 322: case 323: case 324: case 325:      // tiles
     case 330: case 338: case 339: case 347:      // sub-IFDs, extra samples, sample format, JPEG tables
     case 512: case 513: case 514: case 515: case 517: case 518: case 519: case 520: case 521:

@@ -22,6 +22,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -54,9 +55,14 @@ void Setup() {
   LoaderList().RegisterLoader(new TQELGDIPLoader, false);
 }
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+// A broken promise: say which, then stop for libFuzzer to keep the input.
+#define CHECK(cond)                                                                  \
+  do {                                                                               \
+    if (!(cond)) {                                                                   \
+      std::fprintf(stderr, "check failed at line %d: %s\n", __LINE__, #cond);       \
+      std::abort();                                                                  \
+    }                                                                                \
+  } while (false)
 
 }  // namespace
 
@@ -67,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const QString path = Folder() + "/input" + QLatin1String(kExtensions[pick % std::size(kExtensions)]);
   {
     QFile f(path);
-    Check(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    Check(f.write(reinterpret_cast<const char*>(data + 2), qint64(size - 2)) == qint64(size - 2));
+    CHECK(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    CHECK(f.write(reinterpret_cast<const char*>(data + 2), qint64(size - 2)) == qint64(size - 2));
   }
   const TLoadMode mode = TLoadMode(control % 6);
   SetIjlAvailableForTests((control & 0x40) == 0);
@@ -80,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TQELMetaData meta;
   QString reason;
   const TLoadStatus status = LoadImage(&bitmap, &meta, path, mode, miAll, &reason);
-  Check((status == lsLoaded) == !bitmap.Empty());
-  if (status != lsLoaded) Check(!reason.isEmpty());
+  CHECK((status == lsLoaded) == !bitmap.Empty());
+  if (status != lsLoaded) CHECK(!reason.isEmpty());
 
   TQELMetaData alone;
   LoadImage(nullptr, &alone, path, mode, miAll);
@@ -95,12 +101,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   QByteArray jpeg;
   QBuffer out(&jpeg);
   out.open(QIODevice::WriteOnly);
-  Check(writer.SaveJpegToStream(&small, &meta, &out, 75) == lsLoaded);
+  CHECK(writer.SaveJpegToStream(&small, &meta, &out, 75) == lsLoaded);
   const TExifItems items = ReadExifItems(QByteArrayView(jpeg));
   if (meta.HasExif) {
-    Check(writer.SaveTiff(&small, &meta, Folder() + "/out.tif") == lsLoaded);
+    const TLoadStatus saved = writer.SaveTiff(&small, &meta, Folder() + "/out.tif");
+    if (saved != lsLoaded) std::fprintf(stderr, "TIFF save: %s\n", qPrintable(writer.LastError()));
+    CHECK(saved == lsLoaded);
   } else {
-    Check(items.isEmpty());
+    CHECK(items.isEmpty());
   }
   return 0;
 }

@@ -230,8 +230,16 @@ TEST_F(WritersTest, ATiffLeavesOutValuesItsFieldsCannotHold) {
   add(34855, ekSLong, {-5});     // ISOSpeedRatings is an unsigned SHORT
   add(34856, ekLong, {70000});   // a LONG where it belongs: kept
   add(41987, ekLong, {1});       // WhiteBalance is a SHORT: 1 fits
+  add(288, ekLong, {1234});      // FreeOffsets points into the source: libtiff refuses it
+  TExifTag& model = meta.ExifTags.Add();
+  model.Tag = 272;
+  model.Kind = ekAscii;
+  model.Value = QByteArray("Scanner");
+  model.Size = 8;
   ASSERT_EQ(writer_.SaveTiff(&bitmap, &meta, Path("odd.tif")), lsLoaded);
   const TExifItems items = ReadExifItemsFromFile(Path("odd.tif"));
+  EXPECT_EQ(Find(items, 288, TExifIfd::Ifd0), nullptr);
+  ASSERT_NE(Find(items, 272, TExifIfd::Ifd0), nullptr);
   EXPECT_EQ(Find(items, 5, TExifIfd::Gps), nullptr);
   EXPECT_EQ(Find(items, 34855, TExifIfd::Exif), nullptr);
   EXPECT_NE(Find(items, 41987, TExifIfd::Exif), nullptr);

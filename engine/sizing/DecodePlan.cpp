@@ -3,6 +3,7 @@
 #include "ImageLoader/codecs/jpeg/JpegScale.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -21,7 +22,15 @@ TPixelSize RequiredDecodeSize(const TBatchSettings& s, int W, int H) {
   // Turned a quarter: the picture stands as H x W, and what the output needs
   // of it maps back onto the stored axes swapped.
   const TPixelSize turned = NeedUpright(s, H, W);
-  return {std::max(upright.Width, turned.Height), std::max(upright.Height, turned.Width)};
+  TPixelSize need{std::max(upright.Width, turned.Height), std::max(upright.Height, turned.Width)};
+  if (s.Filtering >= fqBest) {
+    // The best filter reduces by area averaging, which blurs unevenly and
+    // lets detail alias when it has less than a factor of two to work with;
+    // the DCT reduction stops early enough to leave it that much.
+    need.Width = int(std::min<int64_t>(int64_t(need.Width) * 2, INT32_MAX));
+    need.Height = int(std::min<int64_t>(int64_t(need.Height) * 2, INT32_MAX));
+  }
+  return need;
 }
 
 TDecodePlan PlanDecode(const TBatchSettings& s, TSourceFormat format, int W, int H) {

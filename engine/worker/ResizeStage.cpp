@@ -67,7 +67,9 @@ bool TPicResizer::Work::ResamplePath(const QString& source, const QString& outpu
   const int H = realHeight;
   const TPixelSize out = FinalOutputSize(S, W, H);
   Info(QStringLiteral("Resizing \"%s\" from %dx%d to %dx%d"), {source, W, H, out.Width, out.Height});
-  if (!dst.SetSize(out.Width, out.Height)) {
+  // The resampler writes every pixel and the pad clears the canvas: no
+  // need to zero it first.
+  if (!dst.SetSizeUninitialized(out.Width, out.Height)) {
     // A size of 0 (a tiny per cent, an empty field) or beyond what a bitmap
     // may hold: nothing to save.
     Error(QStringLiteral("Unable to resize \"%s\" to %dx%d, skipped"), {source, out.Width, out.Height});

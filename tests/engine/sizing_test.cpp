@@ -107,6 +107,17 @@ TEST(DecodePlan, ReducesOnlyAsFarAsTheOutputAllows) {
   EXPECT_EQ(p.Scale, 4);
   EXPECT_EQ(codecs::JpegReducedScale(4000, 3000, p.HintWidth, p.HintHeight), 4);
 
+  // The best filter keeps twice the output for its area averaging: a half.
+  TBatchSettings best = Pixels(800, 600, true);
+  best.Filtering = fqBest;
+  p = PlanDecode(best, sfJpeg, 4000, 3000);
+  EXPECT_TRUE(p.Reduced);
+  EXPECT_EQ(p.Scale, 2);
+  EXPECT_EQ(codecs::JpegReducedScale(4000, 3000, p.HintWidth, p.HintHeight), 2);
+  best.NewWidth = 1920;
+  best.NewHeight = 1200;
+  EXPECT_FALSE(PlanDecode(best, sfJpeg, 4000, 3000).Reduced);
+
   // Enlarge-only needs the picture's own size.
   EXPECT_FALSE(PlanDecode(Pixels(800, 600, true, false, rpEnlargeOnly), sfJpeg, 4000, 3000).Reduced);
   // Stretched to a wide strip: the width needs the whole picture.
@@ -125,7 +136,8 @@ TEST(DecodePlan, ReducesOnlyAsFarAsTheOutputAllows) {
 }
 
 // Whatever the sizes and settings, a planned reduction keeps the decoded
-// picture at least as large as the output for either orientation, and the
+// picture at least as large as the output for either orientation (twice as
+// large with the best filter), and the
 // hint makes the JPEG loader's scale rule pick exactly the planned scale.
 TEST(DecodePlan, NeverBelowTheOutput) {
   std::mt19937 rng(12345);
@@ -135,6 +147,8 @@ TEST(DecodePlan, NeverBelowTheOutput) {
   for (int i = 0; i < 20000; ++i) {
     const int W = pick(1, 9000), H = pick(1, 9000);
     TBatchSettings s = Pixels(pick(1, 4000), pick(1, 4000), pick(0, 1), pick(0, 1), policies[pick(0, 3)]);
+    s.Filtering = TFilterQuality(pick(0, 2));
+    const int gap = s.Filtering == fqBest ? 2 : 1;
     const TDecodePlan p = PlanDecode(s, sfJpeg, W, H);
     if (!p.Reduced) continue;
     ++reduced;
@@ -142,10 +156,10 @@ TEST(DecodePlan, NeverBelowTheOutput) {
     const int dw = W / p.Scale, dh = H / p.Scale;
     const TPixelSize upright = FinalOutputSize(s, W, H);
     const TPixelSize turned = FinalOutputSize(s, H, W);
-    ASSERT_GE(dw, upright.Width) << W << "x" << H;
-    ASSERT_GE(dh, upright.Height) << W << "x" << H;
-    ASSERT_GE(dh, turned.Width) << W << "x" << H;
-    ASSERT_GE(dw, turned.Height) << W << "x" << H;
+    ASSERT_GE(dw, gap * upright.Width) << W << "x" << H;
+    ASSERT_GE(dh, gap * upright.Height) << W << "x" << H;
+    ASSERT_GE(dh, gap * turned.Width) << W << "x" << H;
+    ASSERT_GE(dw, gap * turned.Height) << W << "x" << H;
     ASSERT_FALSE(PadsCanvas(s.ResizeMode, upright, W, H));
   }
   EXPECT_GT(reduced, 1000);

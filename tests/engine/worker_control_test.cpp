@@ -2,6 +2,7 @@
 // and Cancel.
 #include "tests/engine/worker_fixture.h"
 
+#include "engine/worker/UiResizerHost.h"
 #include "support/Logger.h"
 
 #include <QCoreApplication>
@@ -174,6 +175,53 @@ TEST_F(Overwrites, CancelEndsTheBatch) {
   EXPECT_EQ(Bytes(Path("out/a.jpg")), QByteArray("old"));
   EXPECT_FALSE(QFile::exists(Path("out/c.jpg")));
   EXPECT_TRUE(Logged(QStringLiteral("Operation cancelled by user")));
+}
+
+}  // namespace
+
+namespace {
+
+// The program's host: every handler runs on the UI thread.
+class UiHost : public TUiResizerHost {
+ public:
+  using TUiResizerHost::TUiResizerHost;
+  void ProgressOnUi(TPicResizer&, int, const QString&, int) override {
+    progressOnUi = QThread::currentThread() == QCoreApplication::instance()->thread();
+  }
+  int AskOverwrite(const QString&, const QString&) override {
+    askOnUi = QThread::currentThread() == QCoreApplication::instance()->thread();
+    return 103;
+  }
+  void FinishedOnUi(TPicResizer& sender) override {
+    finishedOnUi = QThread::currentThread() == QCoreApplication::instance()->thread();
+    processed = sender.ProcessedCount();
+    finished = true;
+  }
+  bool progressOnUi = false, askOnUi = false, finishedOnUi = false, finished = false;
+  int processed = -1;
+};
+
+TEST_F(WorkerTest, UiHostRunsItsHandlersOnTheUiThread) {
+  const QString a = MakeJpeg("a.jpg", 100, 80);
+  QDir().mkpath(Path("out"));
+  QFile old(Path("out/a.jpg"));
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.close();
+  QObject ui;
+  UiHost host(&ui);
+  TPicResizer w(host);
+  TBatchSettings s = Base({a});
+  s.NewWidth = 50;
+  s.NewHeight = 40;
+  w.SetSettings(s);
+  ASSERT_TRUE(w.Start());
+  Serve(w);
+  for (int i = 0; i < 100 && !host.finished; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(host.progressOnUi);
+  EXPECT_TRUE(host.askOnUi);
+  EXPECT_TRUE(host.finishedOnUi);
+  EXPECT_EQ(host.processed, 1);
+  EXPECT_TRUE(QFile::exists(Path("out/a (2).jpg")));
 }
 
 }  // namespace

@@ -1,0 +1,554 @@
+// A whole batch, end to end: the batch worker against its peers on the same
+// photographs in the same run.
+//
+// The job: "fit in 1920 x 1200, best filter, JPEG quality 85, copy EXIF"
+// over a folder of 12 to 24 megapixel JPEG photographs (generated when none
+// are given: smooth shading, sensor-like noise, fine texture and hard edges,
+// with camera EXIF, written at quality 92 with 4:2:0 chroma as cameras
+// write them). The same job runs single-threaded through:
+//   pictavo        our batch worker, in-process (TPicResizer)
+//   vipsthumbnail  VIPS_CONCURRENCY=1, one process for all files
+//   pillow         Image.draft + thumbnail(LANCZOS), one python3 process
+//   gm mogrify     GraphicsMagick, -limit threads 1
+//   im mogrify     ImageMagick, -limit thread 1
+// Every run is pinned to one CPU (the peers inherit the pinning, so no tool
+// can use a second core). Times are the best of --runs runs of the whole
+// batch, wall clock, start-up of the peer processes included (tens of
+// milliseconds, small against a batch of big photographs).
+//
+// Quality: every output is decoded and compared with two references made
+// in double precision from the full-size decode of its source, at the
+// output's own size: a Lanczos (3 lobes) resampling and an exact area
+// average. PSNR over R, G and B, averaged over the photographs. The outputs
+// are JPEG files of quality 85, so the figures include each tool's JPEG
+// encoding as well as its resampling.
+//
+//   batch_bench [--photos DIR] [--count N] [--runs N] [--work DIR] [--bin DIR]
+//               [--no-peers] [--no-quality]
+#include "ImageLoader/codecs/Codec.h"
+#include "ImageLoader/loaders/IJL2.h"
+#include "ImageLoader/metadata/ExifWriter.h"
+#include "engine/worker/PicResizer.h"
+#include "ipp/resize/ipp_resize.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+  QString photos;
+  int count = 6;
+  int runs = 2;
+  QString work = QStringLiteral("bench/out/batch");
+  QString bin;
+  bool peers = true;
+  bool quality = true;
+};
+
+constexpr int kBoxW = 1920, kBoxH = 1200, kQuality = 85;
+
+// ---------------------------------------------------------------------------
+// Photographs
+// ---------------------------------------------------------------------------
+
+struct Rgb {
+  double r, g, b;
+};
+
+// Photo-like content, deterministic per seed.
+TBitmap32 MakePhoto(int w, int h, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0, 1);
+  // Low-frequency shading: a few broad waves per channel.
+  struct Wave {
+    double fx, fy, phase, amp;
+  };
+  std::vector<Wave> waves[3];
+  for (auto& ws : waves)
+    for (int i = 0; i < 4; ++i)
+      ws.push_back({u(rng) * 4 / w, u(rng) * 4 / h, u(rng) * 6.3, 20 + 30 * u(rng)});
+  // Hard-edged shapes: rectangles and discs in flat colours.
+  struct Shape {
+    bool disc;
+    double x0, y0, x1, y1;
+    Rgb c;
+  };
+  std::vector<Shape> shapes;
+  for (int i = 0; i < 24; ++i) {
+    const double cx = u(rng) * w, cy = u(rng) * h, rx = (0.02 + 0.1 * u(rng)) * w, ry = (0.02 + 0.1 * u(rng)) * h;
+    shapes.push_back({i % 2 == 0, cx - rx, cy - ry, cx + rx, cy + ry, {255 * u(rng), 255 * u(rng), 255 * u(rng)}});
+  }
+  std::normal_distribution<double> noise(0, 3.0);
+  TBitmap32 b(w, h);
+  std::vector<double> rowWave(size_t(w) * 3);
+  for (int y = 0; y < h; ++y) {
+    TColor32* row = b.ScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      double c[3];
+      for (int k = 0; k < 3; ++k) {
+        double v = 110 + 15 * k;
+        for (const Wave& wv : waves[k]) v += wv.amp * std::sin(wv.fx * x * 6.283 + wv.fy * y * 6.283 + wv.phase);
+        c[k] = v;
+      }
+      // Fine texture ("foliage", "fabric") over the lower two thirds: detail
+      // from a few pixels per cycle down to the sensor's own limit.
+      if (y > h / 3) {
+        const double t = 18 * std::sin(x * 0.9 + 0.3 * std::sin(y * 0.05)) * std::sin(y * 0.7) +
+                         10 * std::sin((x + y) * 2.1) + 8 * std::sin(x * 0.21 + y * 0.17);
+        for (double& v : c) v += t;
+      }
+      for (const Shape& s : shapes) {
+        bool in;
+        if (s.disc) {
+          const double dx = (x - (s.x0 + s.x1) / 2) / ((s.x1 - s.x0) / 2);
+          const double dy = (y - (s.y0 + s.y1) / 2) / ((s.y1 - s.y0) / 2);
+          in = dx * dx + dy * dy <= 1;
+        } else {
+          in = x >= s.x0 && x < s.x1 && y >= s.y0 && y < s.y1;
+        }
+        if (in) c[0] = s.c.r, c[1] = s.c.g, c[2] = s.c.b;
+      }
+      uint8_t o[3];
+      for (int k = 0; k < 3; ++k) o[k] = uint8_t(std::clamp(std::lround(c[k] + noise(rng)), 0L, 255L));
+      row[x] = Color32(o[0], o[1], o[2]);
+    }
+  }
+  return b;
+}
+
+TExifItem Ascii(uint16_t tag, const QByteArray& text, TExifIfd ifd = TExifIfd::Ifd0) {
+  TExifItem i;
+  i.Tag = tag;
+  i.Type = ttAscii;
+  i.Value = text + '\0';
+  i.Count = uint32_t(i.Value.size());
+  i.Ifd = ifd;
+  return i;
+}
+
+TExifItem Number(uint16_t tag, uint16_t type, std::vector<uint32_t> v, TExifIfd ifd) {
+  TExifItem i;
+  i.Tag = tag;
+  i.Type = type;
+  i.Ifd = ifd;
+  if (type == ttShort) {
+    i.Count = uint32_t(v.size());
+    for (uint32_t x : v) {
+      const uint16_t s = uint16_t(x);
+      i.Value.append(reinterpret_cast<const char*>(&s), 2);
+    }
+  } else {
+    i.Count = uint32_t(type == ttRational ? v.size() / 2 : v.size());
+    for (uint32_t x : v) i.Value.append(reinterpret_cast<const char*>(&x), 4);
+  }
+  return i;
+}
+
+QStringList GeneratePhotos(const QString& folder, int count) {
+  const int sizes[][2] = {{4000, 3000}, {6000, 4000}, {4608, 3456}, {4000, 6000}, {5472, 3648}, {5184, 3456}};
+  QDir().mkpath(folder);
+  QStringList files;
+  for (int i = 0; i < count; ++i) {
+    const int w = sizes[i % 6][0], h = sizes[i % 6][1];
+    const QString path = QStringLiteral("%1/photo_%2_%3x%4.jpg").arg(folder).arg(i + 1, 2, 10, QChar(u'0')).arg(w).arg(h);
+    files << path;
+    if (QFileInfo::exists(path)) continue;
+    std::fprintf(stderr, "generating %s\n", qPrintable(QFileInfo(path).fileName()));
+    const TBitmap32 photo = MakePhoto(w, h, uint32_t(1000 + i));
+    TExifItems exif;
+    exif << Ascii(0x010F, "Pictavo Bench") << Ascii(0x0110, "PB-24") << Number(0x0112, ttShort, {1}, TExifIfd::Ifd0)
+         << Ascii(0x0132, "2024:05:06 07:08:09") << Number(0x829A, ttRational, {1, 250}, TExifIfd::Exif)
+         << Number(0x829D, ttRational, {56, 10}, TExifIfd::Exif) << Number(0x8827, ttShort, {200}, TExifIfd::Exif)
+         << Ascii(0x9003, "2024:05:06 07:08:09", TExifIfd::Exif);
+    const QByteArray app1 = BuildExifApp1Payload(exif);
+    codecs::JpegEncodeOptions o;
+    o.quality = 92;
+    o.subsampling = codecs::ChromaSubsampling::S420;
+    o.markers.push_back({0xE1, std::vector<uint8_t>(app1.begin(), app1.end())});
+    if (!codecs::SaveJpeg(photo, QFile::encodeName(path).toStdString(), o)) {
+      std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+      std::exit(1);
+    }
+  }
+  return files;
+}
+
+// ---------------------------------------------------------------------------
+// The tools
+// ---------------------------------------------------------------------------
+
+class QuietHost : public TPicResizerHost {
+ public:
+  void Progress(TPicResizer&, int, const QString&, int) override {}
+  bool CheckOverwrite(TPicResizer& s, QString& output) override { return s.DoOverwriteCheck(output); }
+  int AskOverwrite(const QString&, const QString&) override { return 101; }
+  void Finished(TPicResizer&) override {}
+};
+
+struct Tool {
+  QString name;
+  // Runs the whole batch into `out`; false when the tool is missing or failed.
+  std::function<bool(const QStringList& files, const QString& out)> run;
+};
+
+bool RunPictavo(const QStringList& files, const QString& out) {
+  TBatchSettings s;
+  s.FileList = files;
+  s.FilenameMask = QStringLiteral("%f.%ext");
+  s.ResUnit = ruPixels;
+  s.NewWidth = kBoxW;
+  s.NewHeight = kBoxH;
+  s.KeepAspectRatio = true;
+  s.Filtering = fqBest;
+  s.OutputFormat = ofAsOriginal;
+  s.Quality = kQuality;
+  s.CopyExif = true;
+  s.Destination = out;
+  QuietHost host;
+  TPicResizer w(host);
+  w.SetSettings(s);
+  if (!w.Start()) return false;
+  w.WaitFor();
+  return w.ProcessedCount() == files.size();
+}
+
+bool RunProcess(const QString& program, const QStringList& args, const QProcessEnvironment& env,
+                const QString& folder = {}) {
+  QProcess p;
+  p.setProcessEnvironment(env);
+  if (!folder.isEmpty()) p.setWorkingDirectory(folder);
+  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p.setStandardOutputFile(QProcess::nullDevice());
+  p.start(program, args);
+  if (!p.waitForStarted(-1)) return false;
+  p.waitForFinished(-1);
+  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QProcessEnvironment OneThreadEnv() {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("VIPS_CONCURRENCY"), QStringLiteral("1"));
+  env.insert(QStringLiteral("OMP_NUM_THREADS"), QStringLiteral("1"));
+  env.insert(QStringLiteral("MAGICK_THREAD_LIMIT"), QStringLiteral("1"));
+  return env;
+}
+
+const char kPillowScript[] = R"(
+import os, sys
+from PIL import Image
+out = sys.argv[1]
+for p in sys.argv[2:]:
+    im = Image.open(p)
+    exif = im.info.get('exif')
+    im.draft('RGB', (1920, 1200))
+    im.thumbnail((1920, 1200), Image.LANCZOS)
+    target = os.path.join(out, os.path.basename(p))
+    if exif:
+        im.save(target, quality=85, exif=exif)
+    else:
+        im.save(target, quality=85)
+)";
+
+std::vector<Tool> Tools(bool peers) {
+  std::vector<Tool> t;
+  t.push_back({QStringLiteral("pictavo"), &RunPictavo});
+  if (!peers) return t;
+  t.push_back({QStringLiteral("vipsthumbnail"), [](const QStringList& files, const QString& out) {
+                 QStringList args{QStringLiteral("--size"), QStringLiteral("%1x%2").arg(kBoxW).arg(kBoxH),
+                                  QStringLiteral("-o"), out + QStringLiteral("/%s.jpg[Q=85]")};
+                 return RunProcess(QStringLiteral("vipsthumbnail"), args + files, OneThreadEnv());
+               }});
+  t.push_back({QStringLiteral("pillow"), [](const QStringList& files, const QString& out) {
+                 QStringList args{QStringLiteral("-c"), QString::fromUtf8(kPillowScript), out};
+                 return RunProcess(QStringLiteral("/usr/bin/python3"), args + files, OneThreadEnv());
+               }});
+  t.push_back({QStringLiteral("gm mogrify"), [](const QStringList& files, const QString& out) {
+                 QStringList args{QStringLiteral("mogrify"), QStringLiteral("-limit"), QStringLiteral("threads"),
+                                  QStringLiteral("1"), QStringLiteral("-output-directory"), out,
+                                  QStringLiteral("-resize"), QStringLiteral("%1x%2").arg(kBoxW).arg(kBoxH),
+                                  QStringLiteral("-quality"), QString::number(kQuality)};
+                 // gm puts the output directory in front of the name as given:
+                 // names relative to their folder.
+                 QStringList names;
+                 for (const QString& f : files) names << QFileInfo(f).fileName();
+                 return RunProcess(QStringLiteral("gm"), args + names, OneThreadEnv(), QFileInfo(files.front()).path());
+               }});
+  t.push_back({QStringLiteral("im mogrify"), [](const QStringList& files, const QString& out) {
+                 QStringList args{QStringLiteral("-limit"), QStringLiteral("thread"), QStringLiteral("1"),
+                                  QStringLiteral("-path"), out, QStringLiteral("-resize"),
+                                  QStringLiteral("%1x%2").arg(kBoxW).arg(kBoxH), QStringLiteral("-quality"),
+                                  QString::number(kQuality)};
+                 return RunProcess(QStringLiteral("mogrify"), args + files, OneThreadEnv());
+               }});
+  return t;
+}
+
+// ---------------------------------------------------------------------------
+// Quality
+// ---------------------------------------------------------------------------
+
+// One pass of a separable resampling of `channels` interleaved doubles:
+// weights[i] lists (source index, weight) for output index i.
+using Taps = std::vector<std::vector<std::pair<int, double>>>;
+
+Taps LanczosTaps(int in, int out) {
+  const double scale = double(out) / in;  // < 1: reduction
+  const double stretch = std::min(scale, 1.0);
+  const double support = 3.0 / stretch;
+  auto lanczos = [](double t) {
+    t = std::fabs(t);
+    if (t < 1e-12) return 1.0;
+    if (t >= 3) return 0.0;
+    const double pt = M_PI * t;
+    return 3 * std::sin(pt) * std::sin(pt / 3) / (pt * pt);
+  };
+  Taps taps(static_cast<size_t>(out));
+  for (int i = 0; i < out; ++i) {
+    const double center = (i + 0.5) / scale - 0.5;
+    const int lo = int(std::floor(center - support)), hi = int(std::ceil(center + support));
+    double sum = 0;
+    std::map<int, double> w;
+    for (int j = lo; j <= hi; ++j) {
+      const double v = lanczos((j - center) * stretch);
+      if (v == 0) continue;
+      w[std::clamp(j, 0, in - 1)] += v;
+      sum += v;
+    }
+    for (auto& [j, v] : w) taps[size_t(i)].push_back({j, v / sum});
+  }
+  return taps;
+}
+
+Taps AreaTaps(int in, int out) {
+  const double step = double(in) / out;  // source pixels per output pixel
+  Taps taps(static_cast<size_t>(out));
+  for (int i = 0; i < out; ++i) {
+    const double a = i * step, b = (i + 1) * step;
+    for (int j = int(std::floor(a)); j < int(std::ceil(b)) && j < in; ++j) {
+      const double cover = std::min(b, double(j + 1)) - std::max(a, double(j));
+      if (cover > 0) taps[size_t(i)].push_back({j, cover / step});
+    }
+  }
+  return taps;
+}
+
+// The reference picture (R, G, B doubles, row-major) of `src` at w x h.
+std::vector<double> Reference(const TBitmap32& src, int w, int h, bool lanczos) {
+  const int W = src.Width(), H = src.Height();
+  const Taps tx = lanczos ? LanczosTaps(W, w) : AreaTaps(W, w);
+  const Taps ty = lanczos ? LanczosTaps(H, h) : AreaTaps(H, h);
+  std::vector<double> mid(size_t(w) * H * 3);
+  auto horizontal = [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const TColor32* row = src.ScanLine(y);
+      for (int x = 0; x < w; ++x) {
+        double r = 0, g = 0, b = 0;
+        for (auto [j, wt] : tx[size_t(x)]) {
+          const TColor32 c = row[j];
+          r += wt * RedComponent(c);
+          g += wt * GreenComponent(c);
+          b += wt * BlueComponent(c);
+        }
+        double* m = &mid[(size_t(y) * w + x) * 3];
+        m[0] = r, m[1] = g, m[2] = b;
+      }
+    }
+  };
+  std::vector<double> out(size_t(w) * h * 3);
+  auto vertical = [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < w; ++x) {
+        double acc[3] = {0, 0, 0};
+        for (auto [j, wt] : ty[size_t(y)]) {
+          const double* m = &mid[(size_t(j) * w + x) * 3];
+          for (int k = 0; k < 3; ++k) acc[k] += wt * m[k];
+        }
+        for (int k = 0; k < 3; ++k) out[(size_t(y) * w + x) * 3 + k] = acc[k];
+      }
+  };
+  auto parallel = [](int n, const std::function<void(int, int)>& fn) {
+    const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) pool.emplace_back(fn, n * t / threads, n * (t + 1) / threads);
+    for (auto& th : pool) th.join();
+  };
+  parallel(H, horizontal);
+  parallel(h, vertical);
+  return out;
+}
+
+double Psnr(const TBitmap32& got, const std::vector<double>& ref) {
+  double se = 0;
+  const size_t n = got.PixelCount();
+  for (size_t i = 0; i < n; ++i) {
+    const TColor32 c = got.Bits()[i];
+    const double d[3] = {RedComponent(c) - std::clamp(ref[i * 3], 0.0, 255.0),
+                         GreenComponent(c) - std::clamp(ref[i * 3 + 1], 0.0, 255.0),
+                         BlueComponent(c) - std::clamp(ref[i * 3 + 2], 0.0, 255.0)};
+    se += d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+  }
+  const double mse = se / double(n * 3);
+  return 10 * std::log10(255.0 * 255.0 / std::max(mse, 1e-12));
+}
+
+bool HasExif(const QString& jpeg) {
+  QFile f(jpeg);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  return f.read(1 << 16).contains(QByteArray("Exif\0\0", 6));
+}
+
+void PinToOneCpu(bool pin) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (pin) {
+    CPU_SET(sched_getcpu() >= 0 ? sched_getcpu() : 0, &set);
+  } else {
+    for (int i = 0; i < CPU_SETSIZE; ++i) CPU_SET(i, &set);
+  }
+  sched_setaffinity(0, sizeof set, &set);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  Options opt;
+  opt.bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin");
+  const QStringList args = app.arguments();
+  for (int i = 1; i < args.size(); ++i) {
+    const QString& a = args[i];
+    auto next = [&] { return i + 1 < args.size() ? args[++i] : QString(); };
+    if (a == u"--photos") opt.photos = next();
+    else if (a == u"--count") opt.count = std::max(1, next().toInt());
+    else if (a == u"--runs") opt.runs = std::max(1, next().toInt());
+    else if (a == u"--work") opt.work = next();
+    else if (a == u"--bin") opt.bin = next();
+    else if (a == u"--no-peers") opt.peers = false;
+    else if (a == u"--no-quality") opt.quality = false;
+    else {
+      std::fprintf(stderr, "usage: batch_bench [--photos DIR] [--count N] [--runs N] [--work DIR] [--bin DIR] "
+                           "[--no-peers] [--no-quality]\n");
+      return 2;
+    }
+  }
+  opt.work = QDir(opt.work).absolutePath();
+  QString error;
+  if (ipp::LoadResizeEngine(QDir(opt.bin).absolutePath(), &error) != ipp::ResizeEngineLoad::kLoaded) {
+    std::fprintf(stderr, "libqelptv.so: %s\n", qPrintable(error));
+    return 1;
+  }
+  LoadIjl();
+
+  QStringList files;
+  if (!opt.photos.isEmpty()) {
+    for (const QFileInfo& fi : QDir(opt.photos).entryInfoList({"*.jpg", "*.JPG", "*.jpeg", "*.JPEG"}, QDir::Files,
+                                                               QDir::Name))
+      files << fi.absoluteFilePath();
+  } else {
+    files = GeneratePhotos(opt.work + QStringLiteral("/photos"), opt.count);
+  }
+  if (files.isEmpty()) {
+    std::fprintf(stderr, "no photographs\n");
+    return 1;
+  }
+  double megapixels = 0;
+  for (const QString& f : files) {
+    codecs::ImageInfo info;
+    codecs::ReadImageInfoFile(QFile::encodeName(f).toStdString(), info);
+    megapixels += double(info.width) * info.height / 1e6;
+  }
+  std::printf("%d photographs, %.1f megapixels on average; fit in %dx%d, best filter, quality %d, copy EXIF\n",
+              int(files.size()), megapixels / files.size(), kBoxW, kBoxH, kQuality);
+
+  PinToOneCpu(true);
+  struct Result {
+    QString name;
+    double seconds = -1;  // per image
+    QString out;
+    double psnrLanczos = 0, psnrArea = 0;
+    double kbytes = 0;
+    int withExif = 0;
+  };
+  std::vector<Result> results;
+  for (const Tool& tool : Tools(opt.peers)) {
+    Result r;
+    r.name = tool.name;
+    r.out = opt.work + QStringLiteral("/out/") + QString(tool.name).replace(u' ', u'_');
+    double best = 1e300;
+    bool ok = true;
+    for (int run = 0; run < opt.runs && ok; ++run) {
+      QDir(r.out).removeRecursively();
+      QDir().mkpath(r.out);
+      const auto t0 = Clock::now();
+      ok = tool.run(files, r.out);
+      best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    if (ok) r.seconds = best / files.size();
+    std::fprintf(stderr, "%-14s %s\n", qPrintable(tool.name), ok ? qPrintable(QString::number(r.seconds, 'f', 3) + " s/image") : "failed");
+    results.push_back(r);
+  }
+  PinToOneCpu(false);
+
+  if (opt.quality) {
+    std::map<QString, std::pair<double, double>> sums;
+    for (const QString& f : files) {
+      TBitmap32 full;
+      codecs::DecodeImageFile(QFile::encodeName(f).toStdString(), full);
+      std::map<std::pair<int, int>, std::pair<std::vector<double>, std::vector<double>>> refs;
+      for (Result& r : results) {
+        if (r.seconds < 0) continue;
+        const QString out = r.out + u'/' + QFileInfo(f).fileName();
+        TBitmap32 got;
+        codecs::DecodeImageFile(QFile::encodeName(out).toStdString(), got);
+        if (got.Empty()) {
+          r.psnrLanczos = r.psnrArea = NAN;
+          continue;
+        }
+        auto& ref = refs[{got.Width(), got.Height()}];
+        if (ref.first.empty()) {
+          ref.first = Reference(full, got.Width(), got.Height(), true);
+          ref.second = Reference(full, got.Width(), got.Height(), false);
+        }
+        r.psnrLanczos += Psnr(got, ref.first) / files.size();
+        r.psnrArea += Psnr(got, ref.second) / files.size();
+        r.kbytes += double(QFileInfo(out).size()) / 1024 / files.size();
+        r.withExif += HasExif(out) ? 1 : 0;
+      }
+    }
+  }
+
+  const Result& ours = results.front();
+  std::printf("\n%-14s %10s %14s %12s %12s %9s %6s\n", "tool", "s/image", "vs pictavo", "PSNR lanczos", "PSNR area",
+              "KB/image", "EXIF");
+  for (const Result& r : results) {
+    if (r.seconds < 0) {
+      std::printf("%-14s %10s\n", qPrintable(r.name), "failed");
+      continue;
+    }
+    std::printf("%-14s %10.3f %13.2fx", qPrintable(r.name), r.seconds, r.seconds / ours.seconds);
+    if (opt.quality)
+      std::printf(" %9.2f dB %9.2f dB %9.0f %3d/%d", r.psnrLanczos, r.psnrArea, r.kbytes, r.withExif, int(files.size()));
+    std::printf("\n");
+  }
+  return 0;
+}

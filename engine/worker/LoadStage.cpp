@@ -30,10 +30,16 @@ bool TPicResizer::Work::LoadIntoBitmap(const QString& path, const TDecodePlan& p
     // planned, so the size rules never see a reduced decode.
     realWidth = src.Width();
     realHeight = src.Height();
-    if (plan.Reduced && probe.Width > 0 && probe.Height > 0 && plan.Scale > 1 &&
-        src.Width() == probe.Width / plan.Scale && src.Height() == probe.Height / plan.Scale) {
-      realWidth = probe.Width;
-      realHeight = probe.Height;
+    if (plan.Reduced && probe.Width > 0 && probe.Height > 0 && plan.Scale > 1) {
+      const int k = plan.Scale;
+      if (src.Width() == probe.Width / k && src.Height() == probe.Height / k) {
+        realWidth = probe.Width;
+        realHeight = probe.Height;
+      } else if (src.Width() == probe.Height / k && src.Height() == probe.Width / k) {
+        // A loader that hands the picture over already turned.
+        realWidth = probe.Height;
+        realHeight = probe.Width;
+      }
     }
     bool turned = true;
     switch (meta.Exif.Orientation) {

@@ -5,6 +5,7 @@
 #include "ImageLoader/codecs/Codec.h"
 #include "engine/common/file_names.h"
 #include "engine/loading/SourceProbe.h"
+#include "support/TextStorage.h"
 
 #include <QDir>
 #include <QFile>
@@ -443,6 +444,37 @@ TEST_F(WorkerTest, KeepFileDate) {
   s.KeepFileDate = true;
   Run(s);
   EXPECT_EQ(Modified(Path("out/d.jpg")), when);
+}
+
+TEST_F(WorkerTest, PadPolicyPutsThePictureOnACanvas) {
+  const QString src = MakePicture("small.png", Quadrants(800, 600), int(ImageFormat::Png));
+  TBatchSettings s = Base({src});
+  s.NewWidth = 1200;
+  s.NewHeight = 1200;
+  s.KeepAspectRatio = false;
+  s.ResizeMode = rpPadSmaller;
+  s.PadColor = 0x00FF0000;  // class-library colour: blue
+  const BatchResult r = Run(s);
+  ASSERT_EQ(r.processed, 1);
+  const TBitmap32 b = Decode(Path("out/small.png"));
+  ASSERT_EQ(b.Width(), 1200);
+  ASSERT_EQ(b.Height(), 1200);
+  EXPECT_EQ(b.ScanLine(299)[600], 0xFF0000FFu);  // canvas above the picture
+  EXPECT_EQ(b.ScanLine(300)[200], kRed);          // the picture's corner, unscaled
+  EXPECT_EQ(b.ScanLine(300)[199], 0xFF0000FFu);
+  EXPECT_EQ(b.ScanLine(899)[999], kWhite);
+  EXPECT_EQ(b.ScanLine(900)[999], 0xFF0000FFu);
+}
+
+TEST_F(WorkerTest, MessagesGoThroughTheTextStore) {
+  const QString src = MakeJpeg("t.jpg", 100, 80);
+  TTextStorage texts(nullptr, {QStringLiteral("Saved as \"%s\"")});
+  texts.SetItems({QStringLiteral("Gespeichert als \"%s\"")});
+  TBatchSettings s = Base({src});
+  s.NewWidth = 50;
+  s.NewHeight = 40;
+  Run(s, {}, [&](TPicResizer& w) { w.SetTextStorage(&texts); });
+  EXPECT_TRUE(Logged(QStringLiteral("Gespeichert als \"%1\"").arg(Path("out/t.jpg"))));
 }
 
 }  // namespace

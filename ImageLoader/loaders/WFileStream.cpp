@@ -49,8 +49,8 @@ std::int64_t TWFileStream::Seek(std::int64_t Offset, std::uint16_t Origin) {
   // Reads and writes go to the device's own position (pread/pwrite), so a
   // seek only moves that.
   const std::int64_t base = Origin == soFromBeginning ? 0 : Origin == soFromCurrent ? pos() : size();
-  const std::int64_t p = base + Offset;
-  if (p < 0 || !QIODevice::seek(p)) return -1;
+  std::int64_t p = 0;
+  if (__builtin_add_overflow(base, Offset, &p) || p < 0 || !QIODevice::seek(p)) return -1;
   return p;
 }
 

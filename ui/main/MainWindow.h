@@ -124,6 +124,10 @@ class TfrmMain : public QWidget {
   int ResHeight() const { return resHeight_; }
   // Options "minimized" and "details": how the progress window starts.
   bool StartMinimized() const { return startMinimized_; }
+  // True while the option "run" asks for the batch (inside its
+  // StartBatchRequested): the options then hold for this one run, and the
+  // Save-as-default box shows what "run" reset, not what the user chose.
+  bool StartingFromRunOption() const { return runStarting_; }
   bool StartWithDetails() const { return startWithDetails_; }
   const QStringList& RecentFolders() const { return recentFolders_; }
 
@@ -319,9 +323,12 @@ class TfrmMain : public QWidget {
   void StartBatchRequested();
   // "Export Batch File" of the OK button's menu.
   void ExportBatchRequested();
+  // The window was closed, which ends the program.
+  void Closed();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildControls();
@@ -367,6 +374,7 @@ class TfrmMain : public QWidget {
   bool startCancelled_ = false;
   bool startMinimized_ = false;
   bool startWithDetails_ = false;
+  bool runStarting_ = false;
   bool profileEditing_ = false;
   bool autoEnhanceAvailable_ = false;
   int resWidth_ = 0;

@@ -204,6 +204,10 @@ bool TfrmMain::ApplyCommandLine() {
   }
   if (has("minimized")) startMinimized_ = true;
   if (has("details")) startWithDetails_ = true;
-  if (has("run")) emit StartBatchRequested();
+  if (has("run")) {
+    runStarting_ = true;
+    emit StartBatchRequested();
+    runStarting_ = false;
+  }
   return true;
 }

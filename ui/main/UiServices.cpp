@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -89,4 +90,13 @@ QStringList TQtUiServices::OpenFiles(const TOpenFilesRequest& r) {
 
 void TQtUiServices::OpenUrl(const QString& url) {
   if (IsWebLink(url)) QDesktopServices::openUrl(QUrl(url));
+}
+
+void TQtUiServices::OpenLocalPath(const QString& path) {
+  if (path.isEmpty() || !QDir::isAbsolutePath(path)) return;
+  QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void TQtUiServices::Flash(QWidget* window) {
+  if (window) QApplication::alert(window);
 }

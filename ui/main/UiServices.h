@@ -67,6 +67,12 @@ class TUiServices {
   // Opens an http or https address in the desktop's browser; anything else
   // is refused (a link text may come from a language pack).
   virtual void OpenUrl(const QString& url) = 0;
+  // Shows a local folder, or opens a local file, with the desktop's own
+  // application for it. Only absolute paths; nothing is run as a command.
+  virtual void OpenLocalPath(const QString& path) = 0;
+  // Draws the user's attention to a window that is not active (the taskbar
+  // entry flashes where the desktop supports it).
+  virtual void Flash(QWidget* window) = 0;
 };
 
 // The real thing: QMessageBox, QFileDialog, QColorDialog, QDesktopServices.
@@ -79,6 +85,8 @@ class TQtUiServices : public TUiServices {
   std::optional<QString> BrowseForFolder(QWidget* owner, const QString& title, const QString& start) override;
   QStringList OpenFiles(const TOpenFilesRequest& request) override;
   void OpenUrl(const QString& url) override;
+  void OpenLocalPath(const QString& path) override;
+  void Flash(QWidget* window) override;
 };
 
 // Whether a link may be opened: an absolute http or https address.

@@ -19,6 +19,7 @@ QApplication* UiApp() {
 
 int TFakeUi::ShowMessage(const TMessageBox& box) {
   messages.push_back(box);
+  if (onMessage) onMessage(box);
   if (!answers.empty()) {
     const int a = answers.front();
     answers.pop_front();

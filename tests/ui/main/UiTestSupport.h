@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -33,6 +34,8 @@ class TFakeUi : public TUiServices {
  public:
   std::vector<TMessageBox> messages;
   std::deque<int> answers;  // empty: mbOK when offered, else mbNo
+  // Runs while a box is "open", before its answer is taken from `answers`.
+  std::function<void(const TMessageBox&)> onMessage;
   std::vector<TTaskQuestion> tasks;
   std::deque<TTaskAnswer> taskAnswers;  // empty: cancelled
   int beeps = 0;
@@ -62,6 +65,10 @@ class TFakeUi : public TUiServices {
     return files;
   }
   void OpenUrl(const QString& url) override { urls << url; }
+  QStringList opened;  // local paths
+  void OpenLocalPath(const QString& path) override { opened << path; }
+  int flashes = 0;
+  void Flash(QWidget*) override { ++flashes; }
 
   QStringList MessageTexts() const;
 };

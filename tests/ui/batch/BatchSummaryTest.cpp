@@ -1,0 +1,108 @@
+// The texts of a finished batch and the folder "Open destination folder" shows.
+#include "support/TextStorage.h"
+#include "support/fileutils/system_utils.h"
+#include "tests/ui/main/UiTestSupport.h"
+#include "ui/batch/BatchSummary.h"
+#include "ui/main/MainTexts.h"
+
+#include <QLocale>
+
+namespace {
+
+constexpr double kSecond = 1.0 / 86400.0;
+
+class Summary : public ::testing::Test {
+ protected:
+  void SetUp() override { QLocale::setDefault(QLocale::c()); }
+  void TearDown() override { QLocale::setDefault(QLocale::system()); }
+  TTextStorage ts_{nullptr, MainTsTexts()};
+};
+
+TEST_F(Summary, Lines) {
+  struct Case {
+    int processed, skipped, errors;
+    int64_t in, out;
+    double seconds;
+    const char* summary;
+    const char* space;    // "saved", "gained" or "" for no line
+    const char* percent;  // as the line shows it
+  } const cases[] = {
+      {1, 0, 0, 2048, 1024, 0.2, "1 image processed in 00:00:01.", "saved", "-50.00%"},
+      {0, 0, 0, 0, 0, 0, "0 images processed in 00:00:01.", "", ""},
+      {3, 0, 0, 3000, 6000, 65, "3 images processed in 00:01:05.", "gained", "+100.00%"},
+      // All skipped: nothing was written, so no space line.
+      {0, 3, 0, 900, 0, 2, "0 images processed (3 skipped) in 00:00:02.", "", ""},
+      {1, 2, 1, 10, 10, 1, "1 image processed (2 skipped) in 00:00:01.", "", ""},
+      // Less than a hundredth of a per cent still shows as 0.01.
+      {2, 1, 0, 1000000, 999999, 3725, "2 images processed (1 skipped) in 01:02:05.", "saved", "-0.01%"},
+      {5, 0, 2, 400, 401, 1, "5 images processed in 00:00:01.", "gained", "+0.25%"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.summary);
+    TBatchCounts counts;
+    counts.Processed = c.processed;
+    counts.Skipped = c.skipped;
+    counts.Errors = c.errors;
+    counts.InputBytes = c.in;
+    counts.OutputBytes = c.out;
+    const TBatchSummary s = BuildBatchSummary(counts, c.seconds * kSecond, ts_);
+    EXPECT_EQ(s.SummaryLine, c.summary);
+    QString space;
+    if (*c.space)
+      space = QString("Space %1: %2 (%3)")
+                  .arg(c.space, FormatByteSize(c.in > c.out ? c.in - c.out : c.out - c.in), c.percent);
+    EXPECT_EQ(s.SpaceLine, space);
+    QString status = c.summary;
+    if (c.errors) {
+      EXPECT_EQ(s.ErrorsLine, "There were errors, check details for more information.");
+      status += "\r\nThere were errors, check details for more information.";
+    } else {
+      EXPECT_EQ(s.ErrorsLine, "");
+    }
+    if (!space.isEmpty()) status += "\r\n" + space;
+    EXPECT_EQ(s.StatusText, status);
+  }
+}
+
+TEST_F(Summary, TranslatedThroughTheStore) {
+  QStringList items = MainTsTexts();
+  const qsizetype line = items.indexOf("%d images processed in %s.");
+  ASSERT_GE(line, 0);
+  items[line] = "%d Bilder in %s verarbeitet.";
+  ts_.SetItems(items);
+  TBatchCounts counts;
+  counts.Processed = 4;
+  EXPECT_EQ(BuildBatchSummary(counts, 0, ts_).SummaryLine, "4 Bilder in 00:00:01 verarbeitet.");
+  // A broken translation shows its own text rather than garbage.
+  items[line] = "%s %s %s";
+  ts_.SetItems(items);
+  EXPECT_EQ(BuildBatchSummary(counts, 0, ts_).SummaryLine, "%s %s %s");
+}
+
+TEST_F(Summary, FolderToOpen) {
+  struct Case {
+    QStringList outputs;
+    const char* destination;
+    const char* folder;
+  } const cases[] = {
+      {{}, "/dest", ""},
+      {{"/pics/a/x.jpg"}, "/dest", "/pics/a"},
+      {{"/dest/x.jpg", "/dest/y.jpg"}, "/dest", "/dest"},
+      {{"/pics/a/x.jpg", "/pics/b/y.jpg"}, "", "/pics/a"},
+      // A destination below each source's folder names no one folder.
+      {{"/pics/a/small/x.jpg", "/pics/b/small/y.jpg"}, "./small", "/pics/a/small"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    EXPECT_EQ(FolderToOpen(c.outputs, c.destination), c.folder);
+  }
+}
+
+TEST_F(Summary, TimeTaken) {
+  EXPECT_EQ(TimeTakenText(0), "00:00:01");
+  EXPECT_EQ(TimeTakenText(-1), "00:00:01");  // an estimator that never ran
+  EXPECT_EQ(TimeTakenText(59.4 * kSecond), "00:00:59");
+  EXPECT_EQ(TimeTakenText(3600 * kSecond), "01:00:00");
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// The overwrite question: its answers in both presentations, its texts and
+// the own form's layout.
+#include "support/TextStorage.h"
+#include "tests/ui/main/UiTestSupport.h"
+#include "ui/batch/OverwriteDialog.h"
+#include "ui/main/MainTexts.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCommandLinkButton>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// Acts on the next modal dialog as soon as it is shown.
+void WhenDialogShows(std::function<void(QDialog*)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dlg || !dlg->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    act(dlg);
+  });
+  timer->start();
+}
+
+void PressEscape(QDialog* dlg) {
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(dlg, &press);
+}
+
+class OverwriteDialog : public ::testing::Test {
+ protected:
+  void SetUp() override { UiApp(); }
+  TFakeUi ui_;
+};
+
+TEST_F(OverwriteDialog, CombineResult) {
+  struct Case {
+    int modal;
+    bool all;
+    int answer;
+  } const cases[] = {
+      {101, false, 101}, {102, false, 102}, {103, false, 103}, {101, true, 111}, {102, true, 112},
+      {103, true, 113},  {2, false, 2},     {2, true, 2},      {7, false, 7},    {7, true, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TfrmOverwrite::CombineResult(c.modal, c.all), c.answer) << c.modal;
+}
+
+// How a user answers: which button, whether the box is ticked first.
+struct Answer {
+  int button;  // 1..3, or 0 for Escape, -1 for the close box
+  bool all;
+  int expected;
+};
+const Answer kAnswers[] = {
+    {1, false, 101}, {2, false, 102}, {3, false, 103}, {1, true, 111}, {2, true, 112},
+    {3, true, 113},  {0, false, 2},   {0, true, 2},     {-1, true, 2},
+};
+
+TEST_F(OverwriteDialog, TaskDialogAnswers) {
+  TfrmOverwrite dlg;
+  dlg.SetUiServices(&ui_);
+  for (const Answer& a : kAnswers) {
+    SCOPED_TRACE(a.button * 10 + a.all);
+    QStringList seen;
+    WhenDialogShows([&](QDialog* d) {
+      EXPECT_EQ(d, dlg.TaskDlg());
+      EXPECT_EQ(d->windowTitle(), "Pictavo - Conflict");
+      auto* verify = d->findChild<QCheckBox*>("verification");
+      ASSERT_NE(verify, nullptr);
+      EXPECT_FALSE(verify->isChecked());
+      seen << d->findChild<QLabel*>("title")->text() << d->findChild<QLabel*>("content")->text();
+      for (int i = 1; i <= 3; ++i) {
+        auto* link = d->findChild<QCommandLinkButton*>(QString("link%1").arg(i));
+        seen << link->text() + " | " + link->description();
+      }
+      seen << verify->text();
+      if (a.all) verify->setChecked(true);
+      if (a.button > 0) d->findChild<QCommandLinkButton*>(QString("link%1").arg(a.button))->click();
+      else if (a.button == 0) PressEscape(d);
+      else d->close();
+    });
+    EXPECT_EQ(dlg.AskOverwrite("/photos/out/x [Web].jpg", "x [Web] (2).jpg"), a.expected);
+    EXPECT_EQ(seen, QStringList({"There is already a file with the same name in this location.",
+                                 "/photos/out/x [Web].jpg",
+                                 "Overwrite | Replace the existing image by the processed one",
+                                 "Skip | Do not save the processed image and keep the existing one",
+                                 "Rename | Save the processed image as \"x [Web] (2).jpg\"",
+                                 "Apply to all current conflicts"}));
+    EXPECT_EQ(dlg.TaskDlg(), nullptr);
+  }
+  // Each question draws attention to itself.
+  EXPECT_EQ(ui_.beeps, int(std::size(kAnswers)));
+  EXPECT_EQ(ui_.flashes, int(std::size(kAnswers)));
+}
+
+TEST_F(OverwriteDialog, OwnFormAnswers) {
+  TfrmOverwrite dlg;
+  dlg.SetUiServices(&ui_);
+  dlg.SetPresentation(TfrmOverwrite::TPresentation::OwnForm);
+  QPushButton* buttons[] = {dlg.btOverwrite, dlg.btSkip, dlg.btRename};
+  for (const Answer& a : kAnswers) {
+    SCOPED_TRACE(a.button * 10 + a.all);
+    WhenDialogShows([&](QDialog* d) {
+      EXPECT_EQ(d, &dlg);
+      // The box starts unticked at every question; Enter would overwrite.
+      EXPECT_FALSE(dlg.ckApplyToAll->isChecked());
+      EXPECT_TRUE(dlg.btOverwrite->isDefault());
+      if (a.all) dlg.ckApplyToAll->setChecked(true);
+      if (a.button > 0) buttons[a.button - 1]->click();
+      else if (a.button == 0) PressEscape(d);
+      else d->close();
+    });
+    EXPECT_EQ(dlg.AskOverwrite("/photos/out/x.jpg", "x (2).jpg"), a.expected);
+  }
+  EXPECT_EQ(dlg.lbRename->text(), "Save the processed image as \"x (2).jpg\"");
+  EXPECT_EQ(dlg.btSkip->text(), "Skip");
+}
+
+TEST_F(OverwriteDialog, TextsComeFromItsStore) {
+  TfrmOverwrite dlg;
+  dlg.SetUiServices(&ui_);
+  dlg.SetPresentation(TfrmOverwrite::TPresentation::OwnForm);
+  QStringList items = OverwriteTsOvrTexts();
+  items[1] = "Ersetzen";
+  items[6] = "Als \"%s\" speichern";
+  dlg.TsOvr->SetItems(items);
+  WhenDialogShows([&](QDialog*) { dlg.btSkip->click(); });
+  EXPECT_EQ(dlg.AskOverwrite("/a/b.jpg", "b (2).jpg"), 102);
+  EXPECT_EQ(dlg.btOverwrite->text(), "Ersetzen");
+  EXPECT_EQ(dlg.lbRename->text(), "Als \"b (2).jpg\" speichern");
+  // A translation that does not fit its argument shows as it is.
+  items[6] = "Als %d speichern";
+  dlg.TsOvr->SetItems(items);
+  WhenDialogShows([&](QDialog*) { dlg.btSkip->click(); });
+  dlg.AskOverwrite("/a/b.jpg", "b (2).jpg");
+  EXPECT_EQ(dlg.lbRename->text(), "Als %d speichern");
+}
+
+TEST_F(OverwriteDialog, OwnFormLayout) {
+  TfrmOverwrite dlg;
+  dlg.SetUiServices(&ui_);
+  dlg.SetPresentation(TfrmOverwrite::TPresentation::OwnForm);
+  const QString longPath = "/home/someone/Pictures/" + QString("very long folder name/").repeated(12) + "IMG_0001.jpg";
+  QStringList items = OverwriteTsOvrTexts();
+  items[5] = QString("An explanation that goes on and on ").repeated(4);
+  dlg.TsOvr->SetItems(items);
+  WhenDialogShows([&](QDialog*) { dlg.btSkip->click(); });
+  dlg.AskOverwrite(longPath, "IMG_0001 (2).jpg");
+
+  // The path keeps both ends and fits inside the widest form.
+  const QString shown = dlg.lbText->text();
+  EXPECT_NE(shown, longPath);
+  EXPECT_TRUE(shown.startsWith("/home/"));
+  EXPECT_TRUE(shown.endsWith("IMG_0001.jpg"));
+  EXPECT_TRUE(shown.contains(QChar(0x2026)));
+  EXPECT_EQ(dlg.lbText->toolTip(), longPath);
+  EXPECT_LE(dlg.lbText->x() + dlg.lbText->width(), TfrmOverwrite::kMaxWidth);
+  // The long explanation wraps in the room left of the widest form.
+  EXPECT_TRUE(dlg.lbSkip->wordWrap());
+  EXPECT_EQ(dlg.lbSkip->width(), TfrmOverwrite::kMaxWidth - dlg.lbSkip->x() - 25);
+  EXPECT_GT(dlg.lbSkip->height(), dlg.lbOverwrite->height());
+  EXPECT_LE(dlg.width(), TfrmOverwrite::kMaxWidth);
+  EXPECT_GE(dlg.width(), dlg.lbSkip->x() + dlg.lbSkip->width() + 20);
+  // Each explanation sits centred on its button.
+  for (auto [b, l] : {std::pair{dlg.btOverwrite, dlg.lbOverwrite}, std::pair{dlg.btSkip, dlg.lbSkip},
+                      std::pair{dlg.btRename, dlg.lbRename}})
+    EXPECT_EQ(l->y(), b->y() + (b->height() - l->height()) / 2 - 1);
+
+  // The form never gets narrower again.
+  const int width = dlg.width();
+  dlg.TsOvr->SetItems(OverwriteTsOvrTexts());
+  WhenDialogShows([&](QDialog*) { dlg.btSkip->click(); });
+  dlg.AskOverwrite("/a.jpg", "a (2).jpg");
+  EXPECT_EQ(dlg.width(), width);
+  EXPECT_EQ(dlg.lbText->text(), "/a.jpg");
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// The program from its start to its end: in-process through TProgram, and
+// once as the real executable.
+#include "tests/ui/batch/BatchFixture.h"
+
+#include "ipp/resize/ipp_resize.h"
+#include "platform/registry.h"
+#include "ui/app/Program.h"
+#include "ui/batch/BatchRunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+
+namespace {
+
+class Program : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    binDir_ = qEnvironmentVariable("PTV_BIN_DIR");
+    ASSERT_FALSE(binDir_.isEmpty());
+  }
+  // Runs the program in-process with these arguments until it ends.
+  int Run(const QStringList& args, const QString& libraryFolder = {}) {
+    TProgramOptions o;
+    o.Arguments = args;
+    o.LibraryFolder = libraryFolder.isEmpty() ? binDir_ : libraryFolder;
+    o.Ui = &ui_;
+    program_ = std::make_unique<TProgram>(o);
+    program_->Start();
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [this] {
+      ADD_FAILURE() << "the program did not end";
+      if (program_->Main()) program_->Main()->close();
+    });
+    watchdog.start(120000);
+    return program_->Exec();
+  }
+  // The session log, oldest line first (text column only).
+  QStringList SessionLog() const {
+    QFile f(Path("data/Qel/Pictavo.log"));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = f.readAll().mid(2);
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    QStringList lines;
+    for (const QString& l : text.split("\r\n")) lines.prepend(l.section('\t', 2));
+    return lines;
+  }
+  void TearDown() override {
+    program_.reset();
+    UiTest::TearDown();
+  }
+
+  QString binDir_;
+  TFakeUi ui_;
+  std::unique_ptr<TProgram> program_;
+};
+
+TEST_F(Program, RunProcessesTheFolderAndEnds) {
+  WritePicture(Path("pics/a.jpg"), 640, 480);
+  WritePicture(Path("pics/b.png"), 300, 500);
+  WritePicture(Path("pics/sub/c.jpg"), 800, 600);
+  QDir().mkpath(Path("out"));
+  const int code = Run({"-run", "-w=320", "-h=240", "-mask=%F_small", "-dest=" + Path("out"), "-autoclose",
+                        Path("pics")});
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(ui_.messages.empty()) << ui_.MessageTexts().join(" | ").toStdString();
+  EXPECT_EQ(PictureSize(Path("out/a_small.jpg")), QSize(320, 240));
+  EXPECT_EQ(PictureSize(Path("out/b_small.png")), QSize(144, 240));
+  // Sub-folders only when asked for.
+  EXPECT_FALSE(QFile::exists(Path("out/c_small.jpg")));
+  EXPECT_TRUE(program_->Main()->isHidden());
+
+  // The session log is written at the end and holds the whole batch.
+  program_.reset();
+  const QStringList log = SessionLog();
+  EXPECT_TRUE(log.contains("ParamStr 1 = \"-run\""));
+  EXPECT_TRUE(log.contains("Resolution: 320 x 240"));
+  EXPECT_TRUE(log.contains("2 images processed in 00:00:01."));
+  EXPECT_EQ(log.value(log.size() - 1), QString::fromUtf16(kSessionClosedBanner));
+  // "run" left the saved defaults alone.
+  EXPECT_FALSE(plat::Registry::ValueExists(plat::RegRoot::CurrentUser, kSettingsKey, "DefaultSettings"));
+}
+
+// Files from different folders with "recreate folder structure": the root
+// is the deepest folder common to all of them, so every file finds its
+// place below the destination.
+TEST_F(Program, RecreatedFolderStructureFromAListFile) {
+  RegWriteBool(kSettingsKey, "RecreateFolderStruct", true);
+  WritePicture(Path("pics/2023/summer/a.jpg"), 400, 300);
+  WritePicture(Path("pics/2024/b.jpg"), 400, 300);
+  WritePicture(Path("pics/c.jpg"), 400, 300);
+  WriteFile(Path("list.fl"), Encode(Path("pics/2023/summer/a.jpg") + QChar(0x2028) + Path("pics/2024/b.jpg") +
+                                        QChar(0x2028) + Path("pics/c.jpg") + QChar(0x2028),
+                                    "utf16le"));
+  QDir().mkpath(Path("out"));
+  EXPECT_EQ(Run({"-fl", Path("list.fl"), "-run", "-w=100", "-h=100", "-mask=%F", "-dest=" + Path("out"),
+                 "-autoclose"}),
+            0);
+  EXPECT_TRUE(QFile::exists(Path("out/2023/summer/a.jpg")));
+  EXPECT_TRUE(QFile::exists(Path("out/2024/b.jpg")));
+  EXPECT_TRUE(QFile::exists(Path("out/c.jpg")));
+  EXPECT_EQ(program_->Batch()->Resizer()->ErrorCount(), 0);
+}
+
+TEST_F(Program, StartUpEnds) {
+  WritePicture(Path("pics/a.jpg"), 40, 30);
+  QDir().mkpath(Path("empty"));
+  struct Case {
+    QStringList args;
+    QStringList messages;
+    int code;
+  } const cases[] = {
+      {{Path("empty")}, {"No images to process."}, 1},
+      {{"-fl", Path("nothing.fl")}, {"Filelist not found \"" + Path("nothing.fl") + "\""}, 1},
+      // Arguments, none of which names anything: no message of its own.
+      {{"-w=5", Path("gone.jpg")}, {"File or folder \"" + Path("gone.jpg") + "\" not found."}, 1},
+      {{"-run", "-filter=sharp", Path("pics")}, {"Invalid parameter or value:\r\nfilter=sharp"}, 1},
+      // Nothing at all: the open dialog, cancelled.
+      {{}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    ui_.messages.clear();
+    EXPECT_EQ(Run(c.args), c.code);
+    EXPECT_EQ(ui_.MessageTexts(), c.messages);
+    EXPECT_FALSE(program_->Batch()->Started());
+    program_.reset();
+  }
+  EXPECT_EQ(ui_.openRequests.size(), 1u);
+}
+
+TEST_F(Program, WithoutTheResamplingLibrary) {
+  WritePicture(Path("pics/a.jpg"), 40, 30);
+  QDir().mkpath(Path("nolib"));
+  ipp::UnloadResizeEngine();
+  EXPECT_EQ(Run({"-run", Path("pics")}, Path("nolib")), 1);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text, "ERROR: Loading of libqelptv.so failed. Application will close.");
+  EXPECT_EQ(ui_.messages[0].icon, TMsgIcon::Error);
+  EXPECT_EQ(ui_.messages[0].title, "QEL Pictavo");
+  // Nothing else of the start-up ran.
+  EXPECT_FALSE(QFile::exists(Path("data/Qel/resizer_profiles.ini")));
+  EXPECT_FALSE(program_->Batch()->Started());
+}
+
+#ifdef QELPTV_PARTIAL_DIR
+TEST_F(Program, ResamplingLibraryWithoutItsExports) {
+  WritePicture(Path("pics/a.jpg"), 40, 30);
+  ipp::UnloadResizeEngine();
+  EXPECT_EQ(Run({"-run", Path("pics")}, QELPTV_PARTIAL_DIR), 1);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_TRUE(ui_.messages[0].text.startsWith("ERROR: Loading of libqelptv.so failed. Application will close.\r\n"));
+  EXPECT_EQ(program_->Main(), nullptr);  // no window was created
+}
+#endif
+
+// The deliverable itself, as a user runs it without a display.
+TEST_F(Program, TheExecutableRunsABatch) {
+  WritePicture(Path("pics/a.jpg"), 640, 480);
+  WritePicture(Path("pics/b.jpg"), 480, 640);
+  QDir().mkpath(Path("out"));
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_DATA_HOME", Path("data"));
+  env.insert("XDG_CONFIG_HOME", Path("config"));
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(Root());
+  p.start(binDir_ + "/Resize", {"-run", "-w=200", "-h=200", "-mask=%F_web", "-dest=out", "-autoclose", "pics"});
+  ASSERT_TRUE(p.waitForFinished(120000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  EXPECT_EQ(PictureSize(Path("out/a_web.jpg")), QSize(200, 150));
+  EXPECT_EQ(PictureSize(Path("out/b_web.jpg")), QSize(150, 200));
+  EXPECT_TRUE(SessionLog().contains("2 images processed in 00:00:01."));
+
+  // Again: the outputs exist, and without a display nobody can be asked,
+  // so the batch stops at the first conflict and says why.
+  p.start(binDir_ + "/Resize", {"-run", "-w=200", "-h=200", "-mask=%F_web", "-dest=out", "-autoclose", "pics"});
+  ASSERT_TRUE(p.waitForFinished(120000));
+  EXPECT_EQ(p.exitCode(), 2);
+  EXPECT_TRUE(p.readAllStandardError().contains("already exists"));
+
+  // Without "run" there is nothing a program without a display can do.
+  p.start(binDir_ + "/Resize", {"pics"});
+  ASSERT_TRUE(p.waitForFinished(120000));
+  EXPECT_EQ(p.exitCode(), 1);
+  EXPECT_TRUE(p.readAllStandardError().contains("add -run"));
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+#include "ui/app/HeadlessUi.h"
+
+#include <cstdio>
+
+void THeadlessUi::Report(const QString& text) {
+  QString oneLine = text;
+  oneLine.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+  oneLine.replace(u'\n', u' ');
+  const QByteArray bytes = (kAppTitle + QStringLiteral(": ") + oneLine + u'\n').toUtf8();
+  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+  std::fflush(stderr);
+}
+
+int THeadlessUi::ShowMessage(const TMessageBox& box) {
+  Report(box.text);
+  if (box.buttons & mbCancel) return mbCancel;
+  if (box.buttons & mbNo) return mbNo;
+  return mbOK;
+}
+
+TTaskAnswer THeadlessUi::AskTask(const TTaskQuestion& question) {
+  Report(question.instruction + u' ' + question.content);
+  return {};
+}
+
+QStringList THeadlessUi::OpenFiles(const TOpenFilesRequest&) {
+  Report(QStringLiteral("no display for the open dialog; name the pictures on the command line."));
+  return {};
+}

@@ -1,0 +1,193 @@
+#include "ui/app/Program.h"
+
+#include "ImageLoader/loaders/IJL2.h"
+#include "ipp/resize/ipp_resize.h"
+#include "ipp/resize/perfectly_clear.h"
+#include "platform/registry.h"
+#include "support/Logger.h"
+#include "ui/app/HeadlessUi.h"
+#include "ui/batch/AppTitle.h"
+#include "ui/batch/BatchRunner.h"
+#include "ui/batch/OverwriteDialog.h"
+#include "ui/batch/ProgressWindow.h"
+#include "ui/main/MainWindow.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+
+// Shown, untranslated, when the resampling library cannot be bound.
+constexpr char16_t kLibraryMissing[] = u"ERROR: Loading of libqelptv.so failed. Application will close.";
+constexpr char16_t kIjlMissing[] = u"Warning: Unable to load IJL2";
+// The local-machine key that may name the correction library.
+constexpr char16_t kCorrectionKey[] = u"\\Software\\QEL\\Athentec";
+
+// The configured path of the correction library: the value's text (empty
+// when missing), or nothing when the key does not exist.
+std::optional<QString> ConfiguredCorrectionLibrary() {
+  const auto key = plat::RegKey::Open(plat::RegRoot::LocalMachine, QString::fromUtf16(kCorrectionKey));
+  if (!key) return std::nullopt;
+  return key->ReadString(QString::fromLatin1(ipp::kPerfectlyClearPathValue));
+}
+
+}  // namespace
+
+TProgram::TProgram(TProgramOptions options) : options_(std::move(options)) {
+  if (options_.Ui) {
+    ui_ = options_.Ui;
+  } else {
+    if (options_.Headless) ownUi_ = std::make_unique<THeadlessUi>();
+    else ownUi_ = std::make_unique<TQtUiServices>();
+    ui_ = ownUi_.get();
+  }
+  SetApplicationTitle(kAppTitle);
+  libraryLoad_ = int(ipp::LoadResizeEngine(options_.LibraryFolder, &libraryError_));
+  LoadIjl();
+}
+
+TProgram::~TProgram() {
+  // The worker first: it may still log, ask or report to the windows.
+  if (batch_) batch_->Shutdown();
+  batch_.reset();
+  if (main_) main_->SetLog(nullptr);
+  overwrite_.reset();
+  progress_.reset();  // writes the session log
+  main_.reset();
+  ipp::UnloadPerfectlyClear();
+  ipp::UnloadResizeEngine();
+  UnloadIjl();
+}
+
+void TProgram::ShowBox(const QString& text, TMsgIcon icon, const QString& title) {
+  TMessageBox box;
+  box.title = title;
+  box.text = text;
+  box.icon = icon;
+  box.buttons = mbOK;
+  ui_->ShowMessage(box);
+}
+
+void TProgram::Start() {
+  if (main_ || ended_) return;
+  loop_ = std::make_unique<QEventLoop>();
+  if (libraryLoad_ == int(ipp::ResizeEngineLoad::kMissingExport)) {
+    // A library that is there but not what the program was built against:
+    // nothing of the start-up may run on it.
+    ShowBox(QString::fromUtf16(kLibraryMissing) + QStringLiteral("\r\n") + libraryError_, TMsgIcon::Error,
+            kAppTitle);
+    startFailed_ = true;
+    EndProgram();
+    return;
+  }
+
+  main_ = std::make_unique<TfrmMain>(options_.Arguments);
+  main_->SetUiServices(ui_);
+  progress_ = std::make_unique<TfrmProgress>(QStringList(QCoreApplication::applicationFilePath()) +
+                                             options_.Arguments);
+  progress_->SetMainWindow(main_.get());
+  main_->SetLog(&progress_->Log);
+  overwrite_ = std::make_unique<TfrmOverwrite>();
+  overwrite_->SetUiServices(ui_);
+  batch_ = std::make_unique<TBatchRunner>(*main_, *progress_, *overwrite_);
+  if (options_.Headless)
+    batch_->SetOverwriteAsker([](const QString& existing, const QString&) {
+      THeadlessUi::Report(QStringLiteral("\"%1\" already exists; there is no display to ask, so the batch stops.")
+                              .arg(existing));
+      return int(oaCancel);
+    });
+  connect(main_.get(), &TfrmMain::Closed, this, &TProgram::EndProgram);
+
+  main_->show();
+  QTimer::singleShot(0, this, &TProgram::FirstActivation);
+}
+
+int TProgram::Exec() {
+  if (!ended_ && loop_) loop_->exec();
+  return ExitCode();
+}
+
+int TProgram::ExitCode() const {
+  if (startFailed_) return 1;
+  if (batch_ && batch_->Started()) {
+    if (batch_->CancelledByUser() || !batch_->Finished()) return 2;
+    const TPicResizer* w = batch_->Resizer();
+    return w && (w->ErrorCount() > 0 || w->Cancelled()) ? 2 : 0;
+  }
+  return 0;
+}
+
+void TProgram::EndProgram() {
+  if (ended_) return;
+  ended_ = true;
+  if (loop_) loop_->quit();
+  emit ProgramEnded(ExitCode());
+}
+
+void TProgram::FailStart() {
+  startFailed_ = true;
+  if (main_) main_->close();
+  EndProgram();
+}
+
+void TProgram::FirstActivation() {
+  if (activated_ || ended_ || !main_) return;
+  activated_ = true;
+
+  if (!ipp::ResizeBitmap32) {
+    ShowBox(QString::fromUtf16(kLibraryMissing), TMsgIcon::Error, kAppTitle);
+    FailStart();
+    return;
+  }
+  if (!IjlLoaded()) progress_->Log.LogWarning(QString::fromUtf16(kIjlMissing));
+
+  main_->PrepareStart();
+  const bool correction = ipp::LoadPerfectlyClear(
+      ConfiguredCorrectionLibrary(),
+      [this](const QString& message) {
+        ShowBox(message, TMsgIcon::Error, QString::fromLatin1(ipp::kImportErrorTitle));
+      },
+      options_.LibraryFolder);
+  main_->SetAutoEnhanceAvailable(correction);
+
+  main_->SetInitialised(true);
+  main_->RefreshComposedTexts();
+  progress_->SetColumnTexts(main_->T(QStringLiteral("Time")), main_->T(QStringLiteral("Description")));
+  // The release files of the option "co" join here once the update checker
+  // and the language packs exist.
+
+  if (!main_->CollectStartImages()) {
+    // A cancelled open dialog is the user's choice, not a failed start.
+    if (main_->CmdLine().Arguments().isEmpty()) {
+      main_->close();
+      EndProgram();
+    } else {
+      FailStart();
+    }
+    return;
+  }
+  if (main_->FileList().isEmpty()) {
+    main_->hide();
+    ShowBox(main_->T(QStringLiteral("No images to process.")), TMsgIcon::Information, kAppTitle);
+    FailStart();
+    return;
+  }
+  main_->FinishImageList();
+
+  if (main_->CmdLine().Count() >= 2 && !main_->ApplyCommandLine()) {
+    // The refused option has been reported and the window closed.
+    startFailed_ = true;
+    EndProgram();
+    return;
+  }
+  // The background update check starts here once it exists.
+
+  if (options_.Headless && !ended_ && !batch_->Started()) {
+    THeadlessUi::Report(main_->CmdLine().HasOption(QStringLiteral("run"))
+                            ? QStringLiteral("the batch did not start, and without a display the options cannot "
+                                             "be changed.")
+                            : QStringLiteral("there is no display; add -run to process the pictures without one."));
+    FailStart();
+  }
+}

@@ -1,0 +1,272 @@
+#include "ImageLoader/raw/LibRawDecoder.h"
+
+#include "ImageLoader/codecs/Codec.h"
+#include "ImageLoader/raw/DecodeLimits.h"
+#include "ImageLoader/raw/RgbConvert.h"
+
+#include <QFile>
+
+#include <libraw/libraw.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <string>
+
+namespace pack {
+
+namespace {
+
+using codecs::CodecResult;
+using codecs::CodecStatus;
+
+// What LibRaw reported through its handlers while it worked.
+struct Troubles {
+  int dataErrors = 0;
+  bool endOfData = false;
+  bool outOfMemory = false;
+};
+
+void OnDataError(void* context, const char* /*file*/, const int offset) {
+  auto* t = static_cast<Troubles*>(context);
+  ++t->dataErrors;
+  if (offset < 0) t->endOfData = true;
+}
+
+void OnMemoryError(void* context, const char* /*file*/, const char* /*where*/) {
+  static_cast<Troubles*>(context)->outOfMemory = true;
+}
+
+class Session {
+ public:
+  explicit Session(const TRawDecodeOptions& o) {
+    // Without these flags LibRaw installs handlers that print to stderr.
+    raw_ = std::make_unique<LibRaw>(LIBRAW_OPIONS_NO_MEMERR_CALLBACK | LIBRAW_OPIONS_NO_DATAERR_CALLBACK);
+    raw_->set_dataerror_handler(OnDataError, &troubles_);
+    raw_->set_memerror_handler(OnMemoryError, &troubles_);
+    libraw_output_params_t& p = raw_->imgdata.params;
+    p.user_flip = 0;
+    p.use_camera_wb = o.CameraWhiteBalance ? 1 : 0;
+    p.half_size = o.HalfSize ? 1 : 0;
+    p.output_bps = 8;
+    p.output_color = 1;  // sRGB
+    // Raw data of a picture within the cap needs at most 8 bytes a pixel.
+    const std::int64_t mb = EffectivePixelCap(o.MaxPixels) * 8 / (1024 * 1024) + 16;
+    p.max_raw_memory_mb = unsigned(std::min<std::int64_t>(mb, 2048));
+    maxPixels_ = o.MaxPixels;
+  }
+  ~Session() {
+    if (raw_) raw_->recycle();
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  CodecResult OpenFile(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    return Opened(raw_->open_file(name.constData()));
+  }
+  CodecResult OpenBuffer(const std::uint8_t* data, std::size_t size) {
+    if (!data || size == 0) return CodecResult::Failure(CodecStatus::Corrupt, "empty file");
+    return Opened(raw_->open_buffer(const_cast<std::uint8_t*>(data), size));
+  }
+
+  // Before adjust_sizes_info_only or a decode, which change the sizes.
+  void ReadIdentity(TRawIdentity& id) const {
+    const libraw_data_t& d = raw_->imgdata;
+    id.Make = QByteArray(d.idata.make, qsizetype(strnlen(d.idata.make, sizeof d.idata.make)));
+    id.Model = QByteArray(d.idata.model, qsizetype(strnlen(d.idata.model, sizeof d.idata.model)));
+    id.ExifOrientation = ExifOrientationOfFlip(d.sizes.flip);
+    id.IsoSpeed = d.other.iso_speed;
+    id.ExposureTime = d.other.shutter;
+    id.FNumber = d.other.aperture;
+    id.FocalLength = d.other.focal_len;
+    id.Timestamp = d.other.timestamp;
+    id.Description = QByteArray(d.other.desc, qsizetype(strnlen(d.other.desc, sizeof d.other.desc)));
+    id.Artist = QByteArray(d.other.artist, qsizetype(strnlen(d.other.artist, sizeof d.other.artist)));
+    id.Dng = d.idata.dng_version != 0;
+  }
+
+  // The output sizes, from LibRaw's own size rules (pixel aspect, rotated
+  // sensors); the session cannot decode afterwards.
+  CodecResult ReadSizes(TRawIdentity& id) {
+    const bool filters = raw_->imgdata.idata.filters != 0;
+    if (const int rc = raw_->adjust_sizes_info_only(); rc != LIBRAW_SUCCESS) return Failed(rc, "reading the size");
+    id.Width = raw_->imgdata.sizes.iwidth;
+    id.Height = raw_->imgdata.sizes.iheight;
+    id.HalfWidth = filters ? (id.Width + 1) / 2 : id.Width;
+    id.HalfHeight = filters ? (id.Height + 1) / 2 : id.Height;
+    return {};
+  }
+
+  CodecResult Decode(TBitmap32& bitmap) {
+    const libraw_image_sizes_t& s = raw_->imgdata.sizes;
+    // The raw data and the developed picture are both held while decoding.
+    if (CodecResult r = CheckPictureSize(s.raw_width, s.raw_height, 2 * EffectivePixelCap(maxPixels_), "camera RAW");
+        !r)
+      return r;
+    if (CodecResult r = CheckPictureSize(s.width, s.height, maxPixels_, "camera RAW"); !r) return r;
+    if (const int rc = raw_->unpack(); rc != LIBRAW_SUCCESS || troubles_.dataErrors) return Failed(rc, "unpacking");
+    if (const int rc = raw_->dcraw_process(); rc != LIBRAW_SUCCESS || troubles_.dataErrors)
+      return Failed(rc, "developing");
+    int rc = LIBRAW_SUCCESS;
+    std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> image(
+        raw_->dcraw_make_mem_image(&rc), LibRaw::dcraw_clear_mem);
+    if (!image || rc != LIBRAW_SUCCESS || troubles_.dataErrors) return Failed(rc, "developing");
+    return ToBitmap(*image, bitmap);
+  }
+
+  CodecResult DecodeThumbnail(TBitmap32& bitmap) {
+    if (const int rc = raw_->unpack_thumb(); rc != LIBRAW_SUCCESS || troubles_.dataErrors)
+      return Failed(rc, "reading the thumbnail");
+    int rc = LIBRAW_SUCCESS;
+    std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> image(
+        raw_->dcraw_make_mem_thumb(&rc), LibRaw::dcraw_clear_mem);
+    if (!image || rc != LIBRAW_SUCCESS) return Failed(rc, "reading the thumbnail");
+    if (image->type == LIBRAW_IMAGE_JPEG) {
+      codecs::DecodeOptions options;
+      options.maxPixels = maxPixels_;
+      const codecs::DecodeResult r = codecs::DecodeImage(image->data, image->data_size, bitmap, options);
+      if (!r) return r;
+      return {};
+    }
+    return ToBitmap(*image, bitmap);
+  }
+
+ private:
+  CodecResult Opened(int rc) {
+    if (rc != LIBRAW_SUCCESS || troubles_.dataErrors) return Failed(rc, "reading the headers");
+    return {};
+  }
+
+  CodecResult Failed(int rc, const char* step) const {
+    std::string reason = std::string("camera RAW file: ");
+    CodecStatus status = CodecStatus::Corrupt;
+    if (troubles_.outOfMemory || rc == LIBRAW_UNSUFFICIENT_MEMORY) {
+      status = CodecStatus::OutOfMemory;
+      reason += "out of memory ";
+      reason += step;
+    } else if (troubles_.dataErrors) {
+      reason += troubles_.endOfData ? "the data ends early" : "damaged data";
+      reason += std::string(" (") + step + ")";
+    } else if (rc == LIBRAW_FILE_UNSUPPORTED) {
+      status = CodecStatus::UnknownFormat;
+      reason += "not a camera RAW file LibRaw can read";
+    } else if (rc == LIBRAW_TOO_BIG) {
+      status = CodecStatus::TooLarge;
+      reason += "too large";
+    } else if (rc == LIBRAW_IO_ERROR) {
+      status = CodecStatus::ReadError;
+      reason += std::string("read error ") + step;
+    } else {
+      reason += std::string(libraw_strerror(rc)) + " (" + step + ")";
+    }
+    return CodecResult::Failure(status, reason);
+  }
+
+  CodecResult ToBitmap(const libraw_processed_image_t& image, TBitmap32& bitmap) const {
+    if (image.type != LIBRAW_IMAGE_BITMAP || (image.colors != 3 && image.colors != 1) ||
+        (image.bits != 8 && image.bits != 16))
+      return CodecResult::Failure(CodecStatus::UnsupportedFormat, "camera RAW file: unexpected picture layout");
+    if (CodecResult r = CheckPictureSize(image.width, image.height, maxPixels_, "camera RAW"); !r) return r;
+    const std::size_t w = image.width, h = image.height, channelBytes = image.bits / 8u;
+    if (std::size_t(image.data_size) / channelBytes / image.colors / w < h)
+      return CodecResult::Failure(CodecStatus::Corrupt, "camera RAW file: the developed picture is incomplete");
+    bool ok;
+    if (image.colors == 3) {
+      ok = image.bits == 8 ? ConvertRgb8(bitmap, image.data, image.data_size, 0, image.width, image.height)
+                           : ConvertRgb16(bitmap, image.data, image.data_size, 0, image.width, image.height);
+    } else {
+      ok = bitmap.SetSizeUninitialized(image.width, image.height);
+      if (ok) {
+        TColor32* out = bitmap.Bits();
+        for (std::size_t i = 0; i < w * h; ++i) {
+          // The high byte of a little-endian 16-bit sample, or the 8-bit sample.
+          const std::uint8_t v = image.data[i * channelBytes + channelBytes - 1];
+          out[i] = Color32(v, v, v);
+        }
+      }
+    }
+    if (!ok) {
+      bitmap.Delete();
+      return CodecResult::Failure(CodecStatus::OutOfMemory, "out of memory for a camera RAW picture");
+    }
+    return {};
+  }
+
+  std::unique_ptr<LibRaw> raw_;
+  Troubles troubles_;
+  std::int64_t maxPixels_ = kMaxBitmapPixels;
+};
+
+// LibRaw reports failures through codes, but its constructor may still
+// throw when memory runs out.
+template <typename Fn>
+CodecResult Guarded(Fn fn) {
+  try {
+    return fn();
+  } catch (const std::bad_alloc&) {
+    return CodecResult::Failure(CodecStatus::OutOfMemory, "out of memory reading a camera RAW file");
+  } catch (...) {
+    return CodecResult::Failure(CodecStatus::Corrupt, "camera RAW file: decoder error");
+  }
+}
+
+}  // namespace
+
+int ExifOrientationOfFlip(int flip) {
+  switch (flip) {
+    case 1: return 2;  // mirrored left to right
+    case 2: return 4;  // mirrored top to bottom
+    case 3: return 3;
+    case 4: return 5;
+    case 5: return 8;
+    case 6: return 6;
+    case 7: return 7;
+    default: return 1;
+  }
+}
+
+codecs::CodecResult IdentifyRawFile(const QString& path, TRawIdentity& identity) {
+  return Guarded([&] {
+    Session s(TRawDecodeOptions{});
+    if (CodecResult r = s.OpenFile(path); !r) return r;
+    s.ReadIdentity(identity);
+    return s.ReadSizes(identity);
+  });
+}
+
+codecs::CodecResult IdentifyRawBuffer(const std::uint8_t* data, std::size_t size, TRawIdentity& identity) {
+  return Guarded([&] {
+    Session s(TRawDecodeOptions{});
+    if (CodecResult r = s.OpenBuffer(data, size); !r) return r;
+    s.ReadIdentity(identity);
+    return s.ReadSizes(identity);
+  });
+}
+
+codecs::CodecResult DecodeRawBuffer(const std::uint8_t* data, std::size_t size, const TRawDecodeOptions& options,
+                                    TBitmap32& bitmap, TRawIdentity* identity) {
+  const CodecResult r = Guarded([&] {
+    Session s(options);
+    if (CodecResult o = s.OpenBuffer(data, size); !o) return o;
+    if (identity) s.ReadIdentity(*identity);
+    return s.Decode(bitmap);
+  });
+  if (!r) bitmap.Delete();
+  return r;
+}
+
+codecs::CodecResult DecodeRawThumbnail(const std::uint8_t* data, std::size_t size, std::int64_t maxPixels,
+                                       TBitmap32& bitmap) {
+  TRawDecodeOptions options;
+  options.MaxPixels = maxPixels;
+  const CodecResult r = Guarded([&] {
+    Session s(options);
+    if (CodecResult o = s.OpenBuffer(data, size); !o) return o;
+    return s.DecodeThumbnail(bitmap);
+  });
+  if (!r) bitmap.Delete();
+  return r;
+}
+
+}  // namespace pack

@@ -1,0 +1,86 @@
+#include "ImageLoader/raw/PackDecode.h"
+
+#include "ImageLoader/codecs/Codec.h"
+#include "ImageLoader/raw/Jpeg2000Decoder.h"
+#include "ImageLoader/raw/LibRawDecoder.h"
+#include "ImageLoader/raw/PackBackends.h"
+#include "ImageLoader/raw/StbDecoder.h"
+
+#include <new>
+#include <string>
+
+namespace pack {
+
+namespace {
+
+using codecs::CodecResult;
+using codecs::CodecStatus;
+
+unsigned ReaderOf(TPackFormat f) {
+  switch (f) {
+    case TPackFormat::CameraRaw: return prCameraRaw;
+    case TPackFormat::Photoshop: return prPhotoshop;
+    case TPackFormat::Jpeg2000: return prJpeg2000;
+    case TPackFormat::Targa: return prTarga;
+    case TPackFormat::Common: return prCommon;
+    default: return 0;
+  }
+}
+
+CodecResult Dispatch(TPackFormat format, const std::uint8_t* data, std::size_t size,
+                     const TPackDecodeOptions& options, TBitmap32& bitmap) {
+  switch (format) {
+    case TPackFormat::CameraRaw: {
+      if (!PackPluginAvailable(kRawPlugin))
+        return CodecResult::Failure(CodecStatus::UnsupportedFormat,
+                                    std::string("camera RAW files cannot be read: the \"") + kRawPlugin +
+                                        "\" decoder is not available");
+      TRawDecodeOptions raw;
+      raw.HalfSize = options.HalfSizeRaw;
+      raw.CameraWhiteBalance = true;
+      raw.MaxPixels = options.MaxPixels;
+      return DecodeRawBuffer(data, size, raw, bitmap);
+    }
+    case TPackFormat::Photoshop: return DecodePhotoshop(data, size, options.MaxPixels, bitmap);
+    case TPackFormat::Jpeg2000: return DecodeJpeg2000(data, size, options.MaxPixels, bitmap);
+    case TPackFormat::Targa: return DecodeTarga(data, size, options.MaxPixels, bitmap);
+    case TPackFormat::Common: {
+      codecs::DecodeOptions o;
+      o.maxPixels = options.MaxPixels;
+      return codecs::DecodeImage(data, size, bitmap, o);
+    }
+    case TPackFormat::PhotoCd:
+      return CodecResult::Failure(CodecStatus::UnsupportedFormat, "Photo CD pictures are not supported on this system");
+    case TPackFormat::Unknown: break;
+  }
+  return CodecResult::Failure(CodecStatus::UnknownFormat, "not a picture format we know");
+}
+
+}  // namespace
+
+TPackDecodeResult DecodePackPicture(const std::uint8_t* data, std::size_t size, const QString& fileName,
+                                    const TPackDecodeOptions& options, TBitmap32& bitmap) {
+  if (!data || size == 0) {
+    bitmap.Delete();
+    return {CodecResult::Failure(CodecStatus::Corrupt, "empty file"), TPackFormat::Unknown};
+  }
+  const codecs::MemorySource source(data, size);
+  const TPackFormat format = DetectPackFormat(source, fileName);
+  CodecResult r;
+  try {
+    if (format != TPackFormat::PhotoCd && format != TPackFormat::Unknown && !(options.Readers & ReaderOf(format)))
+      r = CodecResult::Failure(CodecStatus::UnsupportedFormat,
+                               std::string(PackFormatName(format)) + " pictures are not read here");
+    else
+      r = Dispatch(format, data, size, options, bitmap);
+  } catch (const std::bad_alloc&) {
+    r = CodecResult::Failure(CodecStatus::OutOfMemory,
+                             std::string("out of memory decoding a ") + PackFormatName(format) + " picture");
+  } catch (const std::exception& e) {
+    r = CodecResult::Failure(CodecStatus::Corrupt, std::string(PackFormatName(format)) + " picture: " + e.what());
+  }
+  if (!r.Succeeded()) bitmap.Delete();
+  return {r, format};
+}
+
+}  // namespace pack

@@ -1,0 +1,47 @@
+#pragma once
+// Decoding a picture held in memory by what its content is (PackFormat.h):
+// camera RAW through the RAW plug-in (LibRaw), Targa and Photoshop through
+// stb_image, JPEG 2000 through OpenJPEG, and the common formats through the
+// codec layer. The file name serves only the Targa test.
+//
+// Status as the codec layer's: Ok or Partial (a damaged picture, whole in
+// size) leave a picture in the bitmap; anything else leaves it empty with a
+// reason for the event log.
+#include "ImageLoader/codecs/CodecResult.h"
+#include "ImageLoader/raw/PackFormat.h"
+#include "engine/bitmap/Bitmap32.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pack {
+
+// Which readers a caller lets decode.
+enum TPackReaders : unsigned {
+  prCameraRaw = 1u << 0,
+  prPhotoshop = 1u << 1,
+  prJpeg2000 = 1u << 2,
+  prTarga = 1u << 3,
+  prCommon = 1u << 4,
+  prAll = 0x1Fu,
+};
+
+struct TPackDecodeOptions {
+  bool HalfSizeRaw = false;  // camera RAW at half size
+  std::int64_t MaxPixels = kMaxBitmapPixels;
+  unsigned Readers = prAll;
+};
+
+struct TPackDecodeResult : codecs::CodecResult {
+  TPackFormat Format = TPackFormat::Unknown;
+
+  TPackDecodeResult() = default;
+  TPackDecodeResult(const codecs::CodecResult& r, TPackFormat f) : codecs::CodecResult(r), Format(f) {}
+};
+
+TPackDecodeResult DecodePackPicture(const std::uint8_t* data, std::size_t size, const QString& fileName,
+                                    const TPackDecodeOptions& options, TBitmap32& bitmap);
+
+}  // namespace pack

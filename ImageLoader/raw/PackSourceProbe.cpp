@@ -1,0 +1,65 @@
+#include "ImageLoader/raw/PackSourceProbe.h"
+
+#include "ImageLoader/codecs/ByteSource.h"
+#include "ImageLoader/raw/Jpeg2000Decoder.h"
+#include "ImageLoader/raw/LibRawDecoder.h"
+#include "ImageLoader/raw/PackBackends.h"
+#include "ImageLoader/raw/StbDecoder.h"
+
+#include <QFile>
+
+#include <vector>
+
+namespace {
+
+// Enough of the file for the Photoshop and Targa headers; JPEG 2000 main
+// headers are small too, but may follow other boxes.
+constexpr std::size_t kHeaderBytes = 64 * 1024;
+
+std::vector<std::uint8_t> Head(const codecs::ByteSource& source) {
+  std::vector<std::uint8_t> head(std::size_t(std::min<std::uint64_t>(source.Size(), kHeaderBytes)));
+  head.resize(source.ReadAt(0, head.data(), head.size()));
+  return head;
+}
+
+}  // namespace
+
+bool ProbePackSource(const QString& path, TPackSourceInfo& info) {
+  info = TPackSourceInfo{};
+  try {
+    codecs::FileSource source;
+    if (!source.Open(QFile::encodeName(path).toStdString())) return false;
+    const pack::TPackFormat format = pack::DetectPackFormat(source, path);
+    int w = 0, h = 0;
+    switch (format) {
+      case pack::TPackFormat::CameraRaw:
+        if (pack::PackPluginAvailable(pack::kRawPlugin)) {
+          pack::TRawIdentity raw;
+          if (pack::IdentifyRawFile(path, raw)) w = raw.Width, h = raw.Height;
+        }
+        break;
+      case pack::TPackFormat::Photoshop: {
+        const std::vector<std::uint8_t> head = Head(source);
+        pack::ReadPhotoshopSize(head.data(), head.size(), w, h);
+        break;
+      }
+      case pack::TPackFormat::Targa: {
+        const std::vector<std::uint8_t> head = Head(source);
+        pack::ReadTargaSize(head.data(), head.size(), w, h);
+        break;
+      }
+      case pack::TPackFormat::Jpeg2000: {
+        const std::vector<std::uint8_t> head = Head(source);
+        pack::ReadJpeg2000Size(head.data(), head.size(), w, h);
+        break;
+      }
+      default:
+        return false;
+    }
+    info.Format = format;
+    if (w > 0 && h > 0) info.Width = w, info.Height = h;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}

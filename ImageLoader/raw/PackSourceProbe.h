@@ -1,0 +1,27 @@
+#pragma once
+// The batch worker's format test for the pictures this folder reads, asked
+// before the codec layer's probe.
+//
+// The codec layer's probe calls every TIFF structure a TIFF picture, so
+// camera RAW files built on TIFF (CR2, NEF, DNG, ARW, PEF, ...) would come
+// out as TIFF sources and be written as TIFF when the output format is "as
+// original". This test recognises them first, together with the other
+// camera RAW formats, Photoshop, JPEG 2000 and Targa files: all of them are
+// "other" sources, written as JPEG.
+#include "ImageLoader/raw/PackFormat.h"
+
+#include <QString>
+
+struct TPackSourceInfo {
+  pack::TPackFormat Format = pack::TPackFormat::Unknown;
+  // The stored size (before any turn) that a full decode gives; 0 x 0 when
+  // the headers do not tell it (or the RAW decoder is switched off).
+  int Width = 0;
+  int Height = 0;
+};
+
+// True for a camera RAW (any maker, TIFF-based or not), Photoshop, JPEG 2000
+// or Targa file; false for everything else (the common formats, unknown
+// content, a file that cannot be read), which the caller identifies as
+// before. Reads the headers only, never the pixels.
+bool ProbePackSource(const QString& path, TPackSourceInfo& info);

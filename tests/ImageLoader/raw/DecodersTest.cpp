@@ -1,0 +1,200 @@
+// Targa, Photoshop and JPEG 2000 pictures decoded by content, and what
+// damaged or hostile ones do.
+#include "ImageLoader/raw/PackDecode.h"
+#include "ImageLoader/raw/PackFormat.h"
+#include "tests/ImageLoader/raw/RawFixtures.h"
+
+#include <QTemporaryDir>
+
+using namespace rawtest;
+using codecs::CodecStatus;
+
+namespace {
+
+pack::TPackDecodeResult Decode(const QByteArray& bytes, TBitmap32& b, const QString& name = QStringLiteral("x.tga"),
+                               std::int64_t maxPixels = kMaxBitmapPixels) {
+  pack::TPackDecodeOptions o;
+  o.MaxPixels = maxPixels;
+  return pack::DecodePackPicture(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()),
+                                 name, o, b);
+}
+
+TEST(TargaAndPhotoshop, EveryLayoutComesOutUpright) {
+  const TBitmap32 picture = Quadrants(40, 30, true);
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    pack::TPackFormat format;
+    bool alpha;
+  } cases[] = {
+      {"Targa 24 bits, bottom-up", TargaBytes(picture, TargaKind::Rgb24BottomUp), pack::TPackFormat::Targa, false},
+      {"Targa 32 bits, top-down", TargaBytes(picture, TargaKind::Rgba32TopDown), pack::TPackFormat::Targa, true},
+      {"Targa run-length", TargaBytes(picture, TargaKind::Rle24), pack::TPackFormat::Targa, false},
+      {"Photoshop raw", PhotoshopBytes(picture, false, false), pack::TPackFormat::Photoshop, false},
+      {"Photoshop RLE with alpha", PhotoshopBytes(picture, true, true), pack::TPackFormat::Photoshop, true},
+  };
+  for (const Case& c : cases) {
+    TBitmap32 b;
+    const pack::TPackDecodeResult r = Decode(c.bytes, b);
+    ASSERT_EQ(r.status, CodecStatus::Ok) << c.what << ": " << r.reason;
+    EXPECT_EQ(r.Format, c.format) << c.what;
+    ASSERT_EQ(b.Width(), 40) << c.what;
+    ASSERT_EQ(b.Height(), 30) << c.what;
+    if (!c.alpha) {
+      EXPECT_EQ(CornersOf(b), UprightCorners(1)) << c.what;
+    }
+    // Exact pixels, alpha included where the file has it; a matted
+    // Photoshop composite gives its colours back to within rounding.
+    const bool matted = c.alpha && c.format == pack::TPackFormat::Photoshop;
+    for (int y : {0, 14, 15, 29})
+      for (int x : {0, 19, 20, 39}) {
+        const TColor32 want = c.alpha ? picture.PixelPtr(x, y)[0] : SetAlpha(picture.PixelPtr(x, y)[0], 255);
+        const TColor32 got = b.PixelPtr(x, y)[0];
+        if (!matted) {
+          ASSERT_EQ(got, want) << c.what << " at " << x << "," << y;
+          continue;
+        }
+        ASSERT_EQ(AlphaComponent(got), AlphaComponent(want)) << c.what << " at " << x << "," << y;
+        if (AlphaComponent(want) < 64) continue;
+        EXPECT_NEAR(RedComponent(got), RedComponent(want), 3) << c.what << " at " << x << "," << y;
+        EXPECT_NEAR(GreenComponent(got), GreenComponent(want), 3) << c.what << " at " << x << "," << y;
+        EXPECT_NEAR(BlueComponent(got), BlueComponent(want), 3) << c.what << " at " << x << "," << y;
+      }
+  }
+}
+
+TEST(TargaAndPhotoshop, GreyTargaAndTheNameRule) {
+  const QByteArray grey = TargaBytes(Quadrants(16, 16), TargaKind::Grey8);
+  TBitmap32 b;
+  ASSERT_TRUE(Decode(grey, b).Succeeded());
+  const TColor32 c = b.PixelPtr(0, 0)[0];
+  EXPECT_EQ(RedComponent(c), GreenComponent(c));
+  EXPECT_EQ(RedComponent(c), BlueComponent(c));
+  // Without a footer a Targa file is known by its name alone.
+  EXPECT_EQ(Decode(grey, b, QStringLiteral("x.dat")).Format, pack::TPackFormat::Unknown);
+  EXPECT_TRUE(b.Empty());
+  // A Targa 2.0 footer names it whatever the name.
+  QByteArray footed = grey + QByteArray(8, '\0') + QByteArray("TRUEVISION-XFILE.") + '\0';
+  EXPECT_TRUE(Decode(footed, b, QStringLiteral("x.dat")).Succeeded());
+}
+
+TEST(TargaAndPhotoshop, DamagedFilesFailOrLoadPartly) {
+  const TBitmap32 picture = Quadrants(40, 30);
+  const QByteArray psd = PhotoshopBytes(picture, false, false);
+  const QByteArray tga = TargaBytes(picture, TargaKind::Rgb24BottomUp);
+  QByteArray psb = psd, cmyk = psd, grey = psd, zip = psd, depth = psd;
+  psb[5] = 2;
+  cmyk[25] = 4;
+  grey[25] = 1;
+  zip[26 + 12 + 1] = 2;
+  depth[23] = 32;
+  // Headers announcing pictures far larger than the file could hold:
+  // 16000 x 16000 (within the pixel cap) and 65535 x 65535 (over it).
+  QByteArray big = tga.left(18), huge = tga.left(18);
+  big[12] = big[14] = char(0x80);
+  big[13] = big[15] = char(0x3E);
+  huge[12] = huge[13] = huge[14] = huge[15] = char(0xFF);
+  QByteArray bigPsd = psd.left(26 + 12 + 2);
+  for (int i : {14, 15, 18, 19}) bigPsd[i] = 0;
+  for (int i : {16, 17, 20, 21}) bigPsd[i] = char(0x3F);  // 16191 x 16191
+  const QString p = QStringLiteral("x.psd"), t = QStringLiteral("x.tga");
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    QString name;
+    CodecStatus status;
+  } cases[] = {
+      {"bad PSD signature", QByteArray("8BPX") + psd.mid(4), p, CodecStatus::UnknownFormat},
+      {"PSB version", psb, p, CodecStatus::UnsupportedFormat},
+      {"CMYK mode", cmyk, p, CodecStatus::UnsupportedFormat},
+      {"grey mode", grey, p, CodecStatus::UnsupportedFormat},
+      {"ZIP compression", zip, p, CodecStatus::UnsupportedFormat},
+      {"32 bits per channel", depth, p, CodecStatus::UnsupportedFormat},
+      {"PSD header only", psd.left(20), p, CodecStatus::Corrupt},
+      {"PSD without its data", psd.left(26 + 12 + 2), p, CodecStatus::Corrupt},
+      {"big PSD, no data", bigPsd, p, CodecStatus::Corrupt},
+      {"Targa header only", tga.left(18), t, CodecStatus::Corrupt},
+      {"big Targa, no data", big, t, CodecStatus::Corrupt},
+      {"huge Targa", huge, t, CodecStatus::TooLarge},
+      {"Targa of 10 bytes", tga.left(10), t, CodecStatus::Corrupt},
+      {"PSD cut in its data", psd.left(psd.size() - 500), p, CodecStatus::Partial},
+      {"Targa cut in its data", tga.left(tga.size() - 500), t, CodecStatus::Partial},
+  };
+  for (const Case& c : cases) {
+    TBitmap32 b;
+    const pack::TPackDecodeResult r = Decode(c.bytes, b, c.name);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.reason;
+    EXPECT_FALSE(r.reason.empty()) << c.what;
+    if (c.status == CodecStatus::Partial) {
+      EXPECT_EQ(b.Width(), 40) << c.what;
+    } else {
+      EXPECT_TRUE(b.Empty()) << c.what;
+    }
+  }
+}
+
+TEST(TargaAndPhotoshop, ThePixelCapIsCheckedFirst) {
+  const QByteArray psd = PhotoshopBytes(Quadrants(40, 30), false, false);
+  TBitmap32 b;
+  const pack::TPackDecodeResult r = Decode(psd, b, QStringLiteral("x.psd"), 40 * 30 - 1);
+  EXPECT_EQ(r.status, CodecStatus::TooLarge);
+  EXPECT_TRUE(b.Empty());
+  EXPECT_EQ(Decode(TargaBytes(Quadrants(40, 30), TargaKind::Rle24), b, QStringLiteral("x.tga"), 1000).status,
+            CodecStatus::TooLarge);
+}
+
+TEST(Jpeg2000, FilesAndCodestreamsByContent) {
+  QTemporaryDir dir;
+  const TBitmap32 picture = Quadrants(48, 32);
+  struct Case {
+    const char* name;
+    bool jp2, grey;
+  } cases[] = {{"a.jpg", true, false}, {"b.tif", false, false}, {"c.png", true, true}};
+  for (const Case& c : cases) {
+    const QString path = dir.filePath(QString::fromLatin1(c.name));
+    ASSERT_TRUE(WriteJpeg2000(path, picture, c.jp2, c.grey)) << c.name;
+    TBitmap32 b;
+    const pack::TPackDecodeResult r = Decode(ReadBytes(path), b, path);
+    ASSERT_TRUE(r.Succeeded()) << c.name << ": " << r.reason;
+    EXPECT_EQ(r.Format, pack::TPackFormat::Jpeg2000);
+    ASSERT_EQ(b.Width(), 48);
+    ASSERT_EQ(b.Height(), 32);
+    if (c.grey) {
+      const TColor32 p = b.PixelPtr(5, 5)[0];
+      EXPECT_EQ(RedComponent(p), BlueComponent(p)) << c.name;
+    } else {
+      // Lossless: every pixel as written.
+      for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 48; ++x) ASSERT_EQ(b.PixelPtr(x, y)[0], picture.PixelPtr(x, y)[0]) << c.name;
+    }
+  }
+}
+
+TEST(Jpeg2000, DamagedFilesFail) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("d.jp2");
+  ASSERT_TRUE(WriteJpeg2000(path, Quadrants(64, 64), true));
+  const QByteArray whole = ReadBytes(path);
+  for (const QByteArray& bytes : {whole.left(60), whole.left(whole.size() / 2), whole.left(whole.size() - 10)}) {
+    TBitmap32 b;
+    const pack::TPackDecodeResult r = Decode(bytes, b, path);
+    EXPECT_FALSE(r.Succeeded()) << bytes.size();
+    EXPECT_TRUE(b.Empty());
+  }
+  TBitmap32 b;
+  EXPECT_EQ(Decode(whole, b, path, 64 * 64 - 1).status, CodecStatus::TooLarge);
+}
+
+TEST(PackFormats, PhotoCdAndUnknownContentAreRefusedWithAReason) {
+  QByteArray pcd(4096, '\0');
+  pcd.replace(2048, 7, "PCD_IPI");
+  TBitmap32 b;
+  pack::TPackDecodeResult r = Decode(pcd, b, QStringLiteral("x.pcd"));
+  EXPECT_EQ(r.Format, pack::TPackFormat::PhotoCd);
+  EXPECT_EQ(r.status, CodecStatus::UnsupportedFormat);
+  r = Decode(QByteArray(300, 'x'), b, QStringLiteral("x.cr2"));
+  EXPECT_EQ(r.status, CodecStatus::UnknownFormat);
+  EXPECT_FALSE(r.reason.empty());
+}
+
+}  // namespace

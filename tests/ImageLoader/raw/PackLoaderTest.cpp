@@ -1,0 +1,263 @@
+// The image-pack loader: which files it takes, what it decodes by content,
+// the stored orientation of RAW pictures, its parameter read, damaged files.
+#include "ImageLoader/metadata/ExifConvert.h"
+#include "ImageLoader/raw/ExifDate.h"
+#include "ImageLoader/raw/PackBackends.h"
+#include "ImageLoader/raw/PackParams.h"
+#include "ImageLoader/raw/QELiemLoader.h"
+#include "tests/ImageLoader/raw/RawFixtures.h"
+
+#include <QDate>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+using namespace rawtest;
+
+namespace {
+
+class PackLoader : public ::testing::Test {
+ protected:
+  QString Dng(const QString& name, int orientation = 1, const QByteArray& comment = {}) {
+    DngSpec spec;
+    spec.orientation = orientation;
+    spec.userComment = comment;
+    const QString path = dir_.filePath(name);
+    EXPECT_TRUE(WriteDng(path, spec));
+    return path;
+  }
+  QString File(const QString& name, const QByteArray& bytes) {
+    const QString path = dir_.filePath(name);
+    EXPECT_TRUE(WriteBytes(path, bytes));
+    return path;
+  }
+  QTemporaryDir dir_;
+  TQELiemLoader loader_;
+};
+
+TEST_F(PackLoader, TakesItsListOfNames) {
+  for (const char* n : {"a.BMP", "a.jpg", "a.JPEG", "a.gif", "a.png", "a.tif", "a.TIFF", "a.tga", "a.psd", "a.cr2",
+                        "a.crw", "a.nef", "a.mrw", "a.dng", "a.pef", "a.srf", "a.raf", "a.orf", "a.arw", "a.sr2",
+                        "a.mef", "a.pcd"})
+    EXPECT_TRUE(loader_.IsSupported(QString::fromLatin1(n))) << n;
+  for (const char* n : {"a.jp2", "a.rw2", "a.cr3", "a.webp", "a", "a.tga.txt"})
+    EXPECT_FALSE(loader_.IsSupported(QString::fromLatin1(n))) << n;
+}
+
+TEST_F(PackLoader, RawPicturesLeaveInTheirStoredOrientation) {
+  // Whatever the orientation (3 included), the picture is not turned here:
+  // the worker turns it by the orientation GetInfo reports.
+  for (int orientation : {1, 3, 6, 8}) {
+    const QString path = Dng(QStringLiteral("o%1.nef").arg(orientation), orientation);
+    TBitmap32 b;
+    ASSERT_EQ(loader_.LoadFromFile(&b, path, lmFull), lsLoaded) << orientation;
+    EXPECT_EQ(b.Width(), 64);
+    EXPECT_EQ(b.Height(), 48);
+    EXPECT_EQ(CornersOf(b), UprightCorners(1)) << orientation;
+    TQELMetaData meta;
+    TMetaInfoFlags flags = miExif;
+    loader_.GetInfo(&meta, path, flags);
+    EXPECT_EQ(meta.Exif.Orientation, orientation);
+  }
+}
+
+TEST_F(PackLoader, EveryModeButFullDecodesRawAtHalfSize) {
+  const QString path = Dng(QStringLiteral("h.dng"));
+  for (int mode : {0, 1, 2, 3}) {
+    TBitmap32 b;
+    ASSERT_EQ(loader_.LoadFromFile(&b, path, TLoadMode(mode)), lsLoaded) << mode;
+    EXPECT_EQ(b.Width(), mode == 0 ? 64 : 32) << mode;
+    EXPECT_EQ(b.Height(), mode == 0 ? 48 : 24) << mode;
+  }
+}
+
+TEST_F(PackLoader, DecodesByContent) {
+  const TBitmap32 picture = Quadrants(30, 20);
+  const QString jp2 = dir_.filePath("really-jp2.jpg");
+  ASSERT_TRUE(WriteJpeg2000(jp2, picture, true));
+  struct Case {
+    QString path;
+  } cases[] = {
+      {File(QStringLiteral("t.tga"), TargaBytes(picture, TargaKind::Rle24))},
+      {File(QStringLiteral("p.psd"), PhotoshopBytes(picture, true, false))},
+      {File(QStringLiteral("really-psd.tif"), PhotoshopBytes(picture, false, false))},
+      {jp2},
+  };
+  for (const Case& c : cases) {
+    TBitmap32 b;
+    ClearLoadMessage();
+    ASSERT_EQ(loader_.LoadFromFile(&b, c.path, lmFull), lsLoaded) << c.path.toStdString() << ": "
+                                                                  << LoadMessage().toStdString();
+    EXPECT_EQ(b.Width(), 30);
+    EXPECT_EQ(CornersOf(b), UprightCorners(1)) << c.path.toStdString();
+    EXPECT_TRUE(LoadMessage().isEmpty());
+  }
+}
+
+TEST_F(PackLoader, DamagedFilesFailWithAReason) {
+  const QByteArray psd = PhotoshopBytes(Quadrants(30, 20), false, false);
+  QByteArray badHeader = psd;
+  badHeader[4] = 7;  // version
+  const QString truncated = Dng(QStringLiteral("cut.dng"));
+  ASSERT_TRUE(TruncateFile(truncated, 3000));
+  const QString shortData = Dng(QStringLiteral("short.arw"));
+  ASSERT_TRUE(CutSensorData(shortData, 500));
+  for (const QString& path : {File(QStringLiteral("bad.psd"), badHeader), truncated, shortData,
+                              File(QStringLiteral("empty.tga"), {}), File(QStringLiteral("noise.orf"), QByteArray(5000, 'x')),
+                              dir_.filePath("missing.psd")}) {
+    TBitmap32 b(4, 4);
+    ClearLoadMessage();
+    EXPECT_EQ(loader_.LoadFromFile(&b, path, lmFull), lsFailed) << path.toStdString();
+    EXPECT_TRUE(b.Empty()) << path.toStdString();
+    EXPECT_FALSE(LoadMessage().isEmpty()) << path.toStdString();
+  }
+  // A picture whole in size with its end missing loads, and says so.
+  TBitmap32 b;
+  ClearLoadMessage();
+  EXPECT_EQ(loader_.LoadFromFile(&b, File(QStringLiteral("partial.psd"), psd.left(psd.size() - 300)), lmFull), lsLoaded);
+  EXPECT_TRUE(LoadMessage().startsWith(QStringLiteral("damaged Photoshop picture"))) << LoadMessage().toStdString();
+  EXPECT_EQ(loader_.LoadFromFile(nullptr, truncated, lmFull), lsFailed);
+}
+
+TEST_F(PackLoader, WithoutTheRawPluginRawFilesAreNotDecoded) {
+  const QString path = Dng(QStringLiteral("p.dng"));
+  pack::SetPackPluginEnabled(pack::kRawPlugin, false);
+  TBitmap32 b;
+  ClearLoadMessage();
+  const TLoadStatus status = loader_.LoadFromFile(&b, path, lmFull);
+  const QString message = LoadMessage();
+  pack::SetPackPluginEnabled(pack::kRawPlugin, true);
+  EXPECT_EQ(status, lsFailed);
+  EXPECT_TRUE(message.contains(QStringLiteral("dcrawlib.dll"))) << message.toStdString();
+  EXPECT_TRUE(b.Empty());
+}
+
+TEST_F(PackLoader, TheParameterReadFillsTheMetadata) {
+  const QString path = Dng(QStringLiteral("m.dng"), 6, "a day at the lake");
+  TQELMetaData meta;
+  meta.Comment = QStringLiteral("from the side stream");
+  TMetaInfoFlags flags = miAll;
+  EXPECT_EQ(loader_.GetInfo(&meta, path, flags), lsFailed);  // the pack answers 0 even after a read
+  EXPECT_EQ(flags, TMetaInfoFlags(miAll & ~miExif));
+  EXPECT_TRUE(meta.HasExif);
+  EXPECT_EQ(meta.Exif.Model, QStringLiteral("Test Body"));
+  EXPECT_EQ(meta.Exif.Orientation, 6);
+  EXPECT_EQ(meta.Exif.ISOSpeed, 400);
+  EXPECT_NEAR(meta.Exif.FNumber, 5.6, 0.01);
+  EXPECT_NEAR(meta.Exif.ExposureTime, 1.0 / 250, 1e-6);
+  EXPECT_NEAR(meta.Exif.FocalLength, 50, 1e-6);
+  // No APEX values in this file: LibRaw's reading completes them, and the
+  // shutter speed becomes 2 to the power of the APEX value.
+  EXPECT_NEAR(meta.Exif.ApertureValue, 2 * std::log2(5.6), 0.01);
+  EXPECT_NEAR(meta.Exif.ShutterSpeedValue, 250, 0.5);
+  EXPECT_EQ(meta.Exif.WhiteBalance, QStringLiteral("Manual"));
+  EXPECT_EQ(meta.Exif.SceneCaptureType, QStringLiteral("Portrait"));
+  EXPECT_EQ(meta.Exif.ColorSpace, 1);
+  EXPECT_DOUBLE_EQ(meta.Exif.DateTime, ParseExifDate("2009:03:07 09:05:02"));
+  EXPECT_EQ(meta.Comment, QStringLiteral("a day at the lake"));
+  EXPECT_EQ(meta.ExifTags.Count(), 0);  // the raw tags are not this loader's
+
+  // Without a user comment the side stream's comment stays.
+  TQELMetaData other;
+  other.Comment = QStringLiteral("kept");
+  flags = miExif;
+  loader_.GetInfo(&other, Dng(QStringLiteral("n.dng")), flags);
+  EXPECT_EQ(other.Comment, QStringLiteral("kept"));
+}
+
+TEST_F(PackLoader, ATargaHasNoExif) {
+  const QString path = File(QStringLiteral("t.tga"), TargaBytes(Quadrants(8, 8), TargaKind::Rgb24BottomUp));
+  TQELMetaData meta;
+  meta.Clear();
+  TMetaInfoFlags flags = miExif;
+  loader_.GetInfo(&meta, path, flags);
+  EXPECT_FALSE(meta.HasExif);
+  EXPECT_EQ(meta.Exif.Orientation, 0);
+  EXPECT_TRUE(meta.Exif.Model.isEmpty());
+  EXPECT_EQ(flags, 0);
+  // Nothing asked, nothing done.
+  flags = miXmp;
+  EXPECT_EQ(loader_.GetInfo(&meta, path, flags), lsFailed);
+  EXPECT_EQ(flags, miXmp);
+}
+
+TEST(PackParams, EnumerationsWithoutANameLeaveTheField) {
+  TQELMetaData meta;
+  meta.Exif.Sharpness = QStringLiteral("Hard");
+  meta.Exif.WhiteBalance = QStringLiteral("Manual");
+  pack::TPackParams p;
+  p.HasExif = true;
+  p.Sharpness = 5;
+  p.WhiteBalance = 0;
+  p.SubjectDistanceRange = 3;
+  p.SceneCaptureType = 4;
+  p.Saturation = 1;
+  p.ShutterSpeedValue = 5000;  // 2^5000 overflows: the value itself
+  pack::FillMetaFromImageEn(meta, p);
+  EXPECT_EQ(meta.Exif.Sharpness, QStringLiteral("Hard"));
+  EXPECT_EQ(meta.Exif.WhiteBalance, QStringLiteral("Auto"));
+  EXPECT_EQ(meta.Exif.SubjectDistanceRange, QStringLiteral("Distant"));
+  EXPECT_TRUE(meta.Exif.SceneCaptureType.isEmpty());
+  EXPECT_EQ(meta.Exif.Saturation, QStringLiteral("Low"));
+  EXPECT_DOUBLE_EQ(meta.Exif.ShutterSpeedValue, 5000);
+  // No EXIF: HasExif false and nothing else changes.
+  meta.HasExif = true;
+  pack::FillMetaFromImageEn(meta, pack::TPackParams{});
+  EXPECT_FALSE(meta.HasExif);
+  EXPECT_EQ(meta.Exif.Sharpness, QStringLiteral("Hard"));
+}
+
+TEST(PackParams, UserCommentsInEveryCharacterCode) {
+  struct Case {
+    QByteArray value;
+    const char* text;
+  } cases[] = {
+      {QByteArray("ASCII\0\0\0hello  ", 15), "hello"},
+      {QByteArray("UNICODE\0h\0i\0", 12), "hi"},
+      {QByteArray("UNICODE\0\0h\0i", 12), "hi"},
+      {QByteArray("\0\0\0\0\0\0\0\0plain\0\0", 15), "plain"},
+      {QByteArray("JIS\0\0\0\0\0abc", 11), "abc"},
+      {QByteArray("short"), "short"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pack::DecodeUserComment(c.value), QString::fromLatin1(c.text)) << c.text;
+}
+
+TEST_F(PackLoader, PreviewsWithoutAnEmbeddedPictureFail) {
+  for (const QString& path : {Dng(QStringLiteral("p.dng")),
+                              File(QStringLiteral("t.tga"), TargaBytes(Quadrants(8, 8), TargaKind::Rle24))}) {
+    TBitmap32 b(3, 3);
+    EXPECT_EQ(loader_.LoadPreview(&b, path), lsFailed) << path.toStdString();
+    EXPECT_TRUE(b.Empty());
+  }
+}
+
+TEST_F(PackLoader, DecodesTakeTheSystemWideLock) {
+  EXPECT_EQ(loader_.Mutex().Name(), QStringLiteral("TQELiemLoader"));
+  EXPECT_TRUE(loader_.Mutex().IsSystemWide());
+  // A decode that another thread's hold keeps waiting: the hook sees the
+  // decode begin only after the hold ends.
+  const QString path = File(QStringLiteral("l.tga"), TargaBytes(Quadrants(8, 8), TargaKind::Rle24));
+  TQELiemLoader other;
+  std::atomic<int> events{0};
+  SetPackDecodeHook([&](const QString&, bool begin) {
+    if (begin) ++events;
+  });
+  other.Mutex().Acquire();
+  std::thread t([&] {
+    TBitmap32 b;
+    loader_.LoadFromFile(&b, path, lmFull);
+  });
+  // Wait a little for the thread to reach the lock; it must still be waiting.
+  for (int i = 0; i < 20 && events == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const int whileHeld = events;
+  other.Mutex().Release();
+  t.join();
+  SetPackDecodeHook({});
+  EXPECT_EQ(whileHeld, 0);
+  EXPECT_EQ(events, 1);
+}
+
+}  // namespace

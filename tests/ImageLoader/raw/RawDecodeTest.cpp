@@ -1,0 +1,236 @@
+// Camera RAW files through LibRaw: sizes, the stored orientation, half-size
+// decodes, what the file says about itself, damaged files, and how RAW files
+// built on TIFF are told apart from TIFF pictures.
+#include "ImageLoader/codecs/ByteSource.h"
+#include "ImageLoader/raw/LibRawDecoder.h"
+#include "ImageLoader/raw/PackBackends.h"
+#include "ImageLoader/raw/PackDecode.h"
+#include "ImageLoader/raw/PackSourceProbe.h"
+#include "ImageLoader/raw/TiffRawSigns.h"
+#include "ImageLoader/codecs/Codec.h"
+#include "tests/ImageLoader/raw/RawFixtures.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <tiffio.h>
+
+#include <functional>
+#include <vector>
+
+using namespace rawtest;
+
+namespace {
+
+class RawDecode : public ::testing::Test {
+ protected:
+  QString Dng(const QString& name, const DngSpec& spec = {}) {
+    const QString path = dir_.filePath(name);
+    EXPECT_TRUE(WriteDng(path, spec));
+    return path;
+  }
+  static codecs::CodecResult Decode(const QString& path, TBitmap32& b, bool half = false,
+                                    pack::TRawIdentity* id = nullptr) {
+    const QByteArray bytes = ReadBytes(path);
+    pack::TRawDecodeOptions o;
+    o.HalfSize = half;
+    return pack::DecodeRawBuffer(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()), o,
+                                 b, id);
+  }
+  // A TIFF picture (not RAW) written with libtiff.
+  QString Tiff(const QString& name, int bits, int samples, const char* make, int photometric) {
+    const QString path = dir_.filePath(name);
+    TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    EXPECT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 64);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 48);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    if (make) TIFFSetField(t, TIFFTAG_MAKE, make);
+    std::vector<std::uint8_t> row(std::size_t(64 * samples * bits / 8), 100);
+    for (int y = 0; y < 48; ++y) TIFFWriteScanline(t, row.data(), std::uint32_t(y), 0);
+    TIFFClose(t);
+    return path;
+  }
+  QTemporaryDir dir_;
+};
+
+TEST_F(RawDecode, PicturesStayInTheirStoredOrientation) {
+  for (int orientation : {1, 3, 6, 8}) {
+    DngSpec spec;
+    spec.orientation = orientation;
+    const QString path = Dng(QStringLiteral("o%1.dng").arg(orientation), spec);
+    TBitmap32 b;
+    pack::TRawIdentity id;
+    const codecs::CodecResult r = Decode(path, b, false, &id);
+    ASSERT_TRUE(r) << orientation << ": " << r.reason;
+    EXPECT_EQ(b.Width(), 64) << orientation;
+    EXPECT_EQ(b.Height(), 48) << orientation;
+    EXPECT_EQ(CornersOf(b), UprightCorners(1)) << orientation;
+    EXPECT_EQ(id.ExifOrientation, orientation);
+    EXPECT_EQ(id.Make, QByteArray("Pictavo"));
+    EXPECT_TRUE(id.Dng);
+  }
+}
+
+TEST_F(RawDecode, HalfSizeHalvesBothSides) {
+  DngSpec spec;
+  spec.width = 66;
+  spec.height = 50;
+  const QString path = Dng(QStringLiteral("h.dng"), spec);
+  TBitmap32 full, half;
+  ASSERT_TRUE(Decode(path, full));
+  ASSERT_TRUE(Decode(path, half, true));
+  EXPECT_EQ(full.Width(), 66);
+  EXPECT_EQ(full.Height(), 50);
+  EXPECT_EQ(half.Width(), 33);
+  EXPECT_EQ(half.Height(), 25);
+  EXPECT_EQ(CornersOf(half), UprightCorners(1));
+  pack::TRawIdentity id;
+  ASSERT_TRUE(pack::IdentifyRawFile(path, id));
+  EXPECT_EQ(id.Width, 66);
+  EXPECT_EQ(id.Height, 50);
+  EXPECT_EQ(id.HalfWidth, 33);
+  EXPECT_EQ(id.HalfHeight, 25);
+}
+
+TEST_F(RawDecode, ShootingValuesAreRead) {
+  const QString path = Dng(QStringLiteral("v.dng"));
+  pack::TRawIdentity id;
+  ASSERT_TRUE(pack::IdentifyRawFile(path, id));
+  EXPECT_EQ(id.Model, QByteArray("Test Body"));
+  EXPECT_FLOAT_EQ(id.IsoSpeed, 400);
+  EXPECT_NEAR(id.FNumber, 5.6, 1e-4);
+  EXPECT_NEAR(id.ExposureTime, 1.0 / 250, 1e-6);
+  EXPECT_FLOAT_EQ(id.FocalLength, 50);
+  EXPECT_GT(id.Timestamp, 0);
+}
+
+TEST_F(RawDecode, DamagedFilesFailWithoutAPicture) {
+  const QString whole = Dng(QStringLiteral("whole.dng"));
+  const qint64 size = QFile(whole).size();
+  struct Case {
+    const char* what;
+    std::function<bool(const QString&)> damage;
+  } cases[] = {
+      {"cut to half", [&](const QString& p) { return TruncateFile(p, size / 2); }},
+      {"cut inside the sensor data", [](const QString& p) { return CutSensorData(p, 1000); }},
+      {"header only", [](const QString& p) { return TruncateFile(p, 8); }},
+  };
+  for (const Case& c : cases) {
+    const QString path = dir_.filePath(QString::fromLatin1(c.what) + QStringLiteral(".dng"));
+    ASSERT_TRUE(QFile::copy(whole, path));
+    ASSERT_TRUE(c.damage(path)) << c.what;
+    TBitmap32 b;
+    const codecs::CodecResult r = Decode(path, b);
+    EXPECT_FALSE(r) << c.what;
+    EXPECT_FALSE(r.reason.empty()) << c.what;
+    EXPECT_TRUE(b.Empty()) << c.what;
+  }
+  // The sensor data cut short is found while decoding, after the headers read well.
+  const QString cut = dir_.filePath("cut inside the sensor data.dng");
+  pack::TRawIdentity id;
+  EXPECT_TRUE(pack::IdentifyRawFile(cut, id));
+  TBitmap32 b;
+  EXPECT_NE(Decode(cut, b).reason.find("ends early"), std::string::npos);
+}
+
+TEST_F(RawDecode, AFileWithoutThumbnailHasNone) {
+  const QByteArray bytes = ReadBytes(Dng(QStringLiteral("t.dng")));
+  TBitmap32 b;
+  EXPECT_FALSE(pack::DecodeRawThumbnail(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                        std::size_t(bytes.size()), kMaxBitmapPixels, b));
+  EXPECT_TRUE(b.Empty());
+}
+
+TEST_F(RawDecode, TiffBasedRawFilesAreToldFromTiffPictures) {
+  // A CR2 carries "CR" right after the TIFF header.
+  QByteArray cr2 = ReadBytes(Tiff(QStringLiteral("p.tif"), 8, 3, nullptr, PHOTOMETRIC_RGB));
+  cr2[8] = 'C';
+  cr2[9] = 'R';
+  WriteBytes(dir_.filePath("mark.cr2"), cr2);
+  struct Case {
+    QString path;
+    bool raw;
+  } cases[] = {
+      {Dng(QStringLiteral("d.dng")), true},
+      {dir_.filePath("mark.cr2"), true},
+      {Tiff(QStringLiteral("cfa.tif"), 16, 1, "Pictavo", PHOTOMETRIC_CFA), true},
+      {Tiff(QStringLiteral("rgb.tif"), 8, 3, "Canon", PHOTOMETRIC_RGB), false},
+      // LibRaw itself would take this scan of a 16-bit grey picture for sensor data.
+      {Tiff(QStringLiteral("grey16.tif"), 16, 1, "EPSON", PHOTOMETRIC_MINISBLACK), false},
+      {Tiff(QStringLiteral("grey8.tif"), 8, 1, nullptr, PHOTOMETRIC_MINISBLACK), false},
+  };
+  for (const Case& c : cases) {
+    codecs::FileSource source;
+    ASSERT_TRUE(source.Open(QFile::encodeName(c.path).toStdString()));
+    EXPECT_EQ(ReadTiffRawSigns(source).CameraRaw(), c.raw) << c.path.toStdString();
+    EXPECT_EQ(pack::DetectPackFormat(source, c.path) == pack::TPackFormat::CameraRaw, c.raw) << c.path.toStdString();
+  }
+}
+
+TEST_F(RawDecode, DirectoriesThatLoopOrLieAreHarmless) {
+  // IFD0 points at itself as the next directory and claims 1000 sub-directories.
+  QByteArray t("II*\0\x08\0\0\0", 8);
+  t += QByteArray("\x01\0", 2);                                // one entry
+  t += QByteArray("\x4A\x01\x04\0\xE8\x03\0\0\x08\0\0\0", 12);  // SubIFDs: 1000 LONGs at offset 8
+  t += QByteArray("\x08\0\0\0", 4);                            // next: itself
+  const codecs::MemorySource source(reinterpret_cast<const std::uint8_t*>(t.constData()), std::size_t(t.size()));
+  const TTiffRawSigns signs = ReadTiffRawSigns(source);
+  EXPECT_TRUE(signs.Tiff);
+  EXPECT_FALSE(signs.CameraRaw());
+}
+
+TEST_F(RawDecode, TheWorkersProbeCallsRawFilesOtherWithTheirSize) {
+  DngSpec canon;
+  canon.make = "Canon";
+  const QString cr2 = Dng(QStringLiteral("IMG_0001.CR2"), canon);
+  const QString psd = dir_.filePath("p.psd"), tga = dir_.filePath("t.tga"), jp2 = dir_.filePath("j.jp2");
+  WriteBytes(psd, PhotoshopBytes(Quadrants(30, 20), true, false));
+  WriteBytes(tga, TargaBytes(Quadrants(30, 20), TargaKind::Rle24));
+  ASSERT_TRUE(WriteJpeg2000(jp2, Quadrants(30, 20), true));
+  const QString jpg = dir_.filePath("c.jpg");
+  ASSERT_TRUE(codecs::SaveImageFile(codecs::ImageFormat::Jpeg, Quadrants(30, 20), QFile::encodeName(jpg).toStdString()));
+  struct Case {
+    QString path;
+    bool ours;
+    pack::TPackFormat format;
+    int w, h;
+  } cases[] = {
+      {Dng(QStringLiteral("d.dng")), true, pack::TPackFormat::CameraRaw, 64, 48},
+      {cr2, true, pack::TPackFormat::CameraRaw, 64, 48},
+      {psd, true, pack::TPackFormat::Photoshop, 30, 20},
+      {tga, true, pack::TPackFormat::Targa, 30, 20},
+      {jp2, true, pack::TPackFormat::Jpeg2000, 30, 20},
+      {jpg, false, pack::TPackFormat::Unknown, 0, 0},
+      {Tiff(QStringLiteral("rgb.tif"), 8, 3, "Canon", PHOTOMETRIC_RGB), false, pack::TPackFormat::Unknown, 0, 0},
+      {dir_.filePath("missing.dng"), false, pack::TPackFormat::Unknown, 0, 0},
+  };
+  for (const Case& c : cases) {
+    TPackSourceInfo info;
+    EXPECT_EQ(ProbePackSource(c.path, info), c.ours) << c.path.toStdString();
+    EXPECT_EQ(info.Format, c.format) << c.path.toStdString();
+    EXPECT_EQ(info.Width, c.w) << c.path.toStdString();
+    EXPECT_EQ(info.Height, c.h) << c.path.toStdString();
+  }
+}
+
+TEST_F(RawDecode, WithoutTheRawPluginRawFilesFailCleanly) {
+  const QByteArray bytes = ReadBytes(Dng(QStringLiteral("p.dng")));
+  pack::SetPackPluginEnabled(pack::kRawPlugin, false);
+  TBitmap32 b;
+  const pack::TPackDecodeResult r = pack::DecodePackPicture(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                                            std::size_t(bytes.size()), QStringLiteral("p.dng"), {}, b);
+  pack::SetPackPluginEnabled(pack::kRawPlugin, true);
+  EXPECT_EQ(r.status, codecs::CodecStatus::UnsupportedFormat);
+  EXPECT_NE(r.reason.find("dcrawlib.dll"), std::string::npos);
+  EXPECT_TRUE(b.Empty());
+  // The other two plug-ins of the table are absent on this system.
+  EXPECT_FALSE(pack::PackPluginAvailable("jbiglib.dll"));
+  EXPECT_FALSE(pack::PackPluginAvailable("imagemagick.dll"));
+  EXPECT_TRUE(pack::PackPluginAvailable("dcrawlib.dll"));
+}
+
+}  // namespace

@@ -1,0 +1,347 @@
+#include "tests/ImageLoader/raw/RawFixtures.h"
+
+#include <QFile>
+
+#include <openjpeg.h>
+#include <tiffio.h>
+
+#include <cstring>
+#include <vector>
+
+namespace rawtest {
+
+namespace {
+
+void Put16Le(QByteArray& b, int v) {
+  b += char(v & 0xFF);
+  b += char((v >> 8) & 0xFF);
+}
+void Put16Be(QByteArray& b, int v) {
+  b += char((v >> 8) & 0xFF);
+  b += char(v & 0xFF);
+}
+void Put32Be(QByteArray& b, std::uint32_t v) {
+  Put16Be(b, int(v >> 16));
+  Put16Be(b, int(v & 0xFFFF));
+}
+
+std::uint32_t Get32Le(const QByteArray& b, qsizetype at) {
+  std::uint32_t v;
+  std::memcpy(&v, b.constData() + at, 4);
+  return v;
+}
+void Set32Le(QByteArray& b, qsizetype at, std::uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
+
+// The quadrant (0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right) of a pixel.
+int QuadrantOf(int x, int y, int w, int h) { return (y >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0); }
+
+// Encodes a picture's rows into PackBits runs (literal runs only: enough
+// for a reader, and every row has a byte count of its own).
+QByteArray PackBits(const QByteArray& row) {
+  QByteArray out;
+  for (qsizetype i = 0; i < row.size();) {
+    // A repeat run where three or more equal bytes follow.
+    qsizetype run = 1;
+    while (i + run < row.size() && run < 128 && row[i + run] == row[i]) ++run;
+    if (run >= 3) {
+      out += char(1 - run);
+      out += row[i];
+      i += run;
+      continue;
+    }
+    qsizetype lit = 0;
+    while (i + lit < row.size() && lit < 128) {
+      if (i + lit + 2 < row.size() && row[i + lit] == row[i + lit + 1] && row[i + lit] == row[i + lit + 2]) break;
+      ++lit;
+    }
+    out += char(lit - 1);
+    out += row.mid(i, lit);
+    i += lit;
+  }
+  return out;
+}
+
+}  // namespace
+
+Corners UprightCorners(int orientation) {
+  switch (orientation) {
+    case 3: return {kWhite, kBlue, kGreen, kRed};
+    case 6: return {kBlue, kRed, kWhite, kGreen};
+    case 8: return {kGreen, kWhite, kRed, kBlue};
+    default: return {kRed, kGreen, kBlue, kWhite};
+  }
+}
+
+TColor32 Nearest(TColor32 c) {
+  TColor32 best = 0;
+  int bestD = 1 << 30;
+  for (TColor32 k : {kRed, kGreen, kBlue, kWhite}) {
+    const int dr = int(RedComponent(c)) - RedComponent(k), dg = int(GreenComponent(c)) - GreenComponent(k),
+              db = int(BlueComponent(c)) - BlueComponent(k);
+    const int d = dr * dr + dg * dg + db * db;
+    if (d < bestD) bestD = d, best = k;
+  }
+  return best;
+}
+
+Corners CornersOf(const TBitmap32& b) {
+  if (b.Empty()) return {0, 0, 0, 0};
+  const int w = b.Width(), h = b.Height();
+  const auto at = [&](int x, int y) { return Nearest(b.PixelPtr(x, y)[0]); };
+  return {at(w / 4, h / 4), at(3 * w / 4, h / 4), at(w / 4, 3 * h / 4), at(3 * w / 4, 3 * h / 4)};
+}
+
+std::ostream& operator<<(std::ostream& os, const Corners& c) {
+  const auto name = [](TColor32 v) {
+    return v == kRed ? "red" : v == kGreen ? "green" : v == kBlue ? "blue" : v == kWhite ? "white" : "?";
+  };
+  return os << "{" << name(c.topLeft) << ", " << name(c.topRight) << ", " << name(c.bottomLeft) << ", "
+            << name(c.bottomRight) << "}";
+}
+
+TBitmap32 Quadrants(int w, int h, bool alphaRamp) {
+  TBitmap32 b(w, h);
+  const TColor32 colours[4] = {kRed, kGreen, kBlue, kWhite};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      TColor32 c = colours[QuadrantOf(x, y, w, h)];
+      if (alphaRamp) c = SetAlpha(c, std::uint8_t(x * 255 / std::max(1, w - 1)));
+      b.PixelPtr(x, y)[0] = c;
+    }
+  return b;
+}
+
+bool WriteDng(const QString& path, const DngSpec& spec) {
+  TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+  if (!t) return false;
+  uint64_t exifOffset = 0;
+  if (spec.exif) {
+    // The Exif directory goes first; the main directory then points to it.
+    if (TIFFCreateEXIFDirectory(t) != 0) return TIFFClose(t), false;
+    static uint16_t iso[1] = {400};
+    TIFFSetField(t, EXIFTAG_ISOSPEEDRATINGS, 1, iso);
+    TIFFSetField(t, EXIFTAG_FNUMBER, 5.6);
+    TIFFSetField(t, EXIFTAG_EXPOSURETIME, 1.0 / 250);
+    TIFFSetField(t, EXIFTAG_FOCALLENGTH, 50.0);
+    TIFFSetField(t, EXIFTAG_WHITEBALANCE, 1);
+    TIFFSetField(t, EXIFTAG_FLASH, 16);
+    TIFFSetField(t, EXIFTAG_COLORSPACE, 1);
+    TIFFSetField(t, EXIFTAG_SCENECAPTURETYPE, 2);
+    if (!spec.dateTimeOriginal.isEmpty()) TIFFSetField(t, EXIFTAG_DATETIMEORIGINAL, spec.dateTimeOriginal.constData());
+    QByteArray comment;
+    if (!spec.userComment.isEmpty()) {
+      comment = QByteArray("ASCII\0\0\0", 8) + spec.userComment;
+      TIFFSetField(t, EXIFTAG_USERCOMMENT, uint32_t(comment.size()), comment.constData());
+    }
+    if (!TIFFWriteCustomDirectory(t, &exifOffset)) return TIFFClose(t), false;
+    TIFFFreeDirectory(t);  // the Exif directory's values, which TIFFCreateDirectory would leak
+    TIFFCreateDirectory(t);
+  }
+  const int W = spec.width, H = spec.height;
+  TIFFSetField(t, TIFFTAG_SUBFILETYPE, 0);
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, W);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, H);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_CFA);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, H);
+  if (spec.orientation > 0) TIFFSetField(t, TIFFTAG_ORIENTATION, spec.orientation);
+  if (!spec.make.isEmpty()) TIFFSetField(t, TIFFTAG_MAKE, spec.make.constData());
+  if (!spec.model.isEmpty()) TIFFSetField(t, TIFFTAG_MODEL, spec.model.constData());
+  if (!spec.dateTime.isEmpty()) TIFFSetField(t, TIFFTAG_DATETIME, spec.dateTime.constData());
+  if (spec.exif) TIFFSetField(t, TIFFTAG_EXIFIFD, exifOffset);
+  static const uint16_t dim[2] = {2, 2};
+  TIFFSetField(t, TIFFTAG_CFAREPEATPATTERNDIM, dim);
+  static const uint8_t pattern[4] = {0, 1, 1, 2};  // R G / G B
+  TIFFSetField(t, TIFFTAG_CFAPATTERN, 4, pattern);
+  static const uint8_t version[4] = {1, 4, 0, 0};
+  TIFFSetField(t, TIFFTAG_DNGVERSION, version);
+  TIFFSetField(t, TIFFTAG_UNIQUECAMERAMODEL, spec.model.isEmpty() ? "Test" : spec.model.constData());
+  // XYZ to linear sRGB: the sensor sees sRGB primaries.
+  static const float matrix[9] = {3.2406f, -1.5372f, -0.4986f, -0.9689f, 1.8758f, 0.0415f, 0.0557f, -0.2040f, 1.0570f};
+  TIFFSetField(t, TIFFTAG_COLORMATRIX1, 9, matrix);
+  TIFFSetField(t, TIFFTAG_CALIBRATIONILLUMINANT1, 21);
+  static const float neutral[3] = {1, 1, 1};
+  TIFFSetField(t, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
+  static const uint32_t white[1] = {4095};
+  TIFFSetField(t, TIFFTAG_WHITELEVEL, 1, white);
+  // Linear levels of the four quadrants.
+  static const float kLevels[4][3] = {{0.9f, 0.05f, 0.05f}, {0.05f, 0.9f, 0.05f}, {0.05f, 0.05f, 0.9f}, {0.9f, 0.9f, 0.9f}};
+  std::vector<uint16_t> row(static_cast<std::size_t>(W));
+  for (int y = 0; y < H; ++y) {
+    for (int x = 0; x < W; ++x) {
+      const int filter = (y & 1) ? ((x & 1) ? 2 : 1) : ((x & 1) ? 1 : 0);
+      row[std::size_t(x)] = uint16_t(kLevels[QuadrantOf(x, y, W, H)][filter] * 4095);
+    }
+    if (TIFFWriteScanline(t, row.data(), uint32_t(y), 0) < 0) return TIFFClose(t), false;
+  }
+  TIFFClose(t);
+  return true;
+}
+
+bool CutSensorData(const QString& path, int keepBytes) {
+  QByteArray b = ReadBytes(path);
+  if (b.size() < 16 || !b.startsWith("II*")) return false;
+  // Find the directory that holds the sensor data (the last one libtiff wrote).
+  const std::uint32_t ifd = Get32Le(b, 4);
+  if (qsizetype(ifd) + 2 > b.size()) return false;
+  std::uint16_t count;
+  std::memcpy(&count, b.constData() + ifd, 2);
+  qsizetype offsetAt = -1, countAt = -1;
+  for (int i = 0; i < count; ++i) {
+    const qsizetype e = ifd + 2 + 12 * i;
+    std::uint16_t tag, type;
+    std::memcpy(&tag, b.constData() + e, 2);
+    std::memcpy(&type, b.constData() + e + 2, 2);
+    if (type != 4) continue;
+    if (tag == 273) offsetAt = e + 8;
+    if (tag == 279) countAt = e + 8;
+  }
+  if (offsetAt < 0 || countAt < 0) return false;
+  const std::uint32_t dataAt = Get32Le(b, offsetAt);
+  const QByteArray kept = b.mid(dataAt, keepBytes);
+  Set32Le(b, offsetAt, std::uint32_t(b.size()));
+  Set32Le(b, countAt, std::uint32_t(kept.size()));
+  return WriteBytes(path, b + kept);
+}
+
+bool TruncateFile(const QString& path, qint64 size) { return QFile::resize(path, size); }
+
+QByteArray TargaBytes(const TBitmap32& p, TargaKind kind) {
+  const int w = p.Width(), h = p.Height();
+  QByteArray b;
+  b += char(0);                                                       // no image id
+  b += char(0);                                                       // no palette
+  b += char(kind == TargaKind::Rle24 ? 10 : kind == TargaKind::Grey8 ? 3 : 2);
+  b += QByteArray(5, '\0');                                           // palette spec
+  Put16Le(b, 0);
+  Put16Le(b, 0);                                                      // origin
+  Put16Le(b, w);
+  Put16Le(b, h);
+  b += char(kind == TargaKind::Rgba32TopDown ? 32 : kind == TargaKind::Grey8 ? 8 : 24);
+  b += char(kind == TargaKind::Rgba32TopDown ? 0x28 : 0x00);          // top-down and 8 alpha bits, or bottom-up
+  const bool topDown = kind == TargaKind::Rgba32TopDown;
+  for (int r = 0; r < h; ++r) {
+    const int y = topDown ? r : h - 1 - r;
+    QByteArray row;
+    for (int x = 0; x < w; ++x) {
+      const TColor32 c = p.PixelPtr(x, y)[0];
+      if (kind == TargaKind::Grey8) {
+        row += char((RedComponent(c) * 30 + GreenComponent(c) * 59 + BlueComponent(c) * 11) / 100);
+        continue;
+      }
+      row += char(BlueComponent(c));
+      row += char(GreenComponent(c));
+      row += char(RedComponent(c));
+      if (kind == TargaKind::Rgba32TopDown) row += char(AlphaComponent(c));
+    }
+    if (kind != TargaKind::Rle24) {
+      b += row;
+      continue;
+    }
+    // Run packets of equal pixels (at most 128, within the row).
+    for (int x = 0; x < w;) {
+      int run = 1;
+      while (x + run < w && run < 128 && p.PixelPtr(x + run, y)[0] == p.PixelPtr(x, y)[0]) ++run;
+      b += char(0x80 | (run - 1));
+      b += row.mid(qsizetype(x) * 3, 3);
+      x += run;
+    }
+  }
+  return b;
+}
+
+QByteArray PhotoshopBytes(const TBitmap32& p, bool rle, bool alpha) {
+  const int w = p.Width(), h = p.Height(), channels = alpha ? 4 : 3;
+  QByteArray b("8BPS");
+  Put16Be(b, 1);
+  b += QByteArray(6, '\0');
+  Put16Be(b, channels);
+  Put32Be(b, std::uint32_t(h));
+  Put32Be(b, std::uint32_t(w));
+  Put16Be(b, 8);
+  Put16Be(b, 3);  // RGB
+  Put32Be(b, 0);  // colour mode data
+  Put32Be(b, 0);  // image resources
+  Put32Be(b, 0);  // layers and masks
+  Put16Be(b, rle ? 1 : 0);
+  QList<QByteArray> rows;
+  for (int c = 0; c < channels; ++c)
+    for (int y = 0; y < h; ++y) {
+      QByteArray row;
+      for (int x = 0; x < w; ++x) {
+        const TColor32 v = p.PixelPtr(x, y)[0];
+        const int a = alpha ? AlphaComponent(v) : 255;
+        // The composite is stored matted against white, as Photoshop writes it.
+        const auto matted = [a](int colour) { return char((colour * a + 255 * (255 - a) + 127) / 255); };
+        row += c == 0 ? matted(RedComponent(v)) : c == 1 ? matted(GreenComponent(v)) : c == 2 ? matted(BlueComponent(v))
+                                                                                        : char(a);
+      }
+      rows << (rle ? PackBits(row) : row);
+    }
+  if (rle)
+    for (const QByteArray& r : rows) Put16Be(b, int(r.size()));
+  for (const QByteArray& r : rows) b += r;
+  return b;
+}
+
+bool WriteJpeg2000(const QString& path, const TBitmap32& p, bool jp2, bool grey) {
+  const int w = p.Width(), h = p.Height(), n = grey ? 1 : 3;
+  opj_image_cmptparm_t parms[3];
+  std::memset(parms, 0, sizeof parms);
+  for (int c = 0; c < n; ++c) {
+    parms[c].dx = parms[c].dy = 1;
+    parms[c].w = OPJ_UINT32(w);
+    parms[c].h = OPJ_UINT32(h);
+    parms[c].prec = 8;
+    parms[c].sgnd = 0;
+  }
+  opj_image_t* image = opj_image_create(OPJ_UINT32(n), parms, grey ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB);
+  if (!image) return false;
+  image->x0 = image->y0 = 0;
+  image->x1 = OPJ_UINT32(w);
+  image->y1 = OPJ_UINT32(h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const TColor32 v = p.PixelPtr(x, y)[0];
+      const std::size_t i = std::size_t(y) * std::size_t(w) + std::size_t(x);
+      if (grey) {
+        image->comps[0].data[i] = (RedComponent(v) * 30 + GreenComponent(v) * 59 + BlueComponent(v) * 11) / 100;
+      } else {
+        image->comps[0].data[i] = RedComponent(v);
+        image->comps[1].data[i] = GreenComponent(v);
+        image->comps[2].data[i] = BlueComponent(v);
+      }
+    }
+  opj_cparameters_t parameters;
+  opj_set_default_encoder_parameters(&parameters);
+  parameters.tcp_numlayers = 1;
+  parameters.tcp_rates[0] = 0;  // lossless
+  parameters.cp_disto_alloc = 1;
+  parameters.numresolution = 3;
+  opj_codec_t* codec = opj_create_compress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
+  bool ok = codec && opj_setup_encoder(codec, &parameters, image);
+  opj_stream_t* stream = ok ? opj_stream_create_default_file_stream(QFile::encodeName(path).constData(), OPJ_FALSE)
+                            : nullptr;
+  ok = ok && stream && opj_start_compress(codec, image, stream) && opj_encode(codec, stream) &&
+       opj_end_compress(codec, stream);
+  if (stream) opj_stream_destroy(stream);
+  if (codec) opj_destroy_codec(codec);
+  opj_image_destroy(image);
+  return ok;
+}
+
+QByteArray ReadBytes(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll();
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+}  // namespace rawtest

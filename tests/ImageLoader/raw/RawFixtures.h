@@ -1,0 +1,79 @@
+#pragma once
+// Fixture files for the RAW, Targa, Photoshop and JPEG 2000 tests, all made
+// here: DNG files written with libtiff (colour filter array data, maker,
+// orientation, EXIF), Targa and Photoshop files written byte by byte, JPEG
+// 2000 files encoded with OpenJPEG.
+//
+// Every picture shows four quadrants in its stored orientation: top-left
+// red, top-right green, bottom-left blue, bottom-right white.
+#include "ImageLoader/loaders/LoadStatus.h"
+#include "engine/bitmap/Bitmap32.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+inline void PrintTo(TLoadStatus s, std::ostream* os) { *os << LoadStatusName(s); }
+
+namespace rawtest {
+
+inline constexpr TColor32 kRed = 0xFFE61A1A;
+inline constexpr TColor32 kGreen = 0xFF1AE61A;
+inline constexpr TColor32 kBlue = 0xFF1A1AE6;
+inline constexpr TColor32 kWhite = 0xFFE6E6E6;
+
+// The quadrant colours as the upright picture shows them, row by row:
+// top-left, top-right, bottom-left, bottom-right.
+struct Corners {
+  TColor32 topLeft, topRight, bottomLeft, bottomRight;
+};
+// The stored quadrants after the turn that EXIF orientation 1, 3, 6 or 8 asks for.
+Corners UprightCorners(int orientation);
+// The quadrant colour nearest to c.
+TColor32 Nearest(TColor32 c);
+// The nearest quadrant colours sampled well inside each quadrant.
+Corners CornersOf(const TBitmap32& b);
+std::ostream& operator<<(std::ostream& os, const Corners& c);
+inline bool operator==(const Corners& a, const Corners& b) {
+  return a.topLeft == b.topLeft && a.topRight == b.topRight && a.bottomLeft == b.bottomLeft &&
+         a.bottomRight == b.bottomRight;
+}
+
+TBitmap32 Quadrants(int width, int height, bool alphaRamp = false);
+
+struct DngSpec {
+  int width = 64;
+  int height = 48;
+  QByteArray make = "Pictavo";
+  QByteArray model = "Test Body";
+  int orientation = 1;  // 0: no tag
+  QByteArray dateTime = "2009:03:07 09:05:02";       // IFD0 DateTime; empty: none
+  QByteArray dateTimeOriginal = "2009-03-07 09:05:02";  // Exif IFD; empty: none
+  bool exif = true;  // an Exif IFD: ISO 400, f/5.6, 1/250 s, 50 mm, manual white balance, flash 16, sRGB, portrait
+  QByteArray userComment;  // Exif IFD, with the ASCII character code; empty: none
+};
+// A DNG file of spec.width x spec.height sensor pixels (RGGB, 12 bits in 16).
+bool WriteDng(const QString& path, const DngSpec& spec);
+
+// Keeps only keepBytes of the sensor data, at the very end of the file,
+// and says so in the directory: LibRaw opens the file and runs out of data
+// while decoding.
+bool CutSensorData(const QString& path, int keepBytes);
+// Cuts the file to size bytes.
+bool TruncateFile(const QString& path, qint64 size);
+
+enum class TargaKind { Rgb24BottomUp, Rgba32TopDown, Rle24, Grey8 };
+QByteArray TargaBytes(const TBitmap32& picture, TargaKind kind);
+// An RGB Photoshop file (raw or RLE composite, 8 bits); with alpha, a fourth
+// channel, the colours matted against white as Photoshop stores them.
+QByteArray PhotoshopBytes(const TBitmap32& picture, bool rle, bool alpha);
+// A JP2 file (or a raw J2K codestream), lossless; grey writes one component.
+bool WriteJpeg2000(const QString& path, const TBitmap32& picture, bool jp2, bool grey = false);
+
+QByteArray ReadBytes(const QString& path);
+bool WriteBytes(const QString& path, const QByteArray& bytes);
+
+}  // namespace rawtest

@@ -176,6 +176,10 @@ TEST_F(Program, TheExecutableRunsABatch) {
   EXPECT_EQ(PictureSize(Path("out/a_web.jpg")), QSize(200, 150));
   EXPECT_EQ(PictureSize(Path("out/b_web.jpg")), QSize(150, 200));
   EXPECT_TRUE(SessionLog().contains("2 images processed in 00:00:01."));
+  // The ready-made profiles beside the program became the user's.
+  QFile profiles(Path("data/Qel/resizer_profiles.ini"));
+  ASSERT_TRUE(profiles.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(profiles.readAll().contains("[Web (800x600)]"));
 
   // Again: the outputs exist, and without a display nobody can be asked,
   // so the batch stops at the first conflict and says why.

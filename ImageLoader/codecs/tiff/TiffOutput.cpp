@@ -1,6 +1,7 @@
 #include "ImageLoader/codecs/tiff/TiffOutput.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -77,6 +78,15 @@ bool IsSigned(TIFFDataType t) {
   return t == TIFF_SBYTE || t == TIFF_SSHORT || t == TIFF_SLONG || t == TIFF_SLONG8 || t == TIFF_SRATIONAL;
 }
 
+bool FitsInteger(double v, int store, bool sign) {
+  if (!(v == v)) return false;  // NaN
+  const int bits = store * 8;
+  if (bits <= 0 || bits > 64) return false;
+  const double lo = sign ? -std::ldexp(1.0, bits - 1) : 0.0;
+  const double hi = sign ? std::ldexp(1.0, bits - 1) : std::ldexp(1.0, bits);
+  return v >= lo && v < hi;
+}
+
 // Sets one tag in the current directory through libtiff's description of
 // the field, converting the values to the form its setter expects.
 bool SetTag(TIFF* tif, const TiffTag& t) {
@@ -107,6 +117,9 @@ bool SetTag(TIFF* tif, const TiffTag& t) {
     uint8_t* p = buf.data() + size_t(i) * size_t(store);
     const bool raw = (t.type == TIFF_BYTE || t.type == TIFF_UNDEFINED || t.type == TIFF_SBYTE) && store == 1;
     const double v = Value(t, i);
+    // A value the field's type cannot hold is refused rather than wrapped:
+    // the conversion would be undefined and the tag would lie.
+    if (!raw && !real && !FitsInteger(v, store, sign)) return false;
     if (raw) {
       *p = t.value[i];
     } else if (store == 1) {

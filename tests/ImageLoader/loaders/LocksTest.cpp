@@ -29,7 +29,8 @@ TEST(QELMutexTest, ANamedMutexExcludesOtherThreadsAndLivesInTheRuntimeFolder) {
   TQELMutex b("TQELiemLoader");
   const QString lockFile = plat::NamedLock::LockFilePath("TQELiemLoader");
   EXPECT_TRUE(lockFile.startsWith(plat::QelRuntimeFolder() + '/'));
-  EXPECT_FALSE(lockFile.startsWith("/tmp/"));
+  // Never a fixed, shared name straight in /tmp, whatever the test home is.
+  EXPECT_NE(QFileInfo(lockFile).absolutePath(), QStringLiteral("/tmp"));
   EXPECT_TRUE(a.IsSystemWide());
 
   a.Acquire();

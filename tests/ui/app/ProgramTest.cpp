@@ -2,12 +2,16 @@
 // once as the real executable.
 #include "tests/ui/batch/BatchFixture.h"
 
+#include "ImageLoader/loaders/IJL2.h"
 #include "ipp/resize/ipp_resize.h"
 #include "platform/registry.h"
 #include "ui/app/Program.h"
 #include "ui/batch/BatchRunner.h"
 
+#include <QCheckBox>
 #include <QDir>
+#include <algorithm>
+#include <QLabel>
 #include <QFile>
 #include <QProcess>
 #include <QTimer>
@@ -64,7 +68,7 @@ TEST_F(Program, RunProcessesTheFolderAndEnds) {
   WritePicture(Path("pics/sub/c.jpg"), 800, 600);
   QDir().mkpath(Path("out"));
   const int code = Run({"-run", "-w=320", "-h=240", "-mask=%F_small", "-dest=" + Path("out"), "-autoclose",
-                        Path("pics")});
+                        "-details", Path("pics")});
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(ui_.messages.empty()) << ui_.MessageTexts().join(" | ").toStdString();
   EXPECT_EQ(PictureSize(Path("out/a_small.jpg")), QSize(320, 240));
@@ -72,6 +76,7 @@ TEST_F(Program, RunProcessesTheFolderAndEnds) {
   // Sub-folders only when asked for.
   EXPECT_FALSE(QFile::exists(Path("out/c_small.jpg")));
   EXPECT_TRUE(program_->Main()->isHidden());
+  EXPECT_TRUE(program_->Progress()->DetailsShown());
 
   // The session log is written at the end and holds the whole batch.
   program_.reset();
@@ -156,6 +161,62 @@ TEST_F(Program, ResamplingLibraryWithoutItsExports) {
   EXPECT_EQ(program_->Main(), nullptr);  // no window was created
 }
 #endif
+
+// The optional libraries: the auto-enhance option is offered only with the
+// correction library; without the JPEG library binding the log says so and
+// the start goes on.
+TEST_F(Program, OptionalLibraries) {
+  WritePicture(Path("pics/a.jpg"), 40, 30);
+  struct Case {
+    const char* correction;  // folder of the correction library to place beside the program
+    bool offered;
+    const char* message;
+  } const cases[] = {
+      {"", false, ""},
+#ifdef PCC_STANDIN_DIR
+      {PCC_STANDIN_DIR, true, ""},
+      {PCC_STANDIN_INCOMPLETE_DIR, false, "Unable to import function _PerfectlyClearComprehensive in"},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.correction);
+    const QString folder = Path(QString("prog%1").arg(&c - cases));
+    QDir().mkpath(folder);
+    ASSERT_TRUE(QFile::copy(binDir_ + "/libqelptv.so", folder + "/libqelptv.so"));
+    if (*c.correction) {
+      ASSERT_TRUE(QFile::copy(QString(c.correction) + "/libPerfectlyClearComprehensive.so",
+                              folder + "/libPerfectlyClearComprehensive.so"));
+    }
+    ui_.messages.clear();
+    SetIjlAvailableForTests(false);
+    TProgramOptions o;
+    o.Arguments = {Path("pics")};
+    o.LibraryFolder = folder;
+    o.Ui = &ui_;
+    program_ = std::make_unique<TProgram>(o);
+    program_->Start();
+    program_->FirstActivation();
+    SetIjlAvailableForTests(true);
+    ASSERT_FALSE(program_->Ended());
+    EXPECT_EQ(!program_->Main()->ckAutoEnhance->isHidden(), c.offered);
+    EXPECT_EQ(!program_->Main()->lbPcInfo->isHidden(), c.offered);
+    if (*c.message) {
+      ASSERT_EQ(ui_.messages.size(), 1u);
+      EXPECT_TRUE(ui_.messages[0].text.startsWith(c.message)) << ui_.messages[0].text.toStdString();
+      EXPECT_EQ(ui_.messages[0].title, "Error");
+      EXPECT_EQ(ui_.messages[0].icon, TMsgIcon::Error);
+    } else {
+      EXPECT_TRUE(ui_.messages.empty());
+    }
+    const QList<TLoggedEvent> events = program_->Progress()->Log.Events();
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const TLoggedEvent& e) {
+      return e.Severity == EVT_WARNING && e.Text == "Warning: Unable to load IJL2";
+    }));
+    program_->Main()->close();
+    EXPECT_EQ(program_->Exec(), 0);
+    program_.reset();
+  }
+}
 
 // The deliverable itself, as a user runs it without a display.
 TEST_F(Program, TheExecutableRunsABatch) {

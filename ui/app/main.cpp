@@ -3,6 +3,22 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
+namespace {
+
+QtMessageHandler g_qtHandler = nullptr;
+
+// Without a display, Qt's offscreen platform reports for every window of a
+// fixed size that it cannot pass size hints on: no news to anyone.
+void QuietHeadlessNoise(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.contains(QStringLiteral("propagateSizeHints"))) return;
+  if (g_qtHandler) g_qtHandler(type, context, message);
+  else std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   // The program ends when its main window closes, not when the last window
@@ -13,6 +29,7 @@ int main(int argc, char* argv[]) {
   options.Arguments = QCoreApplication::arguments().mid(1);
   const QString platform = QGuiApplication::platformName();
   options.Headless = platform == u"offscreen" || platform == u"minimal";
+  if (options.Headless) g_qtHandler = qInstallMessageHandler(QuietHeadlessNoise);
 
   TProgram program(std::move(options));
   program.Start();

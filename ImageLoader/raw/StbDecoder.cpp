@@ -22,17 +22,30 @@ std::uint32_t Be32(const std::uint8_t* p) {
 
 CodecResult Fail(CodecStatus status, const std::string& reason) { return CodecResult::Failure(status, reason); }
 
+// A Photoshop composite with transparency stores each colour blended over
+// white; this gives the colour back (clamped: a pixel no white matte
+// explains comes out black rather than wrapped).
+std::uint8_t Unmatte(std::uint8_t colour, std::uint8_t alpha) {
+  const int v = 255 - ((255 - colour) * 255 + alpha / 2) / alpha;
+  return std::uint8_t(std::clamp(v, 0, 255));
+}
+
 // stb's R, G, B, A bytes into the bitmap's B, G, R, A pixels.
 CodecResult Decode(const std::uint8_t* data, std::size_t size, TBitmap32& bitmap, const char* format,
-                   bool partial) {
+                   bool partial, bool photoshop = false, bool matted = false) {
   int w = 0, h = 0;
-  std::unique_ptr<std::uint8_t, void (*)(std::uint8_t*)> pixels(stb::LoadRgba(data, size, w, h), stb::Free);
+  std::unique_ptr<std::uint8_t, void (*)(std::uint8_t*)> pixels(
+      photoshop ? stb::LoadPhotoshopRgba(data, size, w, h) : stb::LoadTargaRgba(data, size, w, h), stb::Free);
   if (!pixels) return Fail(CodecStatus::Corrupt, std::string(format) + " picture: " + stb::Reason());
   if (!bitmap.SetSizeUninitialized(w, h))
     return Fail(CodecStatus::OutOfMemory, std::string("out of memory for a ") + format + " picture");
   const std::uint8_t* p = pixels.get();
   TColor32* out = bitmap.Bits();
-  for (std::size_t i = 0, n = bitmap.PixelCount(); i < n; ++i, p += 4) out[i] = Color32(p[0], p[1], p[2], p[3]);
+  for (std::size_t i = 0, n = bitmap.PixelCount(); i < n; ++i, p += 4) {
+    const std::uint8_t a = p[3];
+    if (matted && a != 0 && a != 255) out[i] = Color32(Unmatte(p[0], a), Unmatte(p[1], a), Unmatte(p[2], a), a);
+    else out[i] = Color32(p[0], p[1], p[2], a);
+  }
   if (partial)
     return Fail(CodecStatus::Partial, std::string(format) + " picture: the data ends early");
   return {};
@@ -41,7 +54,7 @@ CodecResult Decode(const std::uint8_t* data, std::size_t size, TBitmap32& bitmap
 }  // namespace
 
 bool ReadTargaSize(const std::uint8_t* data, std::size_t size, int& width, int& height) {
-  if (size < 18 || !stb::Info(data, size, width, height)) return false;
+  if (size < 18 || !stb::TargaInfo(data, size, width, height)) return false;
   return true;
 }
 
@@ -58,7 +71,7 @@ CodecResult DecodeTarga(const std::uint8_t* data, std::size_t size, std::int64_t
   bitmap.Delete();
   if (!data || size < 18) return Fail(CodecStatus::Corrupt, "Targa picture: the file is too short");
   int w = 0, h = 0;
-  if (!stb::Info(data, size, w, h))
+  if (!stb::TargaInfo(data, size, w, h))
     return Fail(CodecStatus::Corrupt, "Targa picture: unsupported or damaged header");
   if (CodecResult r = CheckPictureSize(w, h, maxPixels, "Targa"); !r) return r;
   const int type = data[2];
@@ -135,7 +148,7 @@ CodecResult DecodePhotoshop(const std::uint8_t* data, std::size_t size, std::int
     return Fail(CodecStatus::UnsupportedFormat, "Photoshop picture: compression " + std::to_string(compression) +
                                                     " is not supported");
   }
-  const CodecResult r = Decode(data, size, bitmap, "Photoshop", partial);
+  const CodecResult r = Decode(data, size, bitmap, "Photoshop", partial, true, channels >= 4);
   if (!r.Succeeded()) bitmap.Delete();
   return r;
 }

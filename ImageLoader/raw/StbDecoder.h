@@ -8,7 +8,9 @@
 // ends inside its pixel data gives a picture with the missing part black
 // and the status Partial; one too short to hold even the smallest possible
 // data is Corrupt. Photoshop files are read in RGB colour mode only (the
-// composite as stb reads it), 8 or 16 bits per channel, raw or RLE.
+// composite image), 8 or 16 bits per channel raw, or 8 bits RLE; with a
+// fourth channel the composite's colours are taken off the white matte that
+// Photoshop blends them over.
 #include "ImageLoader/codecs/CodecResult.h"
 #include "engine/bitmap/Bitmap32.h"
 

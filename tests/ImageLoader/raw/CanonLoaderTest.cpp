@@ -10,6 +10,8 @@
 #include "ImageLoader/raw/RawLoaders.h"
 #include "tests/ImageLoader/raw/RawFixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <QTemporaryDir>
 
 #include <cmath>

@@ -4,6 +4,8 @@
 #include "ImageLoader/raw/PackFormat.h"
 #include "tests/ImageLoader/raw/RawFixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <QTemporaryDir>
 
 using namespace rawtest;
@@ -131,6 +133,24 @@ TEST(TargaAndPhotoshop, DamagedFilesFailOrLoadPartly) {
       EXPECT_TRUE(b.Empty()) << c.what;
     }
   }
+}
+
+TEST(TargaAndPhotoshop, ColoursNoWhiteMatteExplainsAreClamped) {
+  // A half-transparent pixel stored darker than any colour blended over
+  // white could be: its colour comes out black, not wrapped around.
+  TBitmap32 picture = Quadrants(4, 2);
+  picture.Clear(0xFF000000u);
+  QByteArray psd = PhotoshopBytes(picture, false, true);
+  const qsizetype planes = 26 + 12 + 2, pixels = 8;
+  psd[planes] = 0;                         // red of pixel (0, 0)
+  psd[planes + 3 * pixels] = char(128);   // its alpha
+  psd[planes + 1] = char(200);             // pixel (1, 0): red 200 over white at alpha 128
+  psd[planes + 3 * pixels + 1] = char(128);
+  TBitmap32 b;
+  ASSERT_TRUE(Decode(psd, b, QStringLiteral("m.psd")).Succeeded());
+  EXPECT_EQ(RedComponent(b.PixelPtr(0, 0)[0]), 0);
+  EXPECT_EQ(AlphaComponent(b.PixelPtr(0, 0)[0]), 128);
+  EXPECT_NEAR(RedComponent(b.PixelPtr(1, 0)[0]), 145, 1);  // 255 - (255 - 200) * 255 / 128
 }
 
 TEST(TargaAndPhotoshop, ThePixelCapIsCheckedFirst) {

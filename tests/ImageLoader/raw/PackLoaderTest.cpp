@@ -7,7 +7,10 @@
 #include "ImageLoader/raw/QELiemLoader.h"
 #include "tests/ImageLoader/raw/RawFixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <QDate>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -258,6 +261,26 @@ TEST_F(PackLoader, DecodesTakeTheSystemWideLock) {
   SetPackDecodeHook({});
   EXPECT_EQ(whileHeld, 0);
   EXPECT_EQ(events, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PackLoader, NoPlugInIsLoadedFromTheCurrentFolder) {
+  // Files named like the pack's plug-ins, planted where a search by bare
+  // name would look first, are never loaded.
+  for (const auto& plugin : pack::PackPlugins())
+    WriteBytes(dir_.filePath(QString::fromLatin1(plugin.Name)), QByteArray("\x7F" "ELF", 4) + QByteArray(64, '\0'));
+  const QString old = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+  TBitmap32 b;
+  const TLoadStatus status = loader_.LoadFromFile(&b, Dng(QStringLiteral("c.dng")), lmFull);
+  QDir::setCurrent(old);
+  EXPECT_EQ(status, lsLoaded);
+  const QByteArray maps = ReadBytes(QStringLiteral("/proc/self/maps"));
+  ASSERT_FALSE(maps.isEmpty());
+  for (const auto& plugin : pack::PackPlugins()) EXPECT_FALSE(maps.contains(plugin.Name)) << plugin.Name;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // after the other, never at the same time.
 #include "tests/ImageLoader/raw/RawFixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>

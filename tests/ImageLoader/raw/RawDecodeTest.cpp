@@ -10,6 +10,8 @@
 #include "ImageLoader/codecs/Codec.h"
 #include "tests/ImageLoader/raw/RawFixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QTemporaryDir>
 

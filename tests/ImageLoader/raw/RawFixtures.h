@@ -12,8 +12,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <gtest/gtest.h>
-
 #include <ostream>
 
 inline void PrintTo(TLoadStatus s, std::ostream* os) { *os << LoadStatusName(s); }

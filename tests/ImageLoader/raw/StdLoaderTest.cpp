@@ -5,6 +5,8 @@
 #include "platform/files.h"
 #include "tests/ImageLoader/raw/RawFixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <QBuffer>
 #include <QDateTime>
 #include <QFile>

@@ -1,9 +1,12 @@
 #include "engine/loading/SourceProbe.h"
 
 #include "ImageLoader/codecs/Codec.h"
+#include "ImageLoader/raw/PackSourceProbe.h"
 #include "support/fileutils/wide_paths.h"
 
 #include <QFile>
+
+#include <algorithm>
 
 TSourceFormat SourceFormatFromExtension(const QString& path) {
   const QString ext = WideExtractFileExt(path).toLower();
@@ -17,6 +20,15 @@ TSourceFormat SourceFormatFromExtension(const QString& path) {
 
 TSourceInfo ProbeSource(const QString& path) {
   TSourceInfo out;
+  // Camera RAW files built on TIFF would pass the codec layer's probe as
+  // TIFF pictures: the image pack's own test goes first.
+  TPackSourceInfo pack;
+  if (ProbePackSource(path, pack)) {
+    out.Format = sfOther;
+    out.Width = std::max(pack.Width, 0);
+    out.Height = std::max(pack.Height, 0);
+    return out;
+  }
   codecs::ImageInfo info;
   const codecs::CodecResult r = codecs::ReadImageInfoFile(QFile::encodeName(path).toStdString(), info);
   switch (info.format) {

@@ -1,6 +1,7 @@
 #pragma once
 // What the worker knows of a source before decoding it: its format, by
 // content, else by extension, and its pixel size from the file's header.
+// Camera RAW, Photoshop, JPEG 2000 and Targa files are "other" sources.
 //
 // The format decides how the output is written when the format is "as
 // original": BMP, JPEG, GIF, PNG and TIFF sources keep their format; every

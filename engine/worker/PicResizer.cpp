@@ -2,6 +2,7 @@
 
 #include "ImageLoader/loaders/QELGDIPLoader.h"
 #include "ImageLoader/loaders/QELIJL2Loader.h"
+#include "ImageLoader/raw/RawLoaders.h"
 #include "engine/common/file_names.h"
 #include "engine/naming/OutputNaming.h"
 #include "engine/saving/FileDates.h"
@@ -116,10 +117,11 @@ bool TPicResizer::DoOverwriteCheck(QString& output) {
 TPicResizer::Work::Work(TPicResizer& o, TPicResizerHost& h) : owner(o), host(h) {
   src.DrawMode = TDrawMode::dmBlend;
   dst.DrawMode = TDrawMode::dmBlend;
-  // The order of trial. The camera RAW loaders join here, after the general
-  // loader, when they exist.
+  // The order of trial: the JPEG library, the general loader, then Canon
+  // RAW and the image pack.
   loaders.RegisterLoader(new TQELIJL2Loader, false);
   loaders.RegisterLoader(new TQELGDIPLoader, false);
+  RegisterRawLoaders(loaders);
 }
 
 TPicResizer::Work::~Work() = default;

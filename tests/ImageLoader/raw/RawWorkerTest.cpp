@@ -1,8 +1,9 @@
 // Camera RAW pictures through the whole batch: the worker loads them with
-// the loaders of this folder registered after its own, turns them by their
-// EXIF orientation and writes them upright.
+// the loaders of this folder (registered after its own two), turns them by
+// their EXIF orientation and writes them upright; "as original" writes them
+// as JPEG.
 #include "ImageLoader/codecs/Codec.h"
-#include "ImageLoader/raw/RawLoaders.h"
+#include "ImageLoader/loaders/QELImageLoaderFactory.h"
 #include "engine/worker/PicResizer.h"
 #include "ipp/resize/ipp_resize.h"
 #include "tests/ImageLoader/raw/RawFixtures.h"
@@ -51,10 +52,10 @@ class RawBatch : public ::testing::Test {
     s.Destination = dir_.filePath("out");
     return s;
   }
-  // Runs a batch with the RAW loaders registered as the program registers them.
+  // Runs a batch; the worker registers the RAW loaders after its own two.
   QStringList Run(const TBatchSettings& s) {
     TPicResizer worker(host_);
-    RegisterRawLoaders(worker.Loaders());
+    EXPECT_EQ(worker.Loaders().Count(), 4);
     worker.SetSettings(s);
     EXPECT_TRUE(worker.Start());
     worker.WaitFor();
@@ -128,8 +129,6 @@ TEST_F(RawBatch, AsOriginalWritesRawPicturesAsJpeg) {
   ASSERT_EQ(outputs.size(), 1);
   TBitmap32 b;
   const codecs::DecodeResult r = codecs::DecodeImageFile(QFile::encodeName(outputs[0]).toStdString(), b);
-  if (r.info.format == codecs::ImageFormat::Tiff)
-    GTEST_SKIP() << "the worker's format probe does not ask ProbePackSource first yet";
   EXPECT_EQ(r.info.format, codecs::ImageFormat::Jpeg) << outputs[0].toStdString();
   EXPECT_EQ(CornersOf(b), UprightCorners(1));
 }

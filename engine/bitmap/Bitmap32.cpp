@@ -26,6 +26,7 @@ TBitmap32::TBitmap32(TBitmap32&& other) noexcept
       bits_(std::move(other.bits_)),
       width_(std::exchange(other.width_, 0)),
       height_(std::exchange(other.height_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)),
       font_(std::move(other.font_)) {}
 
 TBitmap32& TBitmap32::operator=(TBitmap32&& other) noexcept {
@@ -37,6 +38,7 @@ TBitmap32& TBitmap32::operator=(TBitmap32&& other) noexcept {
     bits_ = std::move(other.bits_);
     width_ = std::exchange(other.width_, 0);
     height_ = std::exchange(other.height_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
     font_ = std::move(other.font_);
   }
   return *this;
@@ -58,14 +60,19 @@ bool TBitmap32::Allocate(int width, int height, bool zero) {
   if (width == 0 || !BitmapSizeAllowed(width, height)) {
     bits_.reset();
     width_ = height_ = 0;
+    capacity_ = 0;
     return width == 0;
   }
   const size_t pixels = size_t(width) * size_t(height);
-  if (!bits_ || pixels != PixelCount()) {
+  // A batch reuses its bitmaps for pictures of many sizes: keeping the larger
+  // buffer spares a fresh allocation and its page faults for every file.
+  if (!bits_ || pixels > capacity_) {
     bits_.reset();
     width_ = height_ = 0;
+    capacity_ = 0;
     bits_ = NewBuffer(pixels);
     if (!bits_) return false;
+    capacity_ = pixels;
   }
   if (zero) std::memset(bits_.get(), 0, pixels * 4);
   width_ = width;
@@ -77,6 +84,7 @@ void TBitmap32::Adopt(std::unique_ptr<TColor32[], FreeDeleter> bits, int width, 
   bits_ = std::move(bits);
   width_ = width;
   height_ = height;
+  capacity_ = bits_ ? size_t(width) * size_t(height) : 0;
 }
 
 bool TBitmap32::SetSize(int width, int height) { return Allocate(width, height, true); }

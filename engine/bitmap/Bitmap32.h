@@ -200,6 +200,7 @@ class TBitmap32 {
   std::unique_ptr<TColor32[], FreeDeleter> bits_;
   int width_ = 0;
   int height_ = 0;
+  size_t capacity_ = 0;  // pixels the buffer holds; at least Width() x Height()
   // Created and freed by Text.cpp alone, so plain pixel work never needs QtGui.
   mutable std::unique_ptr<TFont32, void (*)(TFont32*)> font_{nullptr, nullptr};
   mutable std::recursive_mutex mutex_;  // not moved: each bitmap has its own

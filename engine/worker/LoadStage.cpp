@@ -32,10 +32,14 @@ bool TPicResizer::Work::LoadIntoBitmap(const QString& path, const TDecodePlan& p
     realHeight = src.Height();
     if (plan.Reduced && probe.Width > 0 && probe.Height > 0 && plan.Scale > 1) {
       const int k = plan.Scale;
-      if (src.Width() == probe.Width / k && src.Height() == probe.Height / k) {
+      // JPEG's scaled decode rounds down, a half-size RAW decode rounds up.
+      const auto reducedSide = [k](int decoded, int full) {
+        return decoded == full / k || decoded == (full + k - 1) / k;
+      };
+      if (reducedSide(src.Width(), probe.Width) && reducedSide(src.Height(), probe.Height)) {
         realWidth = probe.Width;
         realHeight = probe.Height;
-      } else if (src.Width() == probe.Height / k && src.Height() == probe.Width / k) {
+      } else if (reducedSide(src.Width(), probe.Height) && reducedSide(src.Height(), probe.Width)) {
         // A loader that hands the picture over already turned.
         realWidth = probe.Height;
         realHeight = probe.Width;

@@ -44,6 +44,8 @@ QString SafeFileName(const QString& name) {
   return out;
 }
 
+}  // namespace
+
 int OpenLockFile(const QString& path) {
   if (path.isEmpty()) return -1;
   int fd = ::open(path.toUtf8().constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -55,8 +57,6 @@ int OpenLockFile(const QString& path) {
   }
   return fd;
 }
-
-}  // namespace
 
 NamedLock::Shared* NamedLock::SharedFor(const QString& name) {
   static std::mutex tableGuard;

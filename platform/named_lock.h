@@ -26,6 +26,11 @@
 
 namespace plat {
 
+// Opens, creating it when missing, a lock file of this user's: never through
+// a symbolic link (O_NOFOLLOW), mode 0600, and only a regular file that this
+// user owns. Answers the descriptor (close-on-exec), or -1.
+int OpenLockFile(const QString& path);
+
 class NamedLock {
  public:
   explicit NamedLock(const QString& name);

@@ -1,6 +1,7 @@
 #include "ImageLoader/loaders/FileAccessMutex.h"
 
 #include "platform/folders.h"
+#include "platform/named_lock.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -34,21 +35,9 @@ TLockTable& Table() {
   return *table;
 }
 
-int OpenLockFile(const QString& path) {
-  if (path.isEmpty()) return -1;
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 TFileLockHandle Lock(const QString& path, int operation) {
   if (!gLockingEnabled) return 0;
-  const int fd = OpenLockFile(FileLockPath(path));
+  const int fd = plat::OpenLockFile(FileLockPath(path));
   if (fd < 0) return 0;
   while (::flock(fd, operation) != 0) {
     if (errno != EINTR) {

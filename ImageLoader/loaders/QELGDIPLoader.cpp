@@ -6,7 +6,6 @@
 #include "ImageLoader/metadata/ExifConvert.h"
 #include "ImageLoader/metadata/ExifReader.h"
 #include "ImageLoader/metadata/SideStream.h"
-#include "ImageLoader/metadata/Xmp.h"
 #include "engine/bitmap/Bitmap32.h"
 
 #include <QBuffer>
@@ -104,10 +103,8 @@ TLoadStatus TQELGDIPLoader::GetInfo(TQELMetaData* Meta, const QString& FileName,
     // miExif stays set: a later loader may read EXIF again.
   }
   if (Flags & miXmp) {
-    bool failed = false;
-    if (ReadXmp(FileName, Meta, &failed)) Flags &= TMetaInfoFlags(~miXmp);
-    else if (failed) return lsUnsupported;
-    result = lsInfoRead;
+    result = ServeXmpRequest(Meta, FileName, Flags);
+    if (result == lsUnsupported) return result;
   }
   return result;
 }

@@ -5,7 +5,6 @@
 #include "ImageLoader/codecs/SafeFileWrite.h"
 #include "ImageLoader/codecs/bmp/BmpOutput.h"
 #include "ImageLoader/loaders/FileAccessMutex.h"
-#include "ImageLoader/loaders/TiffFieldFit.h"
 #include "ImageLoader/metadata/ExifWriter.h"
 #include "ImageLoader/metadata/Xmp.h"
 #include "engine/bitmap/Bitmap32.h"
@@ -53,7 +52,8 @@ bool WriteStream(QIODevice* stream, const char* data, qint64 size, QString& erro
 std::vector<codecs::TiffTag> TiffTags(const TExifItems& items, TExifIfd ifd) {
   std::vector<codecs::TiffTag> tags;
   for (const TExifItem& item : items) {
-    if (item.Ifd != ifd || !FitsLibTiffField(item)) continue;
+    // The TIFF encoder itself leaves out values its fields cannot hold.
+    if (item.Ifd != ifd) continue;
     codecs::TiffTag t;
     t.tag = item.Tag;
     t.type = item.Type;

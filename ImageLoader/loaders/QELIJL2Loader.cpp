@@ -5,7 +5,6 @@
 #include "ImageLoader/codecs/jpeg/JpegScale.h"
 #include "ImageLoader/loaders/FileExt.h"
 #include "ImageLoader/loaders/WFileStream.h"
-#include "ImageLoader/metadata/Xmp.h"
 #include "engine/bitmap/Bitmap32.h"
 #include "support/fileutils/wide_files.h"
 
@@ -130,10 +129,8 @@ TLoadStatus TQELIJL2Loader::GetInfo(TQELMetaData* Meta, const QString& FileName,
     result = lsInfoRead;
   }
   if (Flags & miXmp) {
-    bool failed = false;
-    if (ReadXmp(FileName, Meta, &failed)) Flags &= TMetaInfoFlags(~miXmp);
-    else if (failed) return lsUnsupported;
-    result = lsInfoRead;
+    result = ServeXmpRequest(Meta, FileName, Flags);
+    if (result == lsUnsupported) return result;
   }
   return result;
 }

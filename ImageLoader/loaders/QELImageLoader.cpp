@@ -1,6 +1,7 @@
 #include "ImageLoader/loaders/QELImageLoader.h"
 
 #include "ImageLoader/metadata/SideStream.h"
+#include "ImageLoader/metadata/Xmp.h"
 #include "engine/bitmap/Bitmap32.h"
 #include "support/fileutils/wide_files.h"
 #include "support/fileutils/wide_paths.h"
@@ -85,4 +86,14 @@ bool EnsureDirectory(const QString& Path) {
   if (parent.isEmpty() || parent == p) return false;
   if (!EnsureDirectory(parent)) return false;
   return WideCreateDirectory(p);
+}
+
+TLoadStatus TQELImageLoader::ServeXmpRequest(TQELMetaData* Meta, const QString& FileName, TMetaInfoFlags& Flags) {
+  bool failed = false;
+  if (ReadXmp(FileName, Meta, &failed)) {
+    Flags &= TMetaInfoFlags(~miXmp);
+  } else if (failed) {
+    return lsUnsupported;
+  }
+  return lsInfoRead;
 }

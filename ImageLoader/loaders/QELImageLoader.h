@@ -56,6 +56,12 @@ class TQELImageLoader {
   virtual TLoadStatus LoadFromFile(TBitmap32* Bitmap, const QString& FileName, TLoadMode Mode);
   // As LoadFromFile, from the whole content of Stream. Base: lsUnsupported.
   virtual TLoadStatus LoadFromStream(TBitmap32* Bitmap, QIODevice* Stream, TLoadMode Mode);
+
+ protected:
+  // The XMP request (miXmp) as the JPEG-reading loaders serve it: the
+  // packet into Meta, the bit cleared when one was found. lsInfoRead, or
+  // lsUnsupported when the file could not be read.
+  static TLoadStatus ServeXmpRequest(TQELMetaData* Meta, const QString& FileName, TMetaInfoFlags& Flags);
 };
 
 // The guarded load: lsUnsupported for a null Loader or Bitmap or a file the

@@ -13,6 +13,8 @@
 // own with three buttons and explanation labels. One instance lives for the
 // whole program; it is asked on the UI thread, modally, while the worker
 // waits for the answer.
+#include "engine/saving/OverwriteCheck.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -24,16 +26,6 @@ class QWidget;
 class TTextStorage;
 class TUiServices;
 
-// Answer codes of the dialog.
-enum TOverwriteAnswer : int {
-  oaCancel = 2,
-  oaOverwrite = 101,
-  oaSkip = 102,
-  oaRename = 103,
-  oaOverwriteAll = 111,
-  oaSkipAll = 112,
-  oaRenameAll = 113,
-};
 
 class TfrmOverwrite : public QDialog {
   Q_OBJECT

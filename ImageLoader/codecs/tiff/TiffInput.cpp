@@ -31,13 +31,20 @@ std::string Reason(const TiffStream& s, const char* fallback) {
 
 // How the samples of one pixel are laid out, for the direct path.
 struct Layout {
-  int spp;        // samples per pixel
+  int spp;        // samples per pixel in the file
+  int bytes;      // bytes per sample: 1 or 2
+  bool separate;  // one plane per sample
+  int used;       // samples the picture needs: colour, then alpha
   bool grey;      // 1 colour sample (else 3)
   bool invert;    // min-is-white
   int alpha;      // sample index of alpha, or -1
   bool premultiplied;
 };
 
+// 8- and 16-bit grey and RGB, interleaved or in planes, are read here rather
+// than by libtiff's RGBA reader: that one premultiplies every alpha, drops
+// the alpha of 16-bit grey and misplaces the pixels of partial 16-bit grey
+// tiles.
 bool DirectLayout(TIFF* tif, Layout& l) {
   uint16_t bps = 0, spp = 0, photometric = 0, planar = 0, format = SAMPLEFORMAT_UINT, compression = 0;
   TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
@@ -46,7 +53,8 @@ bool DirectLayout(TIFF* tif, Layout& l) {
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
   if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) return false;
-  if (bps != 8 || planar != PLANARCONFIG_CONTIG || format != SAMPLEFORMAT_UINT || spp < 1 || spp > 8) return false;
+  if ((bps != 8 && bps != 16) || format != SAMPLEFORMAT_UINT || spp < 1 || spp > 8) return false;
+  if (planar != PLANARCONFIG_CONTIG && planar != PLANARCONFIG_SEPARATE) return false;
   if (compression == COMPRESSION_OJPEG) return false;
   if (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) {
     l.grey = true;
@@ -58,6 +66,8 @@ bool DirectLayout(TIFF* tif, Layout& l) {
     return false;
   }
   l.spp = spp;
+  l.bytes = bps / 8;
+  l.separate = planar == PLANARCONFIG_SEPARATE;
   l.alpha = -1;
   l.premultiplied = false;
   const int colour = l.grey ? 1 : 3;
@@ -75,78 +85,169 @@ bool DirectLayout(TIFF* tif, Layout& l) {
     l.alpha = 3;  // RGB plus one undeclared sample: libtiff's reading is premultiplied alpha
     l.premultiplied = true;
   }
+  l.used = l.alpha >= 0 ? l.alpha + 1 : colour;
   return true;
 }
 
-inline uint8_t Unpremultiply(unsigned c, unsigned a) {
-  return a == 0 ? 0 : uint8_t(std::min(255u, (c * 255 + a / 2) / a));
-}
-
-void ConvertRun(const uint8_t* s, TColor32* out, int count, const Layout& l) {
-  for (int x = 0; x < count; ++x, s += l.spp) {
-    unsigned r, g, b;
+// One row of `count` pixels whose samples lie `stride` samples apart, of
+// type T (uint8_t or uint16_t, host order as libtiff hands them out).
+template <typename T>
+void ConvertRunOf(const uint8_t* src, int stride, TColor32* out, int count, const Layout& l) {
+  static constexpr uint64_t kMax = sizeof(T) == 1 ? 255 : 65535;
+  const auto sample = [](const uint8_t* p, int i) {
+    T v;
+    std::memcpy(&v, p + size_t(i) * sizeof(T), sizeof(T));
+    return uint64_t(v);
+  };
+  const auto unpremultiply = [](uint64_t c, uint64_t a) { return a == 0 ? 0 : std::min(kMax, (c * kMax + a / 2) / a); };
+  const auto to8 = [](uint64_t v) { return uint8_t(kMax == 255 ? v : (v * 255 + kMax / 2) / kMax); };
+  const size_t step = size_t(stride) * sizeof(T);
+  for (int x = 0; x < count; ++x, src += step) {
+    uint64_t r, g, b;
     if (l.grey) {
-      r = g = b = l.invert ? 255u - s[0] : s[0];
+      r = g = b = l.invert ? kMax - sample(src, 0) : sample(src, 0);
     } else {
-      r = s[0];
-      g = s[1];
-      b = s[2];
+      r = sample(src, 0);
+      g = sample(src, 1);
+      b = sample(src, 2);
     }
-    unsigned a = 255;
+    uint64_t a = kMax;
     if (l.alpha >= 0) {
-      a = s[l.alpha];
+      a = sample(src, l.alpha);
       if (l.premultiplied) {
-        r = Unpremultiply(r, a);
-        g = Unpremultiply(g, a);
-        b = Unpremultiply(b, a);
+        r = unpremultiply(r, a);
+        g = unpremultiply(g, a);
+        b = unpremultiply(b, a);
       }
     }
-    out[x] = Color32(uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a));
+    out[x] = Color32(to8(r), to8(g), to8(b), to8(a));
   }
 }
 
-// The direct path. Answers the number of rows or tiles that failed, or -1
-// when nothing could be read.
-int64_t ReadDirect(TIFF* tif, const Layout& l, TBitmap32& bmp) {
+void ConvertRun(const uint8_t* src, int stride, TColor32* out, int count, const Layout& l) {
+  if (l.bytes == 2)
+    ConvertRunOf<uint16_t>(src, stride, out, count, l);
+  else
+    ConvertRunOf<uint8_t>(src, stride, out, count, l);
+}
+
+// Interleaves `count` pixels of the used planes into `row`.
+void Interleave(const std::vector<std::vector<uint8_t>>& planes, size_t offset, int count, const Layout& l,
+                std::vector<uint8_t>& row) {
+  const size_t b = size_t(l.bytes);
+  for (int s = 0; s < l.used; ++s) {
+    const uint8_t* src = planes[size_t(s)].data() + offset;
+    uint8_t* dst = row.data() + size_t(s) * b;
+    for (int x = 0; x < count; ++x, src += b, dst += size_t(l.used) * b) std::memcpy(dst, src, b);
+  }
+}
+
+// Answers of the direct path besides a count of failed parts.
+constexpr int64_t kNothingRead = -1;
+constexpr int64_t kBlockTooLarge = -2;
+
+// The direct path over strips. Answers the number of rows (interleaved
+// samples) or strips (planes) that failed. `maxBlockBytes` bounds the
+// buffers of one strip of every plane together, as libtiff's own buffers are
+// bounded.
+int64_t ReadStrips(TIFF* tif, const Layout& l, TBitmap32& bmp, uint64_t maxBlockBytes) {
   const int w = bmp.Width(), h = bmp.Height();
   int64_t failed = 0, read = 0;
-  if (!TIFFIsTiled(tif)) {
-    std::vector<uint8_t> row(size_t(TIFFScanlineSize64(tif)));
-    if (row.size() < size_t(w) * size_t(l.spp)) return -1;
+  const uint64_t rowBytes = uint64_t(TIFFScanlineSize64(tif));
+  const uint64_t pixelBytes = uint64_t(l.separate ? 1 : l.spp) * uint64_t(l.bytes);
+  if (rowBytes < uint64_t(w) * pixelBytes) return kNothingRead;
+  if (!l.separate) {
+    std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
     for (int y = 0; y < h; ++y) {
       if (TIFFReadScanline(tif, row.data(), uint32_t(y), 0) < 0) {
         std::memset(bmp.ScanLine(y), 0, size_t(w) * 4);
         ++failed;
         continue;
       }
-      ConvertRun(row.data(), bmp.ScanLine(y), w, l);
+      ConvertRun(row.data(), l.spp, bmp.ScanLine(y), w, l);
       ++read;
     }
-    return read ? failed : -1;
+    return read ? failed : kNothingRead;
   }
+  // Planes: a strip of each used sample at a time, so that every strip is
+  // decoded once.
+  uint32_t rowsPerStrip = 0;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, uint32_t(h));
+  const uint64_t stripBytes = rowBytes * rowsPerStrip;
+  if (stripBytes * uint64_t(l.used) > maxBlockBytes) return kBlockTooLarge;
+  std::vector<std::vector<uint8_t>> planes(size_t(l.used), std::vector<uint8_t>(static_cast<size_t>(stripBytes)));
+  std::vector<uint8_t> row(size_t(w) * size_t(l.used) * size_t(l.bytes));
+  for (uint32_t y0 = 0; y0 < uint32_t(h); y0 += rowsPerStrip) {
+    const uint32_t rows = std::min<uint32_t>(rowsPerStrip, uint32_t(h) - y0);
+    bool ok = true;
+    for (int s = 0; s < l.used && ok; ++s) {
+      const tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y0, uint16_t(s)), planes[size_t(s)].data(),
+                                                tmsize_t(stripBytes));
+      ok = got >= 0 && uint64_t(got) >= rowBytes * rows;
+    }
+    for (uint32_t r = 0; r < rows; ++r) {
+      TColor32* out = bmp.ScanLine(int(y0 + r));
+      if (!ok) {
+        std::memset(out, 0, size_t(w) * 4);
+        continue;
+      }
+      Interleave(planes, size_t(r * rowBytes), w, l, row);
+      ConvertRun(row.data(), l.used, out, w, l);
+    }
+    ok ? ++read : ++failed;
+  }
+  return read ? failed : kNothingRead;
+}
+
+// The direct path over tiles. Answers the number of tiles that failed.
+int64_t ReadTiles(TIFF* tif, const Layout& l, TBitmap32& bmp, uint64_t maxBlockBytes) {
+  const int w = bmp.Width(), h = bmp.Height();
+  int64_t failed = 0, read = 0;
   uint32_t tw = 0, th = 0;
   TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
   TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
   const uint64_t tileBytes = uint64_t(TIFFTileSize64(tif));
   const uint64_t tileRow = uint64_t(TIFFTileRowSize64(tif));
-  if (tw == 0 || th == 0 || tileBytes == 0 || tileBytes > (uint64_t(256) << 20) ||
-      tileRow < uint64_t(tw) * uint64_t(l.spp) || tileBytes < tileRow * th)
-    return -1;
-  std::vector<uint8_t> tile(static_cast<size_t>(tileBytes));
+  const uint64_t pixelBytes = uint64_t(l.separate ? 1 : l.spp) * uint64_t(l.bytes);
+  const int planeCount = l.separate ? l.used : 1;
+  if (tw == 0 || th == 0 || tileBytes == 0 || tileRow < uint64_t(tw) * pixelBytes || tileBytes < tileRow * th)
+    return kNothingRead;
+  if (tileBytes * uint64_t(planeCount) > maxBlockBytes) return kBlockTooLarge;
+  std::vector<std::vector<uint8_t>> planes(size_t(planeCount), std::vector<uint8_t>(static_cast<size_t>(tileBytes)));
+  std::vector<uint8_t> row(l.separate ? size_t(tw) * size_t(l.used) * size_t(l.bytes) : 0);
   for (uint64_t ty = 0; ty < uint64_t(h); ty += th)
     for (uint64_t tx = 0; tx < uint64_t(w); tx += tw) {
       const int cols = int(std::min<uint64_t>(tw, uint64_t(w) - tx));
       const int rows = int(std::min<uint64_t>(th, uint64_t(h) - ty));
-      if (TIFFReadTile(tif, tile.data(), uint32_t(tx), uint32_t(ty), 0, 0) < 0) {
+      bool ok = true;
+      for (int s = 0; s < planeCount && ok; ++s)
+        ok = TIFFReadTile(tif, planes[size_t(s)].data(), uint32_t(tx), uint32_t(ty), 0, uint16_t(s)) >= 0;
+      if (!ok) {
         for (int r = 0; r < rows; ++r) std::memset(bmp.ScanLine(int(ty) + r) + tx, 0, size_t(cols) * 4);
         ++failed;
         continue;
       }
-      for (int r = 0; r < rows; ++r)
-        ConvertRun(tile.data() + size_t(r) * tileRow, bmp.ScanLine(int(ty) + r) + tx, cols, l);
+      for (int r = 0; r < rows; ++r) {
+        TColor32* out = bmp.ScanLine(int(ty) + r) + tx;
+        if (l.separate) {
+          Interleave(planes, size_t(r) * tileRow, cols, l, row);
+          ConvertRun(row.data(), l.used, out, cols, l);
+        } else {
+          ConvertRun(planes[0].data() + size_t(r) * tileRow, l.spp, out, cols, l);
+        }
+      }
       ++read;
     }
-  return read ? failed : -1;
+  return read ? failed : kNothingRead;
+}
+
+int64_t ReadDirect(TIFF* tif, const Layout& l, TBitmap32& bmp, uint64_t maxBlockBytes) {
+  return TIFFIsTiled(tif) ? ReadTiles(tif, l, bmp, maxBlockBytes) : ReadStrips(tif, l, bmp, maxBlockBytes);
+}
+
+inline uint8_t Unpremultiply(unsigned c, unsigned a) {
+  return a == 0 ? 0 : uint8_t(std::min(255u, (c * 255 + a / 2) / a));
 }
 
 // libtiff's RGBA reader: every variant it knows, rows as stored.
@@ -186,8 +287,9 @@ DecodeResult DecodeTiff(const uint8_t* data, size_t size, TBitmap32& bitmap, con
   TiffStream stream;
   stream.data = data;
   stream.size = data ? size : 0;
-  // libtiff's own buffers never need more than the file holds, bar a margin.
-  TiffPtr tif(OpenTiffReader(stream, std::max<uint64_t>(uint64_t(size) * 2, uint64_t(256) << 20)));
+  // Neither libtiff's buffers nor ours ever need more than the file holds, bar a margin.
+  const uint64_t maxBlockBytes = std::max<uint64_t>(uint64_t(size) * 2, uint64_t(256) << 20);
+  TiffPtr tif(OpenTiffReader(stream, maxBlockBytes));
   if (!tif) return Failure(CodecStatus::Corrupt, Reason(stream, "not a readable TIFF file"), bitmap);
   uint32_t w = 0, h = 0;
   TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w);
@@ -204,10 +306,12 @@ DecodeResult DecodeTiff(const uint8_t* data, size_t size, TBitmap32& bitmap, con
       return Failure(r.status, r.reason, bitmap, int(w), int(h));
     int64_t failed;
     try {
-      failed = ReadDirect(tif.get(), layout, bitmap);
+      failed = ReadDirect(tif.get(), layout, bitmap, maxBlockBytes);
     } catch (const std::bad_alloc&) {
       return Failure(CodecStatus::OutOfMemory, "out of memory decoding a TIFF picture", bitmap, int(w), int(h));
     }
+    if (failed == kBlockTooLarge)
+      return Failure(CodecStatus::TooLarge, "TIFF: a strip or tile is too large to decode", bitmap, int(w), int(h));
     if (failed < 0) return Failure(CodecStatus::Corrupt, Reason(stream, "no readable picture data"), bitmap, int(w), int(h));
     if (failed > 0) {
       result.status = CodecStatus::Partial;

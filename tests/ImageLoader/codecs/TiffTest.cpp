@@ -1,5 +1,6 @@
-// TIFF: the direct and the RGBA paths over the common variants, alpha both
-// associated and not, stored row order, damaged strips; the writer and its
+// TIFF: the direct and the RGBA paths over the common variants (8 and 16
+// bits, interleaved and planes, strips and tiles), alpha both associated and
+// not, stored row order, damaged strips; the writer and its
 // metadata tags (IFD0, EXIF and GPS sub-directories).
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -58,15 +59,27 @@ std::vector<uint8_t> WriteTiff(const TiffSpec& s, int w, int h) {
   if (s.tiled) {
     TIFFSetField(t, TIFFTAG_TILEWIDTH, 16);
     TIFFSetField(t, TIFFTAG_TILELENGTH, 16);
-    std::vector<uint8_t> tile(size_t(16 * 16 * s.spp * bytes));
-    for (int ty = 0; ty < h; ty += 16)
-      for (int tx = 0; tx < w; tx += 16) {
-        std::fill(tile.begin(), tile.end(), 0);
-        for (int y = 0; y < 16 && ty + y < h; ++y)
-          for (int x = 0; x < 16 && tx + x < w; ++x)
-            for (int c = 0; c < s.spp; ++c) tile[size_t((y * 16 + x) * s.spp + c)] = S(tx + x, ty + y, c);
-        TIFFWriteTile(t, tile.data(), uint32_t(tx), uint32_t(ty), 0, 0);
-      }
+    const int planes = s.planar == PLANARCONFIG_SEPARATE ? s.spp : 1;
+    const int perPixel = s.planar == PLANARCONFIG_SEPARATE ? 1 : s.spp;
+    std::vector<uint8_t> tile(size_t(16 * 16 * perPixel * bytes));
+    for (int p = 0; p < planes; ++p)
+      for (int ty = 0; ty < h; ty += 16)
+        for (int tx = 0; tx < w; tx += 16) {
+          std::fill(tile.begin(), tile.end(), 0);
+          for (int y = 0; y < 16 && ty + y < h; ++y)
+            for (int x = 0; x < 16 && tx + x < w; ++x)
+              for (int c = 0; c < perPixel; ++c) {
+                const uint8_t v = S(tx + x, ty + y, planes > 1 ? p : c);
+                const size_t at = size_t((y * 16 + x) * perPixel + c);
+                if (bytes == 2) {
+                  const uint16_t v16 = uint16_t(v * 257);
+                  std::memcpy(&tile[at * 2], &v16, 2);
+                } else {
+                  tile[at] = v;
+                }
+              }
+          TIFFWriteTile(t, tile.data(), uint32_t(tx), uint32_t(ty), 0, uint16_t(p));
+        }
   } else {
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 4);
     const int planes = s.planar == PLANARCONFIG_SEPARATE ? s.spp : 1;
@@ -139,13 +152,51 @@ TEST(TiffDecode, CommonVariants) {
   cases.emplace_back("palette (RGBA path)", s);
   s = TiffSpec{};
   s.bps = 16;
-  cases.emplace_back("16-bit rgb (RGBA path)", s);
+  cases.emplace_back("16-bit rgb", s);
+  s.tiled = true;
+  cases.emplace_back("16-bit rgb tiled", s);
   s = TiffSpec{};
+  s.photometric = PHOTOMETRIC_MINISBLACK;
+  s.spp = 1;
+  s.bps = 16;
+  cases.emplace_back("16-bit grey", s);
+  // The last column of tiles is only partly inside the picture.
+  s.tiled = true;
+  cases.emplace_back("16-bit grey tiled", s);
+  s.photometric = PHOTOMETRIC_MINISWHITE;
+  cases.emplace_back("16-bit grey min-is-white tiled", s);
+  s.photometric = PHOTOMETRIC_MINISBLACK;
+  s.tiled = false;
+  s.spp = 2;
+  s.extra = EXTRASAMPLE_UNASSALPHA;
+  cases.emplace_back("16-bit grey alpha", s);
+  s.tiled = true;
+  cases.emplace_back("16-bit grey alpha tiled", s);
+  s.tiled = false;
   s.planar = PLANARCONFIG_SEPARATE;
-  cases.emplace_back("separate planes (RGBA path)", s);
+  cases.emplace_back("16-bit grey alpha separate planes", s);
+  s = TiffSpec{};
+  s.bps = 16;
   s.spp = 4;
   s.extra = EXTRASAMPLE_UNASSALPHA;
-  cases.emplace_back("separate planes straight alpha (RGBA path)", s);
+  s.planar = PLANARCONFIG_SEPARATE;
+  s.tiled = true;
+  cases.emplace_back("16-bit rgba separate planes tiled", s);
+  s = TiffSpec{};
+  s.planar = PLANARCONFIG_SEPARATE;
+  cases.emplace_back("separate planes", s);
+  s.tiled = true;
+  cases.emplace_back("separate planes tiled", s);
+  s.tiled = false;
+  s.photometric = PHOTOMETRIC_MINISBLACK;
+  s.spp = 2;
+  s.extra = EXTRASAMPLE_ASSOCALPHA;
+  cases.emplace_back("grey premultiplied alpha separate planes", s);
+  s = TiffSpec{};
+  s.planar = PLANARCONFIG_SEPARATE;
+  s.spp = 4;
+  s.extra = EXTRASAMPLE_UNASSALPHA;
+  cases.emplace_back("separate planes straight alpha", s);
   for (const auto& [name, spec] : cases) {
     SCOPED_TRACE(name);
     const int w = 37, h = 21;
@@ -155,25 +206,23 @@ TEST(TiffDecode, CommonVariants) {
     ASSERT_EQ(r.status, CodecStatus::Ok) << r.reason;
     ASSERT_EQ(b.Width(), w);
     ASSERT_EQ(b.Height(), h);
-    // Alpha through libtiff's premultiplied reader loses a little at low alpha.
-    const bool lossy = spec.extra != 0 && (spec.planar == PLANARCONFIG_SEPARATE || spec.extra == EXTRASAMPLE_ASSOCALPHA);
     int worst = 0;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         const TColor32 got = b.ScanLine(y)[x], want = Expected(spec, x, y);
-        if (lossy && AlphaComponent(want) < 16) continue;
         for (int sh = 0; sh < 32; sh += 8)
           worst = std::max(worst, std::abs(int((got >> sh) & 255) - int((want >> sh) & 255)));
       }
-    EXPECT_LE(worst, lossy ? 16 : (spec.bps == 16 ? 1 : 0));
+    EXPECT_EQ(worst, 0);
   }
 }
 
 TEST(TiffDecode, RowsComeOutAsStoredWhateverTheOrientationTag) {
-  for (uint16_t bps : {8, 16}) {  // direct path and libtiff's RGBA path
-    SCOPED_TRACE(bps);
+  for (uint16_t photometric : {PHOTOMETRIC_RGB, PHOTOMETRIC_PALETTE}) {  // direct path and libtiff's RGBA path
+    SCOPED_TRACE(photometric);
     TiffSpec s;
-    s.bps = bps;
+    s.photometric = photometric;
+    s.spp = photometric == PHOTOMETRIC_PALETTE ? 1 : 3;
     s.orientation = ORIENTATION_BOTRIGHT;
     const std::vector<uint8_t> file = WriteTiff(s, 9, 5);
     TBitmap32 b;
@@ -184,34 +233,39 @@ TEST(TiffDecode, RowsComeOutAsStoredWhateverTheOrientationTag) {
 }
 
 TEST(TiffDecode, DamagedStripsKeepTheRest) {
-  TiffSpec s;
-  s.compression = COMPRESSION_LZW;
-  std::vector<uint8_t> file = WriteTiff(s, 64, 64);
-  // libtiff writes the strips first and the directory last: corrupt the
-  // second strip's data in place.
-  const std::string path = test::TempFolder() + "/d.tif";
-  test::WriteAll(path, file);
-  TIFF* t = TIFFOpen(path.c_str(), "r");
-  ASSERT_NE(t, nullptr);
-  uint64_t* offsets = nullptr;
-  uint64_t* counts = nullptr;
-  TIFFGetField(t, TIFFTAG_STRIPOFFSETS, &offsets);
-  TIFFGetField(t, TIFFTAG_STRIPBYTECOUNTS, &counts);
-  const uint64_t off = offsets[1], count = counts[1];
-  TIFFClose(t);
-  for (uint64_t i = 0; i < count; ++i) file[size_t(off + i)] = 0xFF;
-  TBitmap32 b;
-  DecodeResult r = DecodeTiff(file.data(), file.size(), b);
-  ASSERT_EQ(r.status, CodecStatus::Partial) << r.reason;
-  EXPECT_EQ(b.ScanLine(0)[5], Expected(s, 5, 0));
-  EXPECT_EQ(b.ScanLine(63)[5], Expected(s, 5, 63));
-  EXPECT_EQ(b.ScanLine(5)[5], 0u);  // rows 4..7 are the damaged strip
+  std::vector<uint8_t> file;
+  for (uint16_t planar : {PLANARCONFIG_SEPARATE, PLANARCONFIG_CONTIG}) {
+    SCOPED_TRACE(planar);
+    TiffSpec s;
+    s.compression = COMPRESSION_LZW;
+    s.planar = planar;
+    file = WriteTiff(s, 64, 64);
+    // libtiff writes the strips first and the directory last: corrupt the
+    // second strip's data in place (in planes: the red samples of rows 4..7).
+    const std::string path = test::TempFolder() + "/d.tif";
+    test::WriteAll(path, file);
+    TIFF* t = TIFFOpen(path.c_str(), "r");
+    ASSERT_NE(t, nullptr);
+    uint64_t* offsets = nullptr;
+    uint64_t* counts = nullptr;
+    TIFFGetField(t, TIFFTAG_STRIPOFFSETS, &offsets);
+    TIFFGetField(t, TIFFTAG_STRIPBYTECOUNTS, &counts);
+    const uint64_t off = offsets[1], count = counts[1];
+    TIFFClose(t);
+    for (uint64_t i = 0; i < count; ++i) file[size_t(off + i)] = 0xFF;
+    TBitmap32 b;
+    const DecodeResult r = DecodeTiff(file.data(), file.size(), b);
+    ASSERT_EQ(r.status, CodecStatus::Partial) << r.reason;
+    EXPECT_EQ(b.ScanLine(0)[5], Expected(s, 5, 0));
+    EXPECT_EQ(b.ScanLine(63)[5], Expected(s, 5, 63));
+    EXPECT_EQ(b.ScanLine(5)[5], 0u);  // rows 4..7 are the damaged strip
+  }
 
   // The size in the directory is checked before anything is allocated.
   TBitmap32 big;
   DecodeOptions opt;
   opt.maxPixels = 64 * 63;
-  r = DecodeTiff(file.data(), file.size(), big, opt);
+  const DecodeResult r = DecodeTiff(file.data(), file.size(), big, opt);
   EXPECT_EQ(r.status, CodecStatus::TooLarge);
   EXPECT_TRUE(big.Empty());
 }

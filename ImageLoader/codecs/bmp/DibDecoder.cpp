@@ -136,10 +136,16 @@ void DecodeIndexedRow(const uint8_t* src, int width, int bpp, const Palette& pal
 bool DecodeRle(const DibHeader& h, const uint8_t* d, size_t size, size_t pos, const Palette& pal,
                TBitmap32& bmp, bool& damaged, bool& badIndex) {
   const bool rle4 = h.compression == kRle4;
+  // Many writers encode each row to its padded length (a whole number of
+  // 32-bit words, as uncompressed rows are stored); those pixels are dropped
+  // without counting as damage.
+  const int64_t paddedWidth = (h.width * h.bitsPerPixel + 31) / 32 * 32 / h.bitsPerPixel;
   int64_t x = 0, y = 0;
   bool done = false, wrote = false;
   auto put = [&](unsigned index) {
-    if (x < h.width && y < h.height) {
+    if (y >= h.height || x >= paddedWidth) {
+      damaged = true;  // a run past the row's padded end or below the last row
+    } else if (x < h.width) {
       TColor32* px = bmp.ScanLine(DestRow(h, y)) + x;
       if (index < pal.count) {
         *px = pal.colours[index];
@@ -148,8 +154,6 @@ bool DecodeRle(const DibHeader& h, const uint8_t* d, size_t size, size_t pos, co
         badIndex = true;
       }
       wrote = true;
-    } else {
-      damaged = true;  // a run past the row's end or below the last row
     }
     ++x;
   };

@@ -12,8 +12,9 @@
 // RLE picture skips are transparent.
 //
 // Damaged data (status Partial, picture kept): rows missing at the end of
-// the data are transparent; RLE runs past a row's end or past the last row
-// are clipped; palette indices beyond the palette are black.
+// the data are transparent; RLE runs past a row's padded end (its length
+// rounded up to 32 bits, which some writers fill) or past the last row are
+// clipped; palette indices beyond the palette are black.
 #include <cstddef>
 #include <cstdint>
 

@@ -203,6 +203,31 @@ TEST(BmpDecode, RunLengthEncoded) {
   const TColor32 want[8] = {0xFFFF0000u, 0xFF00FF00u, 0xFFFF0000u, 0xFF00FF00u, 0xFFFF0000u,
                             0xFF0000FFu, 0xFFFF0000u, 0xFF00FF00u};
   for (int x = 0; x < 8; ++x) EXPECT_EQ(Px(b, x, 0), want[x]) << x;
+
+  // Writers that encode each row to its padded length (ImageMagick: 6
+  // pixels for a 5-pixel row of 8 bits, 8 nibbles for 3 pixels of 4 bits)
+  // write sound files: the padding pixels are dropped, nothing is damaged.
+  s = BmpSpec{};
+  s.width = 5;
+  s.height = 2;
+  s.bpp = 8;
+  s.compression = 1;
+  s.palette = {0x000000, 0xFF0000, 0x00FF00};
+  s.pixels = {6, 1, 0, 0, 6, 2, 0, 0, 0, 1};
+  r = Decode(Bmp(s), b);
+  ASSERT_EQ(r.status, CodecStatus::Ok) << r.reason;
+  for (int x = 0; x < 5; ++x) {
+    EXPECT_EQ(Px(b, x, 0), 0xFF00FF00u);
+    EXPECT_EQ(Px(b, x, 1), 0xFFFF0000u);
+  }
+  s.width = 3;
+  s.height = 1;
+  s.bpp = 4;
+  s.compression = 2;
+  s.pixels = {8, 0x12, 0, 0, 0, 1};
+  r = Decode(Bmp(s), b);
+  ASSERT_EQ(r.status, CodecStatus::Ok) << r.reason;
+  EXPECT_EQ(Px(b, 2, 0), 0xFFFF0000u);
 }
 
 TEST(BmpDecode, DamagedFilesDecodeWhatIsThereOrFail) {

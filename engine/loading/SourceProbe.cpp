@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 TSourceFormat SourceFormatFromExtension(const QString& path) {
   const QString ext = WideExtractFileExt(path).toLower();
   if (ext == u".bmp") return sfBmp;
@@ -44,4 +46,10 @@ TSourceInfo ProbeSource(const QString& path) {
     out.Height = info.height;
   }
   return out;
+}
+
+bool NamesSpecialFile(const QString& path) {
+  struct stat st {};
+  if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+  return !S_ISREG(st.st_mode);
 }

@@ -22,5 +22,11 @@ TSourceFormat SourceFormatFromExtension(const QString& path);
 
 TSourceInfo ProbeSource(const QString& path);
 
+// True when something exists at `path` (links followed) that is no regular
+// file: a named pipe, socket, device or folder. Such an entry is never
+// opened as a picture: opening a pipe for reading waits until some other
+// program writes to it, and a device may never end.
+bool NamesSpecialFile(const QString& path);
+
 // True for the formats that may be written "as original".
 inline bool KeepsSourceFormat(TSourceFormat f) { return f <= sfTiff; }

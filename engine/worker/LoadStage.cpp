@@ -1,17 +1,14 @@
 // Loading a source into SrcBitmap and turning it upright.
-#include "engine/loading/GifTransparency.h"
 #include "engine/worker/ResizerWork.h"
 #include "support/Logger.h"
 #include "support/SafeFormat.h"
 #include "support/fileutils/wide_files.h"
 
-#include <exception>
 
 bool TPicResizer::Work::LoadIntoBitmap(const QString& path, const TDecodePlan& plan) {
   Trace(SafeWideFormat(QStringLiteral("LoadIntoBitmap(\"%s\", Bitmap)"), {path}));
   currentLoadReason.clear();
   if (gate.Terminated() || !WideFileExists(path)) return false;
-  gifTransparent = false;
 
   TLoadMode mode = lmFull;
   if (plan.Reduced) {
@@ -70,17 +67,5 @@ bool TPicResizer::Work::LoadIntoBitmap(const QString& path, const TDecodePlan& p
     }
   }
   if (!ok && !reason.isEmpty()) currentLoadReason = reason;
-
-  if (sourceFormat == sfGif) {
-    try {
-      if (const std::optional<TColor32> key = ReadGifTransparentColor(path)) {
-        gifTransparent = true;
-        gifTransparentColor = *key;
-        if (ok) ApplyGifTransparency(src, *key);
-      }
-    } catch (const std::exception&) {
-      Warning(QStringLiteral("Unable to load GIF transparency information"));
-    }
-  }
   return ok;
 }

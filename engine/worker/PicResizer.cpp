@@ -4,6 +4,7 @@
 #include "ImageLoader/loaders/QELIJL2Loader.h"
 #include "ImageLoader/raw/RawLoaders.h"
 #include "engine/common/file_names.h"
+#include "engine/loading/SourceProbe.h"
 #include "engine/naming/OutputNaming.h"
 #include "engine/saving/FileDates.h"
 #include "engine/saving/OverwriteCheck.h"
@@ -196,7 +197,19 @@ void TPicResizer::Work::SetUpWatermark() {
   // an earlier batch of this process left there.
   SetTargetSize(1920, 1200);
   auto load = [this](const QString& path, TBitmap32& into) {
-    return loaders.LoadImage(&into, nullptr, path, lmReduced, 0) == lsLoaded;
+    QString reason;
+    bool loaded = false;
+    if (NamesSpecialFile(path))
+      reason = QStringLiteral("not a regular file");
+    else
+      loaded = loaders.LoadImage(&into, nullptr, path, lmReduced, 0, &reason) == lsLoaded && !into.Empty();
+    if (!loaded) {
+      // The batch runs on without a visible watermark; the user must learn why.
+      QString text = SafeWideFormat(Tr(QStringLiteral("Unable to load watermark file \"%s\"")), {path});
+      if (!reason.isEmpty()) text += QStringLiteral(": ") + reason;
+      if (log) log->LogWarning(text);
+    }
+    return loaded;
   };
   effects.SetupWatermark(S.WatermarkInfo, load, log, texts);
 }

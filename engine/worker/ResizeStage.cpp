@@ -37,6 +37,13 @@ bool TPicResizer::Work::ResizeImage(const QString& source, const QString& output
   Trace(SafeWideFormat(QStringLiteral("ResizeImage(\"%s\", \"%s\")"), {source, output}));
   lastOutputFile = output;
 
+  // Nothing below may open a pipe or a device as if it were a picture.
+  if (NamesSpecialFile(source)) {
+    currentLoadReason = QStringLiteral("not a regular file");
+    LogLoadFailure(source);
+    return false;
+  }
+
   // Identify the source before choosing a path: the format decides how the
   // output is written and whether the file may be copied unchanged.
   probe = ProbeSource(source);

@@ -92,8 +92,6 @@ class TPicResizer::Work {
   TSourceInfo probe;        // the current source as identified before loading
   TSourceFormat sourceFormat = sfUnknown;
   bool forceJpeg = false;
-  bool gifTransparent = false;
-  TColor32 gifTransparentColor = 0;
   plat::FileTimeNs sourceFileDate = 0;
   // Why the last load failed (from the loaders), for the log.
   QString currentLoadReason;

@@ -74,8 +74,11 @@ bool TPicResizer::Work::WriteOutput(TBitmap32& bitmap, TOutputFormat format, con
       break;
     case ofGif:
       Trace(SafeWideFormat(QStringLiteral("SaveAsGif(Bitmap, \"%s\")"), {output}));
-      status = gifTransparent ? writer.SaveGif(&bitmap, &meta, output, gifTransparentColor)
-                              : writer.SaveGif(&bitmap, &meta, output);
+      // Transparency goes by the pixels' alpha, never by a colour: opaque
+      // pixels that share the colour of a GIF source's transparent entry
+      // stay opaque, and an effect that changes colours keeps the
+      // transparent part transparent.
+      status = writer.SaveGif(&bitmap, &meta, output);
       break;
     case ofPng:
       Trace(SafeWideFormat(QStringLiteral("SaveAsPng(Bitmap, \"%s\")"), {output}));
@@ -96,6 +99,9 @@ bool TPicResizer::Work::WriteOutput(TBitmap32& bitmap, TOutputFormat format, con
   QString text = SafeWideFormat(Tr(QStringLiteral("Error saving \"%s\"")), {output});
   if (!writer.LastError().isEmpty()) text += QStringLiteral(": ") + writer.LastError();
   if (log) log->LogError(text);
+  // A picture that could not be written is a failure of the batch, like a
+  // failed copy: the summary and the exit code must not report success.
+  ++errors;
   return false;
 }
 

@@ -1,16 +1,19 @@
 // The worker's small helpers: hold and terminate, file dates, colour
 // replacement, the GIF key colour, the source probe.
 #include "ImageLoader/codecs/Codec.h"
-#include "engine/loading/GifTransparency.h"
 #include "engine/loading/SourceProbe.h"
 #include "engine/saving/FileDates.h"
 #include "engine/saving/ReplaceColor.h"
 #include "engine/worker/HoldGate.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -92,33 +95,25 @@ TEST(ReplaceColor, OnlyExactValues) {
   EXPECT_EQ(b.Bits()[2], 0xFF000000u);
 }
 
-TEST(GifTransparency, KeyColourOfTheFirstFrame) {
+TEST(SourceProbe, SpecialFilesAreToldApart) {
   QTemporaryDir dir;
-  TBitmap32 b(4, 4);
-  b.Clear(Color32(200, 10, 10));
-  b.Bits()[5] = 0;  // transparent
-  const QString gif = dir.filePath("t.gif");
-  ASSERT_TRUE(codecs::SaveGif(b, QFile::encodeName(gif).toStdString()).Succeeded());
-  const std::optional<TColor32> key = ReadGifTransparentColor(gif);
-  ASSERT_TRUE(key.has_value());
-  EXPECT_EQ(AlphaComponent(*key), 255);
-
-  b.Clear(Color32(200, 10, 10));
-  const QString opaque = dir.filePath("o.gif");
-  ASSERT_TRUE(codecs::SaveGif(b, QFile::encodeName(opaque).toStdString()).Succeeded());
-  EXPECT_FALSE(ReadGifTransparentColor(opaque).has_value());
-  EXPECT_FALSE(ReadGifTransparentColor(dir.filePath("missing.gif")).has_value());
-
-  // The picture follows the key: the key's pixels and transparent ones get
-  // alpha 0 in the key's colour, the rest turns opaque.
-  TBitmap32 p(3, 1);
-  p.Bits()[0] = Color32(1, 2, 3);
-  p.Bits()[1] = 0;
-  p.Bits()[2] = Color32(9, 9, 9, 128);
-  ApplyGifTransparency(p, Color32(1, 2, 3));
-  EXPECT_EQ(p.Bits()[0], 0x00010203u);
-  EXPECT_EQ(p.Bits()[1], 0x00010203u);
-  EXPECT_EQ(p.Bits()[2], Color32(9, 9, 9));
+  auto p = [&dir](const char* name) { return dir.filePath(QString::fromUtf8(name)); };
+  QFile f(p("file.jpg"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  ASSERT_EQ(::mkfifo(QFile::encodeName(p("pipe.jpg")).constData(), 0600), 0);
+  ASSERT_TRUE(QDir().mkpath(p("folder.jpg")));
+  ASSERT_EQ(::symlink("file.jpg", QFile::encodeName(p("to-file.jpg")).constData()), 0);
+  ASSERT_EQ(::symlink("pipe.jpg", QFile::encodeName(p("to-pipe.jpg")).constData()), 0);
+  ASSERT_EQ(::symlink("nowhere.jpg", QFile::encodeName(p("dangling.jpg")).constData()), 0);
+  struct Case {
+    const char* name;
+    bool special;
+  } const cases[] = {{"file.jpg", false}, {"missing.jpg", false}, {"to-file.jpg", false}, {"dangling.jpg", false},
+                     {"pipe.jpg", true},  {"folder.jpg", true},   {"to-pipe.jpg", true}};
+  for (const Case& c : cases) EXPECT_EQ(NamesSpecialFile(p(c.name)), c.special) << c.name;
+  EXPECT_TRUE(NamesSpecialFile(QStringLiteral("/dev/null")));
+  EXPECT_FALSE(NamesSpecialFile(QString()));
 }
 
 TEST(SourceProbe, ContentFirstThenExtension) {

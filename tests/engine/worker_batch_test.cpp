@@ -13,6 +13,8 @@
 
 #include <cstring>
 
+#include <gif_lib.h>
+
 #include "tests/platform/qt_print.h"
 
 namespace {
@@ -126,7 +128,7 @@ TEST_F(WorkerTest, PngAlphaKeptAndTransparentBlackReplacedElsewhere) {
   EXPECT_EQ(bmp.ScanLine(10)[10] & 0xFFFFFFu, 0xFF00FFu);
 }
 
-TEST_F(WorkerTest, GifKeepsItsTransparentColour) {
+TEST_F(WorkerTest, GifKeepsItsTransparency) {
   TBitmap32 g(64, 64);
   g.Clear(Color32(30, 60, 200));
   for (int y = 0; y < 64; ++y)
@@ -144,6 +146,71 @@ TEST_F(WorkerTest, GifKeepsItsTransparentColour) {
   ASSERT_EQ(out.Width(), 32);
   EXPECT_EQ(AlphaComponent(out.ScanLine(16)[4]), 0);
   EXPECT_EQ(AlphaComponent(out.ScanLine(16)[28]), 255);
+}
+
+// A GIF whose transparent palette entry has the same colour as an opaque
+// entry (black for both is common): 16 x 8, the left half the transparent
+// entry, the right half the opaque black one, a red dot at (12, 4).
+QString WriteGifWithSharedKeyColour(const QString& path) {
+  int err = 0;
+  GifFileType* gif = EGifOpenFileName(QFile::encodeName(path).constData(), false, &err);
+  if (!gif) return {};
+  GifColorType colours[4] = {{0, 0, 0}, {0, 0, 0}, {255, 0, 0}, {255, 255, 255}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  bool ok = map && EGifPutScreenDesc(gif, 16, 8, 2, 0, map) == GIF_OK;
+  GraphicsControlBlock gcb{};
+  gcb.DisposalMode = DISPOSAL_UNSPECIFIED;
+  gcb.DelayTime = 0;
+  gcb.TransparentColor = 0;
+  GifByteType ext[4];
+  const size_t n = EGifGCBToExtension(&gcb, ext);
+  ok = ok && EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(n), ext) == GIF_OK;
+  ok = ok && EGifPutImageDesc(gif, 0, 0, 16, 8, false, nullptr) == GIF_OK;
+  for (int y = 0; ok && y < 8; ++y) {
+    GifPixelType row[16];
+    for (int x = 0; x < 16; ++x) row[x] = x < 8 ? 0 : (x == 12 && y == 4 ? 2 : 1);
+    ok = EGifPutLine(gif, row, 16) == GIF_OK;
+  }
+  GifFreeMapObject(map);
+  if (EGifCloseFile(gif, &err) != GIF_OK) ok = false;
+  return ok ? path : QString();
+}
+
+// Transparency follows the picture's own pixels, not their colour: opaque
+// pixels that share the transparent entry's colour stay opaque, and an
+// effect that changes colours keeps the transparent part transparent.
+TEST_F(WorkerTest, GifTransparencyFollowsThePixelsNotTheirColour) {
+  const QString src = WriteGifWithSharedKeyColour(Path("shared.gif"));
+  ASSERT_FALSE(src.isEmpty());
+  struct Case {
+    bool invert;
+    TColor32 right;  // the opaque half after the batch
+  } const cases[] = {{false, 0xFF000000}, {true, 0xFFFFFFFF}};
+  host_.defaultAnswer = 101;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.invert ? "negative" : "plain");
+    TBatchSettings s = Base({src});
+    s.NewWidth = 32;
+    s.NewHeight = 16;
+    s.Filtering = fqLow;
+    s.InvertColors = c.invert;
+    const BatchResult r = Run(s);
+    ASSERT_EQ(r.processed, 1);
+    int format = 0;
+    const TBitmap32 out = Decode(Path("out/shared.gif"), &format);
+    EXPECT_EQ(format, int(ImageFormat::Gif));
+    ASSERT_EQ(out.Width(), 32);
+    ASSERT_EQ(out.Height(), 16);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const TColor32 p = out.ScanLine(y)[x];
+        if (x < 16) {
+          ASSERT_EQ(AlphaComponent(p), 0) << x << "," << y;
+        } else if (x / 2 != 12 || y / 2 != 4) {
+          ASSERT_EQ(p, c.right) << x << "," << y;
+        }
+      }
+  }
 }
 
 TEST_F(WorkerTest, OutputFormats) {

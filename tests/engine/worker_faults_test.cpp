@@ -12,6 +12,14 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "tests/platform/qt_print.h"
 
 namespace {
@@ -272,6 +280,128 @@ TEST_F(WorkerTest, EffectThatCannotBeAppliedEndsTheBatchWithAnError) {
   EXPECT_EQ(host_.finished, 1);
   EXPECT_EQ(host_.progress.size(), 1u);
   EXPECT_EQ(LogTexts(EVT_ERROR).size(), 1);
+}
+
+// A write that fails (a folder in the output's place, a full or read-only
+// disk) is an error of the batch, like a failed copy: the summary and the
+// exit code must not report success. A move keeps its source.
+TEST_F(WorkerTest, FailedSaveIsAnErrorAndKeepsTheSource) {
+  const QString a = MakeJpeg("a.jpg", 400, 300);
+  const QString b = MakeJpeg("b.jpg", 400, 300);
+  QDir().mkpath(Path("out/a.jpg"));  // a folder where the output would go
+  TBatchSettings s = Base({a, b});
+  s.Action = baMove;
+  s.NewWidth = 200;
+  s.NewHeight = 150;
+  const BatchResult r = Run(s);
+  EXPECT_EQ(r.processed, 1);
+  EXPECT_EQ(r.skipped, 1);
+  EXPECT_EQ(r.errors, 1);
+  EXPECT_TRUE(QFile::exists(a));
+  EXPECT_FALSE(QFile::exists(b));
+  EXPECT_EQ(r.outputs, QStringList{Path("out/b.jpg")});
+  ASSERT_EQ(LogTexts(EVT_ERROR).size(), 1);
+  EXPECT_TRUE(LogTexts(EVT_ERROR)[0].startsWith(QStringLiteral("Error saving \"%1\"").arg(Path("out/a.jpg"))));
+}
+
+// Opening a named pipe for reading waits for a writer: a pipe among the
+// pictures (or named as the watermark) must be refused, not waited on. A
+// watchdog opens the pipe for writing if the batch is stuck on it, so a
+// failure shows as a failed expectation instead of a hung test.
+class PipeWatchdog {
+ public:
+  explicit PipeWatchdog(QStringList pipes) : pipes_(std::move(pipes)) {
+    thread_ = std::thread([this] {
+      for (int i = 0; i < 300 && !done_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      // Every open for reading waits anew: free each one until the end.
+      while (!done_) {
+        for (const QString& p : pipes_) {
+          const int fd = ::open(QFile::encodeName(p).constData(), O_WRONLY | O_NONBLOCK);
+          if (fd >= 0) {
+            fired_ = true;
+            ::close(fd);
+          }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+  }
+  ~PipeWatchdog() { Stop(); }
+  // True when the batch had to be freed from a pipe.
+  bool Stop() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+    return fired_;
+  }
+
+ private:
+  QStringList pipes_;
+  std::thread thread_;
+  std::atomic<bool> done_{false};
+  std::atomic<bool> fired_{false};
+};
+
+TEST_F(WorkerTest, NamedPipesAreRefusedNotWaitedOn) {
+  const QString good = MakeJpeg("good.jpg", 400, 300);
+  const QString pipe = Path("pipe.jpg");
+  const QString wmPipe = Path("mark.png");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(wmPipe).constData(), 0600), 0);
+  for (const bool sameSize : {false, true}) {
+    SCOPED_TRACE(sameSize ? "unchanged copy" : "resample");
+    QDir(Path("out")).removeRecursively();
+    TBatchSettings s = Base({pipe, good});
+    if (sameSize) {
+      s.ResUnit = ruPercent;
+      s.NewWidth = 100;
+      s.NewHeight = 100;
+      s.Quality = 100;
+    } else {
+      s.NewWidth = 200;
+      s.NewHeight = 150;
+    }
+    PipeWatchdog watchdog({pipe});
+    const BatchResult r = Run(s);
+    EXPECT_FALSE(watchdog.Stop());
+    EXPECT_EQ(r.processed, 1);
+    EXPECT_EQ(r.errors, 1);
+    EXPECT_TRUE(QFile::exists(Path("out/good.jpg")));
+    EXPECT_FALSE(QFile::exists(Path("out/pipe.jpg")));
+    ASSERT_EQ(LogTexts(EVT_WARNING).size(), 1);
+    EXPECT_TRUE(LogTexts(EVT_WARNING)[0].startsWith(QStringLiteral("Error loading \"%1\", skipped").arg(pipe)));
+  }
+
+  // As the watermark picture: the batch runs without it and says why.
+  TBatchSettings s = Base({good});
+  s.NewWidth = 200;
+  s.NewHeight = 150;
+  s.UseWatermark = true;
+  s.WatermarkInfo.Mode = wmImage;
+  s.WatermarkInfo.FileName = wmPipe;
+  host_.defaultAnswer = 101;
+  PipeWatchdog watchdog({wmPipe});
+  const BatchResult r = Run(s);
+  EXPECT_FALSE(watchdog.Stop());
+  EXPECT_EQ(r.processed, 1);
+  EXPECT_EQ(LogTexts(EVT_WARNING).size(), 1);
+}
+
+// A watermark picture that cannot be loaded leaves the images without a
+// watermark; the log says so instead of leaving the user guessing.
+TEST_F(WorkerTest, UnreadableWatermarkPictureIsReported) {
+  const QString good = MakeJpeg("good.jpg", 400, 300);
+  const QString mark = MakeFile(Path("mark.png"), "not a picture");
+  TBatchSettings s = Base({good});
+  s.NewWidth = 200;
+  s.NewHeight = 150;
+  s.UseWatermark = true;
+  s.WatermarkInfo.Mode = wmImage;
+  s.WatermarkInfo.FileName = mark;
+  const BatchResult r = Run(s);
+  EXPECT_EQ(r.processed, 1);
+  ASSERT_EQ(LogTexts(EVT_WARNING).size(), 1);
+  EXPECT_TRUE(LogTexts(EVT_WARNING)[0].startsWith(QStringLiteral("Unable to load watermark file \"%1\"").arg(mark)))
+      << LogTexts(EVT_WARNING)[0].toStdString();
 }
 
 }  // namespace

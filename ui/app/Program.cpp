@@ -91,12 +91,18 @@ void TProgram::Start() {
   overwrite_ = std::make_unique<TfrmOverwrite>();
   overwrite_->SetUiServices(ui_);
   batch_ = std::make_unique<TBatchRunner>(*main_, *progress_, *overwrite_);
-  if (options_.Headless)
+  if (options_.Headless) {
     batch_->SetOverwriteAsker([](const QString& existing, const QString&) {
       THeadlessUi::Report(QStringLiteral("\"%1\" already exists; there is no display to ask, so the batch stops.")
                               .arg(existing));
       return int(oaCancel);
     });
+    // The finished batch's window waits for a Close that nobody can press:
+    // the program ends as Escape on that window would end it.
+    connect(batch_.get(), &TBatchRunner::BatchFinished, this, [this] {
+      if (main_ && !ended_) main_->close();
+    }, Qt::QueuedConnection);
+  }
   connect(main_.get(), &TfrmMain::Closed, this, &TProgram::EndProgram);
 
   main_->show();

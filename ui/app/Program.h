@@ -27,7 +27,7 @@
 // Without a display (Qt's offscreen platform) nobody can answer a question:
 // each box and question is written to the error output and answered as
 // Escape would answer it, and a start that leaves nothing running ends the
-// program instead of waiting for a user.
+// program instead of waiting for a user; so does the end of the batch.
 //
 // Exit codes: 0 the program ended normally; 1 it ended at start-up without
 // a batch (missing library, list file not found, no usable argument, no

@@ -249,6 +249,16 @@ TEST_F(Program, TheExecutableRunsABatch) {
   EXPECT_EQ(p.exitCode(), 2);
   EXPECT_TRUE(p.readAllStandardError().contains("already exists"));
 
+  // Without "autoclose" nobody is there to close the finished batch's
+  // window: the program ends by itself. An output that cannot be written
+  // (a folder in its place) is an error of the batch: exit code 2.
+  QDir().mkpath(Path("out/a_more.jpg"));
+  p.start(binDir_ + "/Resize", {"-run", "-w=100", "-h=100", "-mask=%F_more", "-dest=out", "pics"});
+  ASSERT_TRUE(p.waitForFinished(120000));
+  EXPECT_EQ(p.exitCode(), 2) << p.readAllStandardError().toStdString();
+  EXPECT_EQ(PictureSize(Path("out/b_more.jpg")), QSize(75, 100));
+  EXPECT_TRUE(SessionLog().contains("1 image processed (1 skipped) in 00:00:01."));
+
   // Without "run" there is nothing a program without a display can do.
   p.start(binDir_ + "/Resize", {"pics"});
   ASSERT_TRUE(p.waitForFinished(120000));

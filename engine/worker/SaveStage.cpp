@@ -1,6 +1,7 @@
 // Saving an output, the overwrite check, copy and move.
 #include "ImageLoader/loaders/QELGDIPLoader.h"
 #include "engine/bitmap/Color32.h"
+#include "engine/loading/SourcePages.h"
 #include "engine/naming/OutputNaming.h"
 #include "engine/saving/FileDates.h"
 #include "engine/saving/OverwriteCheck.h"
@@ -50,6 +51,15 @@ bool TPicResizer::Work::SaveImage(TBitmap32& bitmap, QString output) {
     output = WideChangeFileExt(output, QStringLiteral(".jpg"));
   }
   if (!CheckOverwrite(output)) return false;
+  if (SameFile(output, currentSource) && HoldsSeveralPictures(currentSource, sourceFormat)) {
+    // Only the first page or frame was loaded: writing it over the source
+    // would lose all the others.
+    Warning(QStringLiteral("\"%s\" holds several pages or frames and only the first can be written: the file is "
+                           "left unchanged"),
+            {currentSource});
+    ++errors;
+    return false;
+  }
   if (!WriteOutput(bitmap, format, output)) return false;
 
   Info(QStringLiteral("Saved as \"%s\""), {output});
@@ -109,6 +119,11 @@ void TPicResizer::Work::DeleteMovedSource(const QString& source) {
   // The output may be the source itself (same folder, mask "%F"): then the
   // save has already replaced it, and deleting it would lose the picture.
   if (SameFile(source, lastOutputFile)) return;
+  if (HoldsSeveralPictures(source, sourceFormat)) {
+    Warning(QStringLiteral("\"%s\" holds several pages or frames and only the first was written: the source is kept"),
+            {source});
+    return;
+  }
   if (!WideDeleteFile(source))
     Warning(QStringLiteral("Unable to delete \"%s\": %s"), {source, plat::LastErrorText()});
 }

@@ -13,8 +13,6 @@
 
 #include <cstring>
 
-#include <gif_lib.h>
-
 #include "tests/platform/qt_print.h"
 
 namespace {
@@ -152,28 +150,10 @@ TEST_F(WorkerTest, GifKeepsItsTransparency) {
 // entry (black for both is common): 16 x 8, the left half the transparent
 // entry, the right half the opaque black one, a red dot at (12, 4).
 QString WriteGifWithSharedKeyColour(const QString& path) {
-  int err = 0;
-  GifFileType* gif = EGifOpenFileName(QFile::encodeName(path).constData(), false, &err);
-  if (!gif) return {};
-  GifColorType colours[4] = {{0, 0, 0}, {0, 0, 0}, {255, 0, 0}, {255, 255, 255}};
-  ColorMapObject* map = GifMakeMapObject(4, colours);
-  bool ok = map && EGifPutScreenDesc(gif, 16, 8, 2, 0, map) == GIF_OK;
-  GraphicsControlBlock gcb{};
-  gcb.DisposalMode = DISPOSAL_UNSPECIFIED;
-  gcb.DelayTime = 0;
-  gcb.TransparentColor = 0;
-  GifByteType ext[4];
-  const size_t n = EGifGCBToExtension(&gcb, ext);
-  ok = ok && EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(n), ext) == GIF_OK;
-  ok = ok && EGifPutImageDesc(gif, 0, 0, 16, 8, false, nullptr) == GIF_OK;
-  for (int y = 0; ok && y < 8; ++y) {
-    GifPixelType row[16];
-    for (int x = 0; x < 16; ++x) row[x] = x < 8 ? 0 : (x == 12 && y == 4 ? 2 : 1);
-    ok = EGifPutLine(gif, row, 16) == GIF_OK;
-  }
-  GifFreeMapObject(map);
-  if (EGifCloseFile(gif, &err) != GIF_OK) ok = false;
-  return ok ? path : QString();
+  std::vector<uint8_t> frame(16 * 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) frame[size_t(y * 16 + x)] = x < 8 ? 0 : (x == 12 && y == 4 ? 2 : 1);
+  return WriteIndexedGif(path, 16, 8, {0x000000, 0x000000, 0xFF0000, 0xFFFFFF}, 0, {frame});
 }
 
 // Transparency follows the picture's own pixels, not their colour: opaque

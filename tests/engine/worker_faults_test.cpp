@@ -404,4 +404,55 @@ TEST_F(WorkerTest, UnreadableWatermarkPictureIsReported) {
       << LogTexts(EVT_WARNING)[0].toStdString();
 }
 
+// The batch writes the first page of a TIFF and the first frame of a GIF:
+// a source with more of them is never replaced by its output (resize
+// original) nor deleted after a move. A preview directory beside a TIFF's
+// one page is no second page.
+TEST_F(WorkerTest, SourcesWithSeveralPicturesAreNeverReplacedOrDeleted) {
+  const std::vector<uint8_t> frame(24 * 16, 1);
+  struct Case {
+    const char* name;
+    std::function<QString(const QString&)> make;
+    bool several;
+  } const cases[] = {
+      {"pages.tif", [](const QString& p) { return WriteTiffPages(p, 24, 16, 3); }, true},
+      {"frames.gif", [&frame](const QString& p) { return WriteIndexedGif(p, 24, 16, {0x000000, 0x2080C0}, -1, {frame, frame}); }, true},
+      {"preview.tif", [](const QString& p) { return WriteTiffPages(p, 24, 16, 2, true); }, false},
+      {"single.gif", [&frame](const QString& p) { return WriteIndexedGif(p, 24, 16, {0x000000, 0x2080C0}, -1, {frame}); }, false},
+  };
+  for (const TBatchAction action : {baResizeOriginal, baMove}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (action == baMove ? " move" : " resize original"));
+      QDir(Path("out")).removeRecursively();
+      const QString src = c.make(Path(QString::fromUtf8(c.name)));
+      ASSERT_FALSE(src.isEmpty());
+      const QByteArray before = Bytes(src);
+      TBatchSettings s = Base({src});
+      s.Action = action;
+      s.NewWidth = 12;
+      s.NewHeight = 8;
+      const BatchResult r = Run(s);
+      const QString out = action == baMove ? Path(QStringLiteral("out/") + QString::fromUtf8(c.name)) : src;
+      if (action == baResizeOriginal && c.several) {
+        EXPECT_EQ(r.processed, 0);
+        EXPECT_EQ(r.errors, 1);
+        EXPECT_EQ(Bytes(src), before);
+      } else {
+        EXPECT_EQ(r.processed, 1);
+        EXPECT_EQ(r.errors, 0);
+        EXPECT_EQ(Decode(out).Width(), 12);
+        EXPECT_EQ(QFile::exists(src), action == baResizeOriginal || c.several);
+      }
+      if (c.several) {
+        ASSERT_EQ(LogTexts(EVT_WARNING).size(), 1);
+        EXPECT_TRUE(LogTexts(EVT_WARNING)[0].startsWith(
+            QStringLiteral("\"%1\" holds several pages or frames and only the first").arg(src)));
+      } else {
+        EXPECT_TRUE(LogTexts(EVT_WARNING).isEmpty());
+      }
+      QFile::remove(src);
+    }
+  }
+}
+
 }  // namespace

@@ -12,7 +12,11 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstring>
+
+#include <gif_lib.h>
+#include <tiffio.h>
 
 namespace {
 
@@ -215,4 +219,57 @@ TColor32 Nearest(TColor32 c) {
     if (d < bestD) bestD = d, best = k;
   }
   return best;
+}
+
+QString WriteIndexedGif(const QString& path, int width, int height, const std::vector<uint32_t>& palette,
+                        int transparentIndex, const std::vector<std::vector<uint8_t>>& frames) {
+  int err = 0;
+  GifFileType* gif = EGifOpenFileName(QFile::encodeName(path).constData(), false, &err);
+  if (!gif) return {};
+  int bits = 1;
+  while ((1 << bits) < int(palette.size())) ++bits;
+  std::vector<GifColorType> colours(size_t(1) << bits, GifColorType{0, 0, 0});
+  for (size_t i = 0; i < palette.size(); ++i)
+    colours[i] = {GifByteType(palette[i] >> 16), GifByteType(palette[i] >> 8), GifByteType(palette[i])};
+  ColorMapObject* map = GifMakeMapObject(int(colours.size()), colours.data());
+  bool ok = map && EGifPutScreenDesc(gif, width, height, bits, 0, map) == GIF_OK;
+  for (const std::vector<uint8_t>& frame : frames) {
+    GraphicsControlBlock gcb{};
+    gcb.DisposalMode = DISPOSAL_UNSPECIFIED;
+    gcb.DelayTime = 10;
+    gcb.TransparentColor = transparentIndex < 0 ? NO_TRANSPARENT_COLOR : transparentIndex;
+    GifByteType ext[4];
+    const size_t n = EGifGCBToExtension(&gcb, ext);
+    ok = ok && frame.size() == size_t(width) * size_t(height);
+    ok = ok && EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(n), ext) == GIF_OK;
+    ok = ok && EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_OK;
+    for (int y = 0; ok && y < height; ++y)
+      ok = EGifPutLine(gif, const_cast<GifPixelType*>(frame.data() + size_t(y) * size_t(width)), width) == GIF_OK;
+  }
+  GifFreeMapObject(map);
+  if (EGifCloseFile(gif, &err) != GIF_OK) ok = false;
+  return ok ? path : QString();
+}
+
+QString WriteTiffPages(const QString& path, int width, int height, int pages, bool reducedLast) {
+  TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+  if (!t) return {};
+  bool ok = true;
+  std::vector<uint8_t> row(size_t(width), 0);
+  for (int page = 0; ok && page < pages; ++page) {
+    const bool reduced = reducedLast && page == pages - 1;
+    TIFFSetField(t, TIFFTAG_SUBFILETYPE, reduced ? uint32_t(FILETYPE_REDUCEDIMAGE) : uint32_t(FILETYPE_PAGE));
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(height));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISBLACK));
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(height));
+    std::fill(row.begin(), row.end(), uint8_t(40 + 60 * page));
+    for (int y = 0; ok && y < height; ++y) ok = TIFFWriteScanline(t, row.data(), uint32_t(y), 0) == 1;
+    ok = ok && TIFFWriteDirectory(t) == 1;
+  }
+  TIFFClose(t);
+  return ok ? path : QString();
 }

@@ -102,3 +102,13 @@ class WorkerTest : public ::testing::Test {
 
 // The colour nearest to c among the four quadrant colours.
 TColor32 Nearest(TColor32 c);
+
+// A GIF of palette indices: one frame per entry of `frames` (width x height
+// indices each), the palette as 0xRRGGBB values, and a transparent entry
+// (-1: none) for every frame. Empty when it could not be written.
+QString WriteIndexedGif(const QString& path, int width, int height, const std::vector<uint32_t>& palette,
+                        int transparentIndex, const std::vector<std::vector<uint8_t>>& frames);
+
+// A TIFF of `pages` grey pages of width x height; with `reducedLast` the
+// last directory is a reduced-resolution copy (a preview), not a page.
+QString WriteTiffPages(const QString& path, int width, int height, int pages, bool reducedLast = false);

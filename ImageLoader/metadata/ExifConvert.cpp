@@ -103,6 +103,7 @@ bool ExifItemToTag(const TExifItem& item, TExifTag& tag) {
   const int n = int(std::min<qint64>(item.Count, item.Value.size() / typeSize));
   tag.Tag = item.Tag;
   tag.Size = int(item.Value.size());
+  tag.SourceOffset = item.SourceOffset;
   switch (item.Type) {
     case ttByte:
     case ttUndefined:
@@ -190,6 +191,7 @@ bool ExifTagToItem(const TExifTag& tag, TExifItem& item) {
   item = TExifItem{};
   item.Tag = quint16(tag.Tag);
   item.Ifd = ExifIfdOfTag(tag.Tag);
+  item.SourceOffset = tag.SourceOffset;
   switch (tag.Kind) {
     case ekByte:
     case ekUndefined: {

@@ -41,8 +41,19 @@ struct TExifItem {
   // order (a rational is two 32-bit numbers, numerator first).
   QByteArray Value;
   TExifIfd Ifd = TExifIfd::Ifd0;
+  // Where a value of more than 4 bytes lay in the source's TIFF structure,
+  // counted from its header (0: stored in the entry, or not read from a
+  // file). The writer keeps a maker note there: many cameras' maker notes
+  // point at their own values with offsets counted from that header.
+  std::uint32_t SourceOffset = 0;
 
-  bool operator==(const TExifItem&) const = default;
+  // The same property: where it lay in a file does not count.
+  bool operator==(const TExifItem& o) const {
+    return Tag == o.Tag && Type == o.Type && Count == o.Count && Value == o.Value && Ifd == o.Ifd;
+  }
 };
+
+// The maker note: a camera's own block in the Exif IFD.
+inline constexpr std::uint16_t kTagMakerNote = 37500;
 
 using TExifItems = QList<TExifItem>;

@@ -124,6 +124,7 @@ class TIfdReader {
     } else {
       const quint32 at = U32(e + 8);
       if (!src_.ReadAt(at, bytes, item.Value.data())) return;
+      item.SourceOffset = at;
     }
     ToHostOrder(item);
     totalBytes_ += bytes;

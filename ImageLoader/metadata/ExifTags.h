@@ -37,6 +37,9 @@ struct TExifTag {
   std::uint8_t Kind = ekByte;
   std::int32_t Size = 0;  // value length in bytes as the source stored it
   TExifValue Value;
+  // Where the value lay in the source's EXIF structure (TExifItem's
+  // SourceOffset); 0 when unknown.
+  std::uint32_t SourceOffset = 0;
 
   // Convenience views; an empty list/array when Value holds another form.
   const QByteArray* Bytes() const { return std::get_if<QByteArray>(&Value); }

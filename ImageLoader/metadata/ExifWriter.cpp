@@ -179,62 +179,88 @@ QByteArray BuildExifTiff(const TExifItems& input, int maxBytes, TExifItems* writ
     return {};
   }
 
-  // Offsets of the three IFDs and their data areas.
+  // Where each IFD and each value goes: one after the other (IFD0, its
+  // values, the Exif IFD, its values, the GPS IFD, its values). A maker note
+  // keeps the offset it had in the source, everything else flowing around
+  // it, as long as the structure still fits: its own offsets may count from
+  // the TIFF header.
   const bool hasExif = entries[1] > 0, hasGps = entries[2] > 0;
   std::array<int, 3> count = entries;
   count[0] += (hasExif ? 1 : 0) + (hasGps ? 1 : 0);
+  qsizetype makerNote = -1;
+  for (qsizetype i = 0; i < items.size(); ++i)
+    if (items[i].Ifd == TExifIfd::Exif && items[i].Tag == kTagMakerNote && PaddedData(items[i]) > 0 &&
+        items[i].SourceOffset >= 8)
+      makerNote = i;
   std::array<qint64, 3> ifdPos{};
-  qint64 pos = 8;
-  for (int i = 0; i < 3; ++i) {
-    if (i > 0 && entries[i] == 0) continue;
-    ifdPos[i] = pos;
-    pos += 2 + 12 * qint64(count[i]) + 4 + data[i];
-  }
-  QByteArray out(pos, '\0');
-  std::memcpy(out.data(), "II*\0", 4);
-  Put32(out, 4, 8);
+  QList<qint64> valuePos(items.size(), 0);
+  auto layout = [&](bool keepMakerNote) {
+    qint64 holeStart = 0, holeEnd = 0;
+    if (keepMakerNote) {
+      holeStart = items[makerNote].SourceOffset;
+      // An odd place is kept too; what follows stays on even offsets.
+      holeEnd = holeStart + PaddedData(items[makerNote]) + (holeStart & 1);
+    }
+    qint64 cursor = 8;
+    auto place = [&](qint64 size) {
+      qint64 at = cursor;
+      if (at < holeEnd && at + size > holeStart) at = holeEnd;
+      cursor = at + size;
+      return at;
+    };
+    for (int i = 0; i < 3; ++i) {
+      if (i > 0 && entries[i] == 0) continue;
+      ifdPos[i] = place(2 + 12 * qint64(count[i]) + 4);
+      for (qsizetype k = 0; k < items.size(); ++k) {
+        if (IfdRank(items[k].Ifd) != i || PaddedData(items[k]) == 0) continue;
+        valuePos[k] = keepMakerNote && k == makerNote ? holeStart : place(PaddedData(items[k]));
+      }
+    }
+    return std::max(cursor, holeEnd);
+  };
+  qint64 size = 0;
+  if (makerNote >= 0) size = layout(true);
+  if (makerNote < 0 || size > maxBytes) size = layout(false);
 
+  QByteArray out(size, '\0');
+  std::memcpy(out.data(), "II*\0", 4);
+  Put32(out, 4, quint32(ifdPos[0]));
   std::array<int, 3> next{};
-  std::array<qint64, 3> dataPos{};
-  for (int i = 0; i < 3; ++i) {
-    if (i > 0 && entries[i] == 0) continue;
-    Put16(out, ifdPos[i], quint16(count[i]));
-    dataPos[i] = ifdPos[i] + 2 + 12 * qint64(count[i]) + 4;  // next-IFD offset stays 0
-  }
-  auto putEntry = [&](int ifd, quint16 tag, quint16 type, quint32 n, const TExifItem* value,
-                      quint32 inlineLong) {
+  for (int i = 0; i < 3; ++i)
+    if (i == 0 || entries[i] > 0) Put16(out, ifdPos[i], quint16(count[i]));  // next-IFD offsets stay 0
+  auto putEntry = [&](int ifd, quint16 tag, quint16 type, quint32 n, qsizetype value, quint32 inlineLong) {
     const qint64 at = ifdPos[ifd] + 2 + 12 * qint64(next[ifd]++);
     Put16(out, at, tag);
     Put16(out, at + 2, type);
     Put32(out, at + 4, n);
-    if (!value) {
+    if (value < 0) {
       Put32(out, at + 8, inlineLong);
-    } else if (value->Value.size() <= 4) {
-      PutValue(out, at + 8, *value);
+    } else if (items[value].Value.size() <= 4) {
+      PutValue(out, at + 8, items[value]);
     } else {
-      Put32(out, at + 8, quint32(dataPos[ifd]));
-      PutValue(out, dataPos[ifd], *value);
-      dataPos[ifd] += PaddedData(*value);
+      Put32(out, at + 8, quint32(valuePos[value]));
+      PutValue(out, valuePos[value], items[value]);
     }
   };
   // IFD0 entries in ascending order, the sub-IFD pointers among them.
   bool exifPointerDone = !hasExif, gpsPointerDone = !hasGps;
-  for (const TExifItem& item : items) {
+  for (qsizetype k = 0; k < items.size(); ++k) {
+    const TExifItem& item = items[k];
     if (item.Ifd != TExifIfd::Ifd0) continue;
     if (!exifPointerDone && item.Tag > kTagExifIfdPointer) {
-      putEntry(0, kTagExifIfdPointer, ttLong, 1, nullptr, quint32(ifdPos[1]));
+      putEntry(0, kTagExifIfdPointer, ttLong, 1, -1, quint32(ifdPos[1]));
       exifPointerDone = true;
     }
     if (!gpsPointerDone && item.Tag > kTagGpsIfdPointer) {
-      putEntry(0, kTagGpsIfdPointer, ttLong, 1, nullptr, quint32(ifdPos[2]));
+      putEntry(0, kTagGpsIfdPointer, ttLong, 1, -1, quint32(ifdPos[2]));
       gpsPointerDone = true;
     }
-    putEntry(0, item.Tag, item.Type, item.Count, &item, 0);
+    putEntry(0, item.Tag, item.Type, item.Count, k, 0);
   }
-  if (!exifPointerDone) putEntry(0, kTagExifIfdPointer, ttLong, 1, nullptr, quint32(ifdPos[1]));
-  if (!gpsPointerDone) putEntry(0, kTagGpsIfdPointer, ttLong, 1, nullptr, quint32(ifdPos[2]));
-  for (const TExifItem& item : items)
-    if (item.Ifd != TExifIfd::Ifd0) putEntry(IfdRank(item.Ifd), item.Tag, item.Type, item.Count, &item, 0);
+  if (!exifPointerDone) putEntry(0, kTagExifIfdPointer, ttLong, 1, -1, quint32(ifdPos[1]));
+  if (!gpsPointerDone) putEntry(0, kTagGpsIfdPointer, ttLong, 1, -1, quint32(ifdPos[2]));
+  for (qsizetype k = 0; k < items.size(); ++k)
+    if (items[k].Ifd != TExifIfd::Ifd0) putEntry(IfdRank(items[k].Ifd), items[k].Tag, items[k].Type, items[k].Count, k, 0);
   return out;
 }
 

@@ -30,7 +30,10 @@ TExifItems PrepareExifItems(const TQELMetaData& meta, int outWidth, int outHeigh
 // IFD when they have items, no IFD1. When it would exceed maxBytes, items are
 // dropped until it fits: the largest value first (ties: the higher tag
 // number), never the orientation or the dimension tags. The items actually
-// written go to *written when given. Empty when there are no items.
+// written go to *written when given. Empty when there are no items. A maker
+// note keeps its SourceOffset, the rest of the structure flowing around it,
+// whenever the structure still fits: offsets inside it that count from the
+// TIFF header then still hold.
 QByteArray BuildExifTiff(const TExifItems& items, int maxBytes = kMaxExifTiffBytes,
                          TExifItems* written = nullptr);
 

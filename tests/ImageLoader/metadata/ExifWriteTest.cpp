@@ -217,6 +217,50 @@ TEST(ExifWriteBack, FitsOneSegmentDroppingTheLargestFirst) {
   EXPECT_FALSE(MakeJpegSegment(kJpegApp1, payload).isEmpty());
 }
 
+// Maker notes of many cameras (Canon, Panasonic, Sony) point at their values
+// with offsets counted from the start of the EXIF structure, so moving one
+// breaks it. The write-back keeps a maker note where it lay when it can, and
+// writes it whole in any case.
+TEST(ExifWriteBack, MakerNoteKeepsItsPlace) {
+  const bool le = true;
+  const QByteArray lens("LENS-XYZ-0123456", 16);
+  QByteArray note("Panasonic\0\0\0", 12);
+  note += Numbers(le, ttShort, {1}) + Numbers(le, ttShort, {0x51}) + Numbers(le, ttShort, {ttAscii}) +
+          Numbers(le, ttLong, {16}) + Numbers(le, ttLong, {0}) + Numbers(le, ttLong, {0}) + lens;
+  const int pointerAt = 12 + 2 + 8;  // the entry's value offset, inside the note
+  // With values on both sides of it in the source; and after source encoding
+  // tags that are not written back, so that without care the note would
+  // move up by their size.
+  for (const int strips : {0, 100, 20000}) {
+    SCOPED_TRACE(strips);
+    QList<RawEntry> ifd0 = {Ascii(271, "Maker\0")};
+    if (strips) ifd0.append({273, ttLong, quint32(strips), QByteArray(strips * 4, '\0')});
+    QByteArray tiff = Tiff(le, ifd0,
+                           {Entry(le, 33434, ttRational, {1, 250}), {37500, ttUndefined, quint32(note.size()), note},
+                            Entry(le, 37386, ttRational, {50, 1})});
+    const qsizetype at = tiff.indexOf(note);
+    ASSERT_GT(at, 0);
+    qToLittleEndian<quint32>(quint32(at + note.size() - lens.size()), tiff.data() + at + pointerAt);
+    const TQELMetaData meta = LoadedMeta(tiff);
+
+    const QByteArray written = BuildExifTiff(PrepareExifItems(meta, 0, 0));
+    const qsizetype to = written.indexOf(note.first(pointerAt));
+    ASSERT_GT(to, 0);
+    EXPECT_EQ(written.mid(to, note.size()), tiff.mid(at, note.size()));  // whole, pointer unchanged
+    const TExifItems reread = ReadTiffExifItems(written);
+    ASSERT_NE(Find(reread, 37500), nullptr);
+    EXPECT_NE(Find(reread, 37386), nullptr);
+    if (strips <= 100) {
+      EXPECT_EQ(to, at);
+      EXPECT_EQ(written.mid(qFromLittleEndian<quint32>(written.constData() + to + pointerAt), lens.size()), lens);
+      // And inside one JPEG segment, counted from the TIFF header as well.
+      const QByteArray payload = BuildExifApp1Payload(PrepareExifItems(meta, 0, 0));
+      EXPECT_EQ(payload.indexOf(note.first(pointerAt)) - 6, at);
+    }
+    // A note that lay beyond what one JPEG segment holds cannot keep its place.
+  }
+}
+
 TEST(ExifWriteBack, TiffEntriesByIfd) {
   TQELMetaData meta = LoadedMeta(CameraTiff());
   meta.ExifTags.Add() = TExifTag{256, ekShort, 2, TExifIntegers{4000}};

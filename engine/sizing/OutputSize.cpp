@@ -16,19 +16,28 @@ int NearestEven(double value) {
   return r >= double(INT_MAX) ? INT_MAX : int(r);
 }
 
-TPixelSize ComputeOutputSize(const TBatchSettings& s, int W, int H) {
+TPixelSize EffectivePercent(const TBatchSettings& s) {
   int nw = s.NewWidth;
   int nh = s.NewHeight;
+  if (s.KeepAspectRatio) {
+    // One field may be left empty with keep-aspect; the other then stands
+    // for both. Two different values (the unit switched after both were
+    // typed, a command line that sets only one of them) keep the aspect too.
+    if (nw <= 0) nw = nh;
+    if (nh <= 0) nh = nw;
+    nw = nh = std::min(nw, nh);
+  }
+  return {nw, nh};
+}
+
+TPixelSize ComputeOutputSize(const TBatchSettings& s, int W, int H) {
+  const int nw = s.NewWidth;
+  const int nh = s.NewHeight;
   switch (s.ResUnit) {
     case ruPercent: {
-      if (s.KeepAspectRatio) {
-        // One field may be left empty with keep-aspect; the other then
-        // stands for both, which is what keeping the aspect means.
-        if (nw <= 0) nw = nh;
-        if (nh <= 0) nh = nw;
-      }
-      const double pw = double(nw) / 100.0;
-      const double ph = double(nh) / 100.0;
+      const TPixelSize percent = EffectivePercent(s);
+      const double pw = double(percent.Width) / 100.0;
+      const double ph = double(percent.Height) / 100.0;
       return {NearestEven(double(W) * pw), NearestEven(double(H) * ph)};
     }
     case ruPixels: {

@@ -18,9 +18,16 @@ struct TPixelSize {
 // clamped to 0..INT32_MAX (an absurd per cent of a huge picture cannot wrap).
 int NearestEven(double value);
 
+// The per cents the size rules use, as (width, height): the fields as they
+// are; with keep-aspect one value for both sides: an empty field (0) takes
+// the other field's value, and of two different values the smaller wins
+// (the picture fits the box both describe, as with pixels), so keep-aspect
+// never distorts a picture whatever order the fields were filled in.
+TPixelSize EffectivePercent(const TBatchSettings& settings);
+
 // The output size of a W x H picture before the resize policy:
-//  - per cent: nearest(W x NewWidth / 100) x nearest(H x NewHeight / 100);
-//    with keep-aspect, an empty field (0) takes the other field's value;
+//  - per cent: nearest(W x pw / 100) x nearest(H x ph / 100) with the
+//    per cents of EffectivePercent;
 //  - pixels with keep-aspect: both sides scaled by one factor s: with
 //    adjust-portrait the longer target side over the longer picture side;
 //    else, with both fields filled, the smaller of NewWidth / W and

@@ -14,17 +14,9 @@
 
 namespace {
 
-// The per-cent fields as the size rules read them: with keep-aspect an
-// empty field takes the other one's value.
+// The per-cent fields as the size rules read them.
 bool IsUnchangedSize(const TBatchSettings& s) {
-  if (s.ResUnit != ruPercent) return false;
-  int w = s.NewWidth;
-  int h = s.NewHeight;
-  if (s.KeepAspectRatio) {
-    if (w <= 0) w = h;
-    if (h <= 0) h = w;
-  }
-  return w == 100 && h == 100;
+  return s.ResUnit == ruPercent && EffectivePercent(s) == TPixelSize{100, 100};
 }
 
 bool AnyEffect(const TBatchSettings& s) {

@@ -54,6 +54,11 @@ TEST(OutputSize, Table) {
       {"per cent, keep aspect, empty height", Percent(50, 0, true), 1000, 600, {500, 300}},
       {"per cent, keep aspect, empty width", Percent(0, 25, true), 1000, 600, {250, 150}},
       {"per cent without keep aspect keeps an empty field empty", Percent(50, 0), 1000, 600, {500, 0}},
+      {"per cent without keep aspect stretches", Percent(150, 80), 1000, 600, {1500, 480}},
+      // Two different per cents with keep aspect: the picture fits the box
+      // they describe, as with pixels, and is never distorted.
+      {"per cent, keep aspect, two values", Percent(50, 800, true), 1000, 600, {500, 300}},
+      {"per cent, keep aspect, two values, height smaller", Percent(150, 80, true), 1000, 600, {800, 480}},
       {"stretch", Pixels(640, 480, false), 3000, 2000, {640, 480}},
       {"stretch, adjust, landscape", Pixels(480, 640, false, true), 3000, 2000, {640, 480}},
       {"stretch, adjust, portrait", Pixels(640, 480, false, true), 2000, 3000, {480, 640}},

@@ -31,8 +31,10 @@ void TfrmMain::edWidthChange() {
     if (profile.startsWith(u'<')) SetComboText(cbProfile, QString());
   }
   // Setting a field to the text it holds raises no change, so the two
-  // fields do not feed each other endlessly.
-  if (cbResUnit->currentIndex() == ruPercent && ckKeepAspectRatio->isChecked() && edHeight->text() != edWidth->text())
+  // fields do not feed each other endlessly. A profile's sizes are applied
+  // as stored: the keep-aspect box it sets comes after them.
+  if (!applyingProfile_ && cbResUnit->currentIndex() == ruPercent && ckKeepAspectRatio->isChecked() &&
+      edHeight->text() != edWidth->text())
     edHeight->setText(edWidth->text());
   SettingsChanged(true);
 }
@@ -42,7 +44,8 @@ void TfrmMain::edHeightChange() {
     const QString profile = cbProfile->currentText();
     if (profile.startsWith(u'<')) SetComboText(cbProfile, QString());
   }
-  if (cbResUnit->currentIndex() == ruPercent && ckKeepAspectRatio->isChecked() && edWidth->text() != edHeight->text())
+  if (!applyingProfile_ && cbResUnit->currentIndex() == ruPercent && ckKeepAspectRatio->isChecked() &&
+      edWidth->text() != edHeight->text())
     edWidth->setText(edHeight->text());
   SettingsChanged(true);
 }
@@ -62,7 +65,8 @@ void TfrmMain::cbResUnitChange() { SettingsChanged(true); }
 
 void TfrmMain::ckKeepAspectRatioClick() {
   SettingsChanged(true);
-  if (cbResUnit->currentIndex() == ruPercent && ckKeepAspectRatio->isChecked() && edHeight->text() != edWidth->text())
+  if (!applyingProfile_ && cbResUnit->currentIndex() == ruPercent && ckKeepAspectRatio->isChecked() &&
+      edHeight->text() != edWidth->text())
     edHeight->setText(edWidth->text());
 }
 

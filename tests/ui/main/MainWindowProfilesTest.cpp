@@ -34,6 +34,24 @@ TEST_F(Profiles, ListedNaturallySortedAfterTheFixedEntries) {
             QStringList({"<Desktop Resolution>", "<Original Resolution>", "img10", "img2", "Alpha"}));
 }
 
+// A profile's sizes are applied as stored: the per-cent fields are not
+// tied to each other by a keep-aspect box that the profile itself turns
+// off a moment later.
+TEST_F(Profiles, PerCentSizesAreAppliedAsStored) {
+  WriteProfiles("[Stretch]\nResUnit=1\nWidth=150\nHeight=80\nKeepAspectRatio=0\n");
+  TfrmMain& w = Start();
+  w.ckKeepAspectRatio->setChecked(true);
+  w.cbResUnit->setCurrentIndex(1);
+  Select(w, "Stretch");
+  EXPECT_EQ(w.edWidth->text(), "150");
+  EXPECT_EQ(w.edHeight->text(), "80");
+  EXPECT_FALSE(w.ckKeepAspectRatio->isChecked());
+  // Typing still ties the fields while keep-aspect and per cent hold.
+  w.ckKeepAspectRatio->setChecked(true);
+  w.edWidth->setText("40");
+  EXPECT_EQ(w.edHeight->text(), "40");
+}
+
 TEST_F(Profiles, ApplyingAProfileSetsEveryOption) {
   WriteProfiles(
       "[Full]\nResUnit=0\nWidth=1024px\nHeight=768\nFiltering=1\nFormat=2\nQuality=66\nKeepAspectRatio=0\n"

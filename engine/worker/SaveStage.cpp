@@ -12,6 +12,8 @@
 #include "support/fileutils/wide_files.h"
 #include "support/fileutils/wide_paths.h"
 
+#include <QFileInfo>
+
 namespace {
 
 const char16_t* const kFormatExt[] = {u"", u".bmp", u".jpg", u".gif", u".png", u".tif"};
@@ -139,7 +141,14 @@ bool TPicResizer::Work::CopyOrMove(const QString& source, QString output) {
   }
   bool ok;
   if (S.Action == baMove) {
-    ok = plat::MoveFile(source, output, true);
+    // A link moved as a link would lead nowhere from its new folder: the
+    // picture it leads to is copied and the link removed, as the other
+    // paths do; the picture itself stays where it is.
+    if (QFileInfo(source).isSymLink()) {
+      ok = WideCopyFile(source, output, false) && WideDeleteFile(source);
+    } else {
+      ok = plat::MoveFile(source, output, true);
+    }
     if (ok)
       Info(QStringLiteral("Moved \"%s\" to \"%s\""), {source, output});
     else

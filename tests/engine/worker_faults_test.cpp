@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -452,6 +453,41 @@ TEST_F(WorkerTest, SourcesWithSeveralPicturesAreNeverReplacedOrDeleted) {
       }
       QFile::remove(src);
     }
+  }
+}
+
+// A source that is a symbolic link: every path writes the picture it leads
+// to and, for a move, removes the link; the picture itself stays where it
+// is. Moving the link itself would leave a link that leads nowhere.
+TEST_F(WorkerTest, MovingALinkWritesThePictureAndRemovesTheLink) {
+  const QString real = MakeJpeg("real.jpg", 300, 200);
+  const QByteArray bytes = Bytes(real);
+  const QString link = Path("link.jpg");
+  for (const bool unchanged : {true, false}) {
+    SCOPED_TRACE(unchanged ? "unchanged copy" : "resample");
+    QDir(Path("out")).removeRecursively();
+    ASSERT_EQ(::symlink("real.jpg", QFile::encodeName(link).constData()), 0);
+    TBatchSettings s = Base({link});
+    s.Action = baMove;
+    if (unchanged) {
+      s.ResUnit = ruPercent;
+      s.NewWidth = 100;
+      s.NewHeight = 100;
+      s.Quality = 100;
+    } else {
+      s.NewWidth = 150;
+      s.NewHeight = 100;
+    }
+    const BatchResult r = Run(s);
+    EXPECT_EQ(r.processed, 1);
+    EXPECT_EQ(r.errors, 0);
+    const QFileInfo out(Path("out/link.jpg"));
+    EXPECT_TRUE(out.exists());
+    EXPECT_FALSE(out.isSymLink());
+    EXPECT_EQ(Decode(out.filePath()).Width(), unchanged ? 300 : 150);
+    if (unchanged) EXPECT_EQ(Bytes(out.filePath()), bytes);
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(Bytes(real), bytes);
   }
 }
 

@@ -237,6 +237,9 @@ void TPicResizer::Work::Execute() {
                                                S.RootFolder);
       if (!WideForceDirectories(folder)) {
         Error(QStringLiteral("Output path \"%s\" could not be created."), {folder});
+        // Neither processed nor skipped, and the counter tag does not
+        // advance; but the batch failed for this file.
+        ++errors;
         continue;
       }
       output = JoinOutputPath(folder, name);

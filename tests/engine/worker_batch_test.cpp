@@ -354,8 +354,10 @@ TEST_F(WorkerTest, OutputFolderThatCannotBeCreated) {
   s.RootFolder = QStringLiteral("/no/such/root");
   s.Destination = Path("blocker");
   const BatchResult r = Run(s);
+  // Passed over without a count of processed or skipped files, but the
+  // batch failed for them: the summary and the exit code must say so.
   EXPECT_EQ(r.processed + r.skipped, 0);
-  EXPECT_EQ(r.errors, 0);
+  EXPECT_EQ(r.errors, 2);
   EXPECT_EQ(LogTexts(EVT_ERROR).size(), 2);
   EXPECT_TRUE(LogTexts(EVT_ERROR)[0].startsWith(QStringLiteral("Output path \"%1").arg(Path("blocker"))));
   EXPECT_EQ(host_.finished, 1);

@@ -65,12 +65,12 @@ TCounterTag ParseCounterTag(const QString& mask) {
   return tag;
 }
 
-QString FormatCounter(const TCounterTag& tag, int value) {
+QString FormatCounter(const TCounterTag& tag, int64_t value) {
   return QStringLiteral("%1").arg(value, std::max(tag.Digits, 1), 10, QChar(u'0'));
 }
 
 QString BuildOutputName(const QString& mask, const QString& sourcePath, const TCounterTag& counter,
-                        int counterValue, const QString& profileName,
+                        int64_t counterValue, const QString& profileName,
                         const std::function<QDate()>& today) {
   QString name = ReplaceTag(mask, QStringLiteral("%f"), ExtractFileBaseName(sourcePath));
   if (counter.Present) name = ReplaceTag(name, counter.Text, FormatCounter(counter, counterValue));

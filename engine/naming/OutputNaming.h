@@ -16,10 +16,13 @@
 //
 // The counter tag is the first match of "%([Nn]+)(?:=(\d+))?" in the mask:
 // as many digits at least as there are N letters, starting at the number
-// after "=" (1 without one, or when it is too large to be a number).
+// after "=" (1 without one, or when it is too large to be a number). The
+// value grows by one per file; it is 64 bits wide, so counting on from the
+// largest start value never wraps.
 #include <QDate>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 struct TCounterTag {
@@ -32,12 +35,12 @@ struct TCounterTag {
 TCounterTag ParseCounterTag(const QString& mask);
 
 // The counter value as the tag writes it: zero-padded to the tag's digits.
-QString FormatCounter(const TCounterTag& tag, int value);
+QString FormatCounter(const TCounterTag& tag, int64_t value);
 
 // The output file name (no folder) for one source. `today` gives the date;
 // it is asked anew for each date tag.
 QString BuildOutputName(const QString& mask, const QString& sourcePath, const TCounterTag& counter,
-                        int counterValue, const QString& profileName,
+                        int64_t counterValue, const QString& profileName,
                         const std::function<QDate()>& today = &QDate::currentDate);
 
 // The folder an output goes to, by the first rule that applies:

@@ -219,7 +219,7 @@ void TPicResizer::Work::Execute() {
   WriteLogHead();
 
   const TCounterTag counter = ParseCounterTag(S.FilenameMask);
-  int counterValue = counter.Start;
+  int64_t counterValue = counter.Start;
   const int count = int(S.FileList.size());
   for (int index = 0; index < count; ++index) {
     CheckPoint();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "tests/platform/qt_print.h"
 
 namespace {
@@ -11,7 +13,7 @@ namespace {
 const QDate kDay(2024, 3, 7);
 QDate Today() { return kDay; }
 
-QString Name(const QString& mask, const QString& source, int counterValue = -1, const QString& profile = {}) {
+QString Name(const QString& mask, const QString& source, int64_t counterValue = -1, const QString& profile = {}) {
   const TCounterTag tag = ParseCounterTag(mask);
   return BuildOutputName(mask, source, tag, counterValue < 0 ? tag.Start : counterValue, profile, &Today);
 }
@@ -46,11 +48,13 @@ TEST(OutputName, TagsInOrder) {
   struct Case {
     const char* mask;
     const char* source;
-    int counter;
+    int64_t counter;
     const char* expected;
   };
   const Case cases[] = {
       {"%f_%NNN=7.%ext", "/p/a.jpg", 7, "a_007.jpg"},
+      // A counter started near the largest start value goes on counting.
+      {"%f_%n.%ext", "/p/a.jpg", int64_t(INT32_MAX) + 1, "a_2147483648.jpg"},
       {"%f_%NNN=7.%ext", "/p/b.png", 8, "b_008.png"},
       {"img%n.%ext", "/p/x.JPG", 12, "img12.JPG"},
       {"%F-%D%M%YYYY-%yy.%EXT", "/p/Photo.Tif", 1, "Photo-07032024-24.Tif"},

@@ -363,6 +363,18 @@ TEST_F(WorkerTest, OutputFolderThatCannotBeCreated) {
   EXPECT_EQ(host_.finished, 1);
 }
 
+// The counter tag's largest start value: the next files count on past it.
+TEST_F(WorkerTest, CounterGoesOnPastTheLargestStartValue) {
+  const QString a = MakeJpeg("a.jpg", 100, 80);
+  const QString b = MakeJpeg("b.jpg", 100, 80);
+  TBatchSettings s = Base({a, b});
+  s.FilenameMask = QStringLiteral("%f_%n=2147483647.%ext");
+  s.NewWidth = 50;
+  s.NewHeight = 40;
+  const BatchResult r = Run(s);
+  EXPECT_EQ(r.outputs, (QStringList{Path("out/a_2147483647.jpg"), Path("out/b_2147483648.jpg")}));
+}
+
 TEST_F(WorkerTest, CounterSkipsFilesWhoseFolderFailed) {
   QDir().mkpath(Path("ok"));
   QDir().mkpath(Path("bad"));

@@ -31,6 +31,15 @@ TOutputFormat FormatOfSource(TSourceFormat f, bool forceJpeg) {
   }
 }
 
+// The output named with the extension of its format. An extension that
+// differs only in letter case (a camera's ".JPG") already names the format
+// and stays: the output then names the same file it would on a system that
+// ignores case, so resize original replaces the picture itself.
+QString WithFormatExtension(const QString& path, const QString& extension) {
+  if (WideExtractFileExt(path).compare(extension, Qt::CaseInsensitive) == 0) return path;
+  return WideChangeFileExt(path, extension);
+}
+
 }  // namespace
 
 bool TPicResizer::Work::CheckOverwrite(QString& output) { return host.CheckOverwrite(owner, output); }
@@ -40,17 +49,17 @@ bool TPicResizer::Work::SaveImage(TBitmap32& bitmap, QString output) {
   // The size tags come from the mask; a source written over in place keeps
   // its own name whatever it holds.
   if (S.Action != baResizeOriginal) output = FillSizeTags(output, bitmap.Width(), bitmap.Height());
-  if (forceJpeg) output = WideChangeFileExt(output, QStringLiteral(".jpg"));
+  if (forceJpeg) output = WithFormatExtension(output, QStringLiteral(".jpg"));
   WideForceDirectories(WideExtractFilePath(output));
 
   TOutputFormat format = S.OutputFormat;
   if (format == ofAsOriginal) {
     format = FormatOfSource(sourceFormat, forceJpeg);
   } else if (format <= ofTiff) {
-    output = WideChangeFileExt(output, QString::fromUtf16(kFormatExt[format]));
+    output = WithFormatExtension(output, QString::fromUtf16(kFormatExt[format]));
   } else {
     format = ofJpeg;
-    output = WideChangeFileExt(output, QStringLiteral(".jpg"));
+    output = WithFormatExtension(output, QStringLiteral(".jpg"));
   }
   if (!CheckOverwrite(output)) return false;
   if (SameFile(output, currentSource) && HoldsSeveralPictures(currentSource, sourceFormat)) {

@@ -491,4 +491,38 @@ TEST_F(WorkerTest, MovingALinkWritesThePictureAndRemovesTheLink) {
   }
 }
 
+// Camera files are named ".JPG": an output format whose extension differs
+// only in letter case names the same picture, so resize original replaces
+// it instead of writing "IMG_0001.jpg" beside the untouched original.
+TEST_F(WorkerTest, FormatExtensionInAnotherCaseKeepsTheFileName) {
+  struct Case {
+    const char* name;
+    TOutputFormat format;
+    int content;
+  } const cases[] = {{"IMG_0001.JPG", ofJpeg, int(ImageFormat::Jpeg)},
+                     {"scan.TIF", ofTiff, int(ImageFormat::Tiff)},
+                     {"logo.Png", ofPng, int(ImageFormat::Png)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString src = MakePicture(QString::fromUtf8(c.name), Quadrants(200, 100), c.content);
+    TBatchSettings s = Base({src});
+    s.Action = baResizeOriginal;
+    s.OutputFormat = c.format;
+    s.NewWidth = 100;
+    s.NewHeight = 50;
+    const BatchResult r = Run(s);
+    EXPECT_EQ(r.outputs, QStringList{src});
+    EXPECT_EQ(Decode(src).Width(), 100);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{QString::fromUtf8(c.name)});
+    QFile::remove(src);
+  }
+  // A copy keeps the source's spelling of the extension as well.
+  const QString src = MakePicture("DSC.JPG", Quadrants(200, 100), int(ImageFormat::Jpeg));
+  TBatchSettings s = Base({src});
+  s.OutputFormat = ofJpeg;
+  s.NewWidth = 100;
+  s.NewHeight = 50;
+  EXPECT_EQ(Run(s).outputs, QStringList{Path("out/DSC.JPG")});
+}
+
 }  // namespace

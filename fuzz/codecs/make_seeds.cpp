@@ -287,6 +287,8 @@ int main(int argc, char** argv) {
   Save("tiff", "rgb16_planes.tif", Tiff("w", 9, 9, PHOTOMETRIC_RGB, 3, 16, COMPRESSION_LZW, false, PLANARCONFIG_SEPARATE, 0));
   Save("tiff", "jpeg_ycbcr.tif", Tiff("w", 16, 16, PHOTOMETRIC_YCBCR, 3, 8, COMPRESSION_JPEG, false, PLANARCONFIG_CONTIG, 0));
   Save("tiff", "bilevel_fax.tif", Tiff("w", 32, 8, PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_CCITTFAX4, false, PLANARCONFIG_CONTIG, 0));
+  Save("tiff", "grey16_alpha_planes_tiled.tif",
+       Tiff("w", 20, 20, PHOTOMETRIC_MINISBLACK, 2, 16, COMPRESSION_ADOBE_DEFLATE, true, PLANARCONFIG_SEPARATE, EXTRASAMPLE_UNASSALPHA));
 
   // BMP
   Save("bmp", "rgb24.bmp", Encode(ImageFormat::Bmp, pic));

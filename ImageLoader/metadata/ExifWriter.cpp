@@ -87,7 +87,26 @@ void PutValue(QByteArray& out, qint64 at, const TExifItem& item) {
 
 }  // namespace
 
+namespace {
+
+// The tags of the DNG standard that describe a RAW file's sensor data and how
+// to develop it (its version, levels, colour filter layout, matrices and
+// profiles, crop, masked areas, opcode lists, the maker's private data, the
+// original RAW file). They mean something only inside a DNG, and DNGVersion
+// would make a TIFF output claim to be one. Its tags that describe the camera
+// (model names, serial number, lens) stay.
+bool IsDngRawDataTag(int tag) {
+  return tag == 50706 || tag == 50707 || (tag >= 50710 && tag <= 50734) || (tag >= 50737 && tag <= 50741) || (tag >= 50778 && tag <= 50781) || (tag >= 50827 && tag <= 50834) ||
+         tag == 50879 || (tag >= 50931 && tag <= 50942) || (tag >= 50964 && tag <= 50975) || tag == 50981 ||
+         tag == 50982 || tag == 51008 || tag == 51009 || tag == 51022 || tag == 51041 ||
+         (tag >= 51089 && tag <= 51091) || (tag >= 51107 && tag <= 51114) || tag == 51125 ||
+         (tag >= 51177 && tag <= 51184) || (tag >= 52525 && tag <= 52556);
+}
+
+}  // namespace
+
 bool IsExifLayoutTag(int tag) {
+  if (IsDngRawDataTag(tag)) return true;
   switch (tag) {
     case 254: case 255:                          // subfile kind
     case 258: case 259: case 262: case 266:      // samples, compression, photometric, fill order
@@ -100,6 +119,7 @@ bool IsExifLayoutTag(int tag) {
     case 330: case 338: case 339: case 347:      // sub-IFDs, extra samples, sample format, JPEG tables
     case 512: case 513: case 514: case 515: case 517: case 518: case 519: case 520: case 521:
     case 530:                                    // chroma subsampling of the source encoding
+    case 33421: case 33422:                      // colour filter array of a RAW file's sensor data
     case kTagExifIfdPointer: case kTagGpsIfdPointer: case kTagInteropIfdPointer:
       return true;
     default:

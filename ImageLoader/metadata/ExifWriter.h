@@ -7,7 +7,9 @@
 // PixelYDimension, and ImageWidth/ImageLength when the source has them)
 // become the written size, and tags that describe the source's encoding or
 // point into the source file (strips, tiles, compression, the thumbnail of
-// IFD1, IFD pointers) are left out - IFD1 is never written.
+// IFD1, IFD pointers, sub-IFDs) are left out - IFD1 is never written. So is
+// what a camera RAW source says about its sensor data: the colour filter
+// array and the DNG standard's tags (levels, matrices, crop, private data).
 #include "ImageLoader/metadata/ExifItem.h"
 #include "ImageLoader/metadata/MetaData.h"
 

@@ -8,6 +8,7 @@
 #include "ImageLoader/raw/LibRawDecoder.h"
 #include "ImageLoader/raw/PackBackends.h"
 #include "ImageLoader/raw/PackFormat.h"
+#include "ImageLoader/raw/RawExifItems.h"
 
 #include <QFile>
 
@@ -122,16 +123,19 @@ void CompletePackParams(TPackParams& p, const TRawIdentity& raw) {
   if (p.Orientation == 0) p.Orientation = raw.ExifOrientation;
 }
 
-TPackParams ReadPackParams(const QString& fileName) {
+TPackParams ReadPackParams(const QString& fileName, TExifItems* rawExif) {
+  if (rawExif) rawExif->clear();
   codecs::FileSource source;
   if (!source.Open(QFile::encodeName(fileName).toStdString())) return {};
   const TPackFormat format = DetectPackFormat(source, fileName);
   if (format != TPackFormat::Common && format != TPackFormat::CameraRaw) return {};
-  TPackParams p = PackParamsFromExif(ReadExifItemsFromFile(fileName));
-  if (format == TPackFormat::CameraRaw && PackPluginAvailable(kRawPlugin)) {
-    TRawIdentity raw;
-    if (IdentifyRawFile(fileName, raw)) CompletePackParams(p, raw);
-  }
+  const TExifItems items = ReadExifItemsFromFile(fileName);
+  TPackParams p = PackParamsFromExif(items);
+  if (format != TPackFormat::CameraRaw) return p;
+  TRawIdentity raw;
+  const bool identified = PackPluginAvailable(kRawPlugin) && IdentifyRawFile(fileName, raw);
+  if (identified) CompletePackParams(p, raw);
+  if (rawExif) *rawExif = CameraRawExifItems(items, identified ? &raw : nullptr);
   return p;
 }
 

@@ -54,8 +54,10 @@ void CompletePackParams(TPackParams& params, const TRawIdentity& raw);
 
 // The parameter read of a file: EXIF for JPEG, TIFF, PNG and TIFF-based
 // RAW files, completed from LibRaw for camera RAW files (when the RAW
-// plug-in is available). Nothing for the other formats.
-TPackParams ReadPackParams(const QString& fileName);
+// plug-in is available). Nothing for the other formats. For a camera RAW
+// file, rawExif (when given) receives the items its EXIF write-back needs
+// (RawExifItems.h); for any other file it is left empty.
+TPackParams ReadPackParams(const QString& fileName, TExifItems* rawExif = nullptr);
 
 // The EXIF user comment: its 8-byte character code ("ASCII", "UNICODE",
 // "JIS" or none) and the text, trailing zeros and blanks removed.

@@ -5,6 +5,7 @@
 #include "ImageLoader/loaders/FileAccessMutex.h"
 #include "ImageLoader/loaders/FileExt.h"
 #include "ImageLoader/loaders/JpegThumbnail.h"
+#include "ImageLoader/metadata/ExifConvert.h"
 #include "ImageLoader/raw/LibRawDecoder.h"
 #include "ImageLoader/raw/PackBackends.h"
 #include "ImageLoader/raw/PackDecode.h"
@@ -147,7 +148,18 @@ TLoadStatus TQELiemLoader::LoadPreview(TBitmap32* Bitmap, const QString& FileNam
 TLoadStatus TQELiemLoader::GetInfo(TQELMetaData* Meta, const QString& FileName, TMetaInfoFlags& Flags) {
   if (!Meta || !(Flags & miExif)) return lsFailed;
   SharedFileLock lock(FileName);
-  pack::FillMetaFromImageEn(*Meta, pack::ReadPackParams(FileName));
+  TExifItems rawExif;
+  pack::FillMetaFromImageEn(*Meta, pack::ReadPackParams(FileName, &rawExif));
+  // A camera RAW file's EXIF reaches no other loader's raw tags; without
+  // them "copy EXIF" would write nothing. Tags an earlier loader kept for
+  // the file (a DNG named ".tif") are not doubled.
+  if (Meta->ExifTags.Count() == 0 && !rawExif.isEmpty()) {
+    for (const TExifItem& item : rawExif) {
+      TExifTag tag;
+      if (ExifItemToTag(item, tag)) Meta->ExifTags.Add() = std::move(tag);
+    }
+    Meta->HasExif = Meta->HasExif || Meta->ExifTags.Count() > 0;
+  }
   const TLoadStatus result = TQELImageLoader::GetInfo(Meta, FileName, Flags);
   Flags &= TMetaInfoFlags(~miExif);
   return result;

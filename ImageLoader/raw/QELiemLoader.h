@@ -20,7 +20,10 @@
 //
 // GetInfo (miExif): the parameter read (PackParams.h), copied into Meta by
 // FillMetaFromImageEn; clears miExif and answers lsFailed (0), also after
-// a successful read, as the pack always did. The raw tags are not touched.
+// a successful read, as the pack always did. For a camera RAW file whose
+// raw tags no earlier loader kept, its EXIF items (RawExifItems.h) become
+// Meta's raw tags, for the EXIF write-back; other files' raw tags are left
+// alone.
 #include "ImageLoader/loaders/QELImageLoader.h"
 #include "ImageLoader/loaders/QELImageLoaderMutex.h"
 

@@ -174,6 +174,26 @@ TEST(ExifWriteBack, NoThumbnailNoLayoutTagsNoIfd1) {
     }
 }
 
+// A camera RAW source's directories describe its sensor data: none of that
+// may reach a developed picture, least of all DNGVersion, which would make a
+// TIFF output claim to be a DNG.
+TEST(ExifWriteBack, TheSensorDataOfARawSourceStaysBehind) {
+  TQELMetaData meta = LoadedMeta(CameraTiff());
+  const int raw[] = {330,    // sub-IFDs
+                     33421, 33422,  // colour filter array
+                     50706, 50707, 50710, 50712, 50714, 50717, 50721, 50727, 50740, 50741, 50778,
+                     50829, 50830, 50828, 50931, 50964, 51008, 51022, 51041, 51125, 52525};
+  for (int tag : raw) meta.ExifTags.Add() = TExifTag{tag, ekLong, 4, TExifIntegers{8}};
+  // Near neighbours that describe the picture itself stay.
+  meta.ExifTags.Add() = TExifTag{41730, ekUndefined, 8, QByteArray("\2\0\2\0\0\1\1\2", 8)};
+  meta.ExifTags.Add() = TExifTag{50898, ekAscii, 6, QByteArray("Title")};
+  meta.ExifTags.Add() = TExifTag{50708, ekAscii, 8, QByteArray("Maker X")};   // unique camera model
+  meta.ExifTags.Add() = TExifTag{50735, ekAscii, 5, QByteArray("1234")};      // serial number
+  const TExifItems items = ReadTiffExifItems(BuildExifTiff(PrepareExifItems(meta, 100, 100)));
+  for (int tag : raw) EXPECT_EQ(Find(items, tag), nullptr) << tag;
+  for (int tag : {271, 272, 306, 41730, 50898, 50708, 50735}) EXPECT_NE(Find(items, tag), nullptr) << tag;
+}
+
 TEST(ExifWriteBack, KindsAsTheWriterPutsThem) {
   TQELMetaData meta;
   meta.HasExif = true;

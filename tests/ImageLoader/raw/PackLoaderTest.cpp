@@ -2,17 +2,24 @@
 // the stored orientation of RAW pictures, its parameter read, damaged files.
 #include "ImageLoader/metadata/ExifConvert.h"
 #include "ImageLoader/raw/ExifDate.h"
+#include "ImageLoader/raw/ExifItemValues.h"
+#include "ImageLoader/raw/LibRawDecoder.h"
 #include "ImageLoader/raw/PackBackends.h"
 #include "ImageLoader/raw/PackParams.h"
 #include "ImageLoader/raw/QELiemLoader.h"
+#include "ImageLoader/raw/RawExifItems.h"
 #include "tests/ImageLoader/raw/RawFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
+#include <tiffio.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -161,7 +168,6 @@ TEST_F(PackLoader, TheParameterReadFillsTheMetadata) {
   EXPECT_EQ(meta.Exif.ColorSpace, 1);
   EXPECT_DOUBLE_EQ(meta.Exif.DateTime, ParseExifDate("2009:03:07 09:05:02"));
   EXPECT_EQ(meta.Comment, QStringLiteral("a day at the lake"));
-  EXPECT_EQ(meta.ExifTags.Count(), 0);  // the raw tags are not this loader's
 
   // Without a user comment the side stream's comment stays.
   TQELMetaData other;
@@ -169,6 +175,93 @@ TEST_F(PackLoader, TheParameterReadFillsTheMetadata) {
   flags = miExif;
   loader_.GetInfo(&other, Dng(QStringLiteral("n.dng")), flags);
   EXPECT_EQ(other.Comment, QStringLiteral("kept"));
+}
+
+// No loader before this one keeps a camera RAW file's EXIF as raw tags: this
+// one does, so that "copy EXIF" has the camera's values to write.
+TEST_F(PackLoader, ACameraRawFileKeepsItsExifForTheWriteBack) {
+  const QString path = Dng(QStringLiteral("IMG_7.dng"), 6);
+  TQELMetaData meta;
+  TMetaInfoFlags flags = miExif;
+  loader_.GetInfo(&meta, path, flags);
+  EXPECT_TRUE(meta.HasExif);
+  const auto text = [&](int tag) {
+    const TExifTag* t = meta.ExifTags.FindTag(tag);
+    return t && t->Bytes() ? *t->Bytes() : QByteArray("(none)");
+  };
+  EXPECT_EQ(text(271), QByteArray("Pictavo"));
+  EXPECT_EQ(text(272), QByteArray("Test Body"));
+  EXPECT_EQ(text(306), QByteArray("2009:03:07 09:05:02"));
+  EXPECT_EQ(text(36867), QByteArray("2009:03:07 09:05:02"));  // written with "-" in the file
+  for (int tag : {274, 34855, 33437, 33434, 37386, 41987, 37385, 40961, 41990})
+    EXPECT_NE(meta.ExifTags.FindTag(tag), nullptr) << tag;
+  for (const TExifTag& t : meta.ExifTags) {
+    const auto same = [&](const TExifTag& o) { return o.Tag == t.Tag; };
+    EXPECT_EQ(std::count_if(meta.ExifTags.begin(), meta.ExifTags.end(), same), 1) << t.Tag;
+  }
+
+  // Raw tags an earlier loader kept for the file are not doubled.
+  TQELMetaData kept;
+  kept.ExifTags.Add() = TExifTag{271, ekAscii, 6, QByteArray("Other")};
+  flags = miExif;
+  loader_.GetInfo(&kept, path, flags);
+  EXPECT_EQ(kept.ExifTags.Count(), 1);
+
+  // A common picture's raw tags are the general loader's business.
+  const QString tif = dir_.filePath("plain.tif");
+  TIFF* t = TIFFOpen(QFile::encodeName(tif).constData(), "w");
+  ASSERT_NE(t, nullptr);
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 2);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(t, TIFFTAG_MAKE, "Scanner");
+  const std::uint8_t row[2] = {0, 255};
+  TIFFWriteScanline(t, const_cast<std::uint8_t*>(row), 0, 0);
+  TIFFClose(t);
+  TQELMetaData common;
+  flags = miExif;
+  loader_.GetInfo(&common, tif, flags);
+  EXPECT_TRUE(common.HasExif);
+  EXPECT_EQ(common.ExifTags.Count(), 0);
+}
+
+TEST(PackParams, RawExifDatesInExifFormAndLibRawFillsTheGaps) {
+  TExifItems exif = {pack::AsciiItem(272, "Body 9"), pack::AsciiItem(36867, "2011-12-31 23:59:58"),
+                     pack::AsciiItem(36868, "    :  :     :  :  "), pack::ShortItem(34855, 800)};
+  pack::TRawIdentity raw;
+  raw.Make = "Maker";
+  raw.Model = "LibRaw's name";
+  raw.IsoSpeed = 100;
+  raw.FNumber = 4;
+  raw.ExposureTime = 0.5f;
+  raw.FocalLength = 24;
+  const auto find = [](const TExifItems& items, int tag) -> const TExifItem* {
+    const TExifItem* found = nullptr;
+    for (const TExifItem& i : items)
+      if (i.Tag == tag) {
+        EXPECT_EQ(found, nullptr) << "tag " << tag << " twice";
+        found = &i;
+      }
+    return found;
+  };
+  const TExifItems items = pack::CameraRawExifItems(exif, &raw);
+  ASSERT_NE(find(items, 36867), nullptr);
+  EXPECT_EQ(find(items, 36867)->Value, QByteArray("2011:12:31 23:59:58", 20));
+  EXPECT_EQ(find(items, 36867)->Ifd, TExifIfd::Exif);
+  EXPECT_EQ(find(items, 36868)->Value, exif[2].Value);  // no date in it: as it was
+  // DateTime is missing: the original date gives it.
+  ASSERT_NE(find(items, 306), nullptr);
+  EXPECT_EQ(find(items, 306)->Value, QByteArray("2011:12:31 23:59:58", 20));
+  // The file's own values win; LibRaw gives what the EXIF lacks.
+  EXPECT_EQ(find(items, 272)->Value, QByteArray("Body 9", 7));
+  EXPECT_EQ(pack::FirstInteger(*find(items, 34855)), 800);
+  ASSERT_NE(find(items, 271), nullptr);
+  EXPECT_EQ(find(items, 271)->Value, QByteArray("Maker", 6));
+  for (int tag : {33437, 37378, 37377, 33434, 37386}) EXPECT_NE(find(items, tag), nullptr) << tag;
+  // Without LibRaw's reading: the EXIF alone.
+  EXPECT_EQ(pack::CameraRawExifItems(exif, nullptr).size(), exif.size());
 }
 
 TEST_F(PackLoader, ATargaHasNoExif) {

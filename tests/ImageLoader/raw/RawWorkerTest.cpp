@@ -4,6 +4,7 @@
 // as JPEG.
 #include "ImageLoader/codecs/Codec.h"
 #include "ImageLoader/loaders/QELImageLoaderFactory.h"
+#include "ImageLoader/metadata/ExifReader.h"
 #include "engine/worker/PicResizer.h"
 #include "ipp/resize/ipp_resize.h"
 #include "tests/ImageLoader/raw/RawFixtures.h"
@@ -14,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <map>
 
 using namespace rawtest;
 
@@ -131,6 +134,58 @@ TEST_F(RawBatch, AsOriginalWritesRawPicturesAsJpeg) {
   const codecs::DecodeResult r = codecs::DecodeImageFile(QFile::encodeName(outputs[0]).toStdString(), b);
   EXPECT_EQ(r.info.format, codecs::ImageFormat::Jpeg) << outputs[0].toStdString();
   EXPECT_EQ(CornersOf(b), UprightCorners(1));
+}
+
+
+TEST_F(RawBatch, CopiedExifCarriesTheCameraValuesAndNoRawLayout) {
+  // A DNG on its side with a date in the Exif directory written with "-"
+  // between the date's numbers, as some converters write it.
+  DngSpec spec;
+  spec.orientation = 6;
+  const QString dng = dir_.filePath(QStringLiteral("IMG_0042.dng"));
+  ASSERT_TRUE(WriteDng(dng, spec));
+  for (TOutputFormat format : {ofJpeg, ofTiff}) {
+    TBatchSettings s = Settings({dng});
+    s.OutputFormat = format;
+    s.CopyExif = true;
+    s.Destination = dir_.filePath(QStringLiteral("out%1").arg(int(format)));
+    const QStringList outputs = Run(s);
+    ASSERT_EQ(outputs.size(), 1) << format;
+    const TBitmap32 b = Decode(outputs[0]);
+    ASSERT_EQ(b.Width(), 48);
+    ASSERT_EQ(b.Height(), 64);
+    std::map<int, TExifItem> items;
+    for (const TExifItem& i : ReadExifItemsFromFile(outputs[0])) items[i.Tag] = i;
+    const auto text = [&](int tag) { return items.count(tag) ? items[tag].Value : QByteArray("(none)"); };
+    const auto number = [&](int tag) -> qint64 {
+      if (!items.count(tag)) return -1;
+      const TExifItem& i = items[tag];
+      if (i.Type == ttShort) return *reinterpret_cast<const quint16*>(i.Value.constData());
+      if (i.Type == ttLong) return *reinterpret_cast<const quint32*>(i.Value.constData());
+      return -2;
+    };
+    EXPECT_EQ(text(271), QByteArray("Pictavo", 8)) << format;
+    EXPECT_EQ(text(272), QByteArray("Test Body", 10)) << format;
+    EXPECT_EQ(text(306), QByteArray("2009:03:07 09:05:02", 20)) << format;
+    EXPECT_EQ(text(36867), QByteArray("2009:03:07 09:05:02", 20)) << format;
+    EXPECT_EQ(items[36867].Ifd, TExifIfd::Exif) << format;
+    EXPECT_EQ(number(274), 1) << format;
+    EXPECT_EQ(number(34855), 400) << format;
+    EXPECT_EQ(number(41987), 1) << format;
+    ASSERT_TRUE(items.count(33437)) << format;
+    ASSERT_TRUE(items.count(33434)) << format;
+    ASSERT_TRUE(items.count(37386)) << format;
+    // The written size (the TIFF encoder writes its own).
+    EXPECT_EQ(number(256), 48) << format;
+    EXPECT_EQ(number(257), 64) << format;
+    // What the DNG says about its sensor data stays behind (a TIFF output
+    // has strips of its own).
+    for (int tag : {330, 33421, 33422, 50706, 50721, 50717, 50778, 50728})
+      EXPECT_EQ(items.count(tag), 0u) << format << " tag " << tag;
+    if (format == ofJpeg) {
+      for (int tag : {262, 273, 277, 278, 279}) EXPECT_EQ(items.count(tag), 0u) << "tag " << tag;
+    }
+  }
 }
 
 }  // namespace

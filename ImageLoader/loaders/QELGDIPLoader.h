@@ -69,10 +69,11 @@ class TQELGDIPLoader : public TQELImageLoader {
   TLoadStatus SaveJpegToFile(TBitmap32* Bitmap, TQELMetaData* Meta, const QString& FileName, int Quality);
   TLoadStatus SaveJpegToStream(TBitmap32* Bitmap, TQELMetaData* Meta, QIODevice* Stream, int Quality);
   TLoadStatus SaveBmp(TBitmap32* Bitmap, void* Reserved, const QString& FileName);
-  // Pixels of alpha 0 become the transparent palette entry. With
-  // TransparentColor, transparency follows the colour instead: every pixel
-  // whose red, green and blue equal it is transparent, every other pixel
-  // opaque (the key colour of a source GIF). Meta is not used.
+  // Pixels of alpha below 128 become the transparent palette entry, the
+  // others opaque (GifOutput.h). With TransparentColor, transparency follows
+  // the colour instead: every pixel whose red, green and blue equal it is
+  // transparent, every other pixel opaque (the key colour of a source GIF).
+  // Meta is not used.
   TLoadStatus SaveGif(TBitmap32* Bitmap, TQELMetaData* Meta, const QString& FileName,
                       std::optional<TColor32> TransparentColor = std::nullopt);
   // Alpha kept.

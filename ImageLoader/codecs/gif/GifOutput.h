@@ -1,7 +1,7 @@
 #pragma once
 // GIF writing through giflib: one frame, GIF89a, with a palette from
-// GifQuantize.h. Pixels with alpha 0 become the transparent entry, marked in
-// a graphic control extension; other alpha values are dropped.
+// GifQuantize.h. Pixels with alpha below 128 become the transparent entry,
+// marked in a graphic control extension; the others are written opaque.
 #include <cstdint>
 #include <string>
 #include <vector>

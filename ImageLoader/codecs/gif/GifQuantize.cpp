@@ -11,7 +11,7 @@ namespace codecs {
 namespace {
 
 uint32_t Rgb(TColor32 c) { return c & 0x00FFFFFFu; }
-bool Transparent(TColor32 c) { return (c >> 24) == 0; }
+bool Transparent(TColor32 c) { return (c >> 24) < kGifOpaqueAlpha; }
 
 // The exact palette when the picture has at most `limit` opaque colours.
 bool ExactPalette(const TBitmap32& bmp, size_t limit, IndexedImage& out, bool& anyTransparent) {

@@ -4,15 +4,20 @@
 // A picture with few enough colours keeps them exactly. Otherwise the palette
 // comes from a median cut over a 5-bit-per-channel histogram, refined by two
 // rounds of k-means, and pixels are matched to it (optionally with
-// Floyd-Steinberg error diffusion, in serpentine order). Pixels with alpha 0
-// all take one reserved transparent entry; every other pixel is matched on
-// its colour alone.
+// Floyd-Steinberg error diffusion, in serpentine order). GIF knows no partial
+// transparency: pixels with alpha below kGifOpaqueAlpha all take one reserved
+// transparent entry, every other pixel is opaque and matched on its colour
+// alone. A picture with no pixel below it gets no transparent entry.
 #include <cstdint>
 #include <vector>
 
 #include "engine/bitmap/Bitmap32.h"
 
 namespace codecs {
+
+// The lowest alpha that stays opaque in a GIF: a soft edge is cut at half, as
+// common tools do, rather than every faint pixel becoming solid.
+inline constexpr uint32_t kGifOpaqueAlpha = 128;
 
 struct IndexedImage {
   int width = 0;

@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "ImageLoader/codecs/ByteSource.h"
@@ -187,15 +188,85 @@ TEST(GifEncode, PhotosAreQuantisedWithAndWithoutDithering) {
     ASSERT_EQ(back.Width(), 120);
     EXPECT_EQ(back.ScanLine(0)[0], 0u);  // alpha 0 corner
     EXPECT_EQ(AlphaComponent(back.ScanLine(60)[60]), 255);
-    EXPECT_EQ(AlphaComponent(back.ScanLine(60)[119]), 255);  // semi-transparent pixels turn opaque
-    // Compare the opaque-keyed pixels only.
+    // The alpha ramp is cut at half: below 128 transparent, above opaque.
+    EXPECT_EQ(AlphaComponent(back.ScanLine(60)[40]), 0);    // alpha 85
+    EXPECT_EQ(AlphaComponent(back.ScanLine(60)[80]), 255);  // alpha 171
+    // Compare the opaque pixels only.
     TBitmap32 a, b;
     a.Assign(src);
     b.Assign(back);
     for (size_t i = 0; i < a.PixelCount(); ++i)
-      if (AlphaComponent(a.Bits()[i]) == 0) a.Bits()[i] = b.Bits()[i] = 0;
+      if (AlphaComponent(a.Bits()[i]) < 128) a.Bits()[i] = b.Bits()[i] = 0;
     EXPECT_GT(test::Psnr(a, b), dither ? 28.0 : 30.0);
   }
+}
+
+// The transparent index a GIF's first frame declares, -1 for none.
+int TransparentIndexOf(const std::vector<uint8_t>& file) {
+  struct Reader {
+    const std::vector<uint8_t>* data;
+    size_t at = 0;
+  } reader{&file};
+  int err = 0;
+  GifFileType* gif = DGifOpen(&reader, [](GifFileType* g, GifByteType* out, int n) {
+    auto* r = static_cast<Reader*>(g->UserData);
+    const int take = int(std::min(size_t(n), r->data->size() - r->at));
+    std::memcpy(out, r->data->data() + r->at, size_t(take));
+    r->at += size_t(take);
+    return take;
+  }, &err);
+  if (!gif) return -2;
+  int index = -2;
+  GraphicsControlBlock gcb;
+  if (DGifSlurp(gif) == GIF_OK)
+    index = DGifSavedExtensionToGCB(gif, 0, &gcb) == GIF_OK ? gcb.TransparentColor : NO_TRANSPARENT_COLOR;
+  DGifCloseFile(gif, &err);
+  return index;
+}
+
+// GIF has one transparent entry and no partial transparency: a soft edge (a
+// drop shadow, anti-aliased text) is cut at half, as other tools do, instead
+// of every faint pixel turning into a solid one.
+TEST(GifEncode, SoftAlphaIsCutAtHalf) {
+  // A black shadow fading out over 256 columns, under a few opaque colours;
+  // and the same over a photo, which takes the quantiser's path.
+  TBitmap32 flat(256, 4), photo = test::MakePhoto(256, 4, 3, false);
+  flat.Clear(Color32(200, 40, 40));
+  for (TBitmap32* src : {&flat, &photo})
+    for (int x = 0; x < 256; ++x) src->ScanLine(1)[x] = Color32(0, 0, 0, uint8_t(x));
+  for (TBitmap32* src : {&flat, &photo})
+    for (bool dither : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (src == &flat ? "flat" : "photo") << " dither " << dither);
+      std::vector<uint8_t> file;
+      GifEncodeOptions opt;
+      opt.dither = dither;
+      ASSERT_TRUE(EncodeGif(*src, opt, file).Succeeded());
+      TBitmap32 back;
+      ASSERT_EQ(DecodeGif(file.data(), file.size(), back).status, CodecStatus::Ok);
+      for (int x = 0; x < 256; ++x) {
+        const TColor32 p = back.ScanLine(1)[x];
+        if (x < 128) {
+          ASSERT_EQ(AlphaComponent(p), 0) << x;
+        } else {
+          ASSERT_EQ(AlphaComponent(p), 255) << x;
+          ASSERT_LE(RedComponent(p) + GreenComponent(p) + BlueComponent(p), 30) << x;  // still the shadow's black
+        }
+      }
+      EXPECT_EQ(AlphaComponent(back.ScanLine(0)[10]), 255);
+    }
+
+  // Nothing below half: every pixel opaque and no transparent entry at all.
+  for (int x = 0; x < 256; ++x) flat.ScanLine(1)[x] = Color32(0, 0, 0, uint8_t(128 + x / 2));
+  std::vector<uint8_t> file;
+  ASSERT_TRUE(EncodeGif(flat, {}, file).Succeeded());
+  EXPECT_EQ(TransparentIndexOf(file), NO_TRANSPARENT_COLOR);
+  TBitmap32 back;
+  ASSERT_EQ(DecodeGif(file.data(), file.size(), back).status, CodecStatus::Ok);
+  EXPECT_EQ(back.ScanLine(1)[0], 0xFF000000u);
+  // One pixel below it brings the entry in.
+  flat.ScanLine(3)[3] = Color32(9, 9, 9, 127);
+  ASSERT_TRUE(EncodeGif(flat, {}, file).Succeeded());
+  EXPECT_GE(TransparentIndexOf(file), 0);
 }
 
 }  // namespace

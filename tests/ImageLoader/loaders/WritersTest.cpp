@@ -108,6 +108,23 @@ TEST_F(WritersTest, AGifWithAKeyColourIsTransparentExactlyThere) {
   EXPECT_EQ(AlphaComponent(*back.PixelPtr(0, 0)), 255);
 }
 
+// The batch writes GIF outputs without a key colour: a PNG's soft shadow is
+// cut at half alpha instead of turning into a solid blob.
+TEST_F(WritersTest, AGifOfASoftShadowKeepsOnlyItsDenserHalf) {
+  TBitmap32 bitmap(64, 4);
+  bitmap.Clear(Color32(200, 30, 30));
+  for (int x = 0; x < 64; ++x) *bitmap.PixelPtr(x, 2) = Color32(0, 0, 0, std::uint8_t(x * 4));
+  ASSERT_EQ(writer_.SaveGif(&bitmap, nullptr, Path("s.gif")), lsLoaded);
+  const TBitmap32 back = Decode(Path("s.gif"));
+  ASSERT_EQ(back.Width(), 64);
+  for (int x = 0; x < 64; ++x) EXPECT_EQ(*back.PixelPtr(x, 2), x * 4 < 128 ? 0u : 0xFF000000u) << x;
+  // With a key colour the key alone is transparent, whatever the alpha.
+  ASSERT_EQ(writer_.SaveGif(&bitmap, nullptr, Path("k.gif"), Color32(200, 30, 30)), lsLoaded);
+  const TBitmap32 keyed = Decode(Path("k.gif"));
+  EXPECT_EQ(AlphaComponent(*keyed.PixelPtr(0, 0)), 0);
+  for (int x = 0; x < 64; ++x) EXPECT_EQ(*keyed.PixelPtr(x, 2), 0xFF000000u) << x;
+}
+
 TEST_F(WritersTest, SaveToFileCreatesTheFolderFirst) {
   TBitmap32 bitmap = lt::Pattern(10, 10);
   const QString out = Path("new/deeper/out.jpg");

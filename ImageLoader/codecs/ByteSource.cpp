@@ -27,28 +27,49 @@ CodecResult OpenError(const std::string& path, int err) {
                               "cannot open " + path + ": " + std::strerror(err));
 }
 
-// Opens a regular file read-only; -1 with `result` set otherwise.
+CodecResult NotRegular(const std::string& path, mode_t mode) {
+  if (S_ISDIR(mode)) return CodecResult::Failure(CodecStatus::ReadError, "not a file: " + path);
+  return CodecResult::Failure(CodecStatus::ReadError, "not a regular file (a pipe, device or socket): " + path);
+}
+
+}  // namespace
+
 int OpenRegularFile(const std::string& path, uint64_t& size, CodecResult& result) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  result = {};
+  size = 0;
+  // Anything but a regular file is refused before it is opened: opening a
+  // named pipe waits for a writer, opening a device may act on it.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    result = NotRegular(path, st.st_mode);
+    return -1;
+  }
+  // Non-blocking all the same, should the name change in between; the
+  // descriptor then proves what it is.
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     result = OpenError(path, errno);
     return -1;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
     const int err = errno;
     ::close(fd);
-    result = S_ISDIR(st.st_mode)
-                 ? CodecResult::Failure(CodecStatus::ReadError, "not a file: " + path)
-                 : CodecResult::Failure(CodecStatus::ReadError,
-                                        "cannot read " + path + ": " + std::strerror(err));
+    result = CodecResult::Failure(CodecStatus::ReadError, "cannot read " + path + ": " + std::strerror(err));
     return -1;
   }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    result = NotRegular(path, st.st_mode);
+    return -1;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   size = uint64_t(st.st_size);
   return fd;
 }
-
-}  // namespace
 
 FileSource::~FileSource() {
   if (fd_ >= 0) ::close(fd_);

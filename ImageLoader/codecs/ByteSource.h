@@ -36,7 +36,14 @@ class MemorySource final : public ByteSource {
   size_t size_;
 };
 
-// A regular file, opened read-only. Paths are UTF-8.
+// Opens a regular file read-only (path in UTF-8) and never waits: a named
+// pipe, device or socket is refused with ReadError ("not a regular file")
+// instead of being opened, a folder with ReadError ("not a file"), a missing
+// file with FileMissing. Answers the descriptor, which the caller closes, and
+// the file's size; -1 with `result` set otherwise.
+int OpenRegularFile(const std::string& path, uint64_t& size, CodecResult& result);
+
+// A regular file, opened read-only (OpenRegularFile). Paths are UTF-8.
 class FileSource final : public ByteSource {
  public:
   FileSource() = default;
@@ -44,8 +51,8 @@ class FileSource final : public ByteSource {
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
 
-  // FileMissing when there is no such file, ReadError for a folder or an
-  // unreadable file.
+  // FileMissing when there is no such file, ReadError for a folder, a pipe,
+  // a device or an unreadable file.
   CodecResult Open(const std::string& path);
   uint64_t Size() const override { return size_; }
   size_t ReadAt(uint64_t offset, void* buffer, size_t count) const override;
@@ -60,8 +67,8 @@ class FileSource final : public ByteSource {
 // far more likely a mistake than a picture.
 constexpr uint64_t kMaxImageFileBytes = uint64_t{2} << 30;
 
-// Reads a whole file into `out`. TooLarge when the file is bigger than
-// `maxBytes`.
+// Reads a whole regular file into `out` (opened as OpenRegularFile opens
+// it). TooLarge when the file is bigger than `maxBytes`.
 CodecResult ReadFileBytes(const std::string& path, std::vector<uint8_t>& out,
                           uint64_t maxBytes = kMaxImageFileBytes);
 

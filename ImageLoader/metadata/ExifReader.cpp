@@ -1,6 +1,7 @@
 #include "ImageLoader/metadata/ExifReader.h"
 
 #include "ImageLoader/metadata/JpegSegments.h"
+#include "ImageLoader/metadata/PictureFile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -219,7 +220,7 @@ TExifItems ReadExifItems(QByteArrayView fileBytes, const TExifReadLimits& limits
 }
 
 TExifItems ReadExifItemsFromFile(const QString& path, const TExifReadLimits& limits) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
+  QFile file;
+  if (!OpenPictureFile(path, file)) return {};
   return ReadExifItems(file, limits);
 }

@@ -1,5 +1,7 @@
 #include "ImageLoader/metadata/Xmp.h"
 
+#include "ImageLoader/metadata/PictureFile.h"
+
 #include <QBuffer>
 #include <QFile>
 
@@ -134,8 +136,8 @@ bool ReadXmpFromStream(QIODevice* stream, TQELMetaData* meta, bool* failed) {
 bool ReadXmp(const QString& fileName, TQELMetaData* meta, bool* failed) {
   if (failed) *failed = false;
   if (!meta) return false;
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) {
+  QFile file;
+  if (!OpenPictureFile(fileName, file)) {
     if (failed) *failed = true;
     return false;
   }

@@ -29,7 +29,8 @@ inline constexpr int kMaxXmpPadding = 2048;
 QByteArray ReadXmpPacket(QIODevice* stream, bool* failed = nullptr);
 // Meta.Xmp from an open stream; true when a non-empty packet was found.
 bool ReadXmpFromStream(QIODevice* stream, TQELMetaData* meta, bool* failed = nullptr);
-// Meta.Xmp from a file; a file that cannot be opened answers false and sets *failed.
+// Meta.Xmp from a file; a file that cannot be opened (a pipe or device among
+// them, PictureFile.h) answers false and sets *failed.
 bool ReadXmp(const QString& fileName, TQELMetaData* meta, bool* failed = nullptr);
 
 // Rewrites Meta.Xmp.Packet for the output: the elements tiff:Orientation,

@@ -1,5 +1,6 @@
 #include "ImageLoader/raw/LibRawDecoder.h"
 
+#include "ImageLoader/codecs/ByteSource.h"
 #include "ImageLoader/codecs/Codec.h"
 #include "ImageLoader/raw/DecodeLimits.h"
 #include "ImageLoader/raw/RgbConvert.h"
@@ -63,6 +64,10 @@ class Session {
 
   CodecResult OpenFile(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
+    // LibRaw opens by name and would wait for ever on a named pipe: the
+    // codec layer's opener, which never waits, vouches for a regular file.
+    codecs::FileSource probe;
+    if (CodecResult r = probe.Open(name.toStdString()); !r) return r;
     return Opened(raw_->open_file(name.constData()));
   }
   CodecResult OpenBuffer(const std::uint8_t* data, std::size_t size) {

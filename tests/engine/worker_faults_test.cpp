@@ -485,7 +485,9 @@ TEST_F(WorkerTest, MovingALinkWritesThePictureAndRemovesTheLink) {
     EXPECT_TRUE(out.exists());
     EXPECT_FALSE(out.isSymLink());
     EXPECT_EQ(Decode(out.filePath()).Width(), unchanged ? 300 : 150);
-    if (unchanged) EXPECT_EQ(Bytes(out.filePath()), bytes);
+    if (unchanged) {
+      EXPECT_EQ(Bytes(out.filePath()), bytes);
+    }
     EXPECT_FALSE(QFileInfo(link).isSymLink());
     EXPECT_EQ(Bytes(real), bytes);
   }

@@ -5,8 +5,15 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/setup
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPTV_BUILD_TESTS=OFF >/dev/null
-cmake --build build -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+# The build folder is shared with test.sh: a first run configures it without
+# the tests, a later one keeps whatever test.sh set, and only the program (with
+# the library it loads) is built here.
+if [ -f build/CMakeCache.txt ]; then
+  cmake -S . -B build >/dev/null
+else
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPTV_BUILD_TESTS=OFF >/dev/null
+fi
+cmake --build build --target Resize -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}

@@ -12,10 +12,12 @@ status=0
 
 run_build() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DPTV_BUILD_BENCH=OFF "$@" >/dev/null
+  # Tests are switched on explicitly: run.sh may have configured the same
+  # folder without them, and a build without tests must not pass as green.
+  cmake -S . -B "$dir" -G Ninja -DPTV_BUILD_TESTS=ON -DPTV_BUILD_BENCH=OFF "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   echo "=== tests in $dir ==="
-  if ! ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${CTEST_ARGS[@]}"; then
+  if ! ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "${CTEST_ARGS[@]}"; then
     status=1
   fi
 }

@@ -51,15 +51,7 @@ TLoadStatus TQELGDIPLoader::LoadFromFile(TBitmap32* Bitmap, const QString& FileN
   if (!Bitmap) return lsFailed;
   try {
     std::vector<std::uint8_t> bytes;
-    const codecs::CodecResult r = codecs::ReadFileBytes(QFile::encodeName(FileName).toStdString(), bytes);
-    if (!r) {
-      SetLoadMessage(QString::fromStdString(r.reason));
-      return lsFailed;
-    }
-    if (bytes.empty()) {
-      SetLoadMessage(QStringLiteral("empty file"));
-      return lsFailed;
-    }
+    if (!ReadPictureFile(FileName, bytes)) return lsFailed;
     QByteArray raw = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
     QBuffer buffer(&raw);
     buffer.open(QIODevice::ReadOnly);

@@ -1,10 +1,14 @@
 #include "ImageLoader/loaders/QELImageLoader.h"
 
+#include "ImageLoader/codecs/ByteSource.h"
+
 #include "ImageLoader/metadata/SideStream.h"
 #include "ImageLoader/metadata/Xmp.h"
 #include "engine/bitmap/Bitmap32.h"
 #include "support/fileutils/wide_files.h"
 #include "support/fileutils/wide_paths.h"
+
+#include <QFile>
 
 #include <exception>
 
@@ -29,6 +33,13 @@ std::int64_t DecodePixelLimit() { return gPixelLimit; }
 
 QString LoadMessage() { return tLoadMessage; }
 void SetLoadMessage(const QString& Text) { tLoadMessage = Text; }
+
+bool ReadPictureFile(const QString& FileName, std::vector<std::uint8_t>& Bytes) {
+  const codecs::CodecResult r = codecs::ReadFileBytes(QFile::encodeName(FileName).toStdString(), Bytes);
+  if (!r) SetLoadMessage(QString::fromStdString(r.reason));
+  else if (Bytes.empty()) SetLoadMessage(QStringLiteral("empty file"));
+  return r && !Bytes.empty();
+}
 void ClearLoadMessage() { tLoadMessage.clear(); }
 
 TLoadStatus TQELImageLoader::GetInfo(TQELMetaData*, const QString&, TMetaInfoFlags&) { return lsFailed; }

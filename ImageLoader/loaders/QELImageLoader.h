@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 class QIODevice;
 class TBitmap32;
@@ -91,3 +92,7 @@ bool EnsureDirectory(const QString& Path);
 QString LoadMessage();
 void SetLoadMessage(const QString& Text);
 void ClearLoadMessage();
+
+// Reads a whole picture file for a loader. An unreadable, special or empty
+// file answers false with its reason noted as the load message.
+bool ReadPictureFile(const QString& FileName, std::vector<std::uint8_t>& Bytes);

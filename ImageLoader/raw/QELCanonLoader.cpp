@@ -22,10 +22,7 @@ TLoadStatus TQELCanonLoader::LoadFromFile(TBitmap32* Bitmap, const QString& File
   if (!Bitmap) return lsFailed;
   try {
     std::vector<std::uint8_t> bytes;
-    if (const codecs::CodecResult r = codecs::ReadFileBytes(QFile::encodeName(FileName).toStdString(), bytes); !r) {
-      SetLoadMessage(QString::fromStdString(r.reason));
-      return lsFailed;
-    }
+    if (!ReadPictureFile(FileName, bytes)) return lsFailed;
     pack::TRawIdentity id;
     if (!pack::IdentifyRawBuffer(bytes.data(), bytes.size(), id) || !IsCanon(id)) return lsFailed;
     codecs::CodecResult r;

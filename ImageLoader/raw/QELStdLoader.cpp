@@ -56,10 +56,7 @@ TLoadStatus TQELStdLoader::LoadFromFile(TBitmap32* Bitmap, const QString& FileNa
   if (!Bitmap) return lsFailed;
   try {
     std::vector<std::uint8_t> bytes;
-    if (const codecs::CodecResult r = codecs::ReadFileBytes(QFile::encodeName(FileName).toStdString(), bytes); !r) {
-      SetLoadMessage(QString::fromStdString(r.reason));
-      return lsFailed;
-    }
+    if (!ReadPictureFile(FileName, bytes)) return lsFailed;
     return Decode(*Bitmap, bytes.data(), bytes.size(), FileName) ? lsLoaded : lsFailed;
   } catch (...) {
     return lsFailed;

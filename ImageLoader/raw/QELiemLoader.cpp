@@ -65,13 +65,6 @@ class SharedFileLock {
   TFileLockHandle handle_;
 };
 
-bool ReadBytes(const QString& fileName, std::vector<std::uint8_t>& bytes) {
-  const codecs::CodecResult r = codecs::ReadFileBytes(QFile::encodeName(fileName).toStdString(), bytes);
-  if (!r) SetLoadMessage(QString::fromStdString(r.reason));
-  else if (bytes.empty()) SetLoadMessage(QStringLiteral("empty file"));
-  return r && !bytes.empty();
-}
-
 TLoadStatus Answer(const TBitmap32& bitmap) { return bitmap.Width() > 0 && bitmap.Height() > 0 ? lsLoaded : lsFailed; }
 
 }  // namespace
@@ -93,7 +86,7 @@ TLoadStatus TQELiemLoader::LoadFromFile(TBitmap32* Bitmap, const QString& FileNa
   DecodeScope scope(mutex_, FileName);
   if (!Bitmap) return lsFailed;
   std::vector<std::uint8_t> bytes;
-  if (!ReadBytes(FileName, bytes)) {
+  if (!ReadPictureFile(FileName, bytes)) {
     Bitmap->Delete();
     return lsFailed;
   }
@@ -118,7 +111,7 @@ TLoadStatus TQELiemLoader::LoadPreview(TBitmap32* Bitmap, const QString& FileNam
   if (!Bitmap) return lsFailed;
   SharedFileLock lock(FileName);
   std::vector<std::uint8_t> bytes;
-  if (!ReadBytes(FileName, bytes)) {
+  if (!ReadPictureFile(FileName, bytes)) {
     Bitmap->Delete();
     return lsFailed;
   }

@@ -68,9 +68,11 @@ bool TPicResizer::Work::ResamplePath(const QString& source, const QString& outpu
   Info(QStringLiteral("Resizing \"%s\" from %dx%d to %dx%d"), {source, W, H, out.Width, out.Height});
   // The resampler writes every pixel and the pad clears the canvas: no
   // need to zero it first.
-  if (!dst.SetSizeUninitialized(out.Width, out.Height)) {
-    // A size of 0 (a tiny per cent, an empty field) or beyond what a bitmap
-    // may hold: nothing to save.
+  if (out.Width <= 0 || out.Height <= 0 || !dst.SetSizeUninitialized(out.Width, out.Height)) {
+    // A side of 0 (a tiny per cent, an empty field) or beyond what a bitmap
+    // may hold: nothing to save. A bitmap takes a side of 0 as empty, and the
+    // pad canvas would stay empty too: a border would then be written as the
+    // whole picture, and a move would delete the source for it.
     Error(QStringLiteral("Unable to resize \"%s\" to %dx%d, skipped"), {source, out.Width, out.Height});
     ++errors;
     return false;

@@ -111,16 +111,45 @@ TEST_F(WorkerTest, PictureOfNoPixelsIsNotSaved) {
 }
 
 TEST_F(WorkerTest, OutputSizeOfNothingIsRefused) {
-  const QString src = MakeJpeg("tiny.jpg", 40, 40);
-  TBatchSettings s = Base({src});
-  s.ResUnit = ruPercent;
-  s.NewWidth = 1;
-  s.NewHeight = 1;
-  const BatchResult r = Run(s);
-  EXPECT_EQ(r.processed, 0);
-  EXPECT_EQ(r.errors, 1);
-  EXPECT_FALSE(QFile::exists(Path("out/tiny.jpg")));
-  EXPECT_EQ(LogTexts(EVT_ERROR), QStringList{QStringLiteral("Unable to resize \"%1\" to 0x0, skipped").arg(src)});
+  // A side of 0 is never written, whatever would fill the picture later: the
+  // pad canvas of a side of 0 is empty, and a border around it must not be
+  // saved as the picture (least of all when the source is moved).
+  struct Case {
+    const char* name;
+    int width, height;  // per cents
+    bool keepAspect;
+    TResizePolicy policy;
+    bool border;
+    TBatchAction action;
+    const char* size;
+  };
+  const Case cases[] = {
+      {"both sides", 1, 1, true, rpAlways, false, baCreateCopies, "0x0"},
+      {"one side, resampled", 1, 300, false, rpAlways, true, baMove, "0x120"},
+      {"one side, padded", 1, 300, false, rpPadSmaller, true, baMove, "0x120"},
+      {"one side, padded, no border", 300, 1, false, rpPadSmaller, false, baMove, "120x0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString src = MakeJpeg("tiny.jpg", 40, 40);
+    TBatchSettings s = Base({src});
+    s.ResUnit = ruPercent;
+    s.NewWidth = c.width;
+    s.NewHeight = c.height;
+    s.KeepAspectRatio = c.keepAspect;
+    s.ResizeMode = c.policy;
+    s.AddBorder = c.border;
+    s.BorderInfo.SetValues(3, 3, 3, 3, 0x00FF00);
+    s.Action = c.action;
+    const BatchResult r = Run(s);
+    EXPECT_EQ(r.processed, 0);
+    EXPECT_EQ(r.errors, 1);
+    EXPECT_TRUE(r.outputs.isEmpty());
+    EXPECT_TRUE(QFile::exists(src));
+    EXPECT_FALSE(QFile::exists(Path("out/tiny.jpg")));
+    EXPECT_EQ(LogTexts(EVT_ERROR),
+              QStringList{QStringLiteral("Unable to resize \"%1\" to %2, skipped").arg(src, QLatin1String(c.size))});
+  }
 }
 
 TEST_F(WorkerTest, PerCentWithOneEmptyFieldKeepsTheAspect) {

@@ -196,10 +196,12 @@ bool TfrmMain::ApplyCommandLine() {
     } else if (v == u"desktop") {
       cbFolder->setCurrentIndex(1);
     } else {
+      // A relative path names a folder below the current one, as every path
+      // on the command line does ("./out" too): the folder that passed the
+      // test is the folder the outputs go to, not one beside each picture.
       const QString folder = AbsolutePath(v);
       if (!WideDirectoryExists(folder)) return refuse("dest");
-      // "./x" keeps its meaning: a folder below each picture's own folder.
-      SetComboText(cbFolder, IsRelativeDestination(v) ? v : folder);
+      SetComboText(cbFolder, folder);
     }
   }
   if (has("minimized")) startMinimized_ = true;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <QLabel>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
 
@@ -87,6 +88,22 @@ TEST_F(Program, RunProcessesTheFolderAndEnds) {
   EXPECT_EQ(log.value(log.size() - 1), QString::fromUtf16(kSessionClosedBanner));
   // "run" left the saved defaults alone.
   EXPECT_FALSE(plat::Registry::ValueExists(plat::RegRoot::CurrentUser, kSettingsKey, "DefaultSettings"));
+}
+
+// A relative destination on the command line is the folder below the
+// current one that the option was checked against, wherever the pictures
+// are; no folder appears beside them.
+TEST_F(Program, RelativeDestinationIsBelowTheCurrentFolder) {
+  WritePicture(Path("pics/a.jpg"), 640, 480);
+  QDir().mkpath(Path("work/out"));
+  const QString old = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(Path("work")));
+  const int code = Run({Path("pics/a.jpg"), "-run", "-w=320", "-h=240", "-mask=%F_small", "-dest", "./out",
+                        "-autoclose"});
+  QDir::setCurrent(old);
+  EXPECT_EQ(code, 0) << ui_.MessageTexts().join(" | ").toStdString();
+  EXPECT_EQ(PictureSize(Path("work/out/a_small.jpg")), QSize(320, 240));
+  EXPECT_FALSE(QFileInfo::exists(Path("pics/out")));
 }
 
 // Files from different folders with "recreate folder structure": the root

@@ -197,8 +197,9 @@ TEST_F(CommandLine, Destination) {
   TfrmMain& relative = Apply({"-dest=./out"});
   QDir::setCurrent(old);
   EXPECT_EQ(plain.cbFolder->currentText(), Path("out"));
-  // "./out" keeps its meaning: a folder below each picture's folder.
-  EXPECT_EQ(relative.cbFolder->currentText(), "./out");
+  // "./out" is the folder that was found below the current one, not a
+  // folder below each picture's own folder.
+  EXPECT_EQ(relative.cbFolder->currentText(), Path("out"));
 }
 
 TEST_F(CommandLine, Profiles) {

@@ -4,8 +4,10 @@
 // The new content goes to a temporary file in the target's folder (so the
 // final rename cannot cross file systems); only when everything is written and
 // flushed to disk is it renamed over the target. A failure at any point leaves
-// the old file exactly as it was and removes the temporary file. A replaced
-// file keeps its permission bits; a new one gets 0666 less the umask.
+// the old file exactly as it was and removes the temporary file; a write that
+// passes a file size limit (ulimit -f) is such a failure, as on a full disk,
+// never the end of the process. A replaced file keeps its permission bits; a
+// new one gets 0666 less the umask.
 //
 // Paths are UTF-8. A target that is a symbolic link is replaced by the new
 // file; the file it pointed to is left alone.

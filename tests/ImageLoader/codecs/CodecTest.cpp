@@ -1,8 +1,10 @@
 // The layer's entry points: recognising formats by content, header reads
 // that agree with decoding, and saving that never damages the target.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -162,6 +164,39 @@ TEST(SafeSave, AFailedSaveLeavesTheTargetAsItWas) {
   }
   EXPECT_EQ(test::ReadAll(target), original);
   EXPECT_EQ(Entries(dir), std::vector<std::string>{"photo.jpg"});
+}
+
+// Under a file size limit (ulimit -f) the kernel ends a process whose write
+// passes it with SIGXFSZ, unless the writer holds the signal off: then the
+// write fails as on a full disk. A save must be that failure, the later saves
+// unharmed, and never the end of the program with a half-written file left.
+// Runs in a child process; answers 0 when all went as it should.
+int SaveUnderAFileSizeLimit(const std::string& dir, const std::string& target) {
+  std::signal(SIGXFSZ, SIG_DFL);
+  struct rlimit limit {};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = 4096;
+  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+  const CodecResult big = SaveImageFile(ImageFormat::Bmp, test::MakePhoto(200, 200), target);
+  if (big.status != CodecStatus::WriteError || big.reason.empty()) return 3;
+  // Nothing left pending or held off that would end the program later.
+  sigset_t pending, mask;
+  ::sigpending(&pending);
+  ::pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+  if (::sigismember(&pending, SIGXFSZ) || ::sigismember(&mask, SIGXFSZ)) return 4;
+  const CodecResult small = SaveImageFile(ImageFormat::Png, test::MakePhoto(4, 4), dir + "/small.png");
+  return small.Succeeded() ? 0 : 5;
+}
+
+TEST(SafeSave, AFileSizeLimitIsAWriteErrorNotTheEndOfTheProgram) {
+  const std::string dir = test::TempFolder(), target = dir + "/photo.bmp";
+  const std::vector<uint8_t> original = {'B', 'M', 1, 2, 3};
+  test::WriteAll(target, original);
+  // Forked as it is, so that the child writes into this test's folder.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(std::_Exit(SaveUnderAFileSizeLimit(dir, target)), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(test::ReadAll(target), original);
+  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"photo.bmp", "small.png"}));
 }
 
 TEST(SafeSave, UnwritableFolders) {

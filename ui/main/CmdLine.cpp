@@ -33,7 +33,9 @@ void TCmdLine::Parse() {
       tokens_.removeAt(i);
       continue;
     }
-    const qsizetype eq = t.indexOf(u'=');
+    // An absolute path is never "name=value": an '=' in it belongs to a
+    // folder or file name ("-dest /photos/a=b" names the folder "a=b").
+    const qsizetype eq = t.startsWith(u'/') ? -1 : t.indexOf(u'=');
     if (eq > 0) {
       tokens_[i] = t.left(eq);
       tokens_.insert(i + 1, t.mid(eq + 1));

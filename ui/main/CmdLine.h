@@ -9,7 +9,8 @@
 // without regard to case wherever they stand.
 //
 // Prefixes: "-" and "=". On Linux a leading '/' starts an absolute path, so
-// it is no option prefix here ("/w" stays a path token "/w").
+// it is no option prefix here ("/w" stays a path token "/w"), and such an
+// argument is not split at '=' either ("/a=b" stays one token).
 // A value after '=' is kept whole, however long it is (a long path must not
 // be cut short).
 //

@@ -35,7 +35,11 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"EmptyValueAfterEquals", {"-h="}, {"h", ""}},
         TokenCase{"BlanksTrimmedAroundSplit", {"  -w=800  "}, {"w", "800"}},
         TokenCase{"QuotedValueWithBlanks", {"-mask=%F small"}, {"mask", "%F small"}},
-        TokenCase{"PathValue", {"-fl", "/tmp/x y/Images.fl"}, {"fl", "/tmp/x y/Images.fl"}}),
+        TokenCase{"PathValue", {"-fl", "/tmp/x y/Images.fl"}, {"fl", "/tmp/x y/Images.fl"}},
+        // An '=' inside an absolute path is part of a name, not a split.
+        TokenCase{"PathValueWithEquals", {"-dest", "/photos/a=b"}, {"dest", "/photos/a=b"}},
+        TokenCase{"PathArgumentWithEquals", {"/photos/x=1.jpg", "-w=800"}, {"/photos/x=1.jpg", "w", "800"}},
+        TokenCase{"PathAfterEqualsKeepsItsEquals", {"-dest=/photos/a=b"}, {"dest", "/photos/a=b"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CmdLine, LongValueIsKeptWhole) {

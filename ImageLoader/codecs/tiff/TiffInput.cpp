@@ -250,6 +250,48 @@ inline uint8_t Unpremultiply(unsigned c, unsigned a) {
   return a == 0 ? 0 : uint8_t(std::min(255u, (c * 255 + a / 2) / a));
 }
 
+// The colour model of a directory, as the log names it.
+const char* ColourName(uint16_t photometric) {
+  switch (photometric) {
+    case PHOTOMETRIC_MINISWHITE: return "grey (min-is-white)";
+    case PHOTOMETRIC_MINISBLACK: return "grey";
+    case PHOTOMETRIC_RGB: return "RGB";
+    case PHOTOMETRIC_PALETTE: return "palette";
+    case PHOTOMETRIC_MASK: return "mask";
+    case PHOTOMETRIC_SEPARATED: return "CMYK";
+    case PHOTOMETRIC_YCBCR: return "YCbCr";
+    case PHOTOMETRIC_CIELAB: return "CIE L*a*b*";
+    case PHOTOMETRIC_ICCLAB: return "ICC L*a*b*";
+    case PHOTOMETRIC_ITULAB: return "ITU L*a*b*";
+    case PHOTOMETRIC_LOGL: return "LogL";
+    case PHOTOMETRIC_LOGLUV: return "LogLuv";
+    default: return nullptr;
+  }
+}
+
+// The kind of picture a directory holds ("16-bit CMYK").
+std::string Kind(TIFF* tif) {
+  uint16_t bps = 0, photometric = 0;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+  std::string colour = "unknown colour";
+  if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) {
+    const char* name = ColourName(photometric);
+    colour = name ? name : "photometric " + std::to_string(photometric);
+  }
+  return std::to_string(bps) + "-bit " + colour;
+}
+
+// Whether libtiff's RGBA reader takes this kind of picture. Some kinds pass
+// TIFFRGBAImageOK and are turned away only when the reader starts (16-bit
+// CMYK); starting reads tags, never pixels, so it is asked before the
+// picture's memory is taken.
+bool RgbaReaderTakes(TIFF* tif, char (&emsg)[1024]) {
+  TIFFRGBAImage img;
+  if (!TIFFRGBAImageBegin(&img, tif, 1, emsg)) return false;
+  TIFFRGBAImageEnd(&img);
+  return true;
+}
+
 // libtiff's RGBA reader: every variant it knows, rows as stored.
 bool ReadRgba(TIFF* tif, TBitmap32& bmp, std::string& why) {
   char emsg[1024] = "";
@@ -322,6 +364,11 @@ DecodeResult DecodeTiff(const uint8_t* data, size_t size, TBitmap32& bitmap, con
   char emsg[1024] = "";
   if (!TIFFRGBAImageOK(tif.get(), emsg))
     return Failure(CodecStatus::UnsupportedFormat, std::string("TIFF: ") + emsg, bitmap, int(w), int(h));
+  // A sound file of a kind not decoded here: named, so that it does not read
+  // like damage.
+  if (!RgbaReaderTakes(tif.get(), emsg))
+    return Failure(CodecStatus::UnsupportedFormat,
+                   "TIFF: " + Kind(tif.get()) + " pictures are not supported (" + emsg + ")", bitmap, int(w), int(h));
   if (CodecResult r = AllocateBitmap(bitmap, int(w), int(h), false); !r)
     return Failure(r.status, r.reason, bitmap, int(w), int(h));
   std::string why;

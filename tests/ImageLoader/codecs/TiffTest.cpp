@@ -232,6 +232,43 @@ TEST(TiffDecode, RowsComeOutAsStoredWhateverTheOrientationTag) {
   }
 }
 
+// Kinds that libtiff's RGBA reader turns away only once it starts (print
+// shops' 16-bit CMYK) are sound files this system does not decode: the log
+// must say which kind, not give a bare "can not handle image" that reads like
+// damage. 8-bit CMYK stays readable.
+TEST(TiffDecode, KindsNotDecodedAreNamedNotCalledDamaged) {
+  struct Case {
+    const char* name;
+    uint16_t bps;
+    uint16_t planar;
+    CodecStatus status;
+    const char* reasonHolds;
+  };
+  const Case cases[] = {
+      {"8-bit CMYK", 8, PLANARCONFIG_CONTIG, CodecStatus::Ok, ""},
+      {"16-bit CMYK", 16, PLANARCONFIG_CONTIG, CodecStatus::UnsupportedFormat, "16-bit CMYK"},
+      {"16-bit CMYK in planes", 16, PLANARCONFIG_SEPARATE, CodecStatus::UnsupportedFormat, "16-bit CMYK"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TiffSpec s;
+    s.photometric = PHOTOMETRIC_SEPARATED;
+    s.spp = 4;
+    s.bps = c.bps;
+    s.planar = c.planar;
+    const std::vector<uint8_t> file = WriteTiff(s, 9, 5);
+    TBitmap32 b;
+    const DecodeResult r = DecodeTiff(file.data(), file.size(), b);
+    EXPECT_EQ(r.status, c.status) << r.reason;
+    EXPECT_NE(r.reason.find(c.reasonHolds), std::string::npos) << r.reason;
+    if (c.status != CodecStatus::Ok) {
+      EXPECT_NE(r.reason.find("not supported"), std::string::npos) << r.reason;
+      EXPECT_TRUE(b.Empty());
+      EXPECT_EQ(r.info.width, 9);
+    }
+  }
+}
+
 TEST(TiffDecode, DamagedStripsKeepTheRest) {
   std::vector<uint8_t> file;
   for (uint16_t planar : {PLANARCONFIG_SEPARATE, PLANARCONFIG_CONTIG}) {

@@ -1,6 +1,7 @@
 #include "engine/loading/SourceProbe.h"
 
 #include "ImageLoader/codecs/Codec.h"
+#include "ImageLoader/metadata/JpegSegments.h"
 #include "ImageLoader/raw/PackSourceProbe.h"
 #include "support/fileutils/wide_paths.h"
 
@@ -46,6 +47,15 @@ TSourceInfo ProbeSource(const QString& path) {
     out.Height = info.height;
   }
   return out;
+}
+
+bool JpegCarriesMetadata(const QString& path) {
+  if (NamesSpecialFile(path)) return false;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const TJpegLayout layout = WalkJpegSegments(file);
+  return std::any_of(layout.Segments.cbegin(), layout.Segments.cend(),
+                     [](const TJpegSegment& seg) { return seg.Marker == kJpegApp1; });
 }
 
 bool NamesSpecialFile(const QString& path) {

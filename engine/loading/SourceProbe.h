@@ -28,5 +28,11 @@ TSourceInfo ProbeSource(const QString& path);
 // program writes to it, and a device may never end.
 bool NamesSpecialFile(const QString& path);
 
+// True when a JPEG file holds an APP1 segment (EXIF or XMP): camera data,
+// dates and often the place a photo was taken. A file copied unchanged
+// would carry it to the output even when the user asked for no EXIF.
+// A file that cannot be read answers false.
+bool JpegCarriesMetadata(const QString& path);
+
 // True for the formats that may be written "as original".
 inline bool KeepsSourceFormat(TSourceFormat f) { return f <= sfTiff; }

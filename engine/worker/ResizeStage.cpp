@@ -2,7 +2,8 @@
 //  A. resample: load, size, resample or pad, effects, save;
 //  B. effects only (per cent 100 x 100 with something to change): load,
 //     effects, save;
-//  C. unchanged (nothing to change on a JPEG): copy or move the file.
+//  C. unchanged (nothing to change on a JPEG, and no EXIF to leave out):
+//     copy or move the file.
 #include "engine/bitmap/Color32.h"
 #include "engine/naming/OutputNaming.h"
 #include "engine/saving/OverwriteCheck.h"
@@ -45,6 +46,8 @@ bool TPicResizer::Work::ResizeImage(const QString& source, const QString& output
   if (!IsUnchangedSize(S)) return ResamplePath(source, output);
   if (S.OutputFormat != ofAsOriginal || S.Quality != 100 || AnyEffect(S) || sourceFormat != sfJpeg)
     return EffectsOnlyPath(source, output);
+  // A copy would keep the camera data the user asked to leave out.
+  if (!S.CopyExif && JpegCarriesMetadata(source)) return EffectsOnlyPath(source, output);
 
   // Nothing changes the picture: the file itself is the output.
   QString target = output;

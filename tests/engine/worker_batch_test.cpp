@@ -276,9 +276,11 @@ TEST_F(WorkerTest, EffectsOnlyAndUnchangedPaths) {
   EXPECT_NEAR(RedComponent(c), GreenComponent(c), 3);
   EXPECT_EQ(host_.progress.size(), 1u);
 
-  // Nothing to change on a JPEG: copied unchanged, with its date.
+  // Nothing to change on a JPEG whose EXIF is to be kept: copied
+  // unchanged, with its date.
   s.Grayscale = false;
   s.Quality = 100;
+  s.CopyExif = true;
   s.FilenameMask = QStringLiteral("%f_%wx%h.%ext");
   r = Run(s);
   const QString copy = Path("out/p_300x200.jpg");
@@ -288,6 +290,24 @@ TEST_F(WorkerTest, EffectsOnlyAndUnchangedPaths) {
   EXPECT_EQ(Modified(copy), srcTime);
   EXPECT_EQ(r.outputBytes, GetFileSize64(src));
   EXPECT_TRUE(Logged(QStringLiteral("Copied \"%1\" to \"%2\"").arg(src, copy)));
+
+  // EXIF not wanted: a copy would carry it, so the picture is written anew
+  // without it. A JPEG without EXIF is still copied as it is.
+  s.CopyExif = false;
+  ASSERT_TRUE(QFile::remove(copy));
+  r = Run(s);
+  EXPECT_EQ(r.processed, 1);
+  EXPECT_EQ(r.outputs, QStringList{copy});
+  EXPECT_NE(Bytes(copy), Bytes(src));
+  EXPECT_FALSE(Bytes(copy).contains("Exif"));
+  EXPECT_EQ(Decode(copy).Width(), 300);
+  const QString plain = MakeJpeg("plain.jpg", 120, 90, 0, false);
+  s.FileList = {plain};
+  r = Run(s);
+  EXPECT_EQ(Bytes(Path("out/plain_120x90.jpg")), Bytes(plain));
+  EXPECT_TRUE(Logged(QStringLiteral("Copied \"%1\" to \"%2\"").arg(plain, Path("out/plain_120x90.jpg"))));
+  s.FileList = {src};
+  s.CopyExif = true;
 
   // The same into the source's own folder under its own name.
   s.FilenameMask = QStringLiteral("%F.%ext");

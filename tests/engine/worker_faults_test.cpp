@@ -269,6 +269,7 @@ TEST_F(WorkerTest, CopyAndMoveKeepTheFileAndItsDate) {
   s.NewWidth = 100;
   s.NewHeight = 100;
   s.Quality = 100;
+  s.CopyExif = true;
   s.Action = baMove;
   plat::SetForceCopyOnMoveForTests(true);  // as across file systems
   const BatchResult r = Run(s);
@@ -288,6 +289,7 @@ TEST_F(WorkerTest, FailedCopyIsAnError) {
   s.NewWidth = 100;
   s.NewHeight = 100;
   s.Quality = 100;
+  s.CopyExif = true;
   QDir().mkpath(Path("out/c.jpg"));  // a folder where the copy would go
   const BatchResult r = Run(s);
   EXPECT_EQ(r.processed, 0);
@@ -503,6 +505,7 @@ TEST_F(WorkerTest, MovingALinkWritesThePictureAndRemovesTheLink) {
       s.NewWidth = 100;
       s.NewHeight = 100;
       s.Quality = 100;
+      s.CopyExif = true;
     } else {
       s.NewWidth = 150;
       s.NewHeight = 100;

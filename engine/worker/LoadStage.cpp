@@ -8,7 +8,12 @@
 bool TPicResizer::Work::LoadIntoBitmap(const QString& path, const TDecodePlan& plan) {
   Trace(SafeWideFormat(QStringLiteral("LoadIntoBitmap(\"%s\", Bitmap)"), {path}));
   currentLoadReason.clear();
-  if (gate.Terminated() || !WideFileExists(path)) return false;
+  sourceDamaged = false;
+  if (gate.Terminated()) return false;
+  if (!WideFileExists(path)) {
+    currentLoadReason = QStringLiteral("file not found");
+    return false;
+  }
 
   TLoadMode mode = lmFull;
   if (plan.Reduced) {
@@ -21,7 +26,8 @@ bool TPicResizer::Work::LoadIntoBitmap(const QString& path, const TDecodePlan& p
   Trace(SafeWideFormat(QStringLiteral("QELLoadImageFromFile = %s"), {ok ? QStringLiteral("True") : QStringLiteral("False")}));
 
   if (ok) {
-    if (!reason.isEmpty() && log)
+    sourceDamaged = !reason.isEmpty();
+    if (sourceDamaged && log)
       log->LogWarning(SafeWideFormat(Tr(QStringLiteral("\"%s\" is damaged")), {path}) + QStringLiteral(": ") + reason);
     // The picture's own size: the header's when the decode was reduced as
     // planned, so the size rules never see a reduced decode.

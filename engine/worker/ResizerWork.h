@@ -95,6 +95,9 @@ class TPicResizer::Work {
   plat::FileTimeNs sourceFileDate = 0;
   // Why the last load failed (from the loaders), for the log.
   QString currentLoadReason;
+  // Only part of the current source could be read (a damaged file): it is
+  // never deleted or written over, as its damaged copy would be all that is left.
+  bool sourceDamaged = false;
   // The current picture's own size, upright (not that of a reduced decode).
   int realWidth = 0;
   int realHeight = 0;

@@ -71,6 +71,12 @@ bool TPicResizer::Work::SaveImage(TBitmap32& bitmap, QString output) {
     ++errors;
     return false;
   }
+  if (sourceDamaged && SameFile(output, currentSource)) {
+    Warning(QStringLiteral("\"%s\" is damaged and only part of it could be read: the file is left unchanged"),
+            {currentSource});
+    ++errors;
+    return false;
+  }
   if (!WriteOutput(bitmap, format, output)) return false;
 
   Info(QStringLiteral("Saved as \"%s\""), {output});
@@ -130,6 +136,10 @@ void TPicResizer::Work::DeleteMovedSource(const QString& source) {
   // The output may be the source itself (same folder, mask "%F"): then the
   // save has already replaced it, and deleting it would lose the picture.
   if (SameFile(source, lastOutputFile)) return;
+  if (sourceDamaged) {
+    Warning(QStringLiteral("\"%s\" is damaged and only part of it could be read: the source is kept"), {source});
+    return;
+  }
   if (HoldsSeveralPictures(source, sourceFormat)) {
     Warning(QStringLiteral("\"%s\" holds several pages or frames and only the first was written: the source is kept"),
             {source});

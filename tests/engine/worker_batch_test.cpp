@@ -431,7 +431,7 @@ TEST_F(WorkerTest, LoadFailuresAreCountedAndLogged) {
   const QStringList warnings = LogTexts(EVT_WARNING);
   ASSERT_EQ(warnings.size(), 2);
   EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("Error loading \"%1\", skipped").arg(bad)));
-  EXPECT_EQ(warnings[1], QStringLiteral("Error loading \"%1\", skipped").arg(Path("missing.jpg")));
+  EXPECT_EQ(warnings[1], QStringLiteral("Error loading \"%1\", skipped: file not found").arg(Path("missing.jpg")));
   EXPECT_EQ(host_.progress.size(), 1u);
 }
 

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -434,6 +435,68 @@ TEST_F(WorkerTest, UnreadableWatermarkPictureIsReported) {
   ASSERT_EQ(LogTexts(EVT_WARNING).size(), 1);
   EXPECT_TRUE(LogTexts(EVT_WARNING)[0].startsWith(QStringLiteral("Unable to load watermark file \"%1\"").arg(mark)))
       << LogTexts(EVT_WARNING)[0].toStdString();
+}
+
+// A damaged picture loads as far as it can be read; the rest of the output
+// is filler. The source is then all that holds the rest of the photo: it is
+// never deleted after a move nor written over by resize original.
+TEST_F(WorkerTest, DamagedSourcesAreNeverReplacedOrDeleted) {
+  struct Case {
+    const char* name;
+    int format;
+  } const cases[] = {{"cut.png", int(ImageFormat::Png)}, {"cut.jpg", int(ImageFormat::Jpeg)}};
+  for (const TBatchAction action : {baResizeOriginal, baMove}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (action == baMove ? " move" : " resize original"));
+      QDir(Path("out")).removeRecursively();
+      // Noise keeps the data spread over the whole file, so the cut falls
+      // inside the picture's rows.
+      TBitmap32 noisy;
+      ASSERT_TRUE(noisy.SetSize(160, 120));
+      uint32_t seed = 12345;
+      for (int y = 0; y < noisy.Height(); ++y)
+        for (int x = 0; x < noisy.Width(); ++x) {
+          seed = seed * 1664525u + 1013904223u;
+          noisy.ScanLine(y)[x] = 0xFF000000u | (seed >> 8);
+        }
+      const QString src = MakePicture(QString::fromUtf8(c.name), noisy, c.format);
+      {
+        QFile f(src);
+        ASSERT_TRUE(f.resize(f.size() * 2 / 3));
+      }
+      const QByteArray before = Bytes(src);
+      TBatchSettings s = Base({src});
+      s.Action = action;
+      s.NewWidth = 80;
+      s.NewHeight = 60;
+      const BatchResult r = Run(s);
+      EXPECT_EQ(Bytes(src), before);
+      if (action == baResizeOriginal) {
+        EXPECT_EQ(r.processed, 0);
+        EXPECT_EQ(r.errors, 1);
+      } else {
+        EXPECT_EQ(r.processed, 1);
+        EXPECT_EQ(Decode(Path(QStringLiteral("out/") + QString::fromUtf8(c.name))).Width(), 80);
+      }
+      const QString kept = QStringLiteral("\"%1\" is damaged and only part of it could be read: ").arg(src);
+      const QStringList warnings = LogTexts(EVT_WARNING);
+      EXPECT_TRUE(std::any_of(warnings.cbegin(), warnings.cend(), [&](const QString& w) { return w.startsWith(kept); }))
+          << warnings.join(u'\n').toStdString();
+      QFile::remove(src);
+    }
+  }
+}
+
+// A source that is gone by the time its turn comes is named with the reason.
+TEST_F(WorkerTest, MissingSourceIsLoggedWithItsReason) {
+  const QString gone = Path("gone.jpg");
+  const QString dangling = Path("dangling.jpg");
+  ASSERT_EQ(::symlink("nowhere.jpg", QFile::encodeName(dangling).constData()), 0);
+  const BatchResult r = Run(Base({gone, dangling}));
+  EXPECT_EQ(r.errors, 2);
+  for (const QString& p : {gone, dangling})
+    EXPECT_TRUE(Logged(QStringLiteral("Error loading \"%1\", skipped: file not found").arg(p)))
+        << LogTexts().join(u'\n').toStdString();
 }
 
 // The batch writes the first page of a TIFF and the first frame of a GIF:

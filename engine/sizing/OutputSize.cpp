@@ -52,7 +52,10 @@ TPixelSize ComputeOutputSize(const TBatchSettings& s, int W, int H) {
           scale = double(nw) / W;
         else
           scale = double(nh) / H;
-        return {NearestEven(W * scale), NearestEven(H * scale)};
+        if (!(scale > 0)) return {};
+        // A very long or very tall picture keeps at least one pixel across:
+        // it was asked to fit a box, not to vanish.
+        return {std::max(NearestEven(W * scale), 1), std::max(NearestEven(H * scale), 1)};
       }
       if (s.AdjustPortrait) {
         const int larger = std::max(nw, nh);

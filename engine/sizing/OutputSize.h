@@ -31,7 +31,9 @@ TPixelSize EffectivePercent(const TBatchSettings& settings);
 //  - pixels with keep-aspect: both sides scaled by one factor s: with
 //    adjust-portrait the longer target side over the longer picture side;
 //    else, with both fields filled, the smaller of NewWidth / W and
-//    NewHeight / H; else the filled (larger) field over its side;
+//    NewHeight / H; else the filled (larger) field over its side; a side
+//    never scales below 1 pixel (a panorama 65500 x 1 fits 800 x 600 as
+//    800 x 1);
 //  - pixels without keep-aspect: the fields, given to the longer and the
 //    shorter picture side with adjust-portrait (a square picture takes them
 //    as they are);

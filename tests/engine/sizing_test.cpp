@@ -64,6 +64,10 @@ TEST(OutputSize, Table) {
       {"stretch, adjust, portrait", Pixels(640, 480, false, true), 2000, 3000, {480, 640}},
       {"stretch, adjust, square", Pixels(640, 480, false, true), 2000, 2000, {640, 480}},
       {"a tiny per cent gives nothing", Percent(1, 1), 40, 40, {0, 0}},
+      {"keep aspect, empty fields give nothing", Pixels(0, 0, true), 40, 40, {0, 0}},
+      {"keep aspect, a strip keeps a pixel of height", Pixels(800, 600, true), 65500, 1, {800, 1}},
+      {"keep aspect, a strip keeps a pixel of width", Pixels(800, 600, true), 120, 42330, {2, 600}},
+      {"keep aspect, a thread keeps a pixel of width", Pixels(800, 600, true), 1, 60000, {1, 600}},
   };
   for (const Case& c : cases) EXPECT_EQ(ComputeOutputSize(c.settings, c.W, c.H), c.expected) << c.what;
 }

@@ -187,6 +187,11 @@ bool TfrmMain::ApplyCommandLine() {
       cbAction->setCurrentIndex(a);
     }
     cbActionChange();
+    // The action puts its own default mask in place; a mask given on the
+    // same command line is what the user asked for (an exported batch file
+    // always holds both) and names the outputs of a copy or a move.
+    if (a != baResizeOriginal && has("mask") && !value("mask").isEmpty())
+      SetComboText(cbFilenameMask, value("mask"));
   }
   if (has("dest")) {
     const QString v = value("dest");

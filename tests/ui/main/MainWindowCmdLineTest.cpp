@@ -167,13 +167,29 @@ TEST_F(CommandLine, MissingWatermarkFileEndsTheOptions) {
   EXPECT_EQ(starts_, 0);
 }
 
-TEST_F(CommandLine, MaskRunStartsTheBatchAndActionCopyReplacesTheMask) {
+TEST_F(CommandLine, MaskRunStartsTheBatchAndActionSetsItsDefaultMask) {
   TfrmMain& a = Apply({"-mask=run"});
   EXPECT_EQ(a.cbFilenameMask->currentText(), "run");
   EXPECT_EQ(starts_, 1);
 
-  TfrmMain& b = Apply({"-mask=%F_x", "-action=COPY"});
-  EXPECT_EQ(b.cbFilenameMask->currentText(), "%F (Copy)");
+  // An action brings its default mask only where no mask is given: a batch
+  // file written by the program holds both and must name outputs as saved.
+  struct Case {
+    QStringList args;
+    QString mask;
+  } const cases[] = {
+      {{"-action=COPY"}, "%F (Copy)"},
+      {{"-action=move"}, "%F"},
+      {{"-mask=%F_x", "-action=COPY"}, "%F_x"},
+      {{"-action=copy", "-mask=%F_x"}, "%F_x"},
+      {{"-mask=%F_x", "-action=move"}, "%F_x"},
+      {{"-mask=", "-action=copy"}, "%F (Copy)"},
+      {{"-mask=%F_x", "-action=original"}, "%F"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.args.join(u' ').toStdString());
+    EXPECT_EQ(Apply(k.args).cbFilenameMask->currentText(), k.mask);
+  }
   TfrmMain& c = Apply({"-action=original"});
   EXPECT_EQ(c.cbAction->currentIndex(), 1);
   EXPECT_FALSE(c.cbFolder->isEnabled());

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -20,6 +21,10 @@ void QuietHeadlessNoise(QtMsgType type, const QMessageLogContext& context, const
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Under a file size limit (ulimit -f) a write past it would end the program
+  // with half-written files and an unsaved log; ignored, it fails with EFBIG
+  // like a full disk and each writer reports it and cleans up.
+  std::signal(SIGXFSZ, SIG_IGN);
   QApplication app(argc, argv);
   // The program ends when its main window closes, not when the last window
   // does (the main window is hidden while a batch runs).

@@ -17,6 +17,8 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <sys/resource.h>
+
 namespace {
 
 class Program : public UiTest {
@@ -281,6 +283,35 @@ TEST_F(Program, TheExecutableRunsABatch) {
   ASSERT_TRUE(p.waitForFinished(120000));
   EXPECT_EQ(p.exitCode(), 1);
   EXPECT_TRUE(p.readAllStandardError().contains("add -run"));
+}
+
+// Under a file size limit (ulimit -f) a write past it raises SIGXFSZ, which
+// would end the program with a half-written copy beside the target.
+TEST_F(Program, AFileSizeLimitIsAFailedWriteNotTheEndOfTheProgram) {
+  WritePicture(Path("pics/a.jpg"), 640, 480);
+  QDir().mkpath(Path("out"));
+  const qint64 size = QFileInfo(Path("pics/a.jpg")).size();
+  ASSERT_GT(size, 4096);
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_DATA_HOME", Path("data"));
+  env.insert("XDG_CONFIG_HOME", Path("config"));
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(Root());
+  const rlim_t limit = rlim_t(size / 2);
+  p.setChildProcessModifier([limit] {
+    const struct rlimit r {limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &r);
+  });
+  // Nothing to change on a JPEG without EXIF: the file is copied.
+  p.start(binDir_ + "/Resize", {"-run", "-unit=percent", "-w=100", "-h=100", "-quality=100", "-mask=%F_copy",
+                                "-dest=out", "-autoclose", "pics"});
+  ASSERT_TRUE(p.waitForFinished(120000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 2) << p.readAllStandardError().toStdString();
+  EXPECT_EQ(QDir(Path("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+  EXPECT_EQ(QFileInfo(Path("pics/a.jpg")).size(), size);
 }
 
 }  // namespace

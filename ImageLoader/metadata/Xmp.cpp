@@ -7,6 +7,8 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -15,6 +17,9 @@ const QByteArrayView kSignature(kXmpSignature, kXmpSignatureSize);
 const QByteArrayView kExtensionSignature(kXmpExtensionSignature, kXmpExtensionSignatureSize);
 
 bool NameIs(const char* name, const char* wanted) { return qstricmp(name, wanted) == 0; }
+
+constexpr char kTiffNamespace[] = "http://ns.adobe.com/tiff/1.0/";
+constexpr char kExifNamespace[] = "http://ns.adobe.com/exif/1.0/";
 
 bool IsTextOnly(const pugi::xml_node& node) {
   for (const pugi::xml_node& child : node.children())
@@ -27,21 +32,102 @@ void SetText(pugi::xml_node node, const QByteArray& text) {
   node.append_child(pugi::node_pcdata).set_value(text.constData());
 }
 
+// The namespace a prefix stands for at node, from the nearest declaration.
+const char* NamespaceOf(pugi::xml_node node, QByteArrayView prefix) {
+  const QByteArray declaration = prefix.isEmpty() ? QByteArray("xmlns") : "xmlns:" + prefix.toByteArray();
+  for (; node; node = node.parent())
+    if (const pugi::xml_attribute a = node.attribute(declaration.constData())) return a.value();
+  return nullptr;
+}
+
+// A property is known by its usual prefix, or by whatever prefix the packet
+// binds to the property's namespace: readers resolve the namespace, so a
+// stale value under another prefix misleads them just the same.
+bool IsProperty(pugi::xml_node scope, const char* qualifiedName, bool isAttribute, const char* prefix,
+                const char* ns, const char* localName) {
+  if (NameIs(qualifiedName, (QByteArray(prefix) + ':' + localName).constData())) return true;
+  const QByteArrayView name(qualifiedName);
+  const qsizetype colon = name.indexOf(':');
+  // An attribute without a prefix is in no namespace.
+  if (colon < 0 && isAttribute) return false;
+  if (qstricmp(name.sliced(colon + 1).toByteArray().constData(), localName) != 0) return false;
+  const char* bound = NamespaceOf(scope, colon < 0 ? QByteArrayView() : name.first(colon));
+  return bound && qstrcmp(bound, ns) == 0;
+}
+
+// The new text for a property of the output, or empty when the name is none
+// of them or the value is unknown.
+QByteArray NewValue(pugi::xml_node scope, const char* name, bool isAttribute, const TQELMetaData& meta) {
+  if (IsProperty(scope, name, isAttribute, "tiff", kTiffNamespace, "Orientation"))
+    return meta.Exif.Orientation >= 1 && meta.Exif.Orientation <= 8 ? QByteArray::number(meta.Exif.Orientation)
+                                                                     : QByteArray();
+  if (IsProperty(scope, name, isAttribute, "exif", kExifNamespace, "PixelXDimension"))
+    return meta.Width > 0 ? QByteArray::number(meta.Width) : QByteArray();
+  if (IsProperty(scope, name, isAttribute, "exif", kExifNamespace, "PixelYDimension"))
+    return meta.Height > 0 ? QByteArray::number(meta.Height) : QByteArray();
+  return {};
+}
+
+// One value replaced in the packet's own bytes.
+struct TSplice {
+  qsizetype Offset;
+  qsizetype Length;
+  QByteArray Text;
+};
+
+// The offset of p in the size bytes at buffer, or -1: a value the parser did
+// not leave in place (an empty one) may live elsewhere.
+qsizetype OffsetIn(const char* buffer, qsizetype size, const char* p) {
+  const auto begin = reinterpret_cast<std::uintptr_t>(buffer), at = reinterpret_cast<std::uintptr_t>(p);
+  return at >= begin && at - begin <= std::uintptr_t(size) ? qsizetype(at - begin) : -1;
+}
+
+// Where a value parsed in place in buffer stands in the packet, up to the
+// text that ends it there; false when it cannot be told.
+bool LocateValue(const QByteArray& packet, const char* buffer, const char* value, QByteArrayView end,
+                 TSplice& splice) {
+  splice.Offset = OffsetIn(buffer, packet.size(), value);
+  if (splice.Offset < 0) return false;
+  const qsizetype stop = packet.indexOf(end, splice.Offset);
+  if (stop < 0) return false;
+  splice.Length = stop - splice.Offset;
+  return true;
+}
+
 // Walks the element tree without recursion: a hostile packet may nest deeply.
-void UpdateXmpNode(pugi::xml_node root, const TQELMetaData& meta) {
+// Every change is made to the tree and, where the value can be found in the
+// packet's bytes, noted as a splice; *allSpliced turns false otherwise.
+void UpdateXmpNode(pugi::xml_node root, const TQELMetaData& meta, const QByteArray& packet, const char* buffer,
+                   QList<TSplice>& splices, bool* allSpliced) {
   std::vector<pugi::xml_node> pending{root};
   while (!pending.empty()) {
     pugi::xml_node node = pending.back();
     pending.pop_back();
     if (node.type() != pugi::node_element) continue;
-    const char* name = node.name();
-    if (NameIs(name, "tiff:Orientation")) {
-      if (meta.Exif.Orientation >= 1 && meta.Exif.Orientation <= 8)
-        SetText(node, QByteArray::number(meta.Exif.Orientation));
-    } else if (NameIs(name, "exif:PixelXDimension")) {
-      if (meta.Width > 0) SetText(node, QByteArray::number(meta.Width));
-    } else if (NameIs(name, "exif:PixelYDimension")) {
-      if (meta.Height > 0) SetText(node, QByteArray::number(meta.Height));
+    for (pugi::xml_attribute attr = node.first_attribute(); attr; attr = attr.next_attribute()) {
+      const QByteArray text = NewValue(node, attr.name(), true, meta);
+      if (text.isEmpty()) continue;
+      TSplice splice{0, 0, text};
+      const char* value = attr.value();
+      const qsizetype at = OffsetIn(buffer, packet.size(), value);
+      const bool found = at > 0 && (packet[at - 1] == '"' || packet[at - 1] == '\'') &&
+                         LocateValue(packet, buffer, value, QByteArrayView(packet.constData() + at - 1, 1), splice);
+      if (found) splices.append(splice);
+      else *allSpliced = false;
+      attr.set_value(text.constData());
+    }
+    const QByteArray text = NewValue(node, node.name(), false, meta);
+    if (!text.isEmpty()) {
+      const pugi::xml_node only = node.first_child();
+      TSplice splice{0, 0, text};
+      bool found = false;
+      if (only && !only.next_sibling()) {
+        if (only.type() == pugi::node_pcdata) found = LocateValue(packet, buffer, only.value(), "<", splice);
+        else if (only.type() == pugi::node_cdata) found = LocateValue(packet, buffer, only.value(), "]]>", splice);
+      }
+      if (found) splices.append(splice);
+      else *allSpliced = false;
+      SetText(node, text);
     }
     if (IsTextOnly(node)) continue;
     for (pugi::xml_node child = node.last_child(); child; child = child.previous_sibling())
@@ -147,20 +233,35 @@ bool ReadXmp(const QString& fileName, TQELMetaData* meta, bool* failed) {
 bool UpdateXmpPacket(TQELMetaData* meta) {
   if (!meta || !meta->Xmp.Present) return false;
   pugi::xml_document doc;
-  // Everything the packet holds is kept as it was written: processing
-  // instructions (the xpacket wrapper), comments, whitespace, line ends.
   constexpr unsigned kParse = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_pi |
                               pugi::parse_comments | pugi::parse_declaration |
                               pugi::parse_doctype | pugi::parse_ws_pcdata;
   const QByteArray& packet = meta->Xmp.Packet;
-  if (!doc.load_buffer(packet.constData(), size_t(packet.size()), kParse, pugi::encoding_utf8))
-    return false;
+  // Parsed in place in a copy, so that the values found point into bytes laid
+  // out as the packet's own.
+  QByteArray buffer = packet;
+  buffer.detach();
+  if (!doc.load_buffer_inplace(buffer.data(), size_t(buffer.size()), kParse, pugi::encoding_utf8)) return false;
   const pugi::xml_node root = doc.document_element();
   if (!root) return false;
-  UpdateXmpNode(root, *meta);
-  TByteArrayWriter writer;
-  doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-  meta->Xmp.Packet = PadXmpPacket(writer.out);
+  QList<TSplice> splices;
+  bool allSpliced = true;
+  UpdateXmpNode(root, *meta, packet, buffer.constData(), splices, &allSpliced);
+  QByteArray result;
+  if (allSpliced) {
+    // The packet stays byte for byte as it was written, but for the values.
+    std::sort(splices.begin(), splices.end(),
+              [](const TSplice& a, const TSplice& b) { return a.Offset > b.Offset; });
+    result = packet;
+    for (const TSplice& s : splices) result.replace(s.Offset, s.Length, s.Text);
+  } else {
+    // A value the bytes do not show plainly (an empty element, text split by
+    // a comment): the whole tree is written out again.
+    TByteArrayWriter writer;
+    doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    result = writer.out;
+  }
+  meta->Xmp.Packet = PadXmpPacket(result);
   return true;
 }
 

@@ -33,13 +33,16 @@ bool ReadXmpFromStream(QIODevice* stream, TQELMetaData* meta, bool* failed = nul
 // them, PictureFile.h) answers false and sets *failed.
 bool ReadXmp(const QString& fileName, TQELMetaData* meta, bool* failed = nullptr);
 
-// Rewrites Meta.Xmp.Packet for the output: the elements tiff:Orientation,
-// exif:PixelXDimension and exif:PixelYDimension (names compared without
-// regard to case) get Meta.Exif.Orientation, Meta.Width and Meta.Height;
-// values outside their valid range (orientation 1..8, sizes above 0) leave
-// the element as it was. Properties written as attributes are left alone.
-// The result is padded (PadXmpPacket). False, with the packet unchanged, when
-// there is no packet or it is not well-formed XML.
+// Rewrites Meta.Xmp.Packet for the output: the properties tiff:Orientation,
+// exif:PixelXDimension and exif:PixelYDimension get Meta.Exif.Orientation,
+// Meta.Width and Meta.Height, whether written as elements or as attributes,
+// and known by the usual prefix (compared without regard to case) or by any
+// prefix bound to the tiff or exif namespace. Values outside their valid range
+// (orientation 1..8, sizes above 0) leave the property as it was. The rest of
+// the packet keeps its bytes; only a value that does not stand plainly in the
+// packet (an empty element, text split by a comment) has the whole packet
+// written out again. The result is padded (PadXmpPacket). False, with the
+// packet unchanged, when there is no packet or it is not well-formed XML.
 bool UpdateXmpPacket(TQELMetaData* meta);
 
 // Trims whitespace and control characters at both ends and appends up to

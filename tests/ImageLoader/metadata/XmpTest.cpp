@@ -97,7 +97,7 @@ TEST(XmpRead, ShortAndLyingSegments) {
   }
 }
 
-TEST(XmpUpdate, RewritesElementsNotAttributes) {
+TEST(XmpUpdate, RewritesTheOutputsValues) {
   TQELMetaData meta;
   meta.Xmp = {true, Packet(kDescription)};
   meta.Exif.Orientation = 1;
@@ -113,12 +113,6 @@ TEST(XmpUpdate, RewritesElementsNotAttributes) {
   EXPECT_TRUE(out.trimmed().endsWith("<?xpacket end=\"w\"?>"));
   EXPECT_LE(out.size(), kMaxXmpPacket);
 
-  // The same property as an attribute keeps its value.
-  meta.Xmp = {true, Packet("<rdf:Description rdf:about=\"\" tiff:Orientation=\"6\" "
-                           "xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\"/>")};
-  ASSERT_TRUE(UpdateXmpPacket(&meta));
-  EXPECT_TRUE(meta.Xmp.Packet.contains("tiff:Orientation=\"6\""));
-
   // No EXIF orientation known: the packet's own value stays.
   meta.Exif.Orientation = 0;
   meta.Xmp = {true, Packet(kDescription)};
@@ -129,6 +123,86 @@ TEST(XmpUpdate, RewritesElementsNotAttributes) {
   meta.Xmp = {true, "<x:xmpmeta><rdf:RDF></x:xmpmeta>"};
   EXPECT_FALSE(UpdateXmpPacket(&meta));
   EXPECT_EQ(meta.Xmp.Packet, "<x:xmpmeta><rdf:RDF></x:xmpmeta>");
+}
+
+// The fault: an orientation written as an attribute kept the source's 6 while
+// the pixels had been turned upright, so a reader trusting XMP turned the
+// picture again. Every form is rewritten; the rest of the packet keeps its
+// bytes (quotes, line breaks, escapes, the whitespace around the root).
+TEST(XmpUpdate, OrientationInEveryForm) {
+  const QByteArray tiffNs = "\"http://ns.adobe.com/tiff/1.0/\"";
+  struct Case {
+    const char* what;
+    QByteArray description;  // the rdf:Description in the source
+    QByteArray expected;     // the same after the rewrite
+  };
+  const Case cases[] = {
+      {"element",
+       "<rdf:Description rdf:about='' xmlns:tiff=" + tiffNs + ">\n <tiff:Orientation>6</tiff:Orientation>\n</rdf:Description>",
+       "<rdf:Description rdf:about='' xmlns:tiff=" + tiffNs + ">\n <tiff:Orientation>1</tiff:Orientation>\n</rdf:Description>"},
+      {"attribute",
+       "<rdf:Description rdf:about=''\n    xmlns:tiff=" + tiffNs + "\n    tiff:Orientation=\"6\"\n    dc:x='a &gt; b'/>",
+       "<rdf:Description rdf:about=''\n    xmlns:tiff=" + tiffNs + "\n    tiff:Orientation=\"1\"\n    dc:x='a &gt; b'/>"},
+      {"attribute in single quotes, padded value",
+       "<rdf:Description xmlns:tiff=" + tiffNs + " tiff:Orientation=' 8 '/>",
+       "<rdf:Description xmlns:tiff=" + tiffNs + " tiff:Orientation='1'/>"},
+      {"both",
+       "<rdf:Description tiff:Orientation='6' xmlns:tiff=" + tiffNs + "><tiff:Orientation><![CDATA[6]]></tiff:Orientation></rdf:Description>",
+       "<rdf:Description tiff:Orientation='1' xmlns:tiff=" + tiffNs + "><tiff:Orientation><![CDATA[1]]></tiff:Orientation></rdf:Description>"},
+      {"other prefix bound to the tiff namespace",
+       "<rdf:Description xmlns:t=" + tiffNs + " t:Orientation='6'><t:Orientation>&#54;</t:Orientation></rdf:Description>",
+       "<rdf:Description xmlns:t=" + tiffNs + " t:Orientation='1'><t:Orientation>1</t:Orientation></rdf:Description>"},
+      {"prefix bound on an outer element",
+       "<rdf:Seq xmlns:T=" + tiffNs + "><rdf:li><rdf:Description T:Orientation='3'/></rdf:li></rdf:Seq>",
+       "<rdf:Seq xmlns:T=" + tiffNs + "><rdf:li><rdf:Description T:Orientation='1'/></rdf:li></rdf:Seq>"},
+      {"same local name in another namespace",
+       "<rdf:Description xmlns:my='urn:mine' my:Orientation='6'><my:Orientation>6</my:Orientation></rdf:Description>",
+       "<rdf:Description xmlns:my='urn:mine' my:Orientation='6'><my:Orientation>6</my:Orientation></rdf:Description>"},
+      {"no orientation",
+       "<rdf:Description xmlns:tiff=" + tiffNs + " tiff:Make='X' rdf:about=''/>",
+       "<rdf:Description xmlns:tiff=" + tiffNs + " tiff:Make='X' rdf:about=''/>"},
+      {"pixel sizes as attributes",
+       "<rdf:Description xmlns:e='http://ns.adobe.com/exif/1.0/' e:PixelXDimension='4000' e:PixelYDimension=\"3000\"/>",
+       "<rdf:Description xmlns:e='http://ns.adobe.com/exif/1.0/' e:PixelXDimension='800' e:PixelYDimension=\"600\"/>"},
+  };
+  for (const Case& c : cases) {
+    TQELMetaData meta;
+    meta.Exif.Orientation = 1;
+    meta.Width = 800;
+    meta.Height = 600;
+    meta.Xmp = {true, Packet(c.description)};
+    ASSERT_TRUE(UpdateXmpPacket(&meta)) << c.what;
+    EXPECT_EQ(meta.Xmp.Packet, PadXmpPacket(Packet(c.expected))) << c.what;
+  }
+
+  // Values that do not stand plainly in the bytes are still rewritten.
+  for (const QByteArray& odd : {QByteArray("<tiff:Orientation/>"), QByteArray("<tiff:Orientation>6<!--x--></tiff:Orientation>"),
+                                QByteArray("<tiff:Orientation></tiff:Orientation>")}) {
+    TQELMetaData meta;
+    meta.Exif.Orientation = 1;
+    meta.Xmp = {true, Packet("<rdf:Description xmlns:tiff=" + tiffNs + " tiff:Orientation=''>" + odd + "</rdf:Description>")};
+    ASSERT_TRUE(UpdateXmpPacket(&meta)) << odd.constData();
+    EXPECT_TRUE(meta.Xmp.Packet.contains("<tiff:Orientation>1</tiff:Orientation>")) << odd.constData();
+    EXPECT_TRUE(meta.Xmp.Packet.contains("tiff:Orientation=\"1\"")) << odd.constData();
+    EXPECT_FALSE(meta.Xmp.Packet.contains("6")) << odd.constData();
+  }
+}
+
+// The JPEG writer's path: a packet with the attribute form comes out of a
+// save with EXIF orientation 1 saying 1 too.
+TEST(XmpInsert, SavedPacketMatchesTheUprightPixels) {
+  const QByteArray src = EncodeJpeg(24, 16, {{0xE1, ExifPayload(Tiff(true, {Entry(true, 274, ttShort, {1})}))}});
+  TQELMetaData meta;
+  meta.Xmp = {true, Packet("<rdf:Description rdf:about='' xmlns:tiff='http://ns.adobe.com/tiff/1.0/' "
+                           "tiff:Orientation='6'/>")};
+  meta.Exif.Orientation = 1;
+  meta.Width = 24;
+  meta.Height = 16;
+  QByteArray out;
+  ASSERT_TRUE(WriteJpegWithXmp(src, out, &meta));
+  const QByteArray packet = ReadPacket(out);
+  EXPECT_TRUE(packet.contains("tiff:Orientation='1'"));
+  EXPECT_FALSE(packet.contains("tiff:Orientation='6'"));
 }
 
 TEST(XmpUpdate, DeepNestingDoesNotExhaustTheStack) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace pack {
@@ -30,9 +31,19 @@ std::uint8_t Unmatte(std::uint8_t colour, std::uint8_t alpha) {
   return std::uint8_t(std::clamp(v, 0, 255));
 }
 
+// The Photoshop document's layer count, when the file holds its layer
+// information; nothing otherwise (no layer section, or the 16-bit form that
+// keeps it elsewhere).
+std::optional<int> PhotoshopLayerCount(const std::uint8_t* data, std::size_t size, std::uint64_t layerSection) {
+  if (size < layerSection + 10 || Be32(data + layerSection) < 6 || Be32(data + layerSection + 4) < 2) return {};
+  return int(std::int16_t(Be16(data + layerSection + 8)));
+}
+
+enum class TExtraChannel { Alpha, MattedAlpha, Ignored };
+
 // stb's R, G, B, A bytes into the bitmap's B, G, R, A pixels.
 CodecResult Decode(const std::uint8_t* data, std::size_t size, TBitmap32& bitmap, const char* format,
-                   bool partial, bool photoshop = false, bool matted = false) {
+                   bool partial, bool photoshop = false, TExtraChannel fourth = TExtraChannel::Alpha) {
   int w = 0, h = 0;
   std::unique_ptr<std::uint8_t, void (*)(std::uint8_t*)> pixels(
       photoshop ? stb::LoadPhotoshopRgba(data, size, w, h) : stb::LoadTargaRgba(data, size, w, h), stb::Free);
@@ -42,8 +53,8 @@ CodecResult Decode(const std::uint8_t* data, std::size_t size, TBitmap32& bitmap
   const std::uint8_t* p = pixels.get();
   TColor32* out = bitmap.Bits();
   for (std::size_t i = 0, n = bitmap.PixelCount(); i < n; ++i, p += 4) {
-    const std::uint8_t a = p[3];
-    if (matted && a != 0 && a != 255) out[i] = Color32(Unmatte(p[0], a), Unmatte(p[1], a), Unmatte(p[2], a), a);
+    const std::uint8_t a = fourth == TExtraChannel::Ignored ? 255 : p[3];
+    if (fourth == TExtraChannel::MattedAlpha && a != 0 && a != 255) out[i] = Color32(Unmatte(p[0], a), Unmatte(p[1], a), Unmatte(p[2], a), a);
     else out[i] = Color32(p[0], p[1], p[2], a);
   }
   if (partial)
@@ -118,11 +129,19 @@ CodecResult DecodePhotoshop(const std::uint8_t* data, std::size_t size, std::int
     return Fail(CodecStatus::UnsupportedFormat, "Photoshop picture: only RGB pictures are supported");
 
   // Colour mode data, image resources, layers: each a 32-bit length and its bytes.
-  std::uint64_t at = 26;
+  std::uint64_t at = 26, layerSection = 0;
   for (int section = 0; section < 3; ++section) {
     if (size < at + 4) return Fail(CodecStatus::Corrupt, "Photoshop picture: the file ends early");
+    if (section == 2) layerSection = at;
     at += 4 + std::uint64_t(Be32(data + at));
   }
+  // A fourth channel is the composite's transparency only when the layers
+  // say so by a negative count; beside layers counted as usual (a document
+  // on a background) it is a saved selection, and the picture is opaque.
+  const std::optional<int> layers = PhotoshopLayerCount(data, size, layerSection);
+  const TExtraChannel fourth = channels < 4             ? TExtraChannel::Alpha
+                               : layers && *layers >= 0 ? TExtraChannel::Ignored
+                                                        : TExtraChannel::MattedAlpha;
   if (size < at + 2) return Fail(CodecStatus::Corrupt, "Photoshop picture: the file ends early");
   const int compression = Be16(data + at);
   at += 2;
@@ -148,7 +167,7 @@ CodecResult DecodePhotoshop(const std::uint8_t* data, std::size_t size, std::int
     return Fail(CodecStatus::UnsupportedFormat, "Photoshop picture: compression " + std::to_string(compression) +
                                                     " is not supported");
   }
-  const CodecResult r = Decode(data, size, bitmap, "Photoshop", partial, true, channels >= 4);
+  const CodecResult r = Decode(data, size, bitmap, "Photoshop", partial, true, fourth);
   if (!r.Succeeded()) bitmap.Delete();
   return r;
 }

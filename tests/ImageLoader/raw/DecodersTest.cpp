@@ -8,6 +8,8 @@
 
 #include <QTemporaryDir>
 
+#include <optional>
+
 using namespace rawtest;
 using codecs::CodecStatus;
 
@@ -63,6 +65,40 @@ TEST(TargaAndPhotoshop, EveryLayoutComesOutUpright) {
         EXPECT_NEAR(BlueComponent(got), BlueComponent(want), 3) << c.what << " at " << x << "," << y;
       }
   }
+}
+
+// The fault: a fourth channel was always taken for transparency, so a flat
+// document with a saved selection came out partly transparent, its colours
+// "unmatted" from white. Only a negative layer count makes it transparency.
+TEST(TargaAndPhotoshop, AFourthChannelIsTransparencyOnlyWhenTheLayersSaySo) {
+  const TBitmap32 picture = Quadrants(40, 30, true);
+  struct Case {
+    const char* what;
+    std::optional<int> layers;
+    bool transparent;
+  } cases[] = {
+      {"no layer section", std::nullopt, true},
+      {"one layer with transparency", -1, true},
+      {"three layers with transparency", -3, true},
+      {"a background layer and a saved selection", 1, false},
+      {"two layers and a saved selection", 2, false},
+  };
+  for (const Case& c : cases)
+    for (bool rle : {false, true}) {
+      TBitmap32 b;
+      const pack::TPackDecodeResult r = Decode(PhotoshopBytes(picture, rle, true, c.layers), b, QStringLiteral("x.psd"));
+      ASSERT_EQ(r.status, CodecStatus::Ok) << c.what << ": " << r.reason;
+      ASSERT_EQ(b.Width(), 40) << c.what;
+      for (int y : {0, 14, 15, 29})
+        for (int x : {0, 19, 20, 39}) {
+          const TColor32 want = picture.PixelPtr(x, y)[0], got = b.PixelPtr(x, y)[0];
+          EXPECT_EQ(AlphaComponent(got), c.transparent ? AlphaComponent(want) : 255u)
+              << c.what << (rle ? " RLE" : "") << " at " << x << "," << y;
+          if (c.transparent && AlphaComponent(want) < 64) continue;
+          EXPECT_NEAR(RedComponent(got), RedComponent(want), 3) << c.what << " at " << x << "," << y;
+          EXPECT_NEAR(BlueComponent(got), BlueComponent(want), 3) << c.what << " at " << x << "," << y;
+        }
+    }
 }
 
 TEST(TargaAndPhotoshop, GreyTargaAndTheNameRule) {

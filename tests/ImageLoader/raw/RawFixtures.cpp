@@ -5,6 +5,7 @@
 #include <openjpeg.h>
 #include <tiffio.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -253,8 +254,9 @@ QByteArray TargaBytes(const TBitmap32& p, TargaKind kind) {
   return b;
 }
 
-QByteArray PhotoshopBytes(const TBitmap32& p, bool rle, bool alpha) {
+QByteArray PhotoshopBytes(const TBitmap32& p, bool rle, bool alpha, std::optional<int> layers) {
   const int w = p.Width(), h = p.Height(), channels = alpha ? 4 : 3;
+  const bool transparency = alpha && (!layers || *layers < 0);
   QByteArray b("8BPS");
   Put16Be(b, 1);
   b += QByteArray(6, '\0');
@@ -265,7 +267,28 @@ QByteArray PhotoshopBytes(const TBitmap32& p, bool rle, bool alpha) {
   Put16Be(b, 3);  // RGB
   Put32Be(b, 0);  // colour mode data
   Put32Be(b, 0);  // image resources
-  Put32Be(b, 0);  // layers and masks
+  if (!layers) {
+    Put32Be(b, 0);  // layers and masks
+  } else {
+    // Layer records of empty bounds and no channels: only the count matters here.
+    QByteArray info;
+    Put16Be(info, *layers & 0xFFFF);
+    for (int i = 0; i < std::abs(*layers); ++i) {
+      info += QByteArray(16, '\0');  // bounds
+      Put16Be(info, 0);              // channels
+      info += "8BIMnorm";
+      info += QByteArray("\xFF\0\0\0", 4);  // opacity, clipping, flags, filler
+      Put32Be(info, 12);
+      Put32Be(info, 0);  // layer mask
+      Put32Be(info, 0);  // blending ranges
+      info += QByteArray(4, '\0');  // empty name, padded
+    }
+    if (info.size() % 2) info += '\0';
+    Put32Be(b, std::uint32_t(4 + info.size() + 4));
+    Put32Be(b, std::uint32_t(info.size()));
+    b += info;
+    Put32Be(b, 0);  // global layer mask
+  }
   Put16Be(b, rle ? 1 : 0);
   QList<QByteArray> rows;
   for (int c = 0; c < channels; ++c)
@@ -275,7 +298,8 @@ QByteArray PhotoshopBytes(const TBitmap32& p, bool rle, bool alpha) {
         const TColor32 v = p.PixelPtr(x, y)[0];
         const int a = alpha ? AlphaComponent(v) : 255;
         // The composite is stored matted against white, as Photoshop writes it.
-        const auto matted = [a](int colour) { return char((colour * a + 255 * (255 - a) + 127) / 255); };
+        const int m = transparency ? a : 255;
+        const auto matted = [m](int colour) { return char((colour * m + 255 * (255 - m) + 127) / 255); };
         row += c == 0 ? matted(RedComponent(v)) : c == 1 ? matted(GreenComponent(v)) : c == 2 ? matted(BlueComponent(v))
                                                                                         : char(a);
       }

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <ostream>
 
 inline void PrintTo(TLoadStatus s, std::ostream* os) { *os << LoadStatusName(s); }
@@ -66,8 +67,11 @@ bool TruncateFile(const QString& path, qint64 size);
 enum class TargaKind { Rgb24BottomUp, Rgba32TopDown, Rle24, Grey8 };
 QByteArray TargaBytes(const TBitmap32& picture, TargaKind kind);
 // An RGB Photoshop file (raw or RLE composite, 8 bits); with alpha, a fourth
-// channel, the colours matted against white as Photoshop stores them.
-QByteArray PhotoshopBytes(const TBitmap32& picture, bool rle, bool alpha);
+// channel, the colours matted against white as Photoshop stores them. With
+// layers, a layer section stating that count (negative: the fourth channel
+// is the composite's transparency; otherwise a saved selection, stored as
+// it is beside the unmatted colours); without, no layer section.
+QByteArray PhotoshopBytes(const TBitmap32& picture, bool rle, bool alpha, std::optional<int> layers = std::nullopt);
 // A JP2 file (or a raw J2K codestream), lossless; grey writes one component.
 bool WriteJpeg2000(const QString& path, const TBitmap32& picture, bool jp2, bool grey = false);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 namespace qelptv {
 namespace {
@@ -78,36 +77,24 @@ void RealWeights(Method method, const AxisMap& map, int i, int* first, std::vect
   w->back() += FoldedMass(method, value, left, right, b, j1);
 }
 
-// Rounds normalised weights to fixed point so that they sum exactly to
-// kWeightOne: the remainder goes to the weights that rounding cut most.
-void Quantize(const std::vector<double>& w, double sum, std::vector<int32_t>* q,
-              std::vector<double>* frac, std::vector<size_t>* order) {
+// Rounds normalised weights to fixed point through their running sum, so
+// that they sum exactly to kWeightOne and the rounding errors never pile up
+// along the window. On a large reduction every weight is only a few units:
+// rounding each one on its own and handing the remainder out by size would
+// put it all on one end of the window (on equal weights, the first pixels),
+// moving the footprint's centre by many pixels. (Past kWeightOne pixels per
+// output there are fewer units than pixels: evenly spread pixels then stand
+// for the rest.)
+void Quantize(const std::vector<double>& w, double sum, std::vector<int32_t>* q) {
   const size_t n = w.size();
   q->resize(n);
-  frac->resize(n);
-  int64_t total = 0;
+  double run = 0.0;
+  int64_t before = 0;
   for (size_t k = 0; k < n; ++k) {
-    const double v = w[k] / sum * kWeightOne;
-    const double f = std::floor(v);
-    (*q)[k] = static_cast<int32_t>(f);
-    (*frac)[k] = v - f;
-    total += (*q)[k];
-  }
-  int64_t rest = kWeightOne - total;
-  if (rest == 0) return;
-  order->resize(n);
-  std::iota(order->begin(), order->end(), size_t{0});
-  std::sort(order->begin(), order->end(), [&](size_t a, size_t b) {
-    return (*frac)[a] != (*frac)[b] ? (*frac)[a] > (*frac)[b] : a < b;
-  });
-  for (size_t k = 0; rest != 0; k = (k + 1) % n) {
-    if (rest > 0) {
-      ++(*q)[(*order)[k]];
-      --rest;
-    } else {
-      --(*q)[(*order)[n - 1 - k]];
-      ++rest;
-    }
+    run += w[k];
+    const int64_t upTo = k + 1 == n ? kWeightOne : std::llround(run / sum * kWeightOne);
+    (*q)[k] = static_cast<int32_t>(upTo - before);
+    before = upTo;
   }
 }
 
@@ -121,9 +108,8 @@ void BuildAxisWeights(Method method, const AxisMap& map, AxisWeights* out) {
   out->offset.assign(size_t(map.outLen), 0);
   out->weights.clear();
 
-  std::vector<double> w, frac;
+  std::vector<double> w;
   std::vector<int32_t> q;
-  std::vector<size_t> order;
   for (int i = 0; i < map.outLen; ++i) {
     int first = 0;
     RealWeights(method, map, i, &first, &w);
@@ -135,7 +121,7 @@ void BuildAxisWeights(Method method, const AxisMap& map, AxisWeights* out) {
       w.assign(1, 1.0);
       sum = 1.0;
     }
-    Quantize(w, sum, &q, &frac, &order);
+    Quantize(w, sum, &q);
 
     // Pixels whose weight rounded to zero cost time and change nothing.
     size_t b = 0, e = q.size();

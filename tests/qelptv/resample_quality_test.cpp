@@ -79,6 +79,13 @@ const Case kCases[] = {
     {1000, 4, 0, 0, 0, 0, 3, 2},     // hundreds of taps per output pixel
     {23, 300, 0, 0, 0, 0, 11, 2},
     {8, 8, 0, 0, 0, 0, 8, 8},        // identity: a copy
+    // Enormous ratios: thousands of taps of a few fixed-point units each,
+    // whose rounding must not pile up on one side of the footprint.
+    {10000, 2, 0, 0, 0, 0, 1, 1},
+    {2, 10000, 0, 0, 0, 0, 1, 1},
+    {20000, 8, 0, 0, 0, 0, 2, 1},
+    {9, 9, 0, 0, 0, 0, 1500, 2},
+    {2, 2, 0, 0, 0, 0, 3, 5000},
 };
 
 class PerTarget : public ::testing::TestWithParam<size_t> {
@@ -171,6 +178,46 @@ INSTANTIATE_TEST_SUITE_P(AllSimdTargets, PerTarget,
                          [](const ::testing::TestParamInfo<size_t>& info) {
                            return reftest::AllTargets()[info.param].target;
                          });
+
+// The largest ratios a side can take: a constant picture stays exactly
+// constant, and a ramp across the whole source keeps its mean, so no
+// rounding of the thousands of tiny weights leans to one side.
+TEST(ExtremeRatios, KeepConstantsAndTheMeanOfARamp) {
+  const auto& k = reftest::AllTargets().front().kernels;
+  const Case shapes[] = {{65535, 2, 0, 0, 0, 0, 1, 1}, {2, 65535, 0, 0, 0, 0, 1, 1},
+                         {30000, 8, 0, 0, 0, 0, 3, 1}, {4, 4, 0, 0, 0, 0, 10000, 1},
+                         {2, 3, 0, 0, 0, 0, 1, 10000}};
+  const uint8_t colour[4] = {7, 128, 254, 1};
+  for (const Case& c : shapes) {
+    Image flat = reftest::MakeImage(c.srcW, c.srcH);
+    for (size_t i = 0; i < flat.px.size(); ++i) flat.px[i] = colour[i % 4];
+    // Channel 0 rises along x, channel 1 along y, each over the whole range.
+    Image ramp = reftest::MakeImage(c.srcW, c.srcH);
+    for (int y = 0; y < c.srcH; ++y)
+      for (int x = 0; x < c.srcW; ++x) {
+        ramp.Pixel(x, y)[0] = uint8_t(c.srcW > 1 ? x * 255 / (c.srcW - 1) : 0);
+        ramp.Pixel(x, y)[1] = uint8_t(c.srcH > 1 ? y * 255 / (c.srcH - 1) : 0);
+      }
+    for (int code : kAllCodes) {
+      if (code == reftest::kSuper && Enlarges(c)) continue;
+      int status = 0;
+      const Image got = RunCase(k, flat, c, code, &status);
+      ASSERT_EQ(status, 0);
+      for (size_t i = 0; i < got.px.size(); ++i)
+        ASSERT_EQ(got.px[i], colour[i % 4]) << Describe(c, code, "flat") << " byte " << i;
+      // A mean needs the whole source in one pixel; nearest makes one pick.
+      if (c.outW * c.outH != 1 || code == reftest::kNearest) continue;
+      const Image one = RunCase(k, ramp, c, code, &status);
+      ASSERT_EQ(status, 0);
+      for (int ch = 0; ch < 2; ++ch) {
+        double mean = 0;
+        for (size_t i = size_t(ch); i < ramp.px.size(); i += 4) mean += ramp.px[i];
+        mean /= double(ramp.px.size() / 4);
+        EXPECT_NEAR(one.px[size_t(ch)], mean, 1.5) << Describe(c, code, "ramp") << " channel " << ch;
+      }
+    }
+  }
+}
 
 // Small cases worked out by hand, one channel varying along x and every row
 // alike (sources at least 4 high, so the kernels need no fall-back).

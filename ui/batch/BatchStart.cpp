@@ -80,7 +80,7 @@ bool PrepareBatchStart(TfrmMain& w) {
   if (!w.ValidateResolution()) return false;
 
   if (!w.lbQuality->isHidden() && (w.sedQuality->value() < 1 || w.sedQuality->value() > 100)) {
-    w.pcOptions->setCurrentWidget(w.tsGeneral);
+    w.ShowOptionPage(w.tsGeneral);
     Ask(w, w.T(QStringLiteral("Please enter a quality value between 1 and 100.")), TMsgIcon::Warning, mbOK, false);
     w.sedQuality->setFocus();
     return false;
@@ -93,7 +93,7 @@ bool PrepareBatchStart(TfrmMain& w) {
   if (mask.isEmpty() ||
       (!upper.contains(QStringLiteral("%F")) && !upper.contains(QStringLiteral("%N")) &&
        !w.Images().LastFileFirstInFolder)) {
-    w.pcOptions->setCurrentWidget(w.tsGeneral);
+    w.ShowOptionPage(w.tsGeneral);
     Ask(w, w.T(QStringLiteral("Specify a valid mask for the output filename.")), TMsgIcon::Warning, mbOK, true);
     w.cbFilenameMask->setFocus();
     return false;
@@ -101,7 +101,7 @@ bool PrepareBatchStart(TfrmMain& w) {
 
   if (w.ckWatermark->isChecked() && w.WatermarkInfo().Mode == wmImage &&
       !WideFileExists(w.WatermarkInfo().FileName)) {
-    w.pcOptions->setCurrentWidget(w.tsEffects);
+    w.ShowOptionPage(w.tsEffects);
     Ask(w, w.T(QStringLiteral("Watermark file not found. Please specify a valid image file.")), TMsgIcon::Warning,
         mbOK, true);
     w.btWatermark->setFocus();

@@ -35,7 +35,9 @@ QPushButton* MakeButton(QWidget* parent, const char* name, int y) {
   auto* b = new QPushButton(parent);
   b->setObjectName(QString::fromLatin1(name));
   b->setGeometry(29, y, 92, 25);
-  b->setAutoDefault(false);
+  // Enter answers with the button that has the focus; only when the focus
+  // is elsewhere does it fall to Overwrite, the default.
+  b->setAutoDefault(true);
   return b;
 }
 

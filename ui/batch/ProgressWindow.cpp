@@ -113,6 +113,10 @@ TfrmProgress::TfrmProgress(const QStringList& arguments, QWidget* parent) : QWid
   btClose->setObjectName(QStringLiteral("btClose"));
   btClose->setGeometry(304, 112, 74, 25);
   btClose->hide();
+  // Enter presses the focused button, as Space does: Cancel during the
+  // batch, Close (which has the focus) after it.
+  btCancel->setAutoDefault(true);
+  btClose->setAutoDefault(true);
   puCloseBtn = new QMenu(this);
   puCloseBtn->setObjectName(QStringLiteral("puCloseBtn"));
   mnuOpenDestination = puCloseBtn->addAction(QStringLiteral("Open destination folder"));

@@ -343,6 +343,8 @@ void TfrmMain::BuildControls() {
   mnuExportBatch = puOkBtn->addAction(QStringLiteral("Export Batch File"));
   mnuExportBatch->setEnabled(false);
   btCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  // Enter on the focused Cancel button cancels rather than starting.
+  btCancel->setAutoDefault(true);
   btSettings = new QToolButton(this);
   btSettings->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
   btSettings->setToolTip(QStringLiteral("Settings"));
@@ -478,6 +480,32 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void TfrmMain::keyPressEvent(QKeyEvent* event) {
+  // A plain window has no default or cancel button of its own: the keys a
+  // control leaves unhandled arrive here.
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  if (mods == Qt::NoModifier) {
+    switch (event->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        if (btOk->isVisible() && btOk->isEnabled()) {
+          btOk->click();
+          return;
+        }
+        break;
+      case Qt::Key_Escape:
+        if (btCancel->isVisible() && btCancel->isEnabled()) {
+          btCancel->click();
+          return;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {

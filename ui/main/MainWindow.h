@@ -255,6 +255,9 @@ class TfrmMain : public QWidget {
   void btBrowseClick();
   void Timer1Timer();
   void lbMoreClick();
+  // Makes `page` the active option page, unfolding the pages first when
+  // they are folded away, so a control on it can be seen and focused.
+  void ShowOptionPage(QWidget* page);
   void pnlBannerClick();
   void btSettingsClick();
   void btCancelClick();
@@ -329,6 +332,9 @@ class TfrmMain : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Enter presses OK and Escape presses Cancel, from whichever control a
+  // key reaches the window (a focused button takes Enter itself).
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void BuildControls();

@@ -282,6 +282,13 @@ void TfrmMain::lbMoreClick() {
   }
 }
 
+void TfrmMain::ShowOptionPage(QWidget* page) {
+  // Folded pages would leave the focus in a field nobody can see, and
+  // typing would change it unseen; unfolding is stored as the user's own.
+  if (!optionsExpanded_) lbMoreClick();
+  pcOptions->setCurrentWidget(page);
+}
+
 void TfrmMain::pnlBannerClick() { ui_->OpenUrl(tsLinks_->GetText(kHomePageLink)); }
 
 void TfrmMain::btSettingsClick() {

@@ -1,6 +1,7 @@
 // The OK button's checks in their order, and what a start stores.
 #include "tests/ui/main/MainWindowFixture.h"
 
+#include "engine/common/registry_access.h"
 #include "platform/registry.h"
 #include "ui/batch/BatchStart.h"
 
@@ -120,6 +121,54 @@ TEST_F(OkChecks, RefuseInOrderWithTheirMessages) {
   EXPECT_TRUE(PrepareBatchStart(w));
   EXPECT_TRUE(ui_.messages.empty());
   EXPECT_TRUE(Stored("DefaultSettings"));
+}
+
+// A refused option that lives on the folded option pages unfolds them, so
+// the field that takes the focus is one the user can see and mend.
+TEST_F(OkChecks, RefusalOnTheFoldedPagesUnfoldsThem) {
+  struct Case {
+    const char* what;
+    std::function<void(TfrmMain&)> spoil;
+    QString focus;
+    std::function<QWidget*(TfrmMain&)> page;
+  } const cases[] = {
+      {"quality",
+       [](TfrmMain& w) {
+         w.sedQuality->setRange(0, 100);
+         w.sedQuality->setValue(0);
+       },
+       "sedQuality", [](TfrmMain& w) -> QWidget* { return w.tsGeneral; }},
+      {"mask", [](TfrmMain& w) { TfrmMain::SetComboText(w.cbFilenameMask, ""); }, "cbFilenameMask",
+       [](TfrmMain& w) -> QWidget* { return w.tsGeneral; }},
+      {"watermark",
+       [this](TfrmMain& w) {
+         w.ckWatermark->setChecked(true);
+         w.WatermarkInfo().FileName = Path("no-logo.png");
+       },
+       "btWatermark", [](TfrmMain& w) -> QWidget* { return w.tsEffects; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RegWriteBool(kSettingsKey, "MoreOptions", false);
+    TfrmMain& w = Ready();
+    ASSERT_FALSE(w.OptionsExpanded());
+    c.spoil(w);
+    w.pcOptions->setCurrentWidget(w.tsMisc);
+    EXPECT_FALSE(PrepareBatchStart(w));
+    EXPECT_TRUE(w.OptionsExpanded());
+    EXPECT_TRUE(w.pcOptions->isVisible());
+    EXPECT_EQ(w.pcOptions->currentWidget(), c.page(w));
+    QWidget* field = w.findChild<QWidget*>(c.focus);
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->isVisible());
+    QApplication::processEvents();
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused == field || (focused && field->isAncestorOf(focused)))
+        << (focused ? focused->objectName().toStdString() : "none");
+    // Unfolded as by the "More..." label: the next start shows them too.
+    EXPECT_TRUE(RegReadBool(kSettingsKey, "MoreOptions", false));
+    w.close();
+  }
 }
 
 TEST_F(OkChecks, QualityAndDestinationChecksApplyOnlyWhereTheyMatter) {

@@ -125,6 +125,44 @@ TEST_F(OverwriteDialog, OwnFormAnswers) {
   EXPECT_EQ(dlg.btSkip->text(), "Skip");
 }
 
+// Enter answers with the focused button in both presentations, so moving
+// to Skip and pressing Enter never overwrites; Space presses it too.
+TEST_F(OverwriteDialog, EnterAnswersWithTheFocusedButton) {
+  TfrmOverwrite dlg;
+  dlg.SetUiServices(&ui_);
+  for (auto presentation : {TfrmOverwrite::TPresentation::OwnForm, TfrmOverwrite::TPresentation::TaskDialog}) {
+    dlg.SetPresentation(presentation);
+    for (int button = 1; button <= 3; ++button) {
+      for (int key : {int(Qt::Key_Return), int(Qt::Key_Enter), int(Qt::Key_Space)}) {
+        SCOPED_TRACE(QString("%1 %2 %3").arg(int(presentation)).arg(button).arg(key).toStdString());
+        WhenDialogShows([&](QDialog* d) {
+          QPushButton* own[] = {dlg.btOverwrite, dlg.btSkip, dlg.btRename};
+          QPushButton* target = presentation == TfrmOverwrite::TPresentation::OwnForm
+                                    ? own[button - 1]
+                                    : d->findChild<QCommandLinkButton*>(QString("link%1").arg(button));
+          target->setFocus();
+          QKeyEvent press(QEvent::KeyPress, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier, " ");
+          QApplication::sendEvent(target, &press);
+          QKeyEvent release(QEvent::KeyRelease, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier, " ");
+          QApplication::sendEvent(target, &release);
+          if (d->isVisible()) d->reject();
+        });
+        EXPECT_EQ(dlg.AskOverwrite("/a/b.jpg", "b (2).jpg"), 100 + button);
+      }
+    }
+  }
+  // With the focus on the apply-to-all box, Enter overwrites.
+  dlg.SetPresentation(TfrmOverwrite::TPresentation::OwnForm);
+  WhenDialogShows([&](QDialog* d) {
+    dlg.ckApplyToAll->setChecked(true);
+    dlg.ckApplyToAll->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(dlg.ckApplyToAll, &press);
+    if (d->isVisible()) d->reject();
+  });
+  EXPECT_EQ(dlg.AskOverwrite("/a/b.jpg", "b (2).jpg"), 111);
+}
+
 TEST_F(OverwriteDialog, TextsComeFromItsStore) {
   TfrmOverwrite dlg;
   dlg.SetUiServices(&ui_);

@@ -9,7 +9,10 @@
 #include "ui/batch/PreviewView.h"
 #include "ui/batch/ProgressWindow.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QProgressBar>
 #include <QTreeView>
 
@@ -166,6 +169,52 @@ TEST_F(ProgressWindow, Summary) {
   p.mnuOpenLogFileClick();
   EXPECT_EQ(ui_.opened, QStringList({TLog::DefaultSessionLogFileName()}));
   EXPECT_TRUE(QFile::exists(TLog::DefaultSessionLogFileName()));
+}
+
+// The batch as the progress window sees it: running until told otherwise.
+class TFakeBatch : public TBatchControl {
+ public:
+  bool running = true;
+  int holds = 0, releases = 0, terminations = 0;
+  bool BatchRunning() const override { return running; }
+  void Hold() override { ++holds; }
+  bool EndQuestion() override { return true; }
+  void Terminate() override { ++terminations; }
+  void Release() override { ++releases; }
+};
+
+// Enter presses the button that has the focus: Cancel asks during the batch,
+// Close ends the program after it.
+TEST_F(ProgressWindow, EnterPressesTheFocusedButton) {
+  TfrmMain& w = Start();
+  int closed = 0;
+  QObject::connect(&w, &TfrmMain::Closed, [&] { ++closed; });
+  TfrmProgress& p = *progress_;
+  TFakeBatch batch;
+  p.SetMainWindow(&w);
+  p.SetBatchControl(&batch);
+  p.ShowForBatch({"/pics/a.jpg", "/pics/b.jpg"}, 0);
+  auto enter = [](QWidget* target) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+  };
+
+  ui_.answers = {mbNo};
+  enter(p.btCancel);
+  EXPECT_EQ(ui_.MessageTexts(), QStringList({"Do you really want to cancel the process?"}));
+  EXPECT_EQ(batch.holds, 1);
+  EXPECT_EQ(batch.releases, 1);
+  EXPECT_TRUE(p.isVisible());
+  EXPECT_EQ(closed, 0);
+
+  batch.running = false;
+  p.ShowSummary(TBatchSummary{}, 0);
+  ASSERT_TRUE(p.btClose->isVisible());
+  enter(p.btClose);
+  EXPECT_FALSE(p.isVisible());
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(ui_.messages.size(), 1u);
+  p.SetBatchControl(nullptr);
 }
 
 }  // namespace

@@ -276,4 +276,39 @@ TEST_F(Controls, OkAndCancel) {
   EXPECT_FALSE(w.isVisible());
 }
 
+// As in any dialog: Enter presses OK from the controls that leave it to the
+// window, a focused button takes Enter itself, and Escape presses Cancel.
+TEST_F(Controls, EnterPressesOkEscapePressesCancel) {
+  struct Case {
+    const char* control;
+    int key;
+    int starts;
+    bool closed;
+  } const cases[] = {
+      {"edWidth", Qt::Key_Return, 1, false},      {"edHeight", Qt::Key_Enter, 1, false},
+      {"cbFilenameMask", Qt::Key_Return, 1, false}, {"cbFolder", Qt::Key_Return, 1, false},
+      {"cbProfile", Qt::Key_Return, 1, false},     {"cbFormat", Qt::Key_Return, 1, false},
+      {"sedQuality", Qt::Key_Return, 1, false},    {"ckGrayscale", Qt::Key_Return, 1, false},
+      {"ckDefaultSettings", Qt::Key_Return, 1, false}, {"btOk", Qt::Key_Return, 1, false},
+      {"btCancel", Qt::Key_Return, 0, true},       {"edWidth", Qt::Key_Escape, 0, true},
+      {"cbFormat", Qt::Key_Escape, 0, true},       {"ckSepia", Qt::Key_Escape, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.control) + " " + std::to_string(c.key));
+    TfrmMain& w = Start();
+    w.show();
+    int closed = 0;
+    QObject::connect(&w, &TfrmMain::Closed, [&] { ++closed; });
+    auto* target = w.findChild<QWidget*>(QString::fromLatin1(c.control));
+    ASSERT_NE(target, nullptr);
+    if (auto* box = qobject_cast<QComboBox*>(target); box && box->isEditable()) target = box->lineEdit();
+    const int before = starts_;
+    QKeyEvent press(QEvent::KeyPress, c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    EXPECT_EQ(starts_ - before, c.starts);
+    EXPECT_EQ(closed, c.closed ? 1 : 0);
+    EXPECT_EQ(w.isVisible(), !c.closed);
+  }
+}
+
 }  // namespace

@@ -39,6 +39,25 @@ std::optional<int> PhotoshopLayerCount(const std::uint8_t* data, std::size_t siz
   return int(std::int16_t(Be16(data + layerSection + 8)));
 }
 
+// False when the file's version information says its merged picture is not
+// real: saved without "maximize compatibility", the file keeps the picture
+// in its layers only and the merged one is blank.
+bool PhotoshopHasMergedPicture(const std::uint8_t* data, std::size_t size, std::uint64_t resources) {
+  const std::uint64_t end = std::min<std::uint64_t>(size, resources + 4 + Be32(data + resources));
+  std::uint64_t at = resources + 4;
+  while (at + 7 <= end && Be32(data + at) == 0x3842494Du) {  // "8BIM"
+    const int id = Be16(data + at + 4);
+    const std::uint64_t name = 1u + data[at + 6];
+    at += 6 + name + (name & 1);
+    if (at + 4 > end) break;
+    const std::uint64_t length = Be32(data + at);
+    at += 4;
+    if (id == 0x0421 && length >= 5 && at + 5 <= end) return data[at + 4] != 0;
+    at += length + (length & 1);
+  }
+  return true;
+}
+
 enum class TExtraChannel { Alpha, MattedAlpha, Ignored };
 
 // stb's R, G, B, A bytes into the bitmap's B, G, R, A pixels.
@@ -129,12 +148,16 @@ CodecResult DecodePhotoshop(const std::uint8_t* data, std::size_t size, std::int
     return Fail(CodecStatus::UnsupportedFormat, "Photoshop picture: only RGB pictures are supported");
 
   // Colour mode data, image resources, layers: each a 32-bit length and its bytes.
-  std::uint64_t at = 26, layerSection = 0;
+  std::uint64_t at = 26, resources = 0, layerSection = 0;
   for (int section = 0; section < 3; ++section) {
     if (size < at + 4) return Fail(CodecStatus::Corrupt, "Photoshop picture: the file ends early");
+    if (section == 1) resources = at;
     if (section == 2) layerSection = at;
     at += 4 + std::uint64_t(Be32(data + at));
   }
+  if (!PhotoshopHasMergedPicture(data, size, resources))
+    return Fail(CodecStatus::UnsupportedFormat,
+                "Photoshop picture: saved without its merged picture (maximize compatibility was off)");
   // A fourth channel is the composite's transparency only when the layers
   // say so by a negative count; beside layers counted as usual (a document
   // on a background) it is a saved selection, and the picture is opaque.

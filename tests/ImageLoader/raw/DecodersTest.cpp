@@ -101,6 +101,64 @@ TEST(TargaAndPhotoshop, AFourthChannelIsTransparencyOnlyWhenTheLayersSaySo) {
     }
 }
 
+QByteArray Be32Bytes(int n) {
+  QByteArray b;
+  for (int shift : {24, 16, 8, 0}) b += char((n >> shift) & 0xFF);
+  return b;
+}
+
+// A Photoshop file with these image resources (blocks of id and data).
+QByteArray WithResources(const QByteArray& psd, const QList<QPair<int, QByteArray>>& blocks) {
+  QByteArray section;
+  for (const auto& [id, data] : blocks) {
+    section += "8BIM";
+    section += char(id >> 8);
+    section += char(id & 0xFF);
+    section += QByteArray(2, '\0');  // empty name, padded
+    const int n = int(data.size());
+    section += Be32Bytes(n);
+    section += data;
+    if (n % 2) section += '\0';
+  }
+  const int n = int(section.size());
+  // The colour mode data is empty: the resources' length follows at 30.
+  return psd.left(30) + Be32Bytes(n) + section + psd.mid(34);
+}
+
+// The fault: a layered document saved without "maximize compatibility"
+// holds a blank merged picture, which came out as the picture. It is now
+// refused with a reason; a merged picture the file calls real still loads.
+TEST(TargaAndPhotoshop, AFileWithoutItsMergedPictureIsRefused) {
+  const TBitmap32 picture = Quadrants(40, 30);
+  const QByteArray psd = PhotoshopBytes(picture, true, false, 2);
+  // Version information: version, "has real merged data", then names we leave out.
+  const auto version = [](bool merged) { return QByteArray("\0\0\0\1", 4) + char(merged ? 1 : 0) + QByteArray(4, '\0'); };
+  const QByteArray other(7, 'x');  // an odd-sized block before it
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    bool loads;
+  } cases[] = {
+      {"no resources", psd, true},
+      {"real merged picture", WithResources(psd, {{0x03ED, other}, {0x0421, version(true)}}), true},
+      {"other resources only", WithResources(psd, {{0x03ED, other}}), true},
+      {"merged picture not real", WithResources(psd, {{0x03ED, other}, {0x0421, version(false)}}), false},
+      {"version information cut short", WithResources(psd, {{0x0421, QByteArray(4, '\0')}}), true},
+  };
+  for (const Case& c : cases) {
+    TBitmap32 b;
+    const pack::TPackDecodeResult r = Decode(c.bytes, b, QStringLiteral("x.psd"));
+    if (c.loads) {
+      ASSERT_EQ(r.status, CodecStatus::Ok) << c.what << ": " << r.reason;
+      EXPECT_EQ(CornersOf(b), UprightCorners(1)) << c.what;
+    } else {
+      EXPECT_EQ(r.status, CodecStatus::UnsupportedFormat) << c.what;
+      EXPECT_NE(r.reason.find("merged picture"), std::string::npos) << r.reason;
+      EXPECT_TRUE(b.Empty()) << c.what;
+    }
+  }
+}
+
 TEST(TargaAndPhotoshop, GreyTargaAndTheNameRule) {
   const QByteArray grey = TargaBytes(Quadrants(16, 16), TargaKind::Grey8);
   TBitmap32 b;

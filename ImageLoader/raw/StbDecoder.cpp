@@ -121,7 +121,14 @@ CodecResult DecodeTarga(const std::uint8_t* data, std::size_t size, std::int64_t
     partial = size < header + pixelBytes * pixels;
   }
   const CodecResult r = Decode(data, size, bitmap, "Targa", partial);
-  if (!r.Succeeded()) bitmap.Delete();
+  if (!r.Succeeded()) {
+    bitmap.Delete();
+    return r;
+  }
+  // Pixels stored right to left (image descriptor bit 4): stb reads every
+  // row left to right.
+  if (data[17] & 0x10)
+    for (int y = 0; y < bitmap.Height(); ++y) std::reverse(bitmap.ScanLine(y), bitmap.ScanLine(y) + bitmap.Width());
   return r;
 }
 

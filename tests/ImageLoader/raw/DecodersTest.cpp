@@ -159,6 +159,32 @@ TEST(TargaAndPhotoshop, AFileWithoutItsMergedPictureIsRefused) {
   }
 }
 
+// The fault: a Targa file storing its rows right to left came out mirrored.
+TEST(TargaAndPhotoshop, RowsStoredRightToLeftComeOutUpright) {
+  const TBitmap32 picture = Quadrants(40, 30, true);
+  TBitmap32 mirrored;
+  ASSERT_TRUE(mirrored.SetSize(40, 30));
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) mirrored.PixelPtr(39 - x, y)[0] = picture.PixelPtr(x, y)[0];
+  for (TargaKind kind : {TargaKind::Rgb24BottomUp, TargaKind::Rgba32TopDown, TargaKind::Rle24}) {
+    QByteArray tga = TargaBytes(mirrored, kind);
+    tga[17] = char(tga[17] | 0x10);
+    TBitmap32 b;
+    const pack::TPackDecodeResult r = Decode(tga, b);
+    ASSERT_EQ(r.status, CodecStatus::Ok) << int(kind) << ": " << r.reason;
+    EXPECT_EQ(CornersOf(b), UprightCorners(1)) << int(kind);
+    EXPECT_EQ(b.PixelPtr(0, 0)[0] & 0xFFFFFF, picture.PixelPtr(0, 0)[0] & 0xFFFFFF) << int(kind);
+    EXPECT_EQ(b.PixelPtr(39, 29)[0] & 0xFFFFFF, picture.PixelPtr(39, 29)[0] & 0xFFFFFF) << int(kind);
+  }
+  // Cut short, the rows that came are mirrored all the same.
+  QByteArray cut = TargaBytes(mirrored, TargaKind::Rgba32TopDown);
+  cut[17] = char(cut[17] | 0x10);
+  TBitmap32 b;
+  ASSERT_EQ(Decode(cut.left(cut.size() - 40 * 4 * 10), b).status, CodecStatus::Partial);
+  EXPECT_EQ(Nearest(b.PixelPtr(2, 2)[0]), kRed);
+  EXPECT_EQ(Nearest(b.PixelPtr(37, 2)[0]), kGreen);
+}
+
 TEST(TargaAndPhotoshop, GreyTargaAndTheNameRule) {
   const QByteArray grey = TargaBytes(Quadrants(16, 16), TargaKind::Grey8);
   TBitmap32 b;

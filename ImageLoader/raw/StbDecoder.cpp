@@ -73,8 +73,10 @@ CodecResult Decode(const std::uint8_t* data, std::size_t size, TBitmap32& bitmap
   TColor32* out = bitmap.Bits();
   for (std::size_t i = 0, n = bitmap.PixelCount(); i < n; ++i, p += 4) {
     const std::uint8_t a = fourth == TExtraChannel::Ignored ? 255 : p[3];
-    if (fourth == TExtraChannel::MattedAlpha && a != 0 && a != 255) out[i] = Color32(Unmatte(p[0], a), Unmatte(p[1], a), Unmatte(p[2], a), a);
-    else out[i] = Color32(p[0], p[1], p[2], a);
+    if (fourth == TExtraChannel::MattedAlpha && a != 0 && a != 255)
+      out[i] = Color32(Unmatte(p[0], a), Unmatte(p[1], a), Unmatte(p[2], a), a);
+    else
+      out[i] = Color32(p[0], p[1], p[2], a);
   }
   if (partial)
     return Fail(CodecStatus::Partial, std::string(format) + " picture: the data ends early");

@@ -48,8 +48,29 @@ bool TPicResizer::Work::LoadIntoBitmap(const QString& path, const TDecodePlan& p
         realHeight = probe.Width;
       }
     }
+    // Every orientation is undone here, the mirrored ones (2, 4, 5, 7) too:
+    // an output without EXIF (copy EXIF off, PNG, BMP, GIF) could not tell a
+    // viewer to mirror it back, and one with EXIF is written as upright.
     bool turned = true;
     switch (meta.Exif.Orientation) {
+      case 2:
+        turned = src.FlipHorz();
+        meta.Exif.Orientation = 1;
+        break;
+      case 4:
+        turned = src.FlipVert();
+        meta.Exif.Orientation = 1;
+        break;
+      case 5:  // transposed
+        turned = src.Rotate90() && src.FlipHorz();
+        std::swap(realWidth, realHeight);
+        meta.Exif.Orientation = 1;
+        break;
+      case 7:  // transposed the other way
+        turned = src.Rotate270() && src.FlipHorz();
+        std::swap(realWidth, realHeight);
+        meta.Exif.Orientation = 1;
+        break;
       case 3:
         turned = src.Rotate180();
         meta.Exif.Orientation = 1;

@@ -64,7 +64,8 @@ TEST_F(WorkerTest, WithoutCopyExifTheOutputHasNone) {
 }
 
 // The stored picture's top-left quadrant is red; each orientation puts it
-// elsewhere once the picture stands upright.
+// elsewhere once the picture stands upright, mirrored ones too, whether or
+// not the output carries EXIF to say so.
 TEST_F(WorkerTest, OrientationTurnsThePictureUpright) {
   struct Case {
     int orientation;
@@ -76,14 +77,21 @@ TEST_F(WorkerTest, OrientationTurnsThePictureUpright) {
       {3, 400, 300, kWhite, kBlue, kGreen},
       {6, 300, 400, kBlue, kRed, kWhite},
       {8, 300, 400, kGreen, kWhite, kRed},
+      {2, 400, 300, kGreen, kRed, kWhite},
+      {4, 400, 300, kBlue, kWhite, kRed},
+      {5, 300, 400, kRed, kBlue, kGreen},
+      {7, 300, 400, kWhite, kGreen, kBlue},
   };
+  for (const bool copyExif : {true, false})
   for (const Case& c : cases) {
+    SCOPED_TRACE(copyExif ? "copy EXIF" : "no EXIF");
+    QDir(Path("out")).removeRecursively();
     const QString name = QStringLiteral("o%1.jpg").arg(c.orientation);
     const QString src = MakeJpeg(name, 800, 600, c.orientation);
     TBatchSettings s = Base({src});
     s.NewWidth = 400;
     s.NewHeight = 400;
-    s.CopyExif = true;
+    s.CopyExif = copyExif;
     const BatchResult r = Run(s);
     ASSERT_EQ(r.processed, 1) << c.orientation;
     const QString out = Path("out/" + name);
@@ -93,7 +101,7 @@ TEST_F(WorkerTest, OrientationTurnsThePictureUpright) {
     EXPECT_EQ(Nearest(b.ScanLine(5)[5]), c.topLeft) << c.orientation;
     EXPECT_EQ(Nearest(b.ScanLine(5)[b.Width() - 6]), c.topRight) << c.orientation;
     EXPECT_EQ(Nearest(b.ScanLine(b.Height() - 6)[5]), c.bottomLeft) << c.orientation;
-    EXPECT_EQ(OrientationOf(out), 1) << c.orientation;
+    EXPECT_EQ(OrientationOf(out), copyExif ? 1 : 0) << c.orientation;
     // The progress call sees the picture upright.
     ASSERT_FALSE(host_.progress.empty());
     EXPECT_EQ(host_.progress.back().width > host_.progress.back().height, c.width > c.height) << c.orientation;

@@ -28,6 +28,15 @@ class Program : public UiTest {
     binDir_ = qEnvironmentVariable("PTV_BIN_DIR");
     ASSERT_FALSE(binDir_.isEmpty());
   }
+  // The real executable, headless, with this test's folders as its own.
+  void PrepareProcess(QProcess& p) const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", Path("data"));
+    env.insert("XDG_CONFIG_HOME", Path("config"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(Root());
+  }
   // Runs the program in-process with these arguments until it ends.
   int Run(const QStringList& args, const QString& libraryFolder = {}) {
     TProgramOptions o;
@@ -243,12 +252,7 @@ TEST_F(Program, TheExecutableRunsABatch) {
   WritePicture(Path("pics/b.jpg"), 480, 640);
   QDir().mkpath(Path("out"));
   QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("XDG_DATA_HOME", Path("data"));
-  env.insert("XDG_CONFIG_HOME", Path("config"));
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  p.setProcessEnvironment(env);
-  p.setWorkingDirectory(Root());
+  PrepareProcess(p);
   p.start(binDir_ + "/Resize", {"-run", "-w=200", "-h=200", "-mask=%F_web", "-dest=out", "-autoclose", "pics"});
   ASSERT_TRUE(p.waitForFinished(120000));
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
@@ -293,12 +297,7 @@ TEST_F(Program, AFileSizeLimitIsAFailedWriteNotTheEndOfTheProgram) {
   const qint64 size = QFileInfo(Path("pics/a.jpg")).size();
   ASSERT_GT(size, 4096);
   QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("XDG_DATA_HOME", Path("data"));
-  env.insert("XDG_CONFIG_HOME", Path("config"));
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  p.setProcessEnvironment(env);
-  p.setWorkingDirectory(Root());
+  PrepareProcess(p);
   const rlim_t limit = rlim_t(size / 2);
   p.setChildProcessModifier([limit] {
     const struct rlimit r {limit, limit};

@@ -8,6 +8,8 @@
 
 #include <QDir>
 
+#include <cerrno>
+
 #include <vector>
 
 const QStringList kSupportedImageExtensions = {
@@ -95,7 +97,13 @@ void TImageList::ScanFolder(const QString& folder, const QString& pattern, bool 
   {
     plat::FindData fd;
     plat::FindGuard find(WideFindFirst(dir + mask, fd));
-    if (!find.get()) return;
+    if (!find.get()) {
+      // No match is no news; a folder that cannot be read is.
+      const int error = errno;
+      if (error != ENOENT && error != ENOTDIR && unreadable_ && WideDirectoryExists(dir))
+        unreadable_(WideExcludeTrailingPathDelimiter(dir), plat::ErrorText(error));
+      return;
+    }
     do entries.push_back(fd);
     while (WideFindNext(find.get(), fd));
   }

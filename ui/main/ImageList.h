@@ -57,6 +57,11 @@ class TImageList {
   bool ShowSuperHidden = false;
 
   void SetNotFoundHandler(NotFoundHandler h) { notFound_ = std::move(h); }
+  // Called for a folder met by a scan that exists but cannot be listed (no
+  // permission, an I/O error): its pictures are missing from the list, and
+  // the user should learn why. Receives the folder and the system's reason.
+  using UnreadableFolderHandler = std::function<void(const QString& folder, const QString& reason)>;
+  void SetUnreadableFolderHandler(UnreadableFolderHandler h) { unreadable_ = std::move(h); }
   // The folder relative paths are taken against; empty (default) means the
   // process's current folder at the time of the call.
   void SetBaseFolder(const QString& folder) { base_ = folder; }
@@ -87,5 +92,6 @@ class TImageList {
 
   QSet<QString> folderSet_;
   NotFoundHandler notFound_;
+  UnreadableFolderHandler unreadable_;
   QString base_;
 };

@@ -1,12 +1,17 @@
 #include "ui/main/ImageList.h"
 
+#include "platform/files.h"
 #include "support/TextStorage.h"
 #include "tests/ui/main/UiTestSupport.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -120,6 +125,33 @@ TEST_F(FolderScan, SymbolicLinksToFoldersAreNotFollowed) {
   images_.ScanFolder(Path("p"), "*.*", true);
   EXPECT_EQ(images_.FileList,
             QStringList({Path("p/a.jpg"), Path("p/link.jpg"), Path("p/sub/b.png"), Path("p/sub/deep/d.bmp")}));
+}
+
+// A sub-folder the user may not read is reported, and the scan goes on.
+// Permissions do not bind root, so the scan then runs as "nobody" in a child.
+TEST_F(FolderScan, UnreadableFoldersAreReported) {
+  Touch(Path("locked/ok.jpg"));
+  Touch(Path("locked/shut/x.jpg"));
+  for (const QString& f : {Root(), Path("locked")}) ASSERT_EQ(::chmod(f.toUtf8().constData(), 0755), 0);
+  ASSERT_EQ(::chmod(Path("locked/shut").toUtf8().constData(), 0), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    QStringList told;
+    images_.SetUnreadableFolderHandler(
+        [&told](const QString& folder, const QString& reason) { told << folder + " | " + reason; });
+    images_.ScanFolder(Path("locked"), "*.*", true);
+    const bool listed = images_.FileList == QStringList{Path("locked/ok.jpg")};
+    const bool reported = told == QStringList{Path("locked/shut") + " | " + plat::ErrorText(EACCES)};
+    ::_exit(listed ? (reported ? 0 : 2) : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::chmod(Path("locked/shut").toUtf8().constData(), 0700);
+  ::chmod(Root().toUtf8().constData(), 0700);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the list is wrong, 2: the folder was not reported, 3: no user to run as";
 }
 
 TEST_F(FolderScan, PathArguments) {

@@ -41,6 +41,7 @@ struct Snapshot {
   std::shared_ptr<const Key> tree;
   bool damaged = false;
   QByteArray bytes;  // kept only while writing, for the damaged copy
+  bool readWhole = true;  // bytes hold the whole file (false: too big to read)
 };
 
 struct CacheEntry {
@@ -131,6 +132,7 @@ bool LoadFresh(const QString& file, Snapshot* snap, Identity* id, bool keepBytes
   if (st.st_size > kMaxStoreBytes || bytes.size() > kMaxStoreBytes) {
     snap->tree = std::make_shared<Key>();
     snap->damaged = true;
+    snap->readWhole = false;
   } else {
     regfile::ParseResult r = regfile::Parse(bytes);
     snap->tree = std::shared_ptr<const Key>(std::move(r.root));
@@ -210,16 +212,33 @@ bool WriteAllTo(int fd, const QByteArray& data) {
 }
 
 // Keeps the bytes of a damaged file beside it before the first rewrite.
-bool KeepDamagedCopy(const QString& file, const QByteArray& bytes) {
+// `bytes` is what was read of it; a file too big to be read whole is copied
+// from the disk instead, so its copy is never a cut-off one.
+bool KeepDamagedCopy(const QString& file, const QByteArray& bytes, bool readWhole) {
   for (int n = 1; n <= 1000; ++n) {
     const QString name = n == 1 ? file + QStringLiteral(".damaged") : file + QStringLiteral(".damaged.%1").arg(n);
-    int fd = ::open(name.toUtf8().constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (!readWhole) {
+      if (CopyFile(file, name, true)) return true;
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    const QByteArray path = name.toUtf8();
+    int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return false;
     }
     bool ok = WriteAllTo(fd, bytes) && ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
+    int err = errno;
+    if (::close(fd) != 0 && ok) {
+      ok = false;
+      err = errno;
+    }
+    if (!ok) {
+      // A cut-off copy (full disk) would pass for the old file later.
+      ::unlink(path.constData());
+      errno = err;
+    }
     return ok;
   }
   errno = EEXIST;
@@ -288,7 +307,7 @@ bool Modify(RegRoot root, const std::function<Change(Key& tree)>& change) {
   if (c == Change::Fail) return false;
   if (c == Change::None) return true;
 
-  if (snap.damaged && !KeepDamagedCopy(file, snap.bytes)) return false;
+  if (snap.damaged && !KeepDamagedCopy(file, snap.bytes, snap.readWhole)) return false;
   const QByteArray text = regfile::Serialize(*tree);
   if (!ReplaceFile(file, text, IsMachine(root) ? 0644 : 0600)) return false;
 

@@ -14,6 +14,8 @@
 #include "tests/platform/qt_print.h"
 
 #include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -261,6 +263,55 @@ TEST_F(RegistryTest, BinaryGarbageReadsAsEmptyWithoutCrashing) {
   (void)Registry::SubKeyNames(RegRoot::CurrentUser, "");
   ASSERT_TRUE(Registry::WriteDWord(RegRoot::CurrentUser, kKey, "X", 6));
   EXPECT_EQ(ReadAll(UserFile() + ".damaged"), junk);
+}
+
+TEST_F(RegistryTest, AFileTooBigToReadIsKeptWholeBeforeItIsReplaced) {
+  // Past the size the store reads; sparse, so it costs no disk.
+  const QByteArray head = "[Software\\Qel\\Pictavo]\n\"Old\"=dword:00000001\n";
+  WriteRaw(UserFile(), head);
+  const qint64 size = (qint64(64) << 20) + 4097;
+  ASSERT_EQ(::truncate(UserFile().toUtf8().constData(), size), 0);
+  {
+    QFile f(UserFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(size - 4));
+    f.write("tail");
+  }
+  ASSERT_TRUE(Registry::WriteDWord(RegRoot::CurrentUser, kKey, "New", 2));
+  QFile copy(UserFile() + ".damaged");
+  ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+  EXPECT_EQ(copy.size(), size);
+  EXPECT_EQ(copy.read(head.size()), head);
+  ASSERT_TRUE(copy.seek(size - 4));
+  EXPECT_EQ(copy.read(4), QByteArray("tail"));
+  Reopen();
+  EXPECT_EQ(Registry::ReadDWord(RegRoot::CurrentUser, kKey, "New"), 2u);
+}
+
+TEST_F(RegistryTest, AFailedCopyOfADamagedFileLeavesNoCutOffCopy) {
+  QByteArray damaged = "[Software\\Qel\\Pictavo]\n";
+  while (damaged.size() < 20000) damaged += "garbage line\n";
+  WriteRaw(UserFile(), damaged);
+
+  // A file size limit stands in for a full disk: writes past it fail (EFBIG).
+  rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 8192;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = Registry::WriteDWord(RegRoot::CurrentUser, kKey, "New", 1);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_FALSE(written);
+  EXPECT_EQ(ReadAll(UserFile()), damaged);
+  const QStringList left = QDir(dir_.path() + "/user").entryList(QDir::Files | QDir::Hidden);
+  EXPECT_EQ(left, (QStringList{"registry", "registry.lock"}));
+
+  // Once there is room the copy is made whole under the first name.
+  ASSERT_TRUE(Registry::WriteDWord(RegRoot::CurrentUser, kKey, "New", 1));
+  EXPECT_EQ(ReadAll(UserFile() + ".damaged"), damaged);
 }
 
 TEST_F(RegistryTest, AFileThatCannotBeReadIsNeverReplaced) {

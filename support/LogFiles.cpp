@@ -40,12 +40,16 @@ void TLog::SetCrashLog(bool on) {
   if (!on) crashTimer_.stop();
 }
 
-// Warnings and worse reach the disk at once; plain entries are gathered for
-// up to kCrashLogDelayMs, so a burst of entries costs one rewrite, not one
-// per entry.
+// Warnings and worse reach the disk at once, unless the log was written
+// moments ago: then they join the gathered entries, written within
+// kCrashLogDelayMs. Plain entries are always gathered. A burst of entries of
+// any kind costs a rewrite per kCrashLogDelayMs, not one per entry, which
+// with the whole log rewritten each time would grow with its square.
 void TLog::CrashLogAfter(TSeverity severity) {
   if (!crashLog_ || crashFailed_) return;
-  if (severity == EVT_WARNING || severity == EVT_ERROR || severity == EVT_CRITICAL) {
+  const bool serious = severity == EVT_WARNING || severity == EVT_ERROR || severity == EVT_CRITICAL;
+  const bool writtenMomentsAgo = crashWritten_.isValid() && crashWritten_.elapsed() < kCrashLogDelayMs;
+  if (severity == EVT_CRITICAL || (serious && !writtenMomentsAgo)) {
     crashTimer_.stop();
     SaveCrashLog();
   } else if (!crashTimer_.isActive()) {
@@ -59,6 +63,7 @@ void TLog::SaveCrashLog() {
   QStringList lines;
   BuildLines(lines, NoDebugSeverities, 0, 0);
   ++crashWrites_;
+  crashWritten_.start();
   if (WriteUtf16LeLines(CrashLogFileName(), lines)) return;
   crashFailed_ = true;
   if (!crashFailureReported_) {

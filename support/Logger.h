@@ -17,9 +17,12 @@
 //
 // Files (in plat::QelDataFolder(), created by the constructor):
 //  - crash log "<program>_crash.log" ("Resize_crash.log"): every entry but
-//    EVT_DEBUG, newest first; rewritten at once after a warning, error or
-//    critical entry, otherwise at most every kCrashLogDelayMs (one
-//    single-shot timer gathers the entries in between), and at Close. It is
+//    EVT_DEBUG, newest first; rewritten at once after a critical entry, and
+//    after a warning or error unless it was rewritten less than
+//    kCrashLogDelayMs before; otherwise at most every kCrashLogDelayMs (one
+//    single-shot timer gathers the entries in between), and at Close. A
+//    batch where every file fails thus costs a few rewrites a second, not
+//    one rewrite of the whole log per entry. It is
 //    removed when a session log has been written successfully, so a crash
 //    log found later belongs to a session that did not end normally.
 //  - session log LogFileName (the constructor sets "<program>.log"; the
@@ -35,6 +38,7 @@
 #include "support/SafeFormat.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QObject>
 #include <QString>
@@ -208,6 +212,7 @@ class TLog : public QObject {
   QString crashBase_;
   QString logFileName_;
   QTimer crashTimer_;
+  QElapsedTimer crashWritten_;  // since the last rewrite; invalid before the first
   std::atomic<bool> debugInfo_{false};
   std::function<TDateTime()> clock_;
 };

@@ -117,6 +117,32 @@ TEST_F(LogFiles, CrashLogRewritesAreGatheredButWarningsGoToDiskAtOnce) {
   log.SetAutosave(false);
 }
 
+// A batch where every file fails logs a warning per file: the first goes to
+// disk at once, the rest of the burst is gathered, and the file still ends
+// up with every entry.
+TEST_F(LogFiles, ABurstOfWarningsCostsOneRewriteNotOneEach) {
+  TLog& log = NewLog();
+  log.LogWarning(QStringLiteral("first"));
+  EXPECT_EQ(log.CrashLogWrites(), 1);
+  const qsizetype before = FileLines(log.CrashLogFileName()).size();
+  ASSERT_GE(before, 1);
+  for (int i = 0; i < 500; ++i) {
+    log.LogInfo(QStringLiteral("Processing %1").arg(i));
+    log.LogWarning(QStringLiteral("Error loading %1").arg(i));
+  }
+  EXPECT_LE(log.CrashLogWrites(), 3);  // a slow machine may cross the window once or twice
+  ASSERT_TRUE(ProcessEventsUntil([&log] { return !FileLines(log.CrashLogFileName()).isEmpty() &&
+                                                 FileLines(log.CrashLogFileName()).first().endsWith("Error loading 499"); }));
+  EXPECT_EQ(FileLines(log.CrashLogFileName()).size(), before + 1000);
+  // A critical entry is never held back.
+  const int writes = log.CrashLogWrites();
+  log.LogWarning(QStringLiteral("held"));
+  log.LogEntry(EVT_CRITICAL, QStringLiteral("going down"));
+  EXPECT_GE(log.CrashLogWrites(), writes + 1);
+  EXPECT_TRUE(FileLines(log.CrashLogFileName()).first().endsWith("\tgoing down"));
+  log.SetAutosave(false);
+}
+
 TEST_F(LogFiles, CrashLogFailureIsReportedOnceAndStopsTheRewrites) {
   TLog& log = NewLog();
   QDir().mkpath(log.CrashLogFileName());  // a folder in its place

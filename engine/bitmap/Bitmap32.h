@@ -11,7 +11,7 @@
 //   Bitmap32.cpp   size, assign, clear, fill, lock
 //   Blend.h/.cpp   pixel blending and drawing onto another bitmap
 //   Resamplers.h   stretched drawing (nearest neighbour, kernel resampler)
-//   Turn.cpp       quarter and half turns, flips
+//   Turn.cpp       quarter and half turns, flips, diagonal mirrors
 //   Font.h/Text.cpp   the bitmap's font and one-line text   } library
 //   QtImage.h/.cpp    assigning from a QImage, wrapping      } ptv_bitmap_qt
 //                     the pixels in one                      } (QtGui)
@@ -146,11 +146,17 @@ class TBitmap32 {
   bool Rotate270(TBitmap32& dst) const;  // 90 degrees counter-clockwise
   bool FlipHorz(TBitmap32& dst) const;   // mirror left to right
   bool FlipVert(TBitmap32& dst) const;   // mirror top to bottom
+  // Mirrors across a diagonal in one pass (what a turn plus a flip does):
+  // Transpose moves pixel (x, y) to (y, x), Transverse to (H-1-y, W-1-x).
+  bool Transpose(TBitmap32& dst) const;
+  bool Transverse(TBitmap32& dst) const;
   bool Rotate90();
   bool Rotate180();
   bool Rotate270();
   bool FlipHorz();
   bool FlipVert();
+  bool Transpose();
+  bool Transverse();
 
   // The font of TextWidth, TextHeight and RenderText (Font.h, Text.cpp, in
   // ptv_bitmap_qt). Created on first use: the application's default family,

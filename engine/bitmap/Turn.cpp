@@ -1,5 +1,5 @@
-// Quarter and half turns and flips. The quarter turns run on every portrait
-// photo of a batch, so they transpose in cache-sized tiles of 4 x 4 blocks
+// Quarter and half turns, flips and the two diagonal mirrors. The quarter
+// turns run on every portrait photo of a batch, so they transpose in cache-sized tiles of 4 x 4 blocks
 // (SSE2 where available) instead of walking a whole column per pixel.
 #include <algorithm>
 #include <cstring>
@@ -13,7 +13,10 @@
 
 namespace {
 
-enum TurnKind { kCw = 0, kHalf = 1, kCcw = 2, kFlipH = 3, kFlipV = 4 };
+enum TurnKind { kCw = 0, kHalf = 1, kCcw = 2, kFlipH = 3, kFlipV = 4, kTranspose = 5, kTransverse = 6 };
+
+// The kinds that swap width and height.
+bool SwapsSides(int kind) { return kind == kCw || kind == kCcw || kind == kTranspose || kind == kTransverse; }
 
 constexpr int kTile = 32;
 
@@ -64,11 +67,12 @@ void TransposeInto(const TColor32* src, int w, int h, TColor32* dst) {
   }
 }
 
-void Quarter(const TColor32* src, int w, int h, TColor32* dst, bool clockwise) {
-  if (clockwise) {
-    TransposeInto<false, true>(src, w, h, dst);
-  } else {
-    TransposeInto<true, false>(src, w, h, dst);
+void Quarter(const TColor32* src, int w, int h, TColor32* dst, int kind) {
+  switch (kind) {
+    case kCw: TransposeInto<false, true>(src, w, h, dst); break;
+    case kCcw: TransposeInto<true, false>(src, w, h, dst); break;
+    case kTranspose: TransposeInto<false, false>(src, w, h, dst); break;
+    default: TransposeInto<true, true>(src, w, h, dst); break;  // kTransverse
   }
 }
 
@@ -80,7 +84,7 @@ void ReverseRow(const TColor32* src, TColor32* dst, size_t n) {
 
 bool TBitmap32::TurnInto(TBitmap32& dst, int kind) const {
   if (&dst == this) return dst.TurnSelf(kind);
-  const bool quarter = kind == kCw || kind == kCcw;
+  const bool quarter = SwapsSides(kind);
   const int w = width_, h = height_;
   if (!(quarter ? dst.SetSizeUninitialized(h, w) : dst.SetSizeUninitialized(w, h))) return false;
   if (Empty()) return true;
@@ -90,7 +94,9 @@ bool TBitmap32::TurnInto(TBitmap32& dst, int kind) const {
   switch (kind) {
     case kCw:
     case kCcw:
-      Quarter(s, w, h, d, kind == kCw);
+    case kTranspose:
+    case kTransverse:
+      Quarter(s, w, h, d, kind);
       break;
     case kHalf:
       ReverseRow(s, d, n);
@@ -110,18 +116,22 @@ bool TBitmap32::TurnSelf(int kind) {
   const int w = width_, h = height_;
   switch (kind) {
     case kCw:
-    case kCcw: {
+    case kCcw:
+    case kTranspose:
+    case kTransverse: {
       if (w == 1 || h == 1) {
         // A single row or column: the turn only swaps the sides and, for one
-        // direction, reverses the order.
-        if ((kind == kCw) == (w == 1)) std::reverse(bits_.get(), bits_.get() + PixelCount());
+        // direction, reverses the order; a transpose never does, a
+        // transverse always.
+        const bool reverse = kind == kTransverse || (kind != kTranspose && (kind == kCw) == (w == 1));
+        if (reverse) std::reverse(bits_.get(), bits_.get() + PixelCount());
         width_ = h;
         height_ = w;
         return true;
       }
       auto buffer = NewBuffer(PixelCount());
       if (!buffer) return false;
-      Quarter(bits_.get(), w, h, buffer.get(), kind == kCw);
+      Quarter(bits_.get(), w, h, buffer.get(), kind);
       Adopt(std::move(buffer), h, w);
       return true;
     }
@@ -148,3 +158,7 @@ bool TBitmap32::Rotate180() { return TurnSelf(kHalf); }
 bool TBitmap32::Rotate270() { return TurnSelf(kCcw); }
 bool TBitmap32::FlipHorz() { return TurnSelf(kFlipH); }
 bool TBitmap32::FlipVert() { return TurnSelf(kFlipV); }
+bool TBitmap32::Transpose(TBitmap32& dst) const { return TurnInto(dst, kTranspose); }
+bool TBitmap32::Transverse(TBitmap32& dst) const { return TurnInto(dst, kTransverse); }
+bool TBitmap32::Transpose() { return TurnSelf(kTranspose); }
+bool TBitmap32::Transverse() { return TurnSelf(kTransverse); }

@@ -52,42 +52,19 @@ bool TPicResizer::Work::LoadIntoBitmap(const QString& path, const TDecodePlan& p
     // an output without EXIF (copy EXIF off, PNG, BMP, GIF) could not tell a
     // viewer to mirror it back, and one with EXIF is written as upright.
     bool turned = true;
+    bool swapsSides = false;
     switch (meta.Exif.Orientation) {
-      case 2:
-        turned = src.FlipHorz();
-        meta.Exif.Orientation = 1;
-        break;
-      case 4:
-        turned = src.FlipVert();
-        meta.Exif.Orientation = 1;
-        break;
-      case 5:  // transposed
-        turned = src.Rotate90() && src.FlipHorz();
-        std::swap(realWidth, realHeight);
-        meta.Exif.Orientation = 1;
-        break;
-      case 7:  // transposed the other way
-        turned = src.Rotate270() && src.FlipHorz();
-        std::swap(realWidth, realHeight);
-        meta.Exif.Orientation = 1;
-        break;
-      case 3:
-        turned = src.Rotate180();
-        meta.Exif.Orientation = 1;
-        break;
-      case 6:
-        turned = src.Rotate90();
-        std::swap(realWidth, realHeight);
-        meta.Exif.Orientation = 1;
-        break;
-      case 8:
-        turned = src.Rotate270();
-        std::swap(realWidth, realHeight);
-        meta.Exif.Orientation = 1;
-        break;
-      default:
-        break;
+      case 2: turned = src.FlipHorz(); break;
+      case 3: turned = src.Rotate180(); break;
+      case 4: turned = src.FlipVert(); break;
+      case 5: turned = src.Transpose(); swapsSides = true; break;
+      case 6: turned = src.Rotate90(); swapsSides = true; break;
+      case 7: turned = src.Transverse(); swapsSides = true; break;
+      case 8: turned = src.Rotate270(); swapsSides = true; break;
+      default: break;
     }
+    if (meta.Exif.Orientation >= 2 && meta.Exif.Orientation <= 8) meta.Exif.Orientation = 1;
+    if (swapsSides) std::swap(realWidth, realHeight);
     if (!turned) {
       reason = QStringLiteral("out of memory turning the picture");
       ok = false;

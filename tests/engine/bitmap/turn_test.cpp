@@ -7,7 +7,7 @@
 
 namespace {
 
-enum Op { kCw, kHalf, kCcw, kFlipH, kFlipV };
+enum Op { kCw, kHalf, kCcw, kFlipH, kFlipV, kTranspose, kTransverse };
 
 bool Apply(Op op, TBitmap32& b) {
   switch (op) {
@@ -16,6 +16,8 @@ bool Apply(Op op, TBitmap32& b) {
     case kCcw: return b.Rotate270();
     case kFlipH: return b.FlipHorz();
     case kFlipV: return b.FlipVert();
+    case kTranspose: return b.Transpose();
+    case kTransverse: return b.Transverse();
   }
   return false;
 }
@@ -27,6 +29,8 @@ bool ApplyInto(Op op, const TBitmap32& s, TBitmap32& d) {
     case kCcw: return s.Rotate270(d);
     case kFlipH: return s.FlipHorz(d);
     case kFlipV: return s.FlipVert(d);
+    case kTranspose: return s.Transpose(d);
+    case kTransverse: return s.Transverse(d);
   }
   return false;
 }
@@ -34,7 +38,7 @@ bool ApplyInto(Op op, const TBitmap32& s, TBitmap32& d) {
 // Where pixel (x, y) of a w x h source lands, one pixel at a time.
 TBitmap32 Reference(Op op, const TBitmap32& s) {
   const int w = s.Width(), h = s.Height();
-  const bool quarter = op == kCw || op == kCcw;
+  const bool quarter = op == kCw || op == kCcw || op == kTranspose || op == kTransverse;
   TBitmap32 d(quarter ? h : w, quarter ? w : h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -45,6 +49,8 @@ TBitmap32 Reference(Op op, const TBitmap32& s) {
         case kCcw: dx = y; dy = w - 1 - x; break;
         case kFlipH: dx = w - 1 - x; break;
         case kFlipV: dy = h - 1 - y; break;
+        case kTranspose: dx = y; dy = x; break;
+        case kTransverse: dx = h - 1 - y; dy = w - 1 - x; break;
       }
       *d.PixelPtr(dx, dy) = *s.PixelPtr(x, y);
     }
@@ -63,6 +69,8 @@ TEST(Turn, SmallAsymmetricPicture) {
       {kHalf, 3, 2, {f, e, d, c, b, a}},
       {kFlipH, 3, 2, {c, b, a, f, e, d}},
       {kFlipV, 3, 2, {d, e, f, a, b, c}},
+      {kTranspose, 2, 3, {a, d, b, e, c, f}},
+      {kTransverse, 2, 3, {f, c, e, b, d, a}},
   };
   for (const auto& tc : cases) {
     TBitmap32 in_place = MakeBitmap(3, 2, {a, b, c, d, e, f});
@@ -107,7 +115,7 @@ TEST(Turn, MatchesPixelByPixelReferenceAcrossBlockAndTileEdges) {
   for (auto [w, h] : sizes) {
     TBitmap32 src(w, h);
     for (size_t i = 0; i < src.PixelCount(); ++i) src.Bits()[i] = rng();
-    for (Op op : {kCw, kHalf, kCcw, kFlipH, kFlipV}) {
+    for (Op op : {kCw, kHalf, kCcw, kFlipH, kFlipV, kTranspose, kTransverse}) {
       const TBitmap32 expected = Reference(op, src);
       TBitmap32 into;
       ASSERT_TRUE(ApplyInto(op, src, into));

@@ -7,8 +7,11 @@ cd "$(dirname "$0")"
 
 scripts/setup
 
-jobs=$(nproc 2>/dev/null || echo 2)
+# No include may point from a lower layer to a higher one.
 status=0
+scripts/check-layers || status=1
+
+jobs=$(nproc 2>/dev/null || echo 2)
 
 run_build() {
   local dir=$1; shift

@@ -32,7 +32,7 @@
 #include "ImageLoader/codecs/jpeg/JpegOutput.h"
 #include "ImageLoader/codecs/png/PngOutput.h"
 #include "ImageLoader/codecs/tiff/TiffOutput.h"
-#include "engine/bitmap/Bitmap32.h"
+#include "core/bitmap/Bitmap32.h"
 
 namespace codecs {
 

@@ -5,7 +5,7 @@
 
 #include "ImageLoader/codecs/CodecResult.h"
 #include "ImageLoader/codecs/ImageFormat.h"
-#include "engine/bitmap/Bitmap32.h"
+#include "core/bitmap/Bitmap32.h"
 
 namespace codecs {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Whether a picture needs an alpha channel when written.
-#include "engine/bitmap/Bitmap32.h"
+#include "core/bitmap/Bitmap32.h"
 
 namespace codecs {
 

@@ -4,7 +4,7 @@
 #include "ImageLoader/codecs/jpeg/JpegInput.h"
 #include "ImageLoader/loaders/JpegThumbnail.h"
 #include "ImageLoader/loaders/QELImageLoader.h"
-#include "engine/bitmap/Bitmap32.h"
+#include "core/bitmap/Bitmap32.h"
 
 #include <atomic>
 #include <new>

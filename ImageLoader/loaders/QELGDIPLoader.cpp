@@ -6,7 +6,7 @@
 #include "ImageLoader/metadata/ExifConvert.h"
 #include "ImageLoader/metadata/ExifReader.h"
 #include "ImageLoader/metadata/SideStream.h"
-#include "engine/bitmap/Bitmap32.h"
+#include "core/bitmap/Bitmap32.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "ImageLoader/loaders/FileAccessMutex.h"
 #include "ImageLoader/metadata/ExifWriter.h"
 #include "ImageLoader/metadata/Xmp.h"
-#include "engine/bitmap/Bitmap32.h"
+#include "core/bitmap/Bitmap32.h"
 #include "support/fileutils/wide_paths.h"
 
 #include <QFile>

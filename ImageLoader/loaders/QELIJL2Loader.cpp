@@ -5,7 +5,7 @@
 #include "ImageLoader/codecs/jpeg/JpegScale.h"
 #include "ImageLoader/loaders/FileExt.h"
 #include "ImageLoader/loaders/WFileStream.h"
-#include "engine/bitmap/Bitmap32.h"
+#include "core/bitmap/Bitmap32.h"
 #include "support/fileutils/wide_files.h"
 
 namespace {

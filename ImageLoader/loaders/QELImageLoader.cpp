@@ -4,7 +4,7 @@
 
 #include "ImageLoader/metadata/SideStream.h"
 #include "ImageLoader/metadata/Xmp.h"
-#include "engine/bitmap/Bitmap32.h"
+#include "core/bitmap/Bitmap32.h"
 #include "support/fileutils/wide_files.h"
 #include "support/fileutils/wide_paths.h"
 

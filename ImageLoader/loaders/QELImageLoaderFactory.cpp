@@ -1,6 +1,6 @@
 #include "ImageLoader/loaders/QELImageLoaderFactory.h"
 
-#include "engine/bitmap/Bitmap32.h"
+#include "core/bitmap/Bitmap32.h"
 #include "support/fileutils/wide_files.h"
 #include "support/fileutils/wide_paths.h"
 

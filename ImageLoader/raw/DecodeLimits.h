@@ -3,7 +3,7 @@
 // both sides above 0 and the pixel count within the caller's cap (never
 // above the bitmap's own cap), with a reason for the event log.
 #include "ImageLoader/codecs/CodecResult.h"
-#include "engine/bitmap/Bitmap32.h"
+#include "core/bitmap/Bitmap32.h"
 
 #include <cstdint>
 

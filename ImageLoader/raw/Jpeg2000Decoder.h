@@ -9,7 +9,7 @@
 // precision are scaled to 8 bits; subsampled components are spread over the
 // whole picture. Pictures with more than four components are refused.
 #include "ImageLoader/codecs/CodecResult.h"
-#include "engine/bitmap/Bitmap32.h"
+#include "core/bitmap/Bitmap32.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -13,7 +13,7 @@
 // switched off); the file's orientation is reported as an EXIF value so that
 // the caller turns the picture like every other one.
 #include "ImageLoader/codecs/CodecResult.h"
-#include "engine/bitmap/Bitmap32.h"
+#include "core/bitmap/Bitmap32.h"
 
 #include <QByteArray>
 #include <QString>

@@ -9,7 +9,7 @@
 // reason for the event log.
 #include "ImageLoader/codecs/CodecResult.h"
 #include "ImageLoader/raw/PackFormat.h"
-#include "engine/bitmap/Bitmap32.h"
+#include "core/bitmap/Bitmap32.h"
 
 #include <QString>
 

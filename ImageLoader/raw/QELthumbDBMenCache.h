@@ -10,7 +10,7 @@
 // the batch worker never uses. Names are compared without regard to case.
 // Used by one thread at a time; it holds no lock.
 #include "ImageLoader/loaders/QELImageLoaderFactory.h"
-#include "engine/bitmap/Bitmap32.h"
+#include "core/bitmap/Bitmap32.h"
 
 #include <QByteArray>
 #include <QString>

@@ -8,7 +8,7 @@
 // any other value copies them as they are. The loaders pass 0: pictures
 // leave the loaders in their stored orientation and the batch worker turns
 // them by their EXIF orientation.
-#include "engine/bitmap/Bitmap32.h"
+#include "core/bitmap/Bitmap32.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -12,7 +12,7 @@
 // fourth channel the composite's colours are taken off the white matte that
 // Photoshop blends them over.
 #include "ImageLoader/codecs/CodecResult.h"
-#include "engine/bitmap/Bitmap32.h"
+#include "core/bitmap/Bitmap32.h"
 
 #include <cstddef>
 #include <cstdint>

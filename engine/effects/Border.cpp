@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "engine/bitmap/Color32.h"
+#include "core/bitmap/Color32.h"
 #include "engine/effects/Effects.h"
 #include "engine/effects/Flatten.h"
 

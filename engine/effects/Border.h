@@ -1,8 +1,8 @@
 #pragma once
 // The border effect: the canvas grows by the border widths and is filled
 // with the border colour.
-#include "engine/bitmap/Bitmap32.h"
-#include "engine/settings/BatchSettings.h"
+#include "core/bitmap/Bitmap32.h"
+#include "core/settings/BatchSettings.h"
 
 // `bitmap` becomes (Left + width + Right) x (Top + height + Bottom), cleared
 // to border.Color (a class-library colour, drawn opaque), with the old

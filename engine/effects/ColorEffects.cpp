@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/bitmap/Filters.h"
+#include "core/bitmap/Filters.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

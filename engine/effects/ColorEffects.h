@@ -1,6 +1,6 @@
 #pragma once
 // The colour effects, in place on the whole bitmap; alpha is always kept.
-#include "engine/bitmap/Bitmap32.h"
+#include "core/bitmap/Bitmap32.h"
 
 // Red, green and blue each become 255 minus themselves.
 void ApplyNegative(TBitmap32& bitmap);

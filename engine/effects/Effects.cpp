@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "engine/common/opacity.h"
+#include "core/common/opacity.h"
 #include "engine/effects/Border.h"
 #include "engine/effects/ColorEffects.h"
 #include "engine/effects/Watermark.h"

@@ -22,8 +22,8 @@
 #include <functional>
 #include <stdexcept>
 
-#include "engine/bitmap/Bitmap32.h"
-#include "engine/settings/BatchSettings.h"
+#include "core/bitmap/Bitmap32.h"
+#include "core/settings/BatchSettings.h"
 
 class TLog;
 class TTextStorage;

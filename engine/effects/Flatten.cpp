@@ -1,6 +1,6 @@
 #include "engine/effects/Flatten.h"
 
-#include "engine/bitmap/Blend.h"
+#include "core/bitmap/Blend.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // onto a canvas cleared to that colour gives, without the canvas.
 #include <cstddef>
 
-#include "engine/bitmap/Bitmap32.h"
+#include "core/bitmap/Bitmap32.h"
 
 // Each pixel as it comes out when drawn by `mode` and `master` (cmBlend
 // arithmetic; the destination is opaque) over the opaque `background`:

@@ -4,9 +4,9 @@
 #include <climits>
 #include <cmath>
 
-#include "engine/bitmap/Blend.h"
-#include "engine/bitmap/Color32.h"
-#include "engine/bitmap/Font.h"
+#include "core/bitmap/Blend.h"
+#include "core/bitmap/Color32.h"
+#include "core/gui/Font.h"
 #include "engine/effects/Flatten.h"
 #include "engine/effects/WatermarkText.h"
 

@@ -12,9 +12,9 @@
 
 #include <cstdint>
 
-#include "engine/bitmap/Bitmap32.h"
-#include "engine/bitmap/Rect.h"
-#include "engine/settings/BatchSettings.h"
+#include "core/bitmap/Bitmap32.h"
+#include "core/bitmap/Rect.h"
+#include "core/settings/BatchSettings.h"
 
 struct TTextLayout;
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/bitmap/Bitmap32.h"
-#include "engine/bitmap/Font.h"
+#include "core/bitmap/Bitmap32.h"
+#include "core/gui/Font.h"
 
 TTextMetrics FontTextMetrics(const QFont& font) {
   // One bitmap carries the font; its size changes with each probe.

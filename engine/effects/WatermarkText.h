@@ -32,7 +32,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "engine/settings/BatchSettings.h"
+#include "core/settings/BatchSettings.h"
 
 struct TTextMetrics {
   // Advance width in pixels of one line at a font size in points.

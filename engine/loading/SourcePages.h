@@ -4,7 +4,7 @@
 // GIF. The batch decodes and writes the first picture only, so such a file
 // must never be replaced by its output, nor deleted after a move: the other
 // pages or frames would be lost.
-#include "engine/settings/BatchSettings.h"
+#include "core/settings/BatchSettings.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 // The format decides how the output is written when the format is "as
 // original": BMP, JPEG, GIF, PNG and TIFF sources keep their format; every
 // other picture (sfOther, sfUnknown) is written as JPEG.
-#include "engine/settings/BatchSettings.h"
+#include "core/settings/BatchSettings.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "engine/naming/OutputNaming.h"
 
-#include "engine/common/file_names.h"
+#include "core/common/file_names.h"
 #include "support/fileutils/wide_paths.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8

@@ -1,6 +1,6 @@
 #include "engine/saving/OverwriteCheck.h"
 
-#include "engine/common/file_names.h"
+#include "core/common/file_names.h"
 #include "support/SafeFormat.h"
 #include "support/fileutils/wide_files.h"
 #include "support/fileutils/wide_paths.h"

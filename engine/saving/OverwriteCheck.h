@@ -12,7 +12,7 @@
 // - Otherwise the dialog is asked; an answer "and all following" stores its
 //   policy, Cancel ends the batch.
 // Every decision about an existing file is logged as an information entry.
-#include "engine/settings/BatchSettings.h"
+#include "core/settings/BatchSettings.h"
 
 #include <QString>
 

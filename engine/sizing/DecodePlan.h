@@ -13,7 +13,7 @@
 // output size, so its area averaging always has a factor of two to work
 // with (the low and medium filters take what the DCT gives them: its
 // reduction is better than theirs).
-#include "engine/settings/BatchSettings.h"
+#include "core/settings/BatchSettings.h"
 #include "engine/sizing/OutputSize.h"
 
 struct TDecodePlan {

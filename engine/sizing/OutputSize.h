@@ -4,7 +4,7 @@
 //
 // Sizes here are always those of the picture itself (turned upright), never
 // of a reduced decode of it.
-#include "engine/settings/BatchSettings.h"
+#include "core/settings/BatchSettings.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #include "ImageLoader/loaders/QELGDIPLoader.h"
 #include "ImageLoader/loaders/QELIJL2Loader.h"
 #include "ImageLoader/raw/RawLoaders.h"
-#include "engine/common/file_names.h"
+#include "core/common/file_names.h"
 #include "engine/loading/SourceProbe.h"
 #include "engine/naming/OutputNaming.h"
 #include "engine/saving/FileDates.h"

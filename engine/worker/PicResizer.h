@@ -29,8 +29,8 @@
 // ends the program without a summary).
 //
 // A worker runs one batch; Start works once.
-#include "engine/bitmap/Bitmap32.h"
-#include "engine/settings/BatchSettings.h"
+#include "core/bitmap/Bitmap32.h"
+#include "core/settings/BatchSettings.h"
 
 #include <QString>
 #include <QStringList>

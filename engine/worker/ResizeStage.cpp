@@ -4,7 +4,7 @@
 //     effects, save;
 //  C. unchanged (nothing to change on a JPEG, and no EXIF to leave out):
 //     copy or move the file.
-#include "engine/bitmap/Color32.h"
+#include "core/bitmap/Color32.h"
 #include "engine/naming/OutputNaming.h"
 #include "engine/saving/OverwriteCheck.h"
 #include "engine/sizing/OutputSize.h"

@@ -1,6 +1,6 @@
 // Saving an output, the overwrite check, copy and move.
 #include "ImageLoader/loaders/QELGDIPLoader.h"
-#include "engine/bitmap/Color32.h"
+#include "core/bitmap/Color32.h"
 #include "engine/loading/SourcePages.h"
 #include "engine/naming/OutputNaming.h"
 #include "engine/saving/FileDates.h"

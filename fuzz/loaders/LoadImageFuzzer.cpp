@@ -14,7 +14,7 @@
 #include "ImageLoader/loaders/QELIJL2Loader.h"
 #include "ImageLoader/loaders/QELImageLoaderFactory.h"
 #include "ImageLoader/metadata/ExifReader.h"
-#include "engine/bitmap/Bitmap32.h"
+#include "core/bitmap/Bitmap32.h"
 
 #include <QBuffer>
 #include <QByteArray>

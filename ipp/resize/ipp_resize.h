@@ -10,8 +10,8 @@
 // batch; the entries are only read in between, from any thread.
 #include <QString>
 
-#include "engine/bitmap/Bitmap32.h"
-#include "engine/bitmap/Rect.h"
+#include "core/bitmap/Bitmap32.h"
+#include "core/bitmap/Rect.h"
 #include "qelptv/qelptv.h"
 
 namespace ipp {

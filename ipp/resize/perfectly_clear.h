@@ -16,7 +16,7 @@
 
 #include <QString>
 
-#include "engine/bitmap/Bitmap32.h"
+#include "core/bitmap/Bitmap32.h"
 
 namespace ipp {
 

@@ -3,7 +3,7 @@
 #include "tests/engine/worker_fixture.h"
 
 #include "ImageLoader/codecs/Codec.h"
-#include "engine/common/file_names.h"
+#include "core/common/file_names.h"
 #include "engine/loading/SourceProbe.h"
 #include "support/TextStorage.h"
 

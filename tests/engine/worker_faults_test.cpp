@@ -5,7 +5,7 @@
 #include "ImageLoader/codecs/Codec.h"
 #include "ImageLoader/loaders/QELImageLoader.h"
 #include "ImageLoader/loaders/QELImageLoaderFactory.h"
-#include "engine/common/file_names.h"
+#include "core/common/file_names.h"
 #include "ipp/resize/ipp_resize.h"
 #include "platform/files.h"
 

@@ -2,7 +2,7 @@
 // End-to-end batches: a fake host, the program's event log, generated
 // pictures in a temporary folder, and helpers to read the outputs back.
 #include "ImageLoader/metadata/ExifItem.h"
-#include "engine/bitmap/Bitmap32.h"
+#include "core/bitmap/Bitmap32.h"
 #include "engine/worker/PicResizer.h"
 #include "support/LogEvent.h"
 #include "support/Logger.h"

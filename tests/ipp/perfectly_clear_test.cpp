@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/bitmap/Bitmap32.h"
+#include "core/bitmap/Bitmap32.h"
 #include "ipp/resize/perfectly_clear.h"
 #include "tests/ipp/pcc_standin.h"
 

@@ -1,6 +1,6 @@
 #include "ui/batch/BatchRunner.h"
 
-#include "engine/common/registry_access.h"
+#include "core/common/registry_access.h"
 #include "support/Logger.h"
 #include "ui/batch/BatchStart.h"
 #include "ui/batch/BatchSummary.h"

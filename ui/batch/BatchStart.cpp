@@ -1,8 +1,8 @@
 #include "ui/batch/BatchStart.h"
 
-#include "engine/common/errors.h"
-#include "engine/common/file_names.h"
-#include "engine/common/registry_access.h"
+#include "core/common/errors.h"
+#include "core/common/file_names.h"
+#include "core/common/registry_access.h"
 #include "support/Logger.h"
 #include "support/SafeFormat.h"
 #include "support/fileutils/wide_files.h"

@@ -1,6 +1,6 @@
 #include "ui/batch/BatchSummary.h"
 
-#include "engine/common/file_names.h"
+#include "core/common/file_names.h"
 #include "support/SafeFormat.h"
 #include "support/TextStorage.h"
 #include "support/fileutils/system_utils.h"

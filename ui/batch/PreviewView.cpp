@@ -1,7 +1,7 @@
 #include "ui/batch/PreviewView.h"
 
-#include "engine/bitmap/Bitmap32.h"
-#include "engine/bitmap/QtImage.h"
+#include "core/bitmap/Bitmap32.h"
+#include "core/gui/QtImage.h"
 
 #include <QPainter>
 

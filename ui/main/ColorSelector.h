@@ -2,8 +2,8 @@
 // TColorSelector: the colour choice of the main window and the dialogs: a
 // drop-down of 40 palette colours and a last item "More Colors..." that
 // lets the caller open a colour dialog. Colours are class-library colours
-// (0x00BBGGRR, see engine/settings/BatchSettings.h).
-#include "engine/settings/BatchSettings.h"
+// (0x00BBGGRR, see core/settings/BatchSettings.h).
+#include "core/settings/BatchSettings.h"
 
 #include <QColor>
 #include <QComboBox>

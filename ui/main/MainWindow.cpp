@@ -2,7 +2,7 @@
 // code composes.
 #include "ui/main/MainWindow.h"
 
-#include "engine/common/registry_access.h"
+#include "core/common/registry_access.h"
 #include "support/Logger.h"
 #include "support/SafeFormat.h"
 #include "support/TextStorage.h"

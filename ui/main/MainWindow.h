@@ -24,7 +24,7 @@
 // Controls are public members named as the program names them, so the
 // start-up and batch code and the tests can reach them as a form's
 // components are reached. Everything here runs on the UI thread.
-#include "engine/settings/BatchSettings.h"
+#include "core/settings/BatchSettings.h"
 #include "ui/main/CmdLine.h"
 #include "ui/main/ImageList.h"
 #include "ui/main/Profiles.h"

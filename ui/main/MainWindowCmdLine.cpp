@@ -1,7 +1,7 @@
 // The command-line options, applied to the main window in their fixed order.
-#include "engine/common/file_names.h"
-#include "engine/common/natural_order.h"
-#include "engine/common/opacity.h"
+#include "core/common/file_names.h"
+#include "core/common/natural_order.h"
+#include "core/common/opacity.h"
 #include "support/Logger.h"
 #include "support/SafeFormat.h"
 #include "support/fileutils/wide_files.h"

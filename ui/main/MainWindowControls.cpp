@@ -1,6 +1,6 @@
 // The main window's control handlers: they keep the options consistent
 // while the user edits them.
-#include "engine/common/registry_access.h"
+#include "core/common/registry_access.h"
 #include "support/Logger.h"
 #include "support/SafeFormat.h"
 #include "support/TextStorage.h"

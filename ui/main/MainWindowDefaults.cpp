@@ -1,9 +1,9 @@
 // Saved defaults and recent lists: the main window's options under the
 // program's registry key.
-#include "engine/common/errors.h"
-#include "engine/common/file_names.h"
-#include "engine/common/font_text.h"
-#include "engine/common/registry_access.h"
+#include "core/common/errors.h"
+#include "core/common/file_names.h"
+#include "core/gui/font_text.h"
+#include "core/common/registry_access.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "support/Logger.h"

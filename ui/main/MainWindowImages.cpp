@@ -1,7 +1,7 @@
 // Building the image list at start-up, and the first-activation steps that
 // prepare the options.
-#include "engine/common/errors.h"
-#include "engine/common/registry_access.h"
+#include "core/common/errors.h"
+#include "core/common/registry_access.h"
 #include "support/Logger.h"
 #include "support/SafeFormat.h"
 #include "support/fileutils/wide_files.h"

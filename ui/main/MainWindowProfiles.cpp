@@ -1,8 +1,8 @@
 // Profiles: the profile box, applying a profile, saving and deleting one.
-#include "engine/common/font_text.h"
-#include "engine/common/natural_order.h"
-#include "engine/common/opacity.h"
-#include "engine/common/registry_access.h"
+#include "core/gui/font_text.h"
+#include "core/common/natural_order.h"
+#include "core/common/opacity.h"
+#include "core/common/registry_access.h"
 #include "support/Logger.h"
 #include "support/SafeFormat.h"
 #include "support/fileutils/wide_files.h"

@@ -1,6 +1,6 @@
 // What a batch start takes from the main window: the checked resolution,
 // the batch settings and the head lines of the batch log.
-#include "engine/common/registry_access.h"
+#include "core/common/registry_access.h"
 #include "support/SafeFormat.h"
 #include "ui/main/ColorSelector.h"
 #include "ui/main/MainWindow.h"

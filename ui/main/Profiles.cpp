@@ -1,6 +1,6 @@
 #include "ui/main/Profiles.h"
 
-#include "engine/common/file_names.h"
+#include "core/common/file_names.h"
 #include "platform/folders.h"
 #include "support/Logger.h"
 #include "support/SafeFormat.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ImageLoader/codecs/CodecResult.h"
-#include "engine/bitmap/Bitmap32.h"
+#include "core/bitmap/Bitmap32.h"
 
 namespace codecs {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/bitmap/Bitmap32.h"
+#include "core/bitmap/Bitmap32.h"
 
 namespace codecs {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/bitmap/Bitmap32.h"
+#include "core/bitmap/Bitmap32.h"
 
 namespace codecs::test {
 

@@ -4,7 +4,7 @@
 // and XMP, and the standard loader list.
 #include "ImageLoader/loaders/LoadStatus.h"
 #include "ImageLoader/metadata/ExifItem.h"
-#include "engine/bitmap/Bitmap32.h"
+#include "core/bitmap/Bitmap32.h"
 #include "tests/ImageLoader/metadata/TestImages.h"
 
 #include <QByteArray>

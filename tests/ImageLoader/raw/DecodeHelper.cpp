@@ -5,7 +5,7 @@
 // interleaved lines.
 //   imageloader_raw_decode_helper <log> <picture> [<times>]
 #include "ImageLoader/raw/QELiemLoader.h"
-#include "engine/bitmap/Bitmap32.h"
+#include "core/bitmap/Bitmap32.h"
 
 #include <QString>
 

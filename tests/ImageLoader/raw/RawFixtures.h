@@ -7,7 +7,7 @@
 // Every picture shows four quadrants in its stored orientation: top-left
 // red, top-right green, bottom-left blue, bottom-right white.
 #include "ImageLoader/loaders/LoadStatus.h"
-#include "engine/bitmap/Bitmap32.h"
+#include "core/bitmap/Bitmap32.h"
 
 #include <QByteArray>
 #include <QString>

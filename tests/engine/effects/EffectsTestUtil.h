@@ -2,8 +2,8 @@
 // Small helpers of the effects tests.
 #include <cstdint>
 
-#include "engine/bitmap/Bitmap32.h"
-#include "engine/settings/BatchSettings.h"
+#include "core/bitmap/Bitmap32.h"
+#include "core/settings/BatchSettings.h"
 
 struct TBox {
   int Left = 0, Top = 0, Right = 0, Bottom = 0;  // right and bottom excluded

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/bitmap/Color32.h"
+#include "core/bitmap/Color32.h"
 #include "engine/effects/Effects.h"
 #include "tests/engine/effects/EffectsTestUtil.h"
 

@@ -8,8 +8,8 @@
 #include <climits>
 #include <random>
 
-#include "engine/bitmap/Color32.h"
-#include "engine/bitmap/Layers.h"
+#include "core/bitmap/Color32.h"
+#include "core/bitmap/Layers.h"
 #include "engine/effects/Effects.h"
 #include "support/Logger.h"
 #include "support/TextStorage.h"

@@ -6,8 +6,8 @@
 
 #include <QFont>
 
-#include "engine/bitmap/Color32.h"
-#include "engine/bitmap/Font.h"
+#include "core/bitmap/Color32.h"
+#include "core/gui/Font.h"
 #include "engine/effects/Effects.h"
 #include "engine/effects/WatermarkText.h"
 #include "tests/engine/effects/EffectsTestUtil.h"

@@ -2,7 +2,7 @@
 // overwrite question, cancelling, the summary.
 #include "tests/ui/batch/BatchFixture.h"
 
-#include "engine/common/registry_access.h"
+#include "core/common/registry_access.h"
 #include "ui/batch/PreviewView.h"
 
 #include <QClipboard>

@@ -1,7 +1,7 @@
 // The OK button's checks in their order, and what a start stores.
 #include "tests/ui/main/MainWindowFixture.h"
 
-#include "engine/common/registry_access.h"
+#include "core/common/registry_access.h"
 #include "platform/registry.h"
 #include "ui/batch/BatchStart.h"
 

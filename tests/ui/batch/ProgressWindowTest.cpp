@@ -1,6 +1,6 @@
 // The progress window on its own: the log view bound to the event log, the
 // details toggle, the progress display and the summary's appearance.
-#include "engine/bitmap/Bitmap32.h"
+#include "core/bitmap/Bitmap32.h"
 #include "support/LogEvent.h"
 #include "tests/ui/main/MainWindowFixture.h"
 #include "ui/batch/AppTitle.h"

@@ -4,7 +4,7 @@
 // fake.
 #include "ui/main/MainWindow.h"
 
-#include "engine/common/registry_access.h"
+#include "core/common/registry_access.h"
 #include "support/Logger.h"
 #include "tests/ui/main/UiTestSupport.h"
 #include "ui/main/ColorSelector.h"

@@ -1,6 +1,6 @@
 #include "tests/ui/main/MainWindowFixture.h"
 
-#include "engine/common/opacity.h"
+#include "core/common/opacity.h"
 #include "ui/main/ProfileIni.h"
 #include "ui/main/UnicodeText.h"
 

@@ -5,6 +5,8 @@
 #include "support/fileutils/wide_files.h"
 #include "support/fileutils/wide_paths.h"
 
+#include <QDir>
+
 QString ExtractFileBaseName(const QString& path) {
   const QString name = WideExtractFileName(path);
   const qsizetype dot = name.lastIndexOf('.');
@@ -64,4 +66,27 @@ QString MakeUniqueName(const QString& path) {
     if (!WideFileExists(folder + candidate)) break;
   }
   return folder + candidate;
+}
+
+QString AbsolutePath(const QString& text, const QString& base) {
+  if (text.isEmpty()) return text;
+  if (text.startsWith(u'/')) return QDir::cleanPath(text);
+  const QString from = base.isEmpty() ? QDir::currentPath() : base;
+  return QDir::cleanPath(from + u'/' + text);
+}
+
+QString DeepestCommonFolder(const QStringList& files) {
+  if (files.isEmpty()) return {};
+  // Levels of the folder part of each entry; the common prefix shrinks.
+  auto levels = [](const QString& file) {
+    return WideExtractFilePath(file).split(u'/', Qt::SkipEmptyParts);
+  };
+  QStringList common = levels(files.first());
+  for (qsizetype i = 1; i < files.size() && !common.isEmpty(); ++i) {
+    const QStringList other = levels(files[i]);
+    qsizetype n = 0;
+    while (n < common.size() && n < other.size() && common[n] == other[n]) ++n;
+    common.resize(n);
+  }
+  return u'/' + common.join(u'/');
 }

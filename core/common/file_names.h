@@ -36,3 +36,15 @@ QString MakeFilterEntry(const QString& description, const QString& mask);
 // even when photo (2).jpg is free; photo (b).jpg -> photo (b) (2).jpg.
 // A path without folder gives a name in the current folder.
 QString MakeUniqueName(const QString& path);
+
+// `text` made absolute against `base` (the current folder when empty) and
+// cleaned of "." and ".." levels; an absolute text is only cleaned. An empty
+// text stays empty.
+QString AbsolutePath(const QString& text, const QString& base = {});
+
+// The deepest folder that holds every entry of `files` (absolute paths),
+// directly or below: the root a recreated folder structure starts from.
+// Without trailing '/', except the root "/" itself. Empty for an empty list.
+// Compared level by level and case-sensitively ("/a/bc" and "/a/b/x" share
+// "/a").
+QString DeepestCommonFolder(const QStringList& files);

@@ -10,6 +10,8 @@
 #include <QFont>
 #include <QString>
 
+#include <cstdint>
+
 QString FontToString(const QFont& font, const QColor& color);
 
 // Parses a font text into font and color. False, leaving both unchanged,
@@ -18,3 +20,8 @@ QString FontToString(const QFont& font, const QColor& color);
 // decimal; it must fit 0..0xFFFFFF). A size of 0 keeps the font's size;
 // style bits above 8 are ignored.
 bool StringToFont(const QString& text, QFont& font, QColor& color);
+
+// Class-library colours (0x00BBGGRR, red in the lowest byte, as settings
+// and profiles store them) and QColor.
+QColor ColorFromTColor(uint32_t c);
+uint32_t TColorFromColor(const QColor& c);

@@ -13,6 +13,13 @@
 
 using TColor = uint32_t;
 
+// The JPEG quality of the outputs. The option table and everything that
+// needs a quality take these; 100 also means "leave an unchanged JPEG as it
+// is" when nothing else changes.
+inline constexpr int kQualityMin = 1;
+inline constexpr int kQualityMax = 100;
+inline constexpr int kQualityDefault = 90;
+
 // No background behind the watermark text.
 constexpr TColor kNoBackground = 0x1FFFFFFF;
 
@@ -66,6 +73,8 @@ class TWatermarkInfo {
     Alpha = 255;
   }
 
+  bool operator==(const TWatermarkInfo&) const = default;
+
   TWatermarkMode Mode;
   QString FileName;
   QString Text;            // lines separated by line breaks
@@ -89,6 +98,7 @@ class TBorderInfo {
     Bottom = bottom;
     Color = color;
   }
+  bool operator==(const TBorderInfo&) const = default;
   int32_t Left, Top, Right, Bottom;
   TColor Color;
 };
@@ -112,7 +122,7 @@ struct TBatchSettings {
   TBatchAction Action = baCreateCopies;
   bool SameFolder = false;
   QString Destination;
-  uint8_t Quality = 85;            // JPEG quality 1..100
+  uint8_t Quality = kQualityDefault;  // JPEG quality kQualityMin..kQualityMax
   bool CopyExif = false;
   bool UseWatermark = false;
   TWatermarkInfo WatermarkInfo;

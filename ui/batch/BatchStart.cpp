@@ -34,10 +34,9 @@ void Warn(TfrmMain& w, const QString& text) {
 }
 
 bool DestinationAccepted(TfrmMain& w) {
-  if (w.cbAction->currentIndex() == baResizeOriginal) return true;
-  const QString text = w.cbFolder->currentText();
-  const int entry = TfrmMain::FindEntry(w.cbFolder, text);
-  if (entry == 0 || entry == 1) return true;
+  const TBatchOptions& o = w.Options();
+  if (o.Action == baResizeOriginal || o.DestinationKind != dkFolder) return true;
+  const QString text = o.Destination;
 
   const QString folder = WideExcludeTrailingPathDelimiter(text);
   if (WideDirectoryExists(folder) || IsRelativeDestination(text)) return true;
@@ -62,16 +61,6 @@ bool DestinationAccepted(TfrmMain& w) {
   return true;
 }
 
-bool NothingToDo(const TfrmMain& w) {
-  if (TfrmMain::ItemIndex(w.cbProfile) != 1) return false;
-  if (w.cbFormat->currentIndex() != ofAsOriginal || w.sedQuality->value() != 100) return false;
-  for (const QCheckBox* effect : {w.ckWatermark, w.ckInvertColors, w.ckGrayscale, w.ckSepia, w.ckAddBorder,
-                                  w.ckAutoEnhance})
-    if (effect->isChecked()) return false;
-  return w.cbAction->currentIndex() == baResizeOriginal ||
-         w.cbFilenameMask->currentText().compare(QStringLiteral("%F"), Qt::CaseInsensitive) == 0;
-}
-
 }  // namespace
 
 bool PrepareBatchStart(TfrmMain& w) {
@@ -79,36 +68,27 @@ bool PrepareBatchStart(TfrmMain& w) {
 
   if (!w.ValidateResolution()) return false;
 
-  if (!w.lbQuality->isHidden() && (w.sedQuality->value() < 1 || w.sedQuality->value() > 100)) {
+  if (const auto refusal = CheckQuality(w.Options())) {
     w.ShowOptionPage(w.tsGeneral);
-    Ask(w, w.T(QStringLiteral("Please enter a quality value between 1 and 100.")), TMsgIcon::Warning, mbOK, false);
-    w.sedQuality->setFocus();
+    w.RefuseOption(*refusal, false);
     return false;
   }
 
   if (!DestinationAccepted(w)) return false;
 
-  const QString mask = w.cbFilenameMask->currentText();
-  const QString upper = mask.toUpper();
-  if (mask.isEmpty() ||
-      (!upper.contains(QStringLiteral("%F")) && !upper.contains(QStringLiteral("%N")) &&
-       !w.Images().LastFileFirstInFolder)) {
+  if (const auto refusal = CheckMask(w.Options(), w.Images().LastFileFirstInFolder)) {
     w.ShowOptionPage(w.tsGeneral);
-    Ask(w, w.T(QStringLiteral("Specify a valid mask for the output filename.")), TMsgIcon::Warning, mbOK, true);
-    w.cbFilenameMask->setFocus();
+    w.RefuseOption(*refusal, true);
     return false;
   }
 
-  if (w.ckWatermark->isChecked() && w.WatermarkInfo().Mode == wmImage &&
-      !WideFileExists(w.WatermarkInfo().FileName)) {
+  if (const auto refusal = CheckWatermarkFile(w.Options())) {
     w.ShowOptionPage(w.tsEffects);
-    Ask(w, w.T(QStringLiteral("Watermark file not found. Please specify a valid image file.")), TMsgIcon::Warning,
-        mbOK, true);
-    w.btWatermark->setFocus();
+    w.RefuseOption(*refusal, true);
     return false;
   }
 
-  if (NothingToDo(w)) {
+  if (ChangesNothing(w.Options(), TfrmMain::ItemIndex(w.cbProfile) == 1)) {
     Ask(w, w.T(QStringLiteral("The current settings are pointless as no modification will be done to the images.")),
         TMsgIcon::Warning, mbOK, true);
     return false;

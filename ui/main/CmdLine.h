@@ -16,10 +16,12 @@
 //
 // The list is built once, when the main window is created, and only read
 // afterwards.
+#include "core/settings/OptionStores.h"
+
 #include <QString>
 #include <QStringList>
 
-class TCmdLine {
+class TCmdLine : public TOptionSource {
  public:
   // `args` are the program's arguments without the program itself
   // (QCoreApplication::arguments() minus its first entry).
@@ -29,10 +31,10 @@ class TCmdLine {
   void Parse();
 
   // True when some token equals `name` without regard to case.
-  bool HasOption(const QString& name) const;
+  bool HasOption(const QString& name) const override;
   // The token after the first token equal to `name`; empty when there is
   // none or that token is the last one.
-  QString OptionValue(const QString& name) const;
+  QString OptionValue(const QString& name) const override;
 
   const QStringList& Tokens() const { return tokens_; }
   qsizetype Count() const { return tokens_.size(); }

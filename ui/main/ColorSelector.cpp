@@ -20,12 +20,6 @@ const std::array<TColor, 40> kColorPalette = {
     clFuchsia, 52479,   clYellow, clLime,   clAqua,   16763904, 6697881,  clSilver,
     13408767, 10079487, 10092543, 13434828, 16777164, 16764057, 16751052, clWhite};
 
-QColor ColorFromTColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-
-TColor TColorFromColor(const QColor& c) {
-  return TColor(c.red()) | TColor(c.green()) << 8 | TColor(c.blue()) << 16;
-}
-
 TColorSelector::TColorSelector(QWidget* parent) : QComboBox(parent) {
   for (TColor c : kColorPalette) {
     QPixmap swatch(14, 14);
@@ -38,15 +32,19 @@ TColorSelector::TColorSelector(QWidget* parent) : QComboBox(parent) {
 }
 
 void TColorSelector::SetColor(TColor c) {
+  const TColor before = color_;
   color_ = c & 0xFFFFFF;
   ShowColor();
+  if (color_ != before) emit Changed();
 }
 
 void TColorSelector::SetOtherCaption(const QString& caption) { setItemText(OtherIndex(), caption); }
 
 void TColorSelector::Pick(int index) {
+  const TColor before = color_;
   if (index >= 0 && index < int(kColorPalette.size())) color_ = kColorPalette[index];
   ShowColor();
+  if (color_ != before) emit Changed();
   emit Select(index);
 }
 

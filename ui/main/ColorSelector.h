@@ -3,6 +3,7 @@
 // drop-down of 40 palette colours and a last item "More Colors..." that
 // lets the caller open a colour dialog. Colours are class-library colours
 // (0x00BBGGRR, see core/settings/BatchSettings.h).
+#include "core/gui/font_text.h"
 #include "core/settings/BatchSettings.h"
 
 #include <QColor>
@@ -12,9 +13,6 @@
 
 // The 40 palette colours, in their fixed order.
 extern const std::array<TColor, 40> kColorPalette;
-
-QColor ColorFromTColor(TColor c);
-TColor TColorFromColor(const QColor& c);
 
 class TColorSelector : public QComboBox {
   Q_OBJECT
@@ -36,6 +34,8 @@ class TColorSelector : public QComboBox {
 
  signals:
   void Select(int index);
+  // The colour changed, by a pick or by SetColor.
+  void Changed();
 
  protected:
   void paintEvent(QPaintEvent* e) override;

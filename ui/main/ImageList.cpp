@@ -4,7 +4,7 @@
 #include "support/TextStorage.h"
 #include "support/fileutils/wide_files.h"
 #include "support/fileutils/wide_paths.h"
-#include "ui/main/UnicodeText.h"
+#include "core/common/UnicodeText.h"
 
 #include <QDir>
 
@@ -20,29 +20,6 @@ bool IsSupportedImage(const QString& fileName) {
   const qsizetype dot = fileName.lastIndexOf(u'.');
   if (dot < 0 || fileName.indexOf(u'/', dot) >= 0) return false;
   return kSupportedImageExtensions.contains(fileName.mid(dot).toLower());
-}
-
-QString AbsolutePath(const QString& text, const QString& base) {
-  if (text.isEmpty()) return text;
-  if (text.startsWith(u'/')) return QDir::cleanPath(text);
-  const QString from = base.isEmpty() ? QDir::currentPath() : base;
-  return QDir::cleanPath(from + u'/' + text);
-}
-
-QString DeepestCommonFolder(const QStringList& files) {
-  if (files.isEmpty()) return {};
-  // Levels of the folder part of each entry; the common prefix shrinks.
-  auto levels = [](const QString& file) {
-    return WideExtractFilePath(file).split(u'/', Qt::SkipEmptyParts);
-  };
-  QStringList common = levels(files.first());
-  for (qsizetype i = 1; i < files.size() && !common.isEmpty(); ++i) {
-    const QStringList other = levels(files[i]);
-    qsizetype n = 0;
-    while (n < common.size() && n < other.size() && common[n] == other[n]) ++n;
-    common.resize(n);
-  }
-  return u'/' + common.join(u'/');
 }
 
 QStringList OpenDialogFilters(const TTextStorage& ts) {

@@ -8,6 +8,8 @@
 // never looked for anywhere else. Folder scans do not follow symbolic links
 // to folders, so a link that points back up the tree cannot make a scan loop
 // or list a picture twice.
+#include "core/common/file_names.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -22,18 +24,6 @@ extern const QStringList kSupportedImageExtensions;
 // True when the file name's extension (from the last '.', when no '/'
 // follows it) is one of kSupportedImageExtensions after lower-casing.
 bool IsSupportedImage(const QString& fileName);
-
-// `text` made absolute against `base` (the current folder when empty) and
-// cleaned of "." and ".." levels; an absolute text is only cleaned. An empty
-// text stays empty.
-QString AbsolutePath(const QString& text, const QString& base = {});
-
-// The deepest folder that holds every entry of `files` (absolute paths),
-// directly or below: the root a recreated folder structure starts from.
-// Without trailing '/', except the root "/" itself. Empty for an empty list.
-// Compared level by level and case-sensitively ("/a/bc" and "/a/b/x" share
-// "/a").
-QString DeepestCommonFolder(const QStringList& files);
 
 // The open dialog's filters in Qt's form ("JPEG (*.jpg *.jpeg *.jpe *.jfif)"),
 // nine entries, the last one "All supported image files" with every mask.

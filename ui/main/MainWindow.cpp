@@ -68,17 +68,6 @@ QString WithoutAccelerator(QString text) {
 
 }  // namespace
 
-QString WatermarkPositionName(int position) {
-  static const char* const names[] = {"topleft", "topcenter", "topright", "bottomleft", "bottomcenter", "bottomright"};
-  return position >= 0 && position < 6 ? QString::fromLatin1(names[position]) : QStringLiteral("center");
-}
-
-TWatermarkPosition WatermarkPositionFromName(const QString& name) {
-  for (int p = 0; p < 6; ++p)
-    if (name.compare(WatermarkPositionName(p), Qt::CaseInsensitive) == 0) return TWatermarkPosition(p);
-  return wpCenter;
-}
-
 TfrmMain::TfrmMain(const QStringList& args, QWidget* parent)
     : QWidget(parent),
       ts_(new TTextStorage(QStringLiteral("Ts"), this, MainTsTexts())),
@@ -91,6 +80,7 @@ TfrmMain::TfrmMain(const QStringList& args, QWidget* parent)
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(kAppTitle);
   BuildControls();
+  ConnectOptionSync();
   ConnectHandlers();
   images_.SetNotFoundHandler([this](const QString& text) { ShowNotFound(text); });
   images_.SetUnreadableFolderHandler([this](const QString& folder, const QString& reason) {
@@ -99,6 +89,9 @@ TfrmMain::TfrmMain(const QStringList& args, QWidget* parent)
   recreateFolderStruct_ = [] { return RegReadBool(kSettingsKey, QStringLiteral("RecreateFolderStruct"), false); };
   replacementColor_ = [] { return TColor(RegReadInteger(kSettingsKey, QStringLiteral("ReplacementColor"), 0xFFFFFF)); };
   RefreshComposedTexts();
+  // The options start as the controls were built; the saved defaults come
+  // at the first activation.
+  TakeAllOptions();
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -152,7 +145,7 @@ void TfrmMain::BuildControls() {
   edHeight->setValidator(digits);
   edHeight->setFixedWidth(46);
   cbResUnit = new QComboBox(gbOptions);
-  cbResUnit->addItems({QStringLiteral("px"), QStringLiteral("%")});
+  cbResUnit->addItems(OptionItems(opResUnit));
   cbResUnit->setToolTip(QStringLiteral("Select between px (pixel) or % (percentage)"));
   imArrows = new QLabel(gbOptions);
   imArrows->setCursor(Qt::PointingHandCursor);
@@ -170,17 +163,16 @@ void TfrmMain::BuildControls() {
   // General
   lbFiltering = new QLabel(QStringLiteral("Filtering:"), tsGeneral);
   cbFiltering = new QComboBox(tsGeneral);
-  cbFiltering->addItems({QStringLiteral("Low"), QStringLiteral("Medium"), QStringLiteral("Best")});
+  cbFiltering->addItems(OptionItems(opFiltering));
   cbFiltering->setToolTip(QStringLiteral("Filter quality used for resizing (Low = fastest)"));
   lbFormat = new QLabel(QStringLiteral("Format:"), tsGeneral);
   cbFormat = new QComboBox(tsGeneral);
-  cbFormat->addItems({QStringLiteral("as Original"), QStringLiteral("Bitmap (.BMP)"), QStringLiteral("JPEG (.JPG)"),
-                      QStringLiteral("GIF (.GIF)"), QStringLiteral("PNG (.PNG)"), QStringLiteral("TIFF (.TIF)")});
+  cbFormat->addItems(OptionItems(opFormat));
   cbFormat->setToolTip(QStringLiteral("Output graphics format"));
   lbQuality = new QLabel(QStringLiteral("Quality:"), tsGeneral);
   sedQuality = new QSpinBox(tsGeneral);
-  sedQuality->setRange(1, 100);
-  sedQuality->setValue(90);
+  sedQuality->setRange(OptionInfo(opQuality).Min, OptionInfo(opQuality).Max);
+  sedQuality->setValue(OptionInfo(opQuality).Default);
   sedQuality->setSuffix(QStringLiteral("%"));
   sedQuality->setFixedWidth(64);
   ckKeepAspectRatio = new QCheckBox(QStringLiteral("Keep aspect ratio of original"), tsGeneral);
@@ -269,9 +261,7 @@ void TfrmMain::BuildControls() {
   resizeMode->onDropDown = [this] { cbResizeModeDropDown(); };
   resizeMode->onCloseUp = [this] { cbResizeModeCloseUp(); };
   cbResizeMode = resizeMode;
-  cbResizeMode->addItems({QStringLiteral("Destination resolution"), QStringLiteral("Enlarge to destination resolution"),
-                          QStringLiteral("Reduce to destination resolution"),
-                          QStringLiteral("Pad smaller images with color")});
+  cbResizeMode->addItems(OptionItems(opResizeMode));
   cbResizeMode->setToolTip(QStringLiteral("Select how images are resized (reduced/enlarged)"));
   clPadColor = new TColorSelector(tsMisc);
   clPadColor->setToolTip(QStringLiteral("Select color to pad images with"));
@@ -318,7 +308,7 @@ void TfrmMain::BuildControls() {
   gbActDest = new QGroupBox(this);
   lbAction = new QLabel(QStringLiteral("Action:"), gbActDest);
   cbAction = new QComboBox(gbActDest);
-  cbAction->addItems({QStringLiteral("Create Copies"), QStringLiteral("Resize Original"), QStringLiteral("Move")});
+  cbAction->addItems(OptionItems(opAction));
   cbAction->setToolTip(QStringLiteral("Action to be performed on your images"));
   lbDestination = new QLabel(QStringLiteral("Destination:"), gbActDest);
   cbFolder = MakeEditableBox(gbActDest);
@@ -619,8 +609,7 @@ void TfrmMain::CollapseOptions() {
 }
 
 void TfrmMain::UpdateQualityVisibility() {
-  const int f = cbFormat->currentIndex();
-  const bool shown = f == ofAsOriginal || f == ofJpeg;
+  const bool shown = options_.QualityApplies();
   lbQuality->setVisible(shown);
   sedQuality->setVisible(shown);
 }

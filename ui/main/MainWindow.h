@@ -24,10 +24,13 @@
 // Controls are public members named as the program names them, so the
 // start-up and batch code and the tests can reach them as a form's
 // components are reached. Everything here runs on the UI thread.
-#include "core/settings/BatchSettings.h"
+#include "core/settings/BatchOptions.h"
+#include "core/settings/OptionChecks.h"
+#include "core/settings/OptionStores.h"
+#include "core/settings/OptionTable.h"
 #include "ui/main/CmdLine.h"
 #include "ui/main/ImageList.h"
-#include "ui/main/Profiles.h"
+#include "core/settings/Profiles.h"
 #include "ui/main/UiServices.h"
 
 #include <QString>
@@ -54,15 +57,6 @@ class TColorSelector;
 class TLog;
 class TProfileIni;
 class TTextStorage;
-
-// The registry key of the program's settings.
-inline const QString kSettingsKey = QStringLiteral("Software\\Qel\\Pictavo");
-
-// Names of the watermark positions in settings and profiles, by position
-// 0..6 ("center" for 6).
-QString WatermarkPositionName(int position);
-// A position name read without regard to case; centre for anything else.
-TWatermarkPosition WatermarkPositionFromName(const QString& name);
 
 class TfrmMain : public QWidget {
   Q_OBJECT
@@ -110,8 +104,21 @@ class TfrmMain : public QWidget {
   const QStringList& FileList() const { return images_.FileList; }
   const QString& RootFolder() const { return rootFolder_; }
   void SetRootFolder(const QString& folder) { rootFolder_ = folder; }
-  TWatermarkInfo& WatermarkInfo() { return watermark_; }
-  TBorderInfo& BorderInfo() { return border_; }
+  TWatermarkInfo& WatermarkInfo() { return options_.Watermark; }
+  TBorderInfo& BorderInfo() { return options_.Border; }
+  // The options as the window shows them (kept up to date with every change
+  // of a control).
+  const TBatchOptions& Options() const { return options_; }
+  // Shows the options in the controls, in the option table's order, as a
+  // store would set them one by one: the controls' handlers run as for any
+  // change the program makes. `only`: just these options.
+  void ShowOptions(const TBatchOptions& options, std::initializer_list<TOptionId> only = {});
+  // The control that shows an option (the watermark's and the border's
+  // settings: their buttons), for the focus.
+  QWidget* OptionControl(TOptionId id) const;
+  // The caption of an option as the window shows it (item >= 0: the text of
+  // that entry of its list).
+  QString OptionCaption(TOptionId id, int item) const;
   const QString& ProfileFile() const { return profileFile_; }
   void SetProfileFile(const QString& path) { profileFile_ = path; }
   bool OptionsExpanded() const { return optionsExpanded_; }
@@ -187,6 +194,9 @@ class TfrmMain : public QWidget {
   // Checks the size fields; shows its message and focuses the field when
   // they are refused. On success ResWidth/ResHeight hold the numbers.
   bool ValidateResolution();
+  // Shows a refusal of the checks at OK (its message translated, titled with
+  // the program's name when asked) and focuses the option's control.
+  void RefuseOption(const TOptionRefusal& refusal, bool titled);
   // The batch settings from the current controls (call after the checks of
   // the OK button have passed). The image list is copied; an empty
   // RootFolder becomes the deepest folder common to the images.
@@ -249,6 +259,9 @@ class TfrmMain : public QWidget {
   void ckCopyExifClick();
   void ckKeepFileDateClick();
   void cbActionChange();
+  // The destination and mask boxes follow the action (not for resizing the
+  // originals).
+  void ApplyActionControls();
   void cbFolderClick();
   void cbFolderSelect(int index);
   void cbFolderExit();
@@ -339,10 +352,14 @@ class TfrmMain : public QWidget {
  private:
   void BuildControls();
   void ConnectHandlers();
+  void ConnectOptionSync();
+  QCheckBox* OptionCheckBox(TOptionId id) const;
+  QComboBox* OptionList(TOptionId id) const;
+  void ShowOption(const TBatchOptions& options, TOptionId id);
+  void TakeOption(TOptionId id);
+  void TakeAllOptions();
   QString ProfileBoxText() const;
   void SetSizeFieldsLocked(bool locked);
-  void ApplyProfileSection(const TProfileIni& ini, const QString& section);
-  void WriteProfileSection(TProfileIni& ini, const QString& section) const;
   QString BrowseEntryText() const;
   void SetProfileButtons(bool enabled);
   void ShowNotFound(const QString& text);
@@ -360,8 +377,7 @@ class TfrmMain : public QWidget {
   TCmdLine cmdLine_;
   TImageList images_;
   QString rootFolder_;
-  TWatermarkInfo watermark_;
-  TBorderInfo border_;
+  TBatchOptions options_;
   QString profileFile_;
   QStringList recentFolders_{QString(), QString(), QString(), QString()};
   QString browserPath_;

@@ -19,6 +19,8 @@
 #include <QSpinBox>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 constexpr int kRefusedCharBalloonMs = 5000;
 }
@@ -139,8 +141,8 @@ bool TfrmMain::cbFilenameMaskKeyPress(QChar c) {
 // ---- effects ---------------------------------------------------------------------
 
 void TfrmMain::UpdateWatermarkWarning() {
-  const bool incomplete = (watermark_.Mode == wmImage && !WideFileExists(watermark_.FileName)) ||
-                          (watermark_.Mode == wmText && watermark_.Text.isEmpty());
+  const TWatermarkInfo& w = options_.Watermark;
+  const bool incomplete = (w.Mode == wmImage && !WideFileExists(w.FileName)) || (w.Mode == wmText && w.Text.isEmpty());
   imWmWarning->setVisible(ckWatermark->isChecked() && incomplete);
 }
 
@@ -151,7 +153,7 @@ void TfrmMain::ckWatermarkClick() {
 }
 
 void TfrmMain::btWatermarkClick() {
-  if (!watermarkDialog_ || !watermarkDialog_(watermark_)) return;
+  if (!watermarkDialog_ || !watermarkDialog_(options_.Watermark)) return;
   UpdateWatermarkWarning();
   SettingsChanged(true);
 }
@@ -174,7 +176,7 @@ void TfrmMain::ckAddBorderClick() {
 }
 
 void TfrmMain::btBorderClick() {
-  if (!borderDialog_ || !borderDialog_(border_)) return;
+  if (!borderDialog_ || !borderDialog_(options_.Border)) return;
   SettingsChanged(true);
 }
 
@@ -228,12 +230,17 @@ void TfrmMain::ckKeepFileDateClick() { SettingsChanged(true); }
 // ---- action and destination -----------------------------------------------------------
 
 void TfrmMain::cbActionChange() {
-  const int action = cbAction->currentIndex();
-  cbFolder->setEnabled(action != baResizeOriginal);
-  SetComboText(cbFilenameMask, action == baCreateCopies ? QStringLiteral("%F (") + T(QStringLiteral("Copy")) + u')'
-                                                        : QStringLiteral("%F"));
-  cbFilenameMask->setEnabled(action != baResizeOriginal);
+  TBatchOptions o = options_;
+  SetActionWithMask(o, TBatchAction(std::clamp(cbAction->currentIndex(), 0, 2)), T(QStringLiteral("Copy")));
+  ShowOptions(o, {opFilenameMask});
+  ApplyActionControls();
   SettingsChanged(false);
+}
+
+void TfrmMain::ApplyActionControls() {
+  const bool original = cbAction->currentIndex() == baResizeOriginal;
+  cbFolder->setEnabled(!original);
+  cbFilenameMask->setEnabled(!original);
 }
 
 void TfrmMain::cbFolderClick() { SettingsChanged(false); }

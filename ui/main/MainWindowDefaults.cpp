@@ -24,7 +24,6 @@ QString Name(const char* s) { return QString::fromLatin1(s); }
 
 bool ReadBool(const char* name, bool def) { return RegReadBool(kSettingsKey, Name(name), def); }
 int ReadInt(const char* name, int def) { return RegReadInteger(kSettingsKey, Name(name), def); }
-QString ReadStr(const char* name, const QString& def = {}) { return RegReadString(kSettingsKey, Name(name), def); }
 
 // Values of one rewrite of the key, typed as the registry helpers type them.
 class TValueBatch {
@@ -33,6 +32,7 @@ class TValueBatch {
   void Int(const char* name, int v) { values_.append({Name(name), plat::RegValue::FromDWord(uint32_t(v))}); }
   void Str(const QString& name, const QString& v) { values_.append({name, plat::RegValue::FromString(v)}); }
   void Str(const char* name, const QString& v) { Str(Name(name), v); }
+  void Add(const QList<std::pair<QString, plat::RegValue>>& values) { values_ += values; }
   // All or nothing, so a failed store never leaves half old, half new values.
   void Write() const {
     if (!plat::Registry::WriteValues(plat::RegRoot::CurrentUser, kSettingsKey, values_))
@@ -74,64 +74,18 @@ void TfrmMain::LoadSavedDefaults() {
 
   const bool useDefaults = ReadBool("DefaultSettings", false);
   if (useDefaults) {
-    edWidth->setText(ReadStr("SWidth"));
-    edHeight->setText(ReadStr("SHeight"));
-    cbResUnit->setCurrentIndex(ReadInt("ResUnit", 0));
-    cbFiltering->setCurrentIndex(ReadInt("Filtering", 2));
-    cbFormat->setCurrentIndex(ReadInt("Format", 0));
-    sedQuality->setValue(ReadInt("Quality", 90));
+    TBatchOptions saved = options_;
+    ReadSavedOptions(saved, TSavedAs::WithDefaults);
+    ShowOptions(saved);
     UpdateQualityVisibility();
-    ckKeepAspectRatio->setChecked(ReadBool("KeepAspectRatio", true));
-    ckCopyExif->setChecked(ReadBool("CopyExif", true));
-    ckWatermark->setChecked(ReadBool("UseWatermark", false));
-    {
-      const QSignalBlocker block(cbAction);
-      cbAction->setCurrentIndex(ReadInt("Action", 0));
-    }
-    const QString folder = ReadStr("Folder");
-    {
-      const QSignalBlocker block(cbFolder);
-      if (folder == QStringLiteral("*")) cbFolder->setCurrentIndex(0);
-      else if (folder.compare(QStringLiteral("Desktop"), Qt::CaseInsensitive) == 0) cbFolder->setCurrentIndex(1);
-      else SetComboText(cbFolder, folder);
-    }
-    cbFolder->setToolTip(cbFolder->currentText());
-    SetComboText(cbFilenameMask, ReadStr("FilenameMask", QStringLiteral("%F [%P]")));
-    ckInvertColors->setChecked(ReadBool("InvertColors", false));
-    ckGrayscale->setChecked(ReadBool("Grayscale", false));
-    ckSepia->setChecked(ReadBool("Sepia", false));
-    ckAddBorder->setChecked(ReadBool("AddBorder", false));
-    ckAutoEnhance->setChecked(ReadBool("AutoEnhance", false));
-    cbResizeMode->setCurrentIndex(ReadInt("ResizeMode", 0));
     cbResizeModeChange();
-    clPadColor->SetColor(TColor(ReadInt("PadColor", 0)));
-    ckKeepFileDate->setChecked(ReadBool("KeepFiledate", false));
   }
   ckDefaultSettings->setChecked(useDefaults);
   defaultsLoaded_ = useDefaults;
 
   // Watermark and border settings are restored at every start.
-  watermark_.Mode = ReadInt("WatermarkMode", 0) == wmText ? wmText : wmImage;
-  watermark_.FileName = ReadStr("WatermarkFile");
-  watermark_.Text = ReadStr("WatermarkText");
-  {
-    QColor color = ColorFromTColor(watermark_.FontColor);
-    if (StringToFont(ReadStr("WatermarkFont", QStringLiteral("err")), watermark_.Font, color))
-      watermark_.FontColor = TColorFromColor(color);
-  }
-  watermark_.Background = TColor(ReadInt("WatermarkBackground", int(kNoBackground)));
-  watermark_.ReduceFont = ReadBool("WatermarkReduceFont", true);
-  watermark_.Alpha = ReadInt("WatermarkAlpha", 255);
-  watermark_.Position = WatermarkPositionFromName(ReadStr("WatermarkPosition"));
-  watermark_.OffsetX = ReadInt("WatermarkOffsetX", 0);
-  watermark_.OffsetY = ReadInt("WatermarkOffsetY", 0);
+  ReadSavedOptions(options_, TSavedAs::Always);
   ckWatermarkClick();
-
-  border_.Color = TColor(ReadInt("BorderColor", 0));
-  border_.Top = ReadInt("BorderTop", 0);
-  border_.Left = ReadInt("BorderLeft", 0);
-  border_.Right = ReadInt("BorderRight", 0);
-  border_.Bottom = ReadInt("BorderBottom", 0);
   ckAddBorderClick();
 
   // Recent folders: all are remembered, only usable ones are offered. An
@@ -189,44 +143,7 @@ bool TfrmMain::ConfirmSaveDefaults() {
 void TfrmMain::StoreDefaults() {
   TValueBatch v;
   v.Int("Profile", ItemIndex(cbProfile));
-  v.Str("SWidth", edWidth->text());
-  v.Str("SHeight", edHeight->text());
-  v.Int("ResUnit", cbResUnit->currentIndex());
-  v.Int("Filtering", cbFiltering->currentIndex());
-  v.Int("Format", cbFormat->currentIndex());
-  v.Int("Quality", sedQuality->value());
-  v.Bool("KeepAspectRatio", ckKeepAspectRatio->isChecked());
-  v.Bool("CopyExif", ckCopyExif->isChecked());
-  v.Bool("UseWatermark", ckWatermark->isChecked());
-  v.Int("WatermarkMode", watermark_.Mode);
-  v.Str("WatermarkFile", watermark_.FileName);
-  v.Str("WatermarkText", watermark_.Text);
-  v.Str("WatermarkFont", FontToString(watermark_.Font, ColorFromTColor(watermark_.FontColor)));
-  v.Int("WatermarkBackground", int(watermark_.Background));
-  v.Bool("WatermarkReduceFont", watermark_.ReduceFont);
-  v.Int("WatermarkAlpha", watermark_.Alpha);
-  v.Int("WatermarkOffsetX", watermark_.OffsetX);
-  v.Int("WatermarkOffsetY", watermark_.OffsetY);
-  v.Str("WatermarkPosition", WatermarkPositionName(watermark_.Position));
-  v.Int("Action", cbAction->currentIndex());
-  const QString folder = cbFolder->currentText();
-  const int entry = FindEntry(cbFolder, folder);
-  v.Str("Folder", entry == 0 ? QStringLiteral("*") : entry == 1 ? QStringLiteral("Desktop") : folder);
-  v.Str("FilenameMask", cbFilenameMask->currentText());
-  v.Bool("InvertColors", ckInvertColors->isChecked());
-  v.Bool("Grayscale", ckGrayscale->isChecked());
-  v.Bool("Sepia", ckSepia->isChecked());
-  v.Bool("AddBorder", ckAddBorder->isChecked());
-  // Restored with the other effects, so stored with them too.
-  v.Bool("AutoEnhance", ckAutoEnhance->isChecked());
-  v.Int("BorderColor", int(border_.Color));
-  v.Int("BorderTop", border_.Top);
-  v.Int("BorderLeft", border_.Left);
-  v.Int("BorderRight", border_.Right);
-  v.Int("BorderBottom", border_.Bottom);
-  v.Int("ResizeMode", cbResizeMode->currentIndex());
-  v.Int("PadColor", int(clPadColor->Color()));
-  v.Bool("KeepFiledate", ckKeepFileDate->isChecked());
+  v.Add(SavedOptionValues(options_));
   v.Write();
 }
 

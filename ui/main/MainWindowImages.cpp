@@ -25,11 +25,8 @@ void TfrmMain::PrepareStart() {
 }
 
 void TfrmMain::ApplyControlDefaults() {
-  cbResUnit->setCurrentIndex(ruPixels);
-  cbFiltering->setCurrentIndex(fqBest);
-  cbFormat->setCurrentIndex(ofAsOriginal);
-  cbAction->setCurrentIndex(baCreateCopies);
-  cbResizeMode->setCurrentIndex(rpAlways);
+  const TBatchOptions defaults;
+  ShowOptions(defaults, {opResUnit, opFiltering, opFormat, opAction, opResizeMode});
 }
 
 void TfrmMain::RestoreOptionPages() {

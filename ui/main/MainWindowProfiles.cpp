@@ -8,7 +8,7 @@
 #include "support/fileutils/wide_files.h"
 #include "ui/main/ColorSelector.h"
 #include "ui/main/MainWindow.h"
-#include "ui/main/ProfileIni.h"
+#include "core/settings/ProfileIni.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -83,29 +83,30 @@ void TfrmMain::cbProfileChange() {
   const int entry = FindEntry(cbProfile, text);
   if (entry == 0 || entry == 1) {
     const bool original = entry == 1;
+    TBatchOptions fixed = options_;
     // The unit first: with per cent and keep-aspect still set from before,
     // filling the fields would copy one into the other.
-    cbResUnit->setCurrentIndex(original ? ruPercent : ruPixels);
+    fixed.ResUnit = original ? ruPercent : ruPixels;
+    ShowOptions(fixed, {opResUnit});
     cbResUnit->setEnabled(!original);
     SetSizeFieldsLocked(original);
     if (original) {
-      edWidth->setText(QStringLiteral("100"));
-      edHeight->setText(QStringLiteral("100"));
+      fixed.Width = fixed.Height = QStringLiteral("100");
     } else {
       const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize();
-      edWidth->setText(QString::number(screen.width()));
-      edHeight->setText(QString::number(screen.height()));
+      fixed.Width = QString::number(screen.width());
+      fixed.Height = QString::number(screen.height());
     }
-    cbFiltering->setCurrentIndex(fqBest);
-    cbFormat->setCurrentIndex(ofAsOriginal);
-    sedQuality->setValue(90);
+    // The fixed entries bring these options back to their defaults.
+    for (TOptionId id : {opFiltering, opFormat, opQuality, opCopyExif, opUseWatermark, opInvertColors, opGrayscale,
+                         opSepia, opAddBorder, opAutoEnhance, opResizeMode})
+      SetOption(fixed, id, OptionDefault(id));
     ckKeepAspectRatio->setEnabled(!original);
-    if (original) ckKeepAspectRatio->setChecked(true);
-    ckCopyExif->setChecked(true);
-    for (QCheckBox* c : {ckWatermark, ckInvertColors, ckGrayscale, ckSepia, ckAddBorder, ckAutoEnhance})
-      c->setChecked(false);
-    SetComboText(cbFilenameMask, original ? QStringLiteral("%F") : QStringLiteral("%F [%P]"));
-    cbResizeMode->setCurrentIndex(rpAlways);
+    if (original) fixed.KeepAspectRatio = true;
+    fixed.FilenameMask = original ? QStringLiteral("%F") : OptionDefault(opFilenameMask).toString();
+    ShowOptions(fixed, {opWidth, opHeight, opFiltering, opFormat, opQuality, opKeepAspectRatio, opCopyExif,
+                        opUseWatermark, opInvertColors, opGrayscale, opSepia, opAddBorder, opAutoEnhance,
+                        opFilenameMask, opResizeMode});
     cbResizeModeChange();
   } else {
     SetSizeFieldsLocked(false);
@@ -114,7 +115,10 @@ void TfrmMain::cbProfileChange() {
     if (entry >= 0) {
       TProfileIni ini;
       ini.LoadFromFile(profileFile_);
-      ApplyProfileSection(ini, text);
+      TBatchOptions profile = options_;
+      ReadProfileOptions(profile, ini, text);
+      ShowOptions(profile);
+      cbResizeModeChange();
     }
   }
 
@@ -123,105 +127,6 @@ void TfrmMain::cbProfileChange() {
   UpdateQualityVisibility();
   SettingsChanged(false);
   applyingProfile_ = false;
-}
-
-void TfrmMain::ApplyProfileSection(const TProfileIni& ini, const QString& s) {
-  auto str = [&](const char* key, const QString& def) { return ini.ReadString(s, QString::fromLatin1(key), def); };
-  auto num = [&](const char* key, int def) { return ini.ReadInteger(s, QString::fromLatin1(key), def); };
-  auto flag = [&](const char* key, bool def) { return ini.ReadBool(s, QString::fromLatin1(key), def); };
-  auto size = [&](const char* key, QLineEdit* field) {
-    bool percent = false;
-    const QString digits = ParseProfileSize(str(key, QString()), &percent);
-    if (percent) cbResUnit->setCurrentIndex(ruPercent);
-    field->setText(digits);
-  };
-
-  cbResUnit->setCurrentIndex(num("ResUnit", 0));
-  size("Width", edWidth);
-  size("Height", edHeight);
-  cbFiltering->setCurrentIndex(num("Filtering", fqBest));
-  cbFormat->setCurrentIndex(num("Format", ofAsOriginal));
-  sedQuality->setValue(num("Quality", 90));
-  ckKeepAspectRatio->setChecked(flag("KeepAspectRatio", true));
-  ckAdjustPortrait->setChecked(flag("AdjustPortrait", false));
-  ckCopyExif->setChecked(flag("CopyExif", true));
-  ckWatermark->setChecked(flag("UseWatermark", false));
-
-  watermark_.Reset();
-  watermark_.Mode = num("WatermarkMode", 0) == wmText ? wmText : wmImage;
-  watermark_.FileName = str("WatermarkFile", QString());
-  watermark_.Text = str("WatermarkText", QString());
-  {
-    QColor color = ColorFromTColor(watermark_.FontColor);
-    if (StringToFont(str("WatermarkFont", QStringLiteral("err")), watermark_.Font, color))
-      watermark_.FontColor = TColorFromColor(color);
-  }
-  watermark_.Background = TColor(num("WatermarkBackground", int(kNoBackground)));
-  watermark_.ReduceFont = flag("WatermarkReduceFont", true);
-  try {
-    watermark_.Alpha = ParseAlpha(str("WatermarkAlpha", QStringLiteral("100%")));
-  } catch (const EConvertError&) {
-    // "abc%": the opacity keeps its default; the rest of the profile applies.
-  }
-  watermark_.Position = WatermarkPositionFromName(str("WatermarkPosition", QString()));
-  watermark_.OffsetX = num("WatermarkOffsetX", 0);
-  watermark_.OffsetY = num("WatermarkOffsetY", 0);
-
-  ckAddBorder->setChecked(flag("AddBorder", false));
-  border_.Color = TColor(num("BorderColor", 0));
-  border_.Top = num("BorderTop", 0);
-  border_.Left = num("BorderLeft", 0);
-  border_.Right = num("BorderRight", 0);
-  border_.Bottom = num("BorderBottom", 0);
-  SetComboText(cbFilenameMask, str("FilenameMask", QStringLiteral("%F [%P]")));
-  ckInvertColors->setChecked(flag("InvertColors", false));
-  ckGrayscale->setChecked(flag("Grayscale", false));
-  ckSepia->setChecked(flag("Sepia", false));
-  ckAutoEnhance->setChecked(flag("AutoEnhance", false));
-  cbResizeMode->setCurrentIndex(num("ResizeMode", 0));
-  cbResizeModeChange();
-  clPadColor->SetColor(TColor(num("PadColor", 0)));
-  ckKeepFileDate->setChecked(flag("KeepFiledate", false));
-}
-
-void TfrmMain::WriteProfileSection(TProfileIni& ini, const QString& s) const {
-  auto str = [&](const char* key, const QString& v) { ini.WriteString(s, QString::fromLatin1(key), v); };
-  auto num = [&](const char* key, int v) { ini.WriteInteger(s, QString::fromLatin1(key), v); };
-  auto flag = [&](const char* key, bool v) { ini.WriteBool(s, QString::fromLatin1(key), v); };
-  str("Width", edWidth->text());
-  str("Height", edHeight->text());
-  num("ResUnit", cbResUnit->currentIndex());
-  num("Filtering", cbFiltering->currentIndex());
-  num("Format", cbFormat->currentIndex());
-  num("Quality", sedQuality->value());
-  flag("KeepAspectRatio", ckKeepAspectRatio->isChecked());
-  flag("AdjustPortrait", ckAdjustPortrait->isChecked());
-  flag("CopyExif", ckCopyExif->isChecked());
-  str("FilenameMask", cbFilenameMask->currentText());
-  flag("UseWatermark", ckWatermark->isChecked());
-  num("WatermarkMode", watermark_.Mode);
-  str("WatermarkFile", watermark_.FileName);
-  str("WatermarkText", watermark_.Text);
-  str("WatermarkFont", FontToString(watermark_.Font, ColorFromTColor(watermark_.FontColor)));
-  num("WatermarkBackground", int(watermark_.Background));
-  flag("WatermarkReduceFont", watermark_.ReduceFont);
-  str("WatermarkAlpha", SafeWideFormat(QStringLiteral("%d%%"), {PercentFromAlpha(watermark_.Alpha)}));
-  num("WatermarkOffsetX", watermark_.OffsetX);
-  num("WatermarkOffsetY", watermark_.OffsetY);
-  str("WatermarkPosition", WatermarkPositionName(watermark_.Position));
-  flag("InvertColors", ckInvertColors->isChecked());
-  flag("Grayscale", ckGrayscale->isChecked());
-  flag("Sepia", ckSepia->isChecked());
-  flag("AddBorder", ckAddBorder->isChecked());
-  num("BorderColor", int(border_.Color));
-  num("BorderTop", border_.Top);
-  num("BorderLeft", border_.Left);
-  num("BorderRight", border_.Right);
-  num("BorderBottom", border_.Bottom);
-  flag("AutoEnhance", ckAutoEnhance->isChecked());
-  num("ResizeMode", cbResizeMode->currentIndex());
-  num("PadColor", int(clPadColor->Color()));
-  flag("KeepFiledate", ckKeepFileDate->isChecked());
 }
 
 void TfrmMain::UpdateSaveProfileButton() {
@@ -243,7 +148,7 @@ void TfrmMain::btSaveProfileClick() {
       Message(T(QStringLiteral("This profile does already exist. Do you want to overwrite it?")), TMsgIcon::Question,
               mbYes | mbNo, true) != mbYes)
     return;
-  WriteProfileSection(ini, name);
+  WriteProfileOptions(options_, ini, name);
   QString error;
   if (!ini.SaveToFile(profileFile_, &error)) {
     if (log_) log_->LogError(error);

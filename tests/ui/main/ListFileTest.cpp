@@ -1,5 +1,5 @@
 #include "ui/main/ImageList.h"
-#include "ui/main/UnicodeText.h"
+#include "core/common/UnicodeText.h"
 
 #include "tests/ui/main/UiTestSupport.h"
 

@@ -1,11 +1,11 @@
-#include "ui/main/ProfileIni.h"
-#include "ui/main/Profiles.h"
+#include "core/settings/ProfileIni.h"
+#include "core/settings/Profiles.h"
 
 #include "support/Logger.h"
 #include "support/TextStorage.h"
 #include "tests/ui/main/UiTestSupport.h"
 #include "ui/main/MainTexts.h"
-#include "ui/main/UnicodeText.h"
+#include "core/common/UnicodeText.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
-#include "ui/main/ProfileIni.h"
+#include "core/settings/ProfileIni.h"
 
 #include "support/TextLines.h"
-#include "ui/main/UnicodeText.h"
+#include "core/common/UnicodeText.h"
 
 bool TProfileIni::ParseInteger(const QString& text, int* value) {
   const QString t = text.trimmed();

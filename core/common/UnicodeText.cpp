@@ -1,4 +1,4 @@
-#include "ui/main/UnicodeText.h"
+#include "core/common/UnicodeText.h"
 
 #include "platform/files.h"
 

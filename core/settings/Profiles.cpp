@@ -1,4 +1,4 @@
-#include "ui/main/Profiles.h"
+#include "core/settings/Profiles.h"
 
 #include "core/common/file_names.h"
 #include "platform/folders.h"
@@ -8,8 +8,8 @@
 #include "support/TextStorage.h"
 #include "support/fileutils/wide_files.h"
 #include "support/fileutils/wide_paths.h"
-#include "ui/main/ProfileIni.h"
-#include "ui/main/UnicodeText.h"
+#include "core/settings/ProfileIni.h"
+#include "core/common/UnicodeText.h"
 
 QString UserProfileFile() { return plat::QelDataFolder() + QStringLiteral("/resizer_profiles.ini"); }
 

@@ -44,7 +44,7 @@ bool TPicResizer::Work::ResizeImage(const QString& source, const QString& output
   forceJpeg = !KeepsSourceFormat(sourceFormat);
 
   if (!IsUnchangedSize(S)) return ResamplePath(source, output);
-  if (S.OutputFormat != ofAsOriginal || S.Quality != 100 || AnyEffect(S) || sourceFormat != sfJpeg)
+  if (S.OutputFormat != ofAsOriginal || S.Quality != kQualityMax || AnyEffect(S) || sourceFormat != sfJpeg)
     return EffectsOnlyPath(source, output);
   // A copy would keep the camera data the user asked to leave out.
   if (!S.CopyExif && JpegCarriesMetadata(source)) return EffectsOnlyPath(source, output);

@@ -147,25 +147,27 @@ void TfrmMain::StoreDefaults() {
   v.Write();
 }
 
-void TfrmMain::RememberRecentFolder() {
-  if (ItemIndex(cbFolder) >= 0) return;
-  const QString text = cbFolder->currentText();
-  if (recentFolders_.contains(text)) return;
+namespace {
+
+// Puts `text` in front of a recent list ("<prefix>1" to "<prefix>4"), each
+// stored entry moving down one place; the oldest drops out.
+void RememberRecent(const QString& prefix, const QString& text) {
   TValueBatch v;
   for (int n = 4; n >= 2; --n)
-    v.Str(QStringLiteral("RecentFolder%1").arg(n),
-          RegReadString(kSettingsKey, QStringLiteral("RecentFolder%1").arg(n - 1), QString()));
-  v.Str("RecentFolder1", text);
+    v.Str(prefix + QString::number(n), RegReadString(kSettingsKey, prefix + QString::number(n - 1), QString()));
+  v.Str(prefix + u'1', text);
   v.Write();
 }
 
+}  // namespace
+
+void TfrmMain::RememberRecentFolder() {
+  if (options_.DestinationKind != dkFolder || ItemIndex(cbFolder) >= 0) return;
+  if (recentFolders_.contains(options_.Destination)) return;
+  RememberRecent(QStringLiteral("RecentFolder"), options_.Destination);
+}
+
 void TfrmMain::RememberRecentMask() {
-  const QString mask = cbFilenameMask->currentText();
-  if (FindEntry(cbFilenameMask, mask) >= 0) return;
-  TValueBatch v;
-  for (int n = 4; n >= 2; --n)
-    v.Str(QStringLiteral("RecentMask%1").arg(n),
-          RegReadString(kSettingsKey, QStringLiteral("RecentMask%1").arg(n - 1), QString()));
-  v.Str("RecentMask1", mask);
-  v.Write();
+  if (FindEntry(cbFilenameMask, options_.FilenameMask) >= 0) return;
+  RememberRecent(QStringLiteral("RecentMask"), options_.FilenameMask);
 }

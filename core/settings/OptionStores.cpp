@@ -83,13 +83,21 @@ TCommandLineOutcome ApplyCommandLineOptions(TBatchOptions& o, const TOptionSourc
       opQuality,         opKeepAspectRatio,  opAdjustPortrait, opCopyExif,         opWatermarkFile,
       opWatermarkAlpha,  opWatermarkPosition, opWatermarkOffsetX, opWatermarkOffsetY, opFilenameMask,
       opKeepFileDate,    opInvertColors,     opGrayscale,      opSepia,            opAction,
-      opDestination};
+      opDestination,
+      // Options beyond the classic set, so that every option of a batch can
+      // be given (the exported batch file writes them).
+      opUseWatermark,    opWatermarkMode,    opWatermarkText,  opWatermarkFont,    opWatermarkBackground,
+      opWatermarkReduceFont, opAddBorder,    opBorderColor,    opBorderTop,        opBorderLeft,
+      opBorderRight,     opBorderBottom,     opAutoEnhance,    opResizeMode,       opPadColor};
   for (TOptionId id : kOrder) {
     if (!has(id)) continue;
     const QString text = value(id);
     // An empty quality or mask leaves the option as it is.
     if ((id == opQuality || id == opFilenameMask) && text.isEmpty()) continue;
-    const std::optional<QVariant> v = OptionFromCommandLine(id, text);
+    // An empty size written as "-h=" is a wildcard side.
+    const bool wildcard = OptionInfo(id).Kind == TOptionKind::Size && text.isEmpty() &&
+                          args.ValueWrittenWithOption(QString::fromLatin1(OptionInfo(id).CmdName));
+    const std::optional<QVariant> v = wildcard ? std::optional<QVariant>(QString()) : OptionFromCommandLine(id, text);
     if (!v) {
       out.WatermarkFileMissing = id == opWatermarkFile;
       return refuse(id);

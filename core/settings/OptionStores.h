@@ -47,6 +47,10 @@ class TOptionSource {
   virtual ~TOptionSource() = default;
   virtual bool HasOption(const QString& name) const = 0;
   virtual QString OptionValue(const QString& name) const = 0;
+  // True when the option's value was written after '=' in the option's own
+  // argument ("-h="): an empty value there was meant, where an option given
+  // last has none.
+  virtual bool ValueWrittenWithOption(const QString& name) const { return false; }
 };
 
 struct TCommandLineHooks {

@@ -19,13 +19,16 @@ namespace {
 using K = TOptionKind;
 using S = TSavedAs;
 
-constexpr TOptionName kUnitNames[] = {{"percent", ruPercent}};
+constexpr TOptionName kUnitNames[] = {{"percent", ruPercent}, {"pixels", ruPixels}};
 constexpr TOptionName kFilterNames[] = {{"low", fqLow}, {"medium", fqMedium}, {"best", fqBest}};
 // "original" and the empty text are matched exactly; the format names
 // without regard to case.
 constexpr TOptionName kFormatNames[] = {{"bmp", ofBmp}, {"jpg", ofJpeg}, {"jpeg", ofJpeg}, {"gif", ofGif},
                                         {"png", ofPng}, {"tif", ofTiff}, {"tiff", ofTiff}};
 constexpr TOptionName kActionNames[] = {{"copy", baCreateCopies}, {"original", baResizeOriginal}, {"move", baMove}};
+constexpr TOptionName kWatermarkModeNames[] = {{"image", wmImage}, {"text", wmText}};
+constexpr TOptionName kPolicyNames[] = {
+    {"always", rpAlways}, {"enlarge", rpEnlargeOnly}, {"reduce", rpReduceOnly}, {"pad", rpPadSmaller}};
 
 constexpr const char* kUnitItems[] = {"px", "%"};
 constexpr const char* kFilterItems[] = {"Low", "Medium", "Best"};
@@ -96,20 +99,21 @@ const std::array<TOptionInfo, opCount> kTable = {{
     WithRefusal(Row(opFilenameMask, K::Text, "FilenameMask", "mask", "FilenameMask", S::WithDefaults,
                     "FilenameMask", 0, 0, 0, "%F [%P]", "cbFilenameMask", "Filename Mask:"),
                 "Specify a valid mask for the output filename."),
-    Row(opUseWatermark, K::Flag, "UseWatermark", nullptr, "UseWatermark", S::WithDefaults, "UseWatermark", 0, 1,
+    Row(opUseWatermark, K::Flag, "UseWatermark", "watermark", "UseWatermark", S::WithDefaults, "UseWatermark", 0, 1,
         0, nullptr, "ckWatermark", "Integrate watermark"),
-    Row(opWatermarkMode, K::Number, "WatermarkMode", nullptr, "WatermarkMode", S::Always, "WatermarkMode", wmImage,
-        wmText, wmImage, nullptr, nullptr, nullptr),
+    WithNames(Row(opWatermarkMode, K::Choice, "WatermarkMode", "WmMode", "WatermarkMode", S::Always,
+                  "WatermarkMode", wmImage, wmText, wmImage, nullptr, nullptr, nullptr),
+              kWatermarkModeNames),
     WithRefusal(Row(opWatermarkFile, K::File, "WatermarkFile", "WmFile", "WatermarkFile", S::Always,
                     "WatermarkFile", 0, 0, 0, "", "btWatermark", nullptr),
                 "Watermark file not found. Please specify a valid image file."),
-    Row(opWatermarkText, K::Text, "WatermarkText", nullptr, "WatermarkText", S::Always, "WatermarkText", 0, 0, 0,
+    Row(opWatermarkText, K::Text, "WatermarkText", "WmText", "WatermarkText", S::Always, "WatermarkText", 0, 0, 0,
         "", nullptr, nullptr),
-    Row(opWatermarkFont, K::Font, "WatermarkFont", nullptr, "WatermarkFont", S::Always, "WatermarkFont", 0, 0, 0,
+    Row(opWatermarkFont, K::Font, "WatermarkFont", "WmFont", "WatermarkFont", S::Always, "WatermarkFont", 0, 0, 0,
         "err", nullptr, nullptr),
-    Row(opWatermarkBackground, K::Color, "WatermarkBackground", nullptr, "WatermarkBackground", S::Always,
+    Row(opWatermarkBackground, K::Color, "WatermarkBackground", "WmBackground", "WatermarkBackground", S::Always,
         "WatermarkBackground", 0, 0, kNoBackgroundInt, nullptr, nullptr, nullptr),
-    Row(opWatermarkReduceFont, K::Flag, "WatermarkReduceFont", nullptr, "WatermarkReduceFont", S::Always,
+    Row(opWatermarkReduceFont, K::Flag, "WatermarkReduceFont", "WmReduceFont", "WatermarkReduceFont", S::Always,
         "WatermarkReduceFont", 0, 1, 1, nullptr, nullptr, nullptr),
     Row(opWatermarkAlpha, K::Opacity, "WatermarkAlpha", "WmAlpha", "WatermarkAlpha", S::Always, "WatermarkAlpha", 0,
         255, 255, nullptr, nullptr, nullptr),
@@ -125,24 +129,25 @@ const std::array<TOptionInfo, opCount> kTable = {{
         nullptr, "ckGrayscale", "Convert to grayscale"),
     Row(opSepia, K::Flag, "Sepia", "sepia", "Sepia", S::WithDefaults, "Sepia", 0, 1, 0, nullptr, "ckSepia",
         "Sepia effect"),
-    Row(opAddBorder, K::Flag, "AddBorder", nullptr, "AddBorder", S::WithDefaults, "AddBorder", 0, 1, 0, nullptr,
+    Row(opAddBorder, K::Flag, "AddBorder", "border", "AddBorder", S::WithDefaults, "AddBorder", 0, 1, 0, nullptr,
         "ckAddBorder", "Add border (canvas size)"),
-    Row(opBorderColor, K::Color, "BorderColor", nullptr, "BorderColor", S::Always, "BorderColor", 0, 0, 0, nullptr,
+    Row(opBorderColor, K::Color, "BorderColor", "BorderColor", "BorderColor", S::Always, "BorderColor", 0, 0, 0, nullptr,
         nullptr, nullptr),
-    Row(opBorderTop, K::Number, "BorderTop", nullptr, "BorderTop", S::Always, "BorderTop", 0, INT_MAX, 0, nullptr,
+    Row(opBorderTop, K::Number, "BorderTop", "BorderTop", "BorderTop", S::Always, "BorderTop", 0, INT_MAX, 0, nullptr,
         nullptr, nullptr),
-    Row(opBorderLeft, K::Number, "BorderLeft", nullptr, "BorderLeft", S::Always, "BorderLeft", 0, INT_MAX, 0,
+    Row(opBorderLeft, K::Number, "BorderLeft", "BorderLeft", "BorderLeft", S::Always, "BorderLeft", 0, INT_MAX, 0,
         nullptr, nullptr, nullptr),
-    Row(opBorderRight, K::Number, "BorderRight", nullptr, "BorderRight", S::Always, "BorderRight", 0, INT_MAX, 0,
+    Row(opBorderRight, K::Number, "BorderRight", "BorderRight", "BorderRight", S::Always, "BorderRight", 0, INT_MAX, 0,
         nullptr, nullptr, nullptr),
-    Row(opBorderBottom, K::Number, "BorderBottom", nullptr, "BorderBottom", S::Always, "BorderBottom", 0, INT_MAX,
+    Row(opBorderBottom, K::Number, "BorderBottom", "BorderBottom", "BorderBottom", S::Always, "BorderBottom", 0, INT_MAX,
         0, nullptr, nullptr, nullptr),
-    Row(opAutoEnhance, K::Flag, "AutoEnhance", nullptr, "AutoEnhance", S::WithDefaults, "AutoEnhance", 0, 1, 0,
+    Row(opAutoEnhance, K::Flag, "AutoEnhance", "autoenhance", "AutoEnhance", S::WithDefaults, "AutoEnhance", 0, 1, 0,
         nullptr, "ckAutoEnhance", "Auto enhance"),
-    WithItems(Row(opResizeMode, K::Choice, "ResizeMode", nullptr, "ResizeMode", S::WithDefaults, "ResizeMode", 0, 3,
-                  rpAlways, nullptr, "cbResizeMode", "Resize policy:"),
+    WithItems(WithNames(Row(opResizeMode, K::Choice, "ResizeMode", "policy", "ResizeMode", S::WithDefaults, "ResizeMode", 0, 3,
+                            rpAlways, nullptr, "cbResizeMode", "Resize policy:"),
+                        kPolicyNames),
               kPolicyItems),
-    Row(opPadColor, K::Color, "PadColor", nullptr, "PadColor", S::WithDefaults, "PadColor", 0, 0, 0, nullptr,
+    Row(opPadColor, K::Color, "PadColor", "padcolor", "PadColor", S::WithDefaults, "PadColor", 0, 0, 0, nullptr,
         "clPadColor", nullptr),
     Row(opKeepFileDate, K::Flag, "KeepFileDate", "filedate", "KeepFiledate", S::WithDefaults, "KeepFiledate", 0, 1,
         0, nullptr, "ckKeepFileDate", "Keep original file date"),
@@ -462,8 +467,20 @@ std::optional<QVariant> OptionFromCommandLine(TOptionId id, const QString& v) {
       if (folder == u"*" || folder.compare(QStringLiteral("Desktop"), Qt::CaseInsensitive) == 0) return std::nullopt;
       return folder;
     }
-    case K::Color:
-    case K::Font:
+    case K::Color: {
+      if (v.compare(QStringLiteral("none"), Qt::CaseInsensitive) == 0) return kNoBackgroundInt;
+      // "#RRGGBB", as colours are written everywhere else.
+      bool ok = false;
+      const uint rgb = v.mid(1).toUInt(&ok, 16);
+      if (!v.startsWith(u'#') || v.size() != 7 || !ok) return std::nullopt;
+      return int(TColorFromColor(QColor(QRgb(rgb))));
+    }
+    case K::Font: {
+      QFont font;
+      QColor color;
+      if (!StringToFont(v, font, color)) return std::nullopt;
+      return v;
+    }
     case K::Profile: return v;
   }
   return std::nullopt;
@@ -481,6 +498,9 @@ QString OptionToCommandLine(const TBatchOptions& o, TOptionId id) {
       return QString();  // the "otherwise" value: any other text
     }
     case K::Opacity: return QString::number(PercentFromAlpha(v.toInt()));
+    case K::Color:
+      if (TColor(v.toInt()) == kNoBackground) return QStringLiteral("none");
+      return ColorFromTColor(TColor(v.toInt())).name().toUpper();
     case K::Folder:
       if (o.DestinationKind == dkSameFolder) return QStringLiteral("same");
       if (o.DestinationKind == dkDesktop) return QStringLiteral("desktop");

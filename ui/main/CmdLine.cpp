@@ -24,6 +24,7 @@ TCmdLine::TCmdLine(const QStringList& args) : args_(args) { Parse(); }
 
 void TCmdLine::Parse() {
   tokens_ = args_;
+  splitValue_ = QList<bool>(tokens_.size(), false);
 
   // Splitting pass: empty arguments vanish, "name=value" becomes two tokens.
   // A value token inserted here is not split again.
@@ -31,6 +32,7 @@ void TCmdLine::Parse() {
     const QString t = TrimControls(tokens_[i]);
     if (t.isEmpty()) {
       tokens_.removeAt(i);
+      splitValue_.removeAt(i);
       continue;
     }
     // An absolute path is never "name=value": an '=' in it belongs to a
@@ -39,6 +41,7 @@ void TCmdLine::Parse() {
     if (eq > 0) {
       tokens_[i] = t.left(eq);
       tokens_.insert(i + 1, t.mid(eq + 1));
+      splitValue_.insert(i + 1, true);
       i += 2;
     } else {
       ++i;
@@ -64,4 +67,10 @@ QString TCmdLine::OptionValue(const QString& name) const {
     if (tokens_[i].compare(name, Qt::CaseInsensitive) == 0)
       return i + 1 < tokens_.size() ? tokens_[i + 1] : QString();
   return {};
+}
+
+bool TCmdLine::ValueWrittenWithOption(const QString& name) const {
+  for (qsizetype i = 0; i < tokens_.size(); ++i)
+    if (tokens_[i].compare(name, Qt::CaseInsensitive) == 0) return i + 1 < tokens_.size() && splitValue_[i + 1];
+  return false;
 }

@@ -35,6 +35,7 @@ class TCmdLine : public TOptionSource {
   // The token after the first token equal to `name`; empty when there is
   // none or that token is the last one.
   QString OptionValue(const QString& name) const override;
+  bool ValueWrittenWithOption(const QString& name) const override;
 
   const QStringList& Tokens() const { return tokens_; }
   qsizetype Count() const { return tokens_.size(); }
@@ -50,4 +51,6 @@ class TCmdLine : public TOptionSource {
  private:
   QStringList args_;
   QStringList tokens_;
+  // Per token: it is a value split off its option's own argument at '='.
+  QList<bool> splitValue_;
 };

@@ -334,7 +334,6 @@ void TfrmMain::BuildControls() {
   btOk->setContextMenuPolicy(Qt::CustomContextMenu);
   puOkBtn = new QMenu(btOk);
   mnuExportBatch = puOkBtn->addAction(QStringLiteral("Export Batch File"));
-  mnuExportBatch->setEnabled(false);
   btCancel = new QPushButton(QStringLiteral("Cancel"), this);
   // Enter on the focused Cancel button cancels rather than starting.
   btCancel->setAutoDefault(true);
@@ -435,7 +434,7 @@ void TfrmMain::ConnectHandlers() {
   connect(btOk, &QPushButton::clicked, this, &TfrmMain::btOkClick);
   connect(btOk, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { puOkBtn->popup(btOk->mapToGlobal(pos)); });
-  connect(mnuExportBatch, &QAction::triggered, this, &TfrmMain::ExportBatchRequested);
+  connect(mnuExportBatch, &QAction::triggered, this, &TfrmMain::ExportBatchFile);
 
   for (QObject* o : {static_cast<QObject*>(edWidth), static_cast<QObject*>(edHeight),
                      static_cast<QObject*>(cbFilenameMask->lineEdit()), static_cast<QObject*>(cbFolder->lineEdit()),
@@ -522,8 +521,6 @@ void TfrmMain::SetSettingsDialog(std::function<void()> dialog) {
   settingsDialog_ = std::move(dialog);
   btSettings->setEnabled(bool(settingsDialog_));
 }
-
-void TfrmMain::SetExportBatchAvailable(bool on) { mnuExportBatch->setEnabled(on); }
 
 void TfrmMain::SetSettingsDialogValues(std::function<bool()> recreateFolderStruct,
                                        std::function<TColor()> replacementColor) {

@@ -78,7 +78,6 @@ class TfrmMain : public QWidget {
   void SetWatermarkDialog(std::function<bool(TWatermarkInfo&)> dialog);
   void SetBorderDialog(std::function<bool(TBorderInfo&)> dialog);
   void SetSettingsDialog(std::function<void()> dialog);
-  void SetExportBatchAvailable(bool on);
   // The settings dialog's two live values read when a batch starts. Until it
   // exists, the stored values "RecreateFolderStruct" and "ReplacementColor".
   void SetSettingsDialogValues(std::function<bool()> recreateFolderStruct, std::function<TColor()> replacementColor);
@@ -206,6 +205,12 @@ class TfrmMain : public QWidget {
   TLogHead BuildLogHead(const TBatchSettings& settings) const;
   // The user's desktop folder (the "<Desktop>" destination).
   static QString DesktopFolder();
+
+  // ---- batch-file export ------------------------------------------------------------
+  // Asks for the script's name and writes the script and the list file
+  // beside it; problems are shown in a box. The profile box's entry and the
+  // options make the command line.
+  void ExportBatchFile();
 
   // ---- window texts ------------------------------------------------------------------
   void UpdateCaption();
@@ -337,8 +342,6 @@ class TfrmMain : public QWidget {
  signals:
   // OK was pressed, or the option "run" reached its turn.
   void StartBatchRequested();
-  // "Export Batch File" of the OK button's menu.
-  void ExportBatchRequested();
   // The window was closed, which ends the program.
   void Closed();
 

@@ -88,6 +88,17 @@ QStringList TQtUiServices::OpenFiles(const TOpenFilesRequest& r) {
   return dlg.selectedFiles();
 }
 
+std::optional<QString> TQtUiServices::SaveFile(const TSaveFileRequest& r) {
+  QFileDialog dlg(r.owner, r.title);
+  dlg.setFileMode(QFileDialog::AnyFile);
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setNameFilters(r.filters);
+  dlg.selectFile(r.fileName);
+  dlg.setSizeGripEnabled(true);
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
+  return dlg.selectedFiles().first();
+}
+
 void TQtUiServices::OpenUrl(const QString& url) {
   if (IsWebLink(url)) QDesktopServices::openUrl(QUrl(url));
 }

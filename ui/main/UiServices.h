@@ -43,6 +43,13 @@ struct TTaskAnswer {
   bool verificationChecked = false;
 };
 
+struct TSaveFileRequest {
+  QWidget* owner = nullptr;
+  QString title;
+  QString fileName;     // offered name (a path or a bare name)
+  QStringList filters;  // Qt form
+};
+
 struct TOpenFilesRequest {
   QWidget* owner = nullptr;
   QString folder;          // initial folder; empty: the dialog's choice
@@ -64,6 +71,9 @@ class TUiServices {
   virtual std::optional<QString> BrowseForFolder(QWidget* owner, const QString& title, const QString& start) = 0;
   // The chosen files (full paths, in the dialog's order); empty when cancelled.
   virtual QStringList OpenFiles(const TOpenFilesRequest& request) = 0;
+  // The chosen file name to save to (asking before an existing file is
+  // replaced), or nothing when cancelled.
+  virtual std::optional<QString> SaveFile(const TSaveFileRequest& request) { return std::nullopt; }
   // Opens an http or https address in the desktop's browser; anything else
   // is refused (a link text may come from a language pack).
   virtual void OpenUrl(const QString& url) = 0;
@@ -84,6 +94,7 @@ class TQtUiServices : public TUiServices {
   std::optional<QColor> ChooseColor(QWidget* owner, const QColor& initial) override;
   std::optional<QString> BrowseForFolder(QWidget* owner, const QString& title, const QString& start) override;
   QStringList OpenFiles(const TOpenFilesRequest& request) override;
+  std::optional<QString> SaveFile(const TSaveFileRequest& request) override;
   void OpenUrl(const QString& url) override;
   void OpenLocalPath(const QString& path) override;
   void Flash(QWidget* window) override;

@@ -64,6 +64,12 @@ class TFakeUi : public TUiServices {
     openRequests.push_back(request);
     return files;
   }
+  std::optional<QString> saveFile;  // the save dialog's answer
+  std::vector<TSaveFileRequest> saveRequests;
+  std::optional<QString> SaveFile(const TSaveFileRequest& request) override {
+    saveRequests.push_back(request);
+    return saveFile;
+  }
   void OpenUrl(const QString& url) override { urls << url; }
   QStringList opened;  // local paths
   void OpenLocalPath(const QString& path) override { opened << path; }

@@ -1,0 +1,77 @@
+#include "core/settings/BatchScript.h"
+
+#include "core/settings/OptionTable.h"
+
+namespace {
+
+QString Argument(const char* name, const QString& value) {
+  return u'-' + QString::fromLatin1(name) + u'=' + value;
+}
+
+QString Argument(TOptionId id, const TBatchOptions& o) {
+  return Argument(OptionInfo(id).CmdName, OptionToCommandLine(o, id));
+}
+
+}  // namespace
+
+QStringList BatchCommandArguments(const TBatchOptions& o, const TBatchProfile& profile, const QString& listFile) {
+  QStringList args;
+  if (!listFile.isEmpty()) args << Argument("fl", listFile);
+  // A fixed entry brings its own sizes; after a named profile (which the
+  // user may have changed since) and without one, the sizes are written.
+  if (profile.Entry == 0) args << Argument("profile", QStringLiteral("desktop"));
+  else if (profile.Entry == 1) args << Argument("profile", QStringLiteral("original"));
+  else if (profile.Entry >= 2) args << Argument("profile", profile.Name);
+  if (profile.Entry < 0 || profile.Entry >= 2) {
+    args << Argument(opWidth, o) << Argument(opHeight, o) << Argument(opResUnit, o);
+  }
+  for (const TOptionInfo& row : OptionTable()) {
+    if (!row.CmdName) continue;
+    switch (row.Id) {
+      case opWidth:
+      case opHeight:
+      case opResUnit:
+      case opProfile:
+        continue;  // above
+      case opWatermarkFile:
+        // Only a picture watermark names a file; the command line's WmFile
+        // also turns the watermark on and refuses a file that is not there.
+        if (o.UseWatermark && o.Watermark.Mode == wmImage) break;
+        continue;
+      case opDestination:
+        if (o.Action == baResizeOriginal) continue;
+        break;
+      default: break;
+    }
+    args << Argument(row.Id, o);
+  }
+  args << QStringLiteral("-run");
+  return args;
+}
+
+QString ShellQuote(const QString& word) {
+  QString quoted = word;
+  quoted.replace(u'\'', QStringLiteral("'\\''"));
+  return u'\'' + quoted + u'\'';
+}
+
+std::optional<QByteArray> BatchScriptText(const QString& program, const QStringList& arguments, QString* refused) {
+  QStringList words{ShellQuote(program)};
+  for (const QString& a : arguments) {
+    if (a.contains(u'\n') || a.contains(u'\r')) {
+      if (refused) *refused = a;
+      return std::nullopt;
+    }
+    words << ShellQuote(a);
+  }
+  QString text = QStringLiteral("#!/bin/sh\n");
+  text += QStringLiteral("cd -- \"$(dirname -- \"$0\")\" || exit 1\n");
+  text += QStringLiteral("exec ") + words.join(u' ') + u'\n';
+  return text.toUtf8();
+}
+
+bool FitsOnListLine(const QString& path) {
+  for (QChar c : path)
+    if (c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x2028) || c == QChar(0x2029)) return false;
+  return true;
+}

@@ -11,6 +11,7 @@
 #include "ui/batch/OverwriteDialog.h"
 #include "ui/batch/ProgressWindow.h"
 #include "ui/main/MainWindow.h"
+#include "ui/update/UpdateCheck.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -48,6 +49,8 @@ TProgram::TProgram(TProgramOptions options) : options_(std::move(options)) {
 }
 
 TProgram::~TProgram() {
+  // A running update check ends at once; it never holds up the end.
+  update_.reset();
   // The worker first: it may still log, ask or report to the windows.
   if (batch_) batch_->Shutdown();
   batch_.reset();
@@ -91,6 +94,7 @@ void TProgram::Start() {
   overwrite_ = std::make_unique<TfrmOverwrite>();
   overwrite_->SetUiServices(ui_);
   batch_ = std::make_unique<TBatchRunner>(*main_, *progress_, *overwrite_);
+  update_ = std::make_unique<TUpdateCheck>(*ui_, main_->Ts(), main_->TsLinks());
   if (options_.Headless) {
     batch_->SetOverwriteAsker([](const QString& existing, const QString&) {
       THeadlessUi::Report(QStringLiteral("\"%1\" already exists; there is no display to ask, so the batch stops.")
@@ -127,6 +131,8 @@ int TProgram::ExitCode() const {
 void TProgram::EndProgram() {
   if (ended_) return;
   ended_ = true;
+  // Nothing of the check may appear once the program is ending.
+  if (update_) update_->Stop();
   if (loop_) loop_->quit();
   emit ProgramEnded(ExitCode());
 }
@@ -160,8 +166,16 @@ void TProgram::FirstActivation() {
   main_->SetInitialised(true);
   main_->RefreshComposedTexts();
   progress_->SetColumnTexts(main_->T(QStringLiteral("Time")), main_->T(QStringLiteral("Description")));
-  // The release files of the option "co" join here once the update checker
-  // and the language packs exist.
+  if (main_->CmdLine().HasOption(QStringLiteral("co"))) {
+    // The release files; the program ends without building an image list.
+    if (!WriteUpdateControlFile(*ui_, options_.ReleaseFolder)) {
+      FailStart();
+      return;
+    }
+    main_->close();
+    EndProgram();
+    return;
+  }
 
   if (!main_->CollectStartImages()) {
     // A cancelled open dialog is the user's choice, not a failed start.
@@ -187,7 +201,7 @@ void TProgram::FirstActivation() {
     EndProgram();
     return;
   }
-  // The background update check starts here once it exists.
+  if (options_.UpdateCheck) update_->Start();
 
   if (options_.Headless && !ended_ && !batch_->Started()) {
     THeadlessUi::Report(main_->CmdLine().HasOption(QStringLiteral("run"))

@@ -17,7 +17,11 @@
 //      only when it loads;
 //   5. the image list (command line, list file or open dialog), which may
 //      end the program; an empty list ends it with "No images to process.";
-//   6. the command-line options; "run" starts the batch at once.
+//   6. the command-line options; "run" starts the batch at once;
+//   7. the background update check (when TProgramOptions::UpdateCheck),
+//      which neither waits for nor delays anything of the start or a batch.
+// With the option "co" the update control file beside the program gets the
+// program's version on top, and the program ends before step 5.
 //
 // Closing the main window ends the program (the progress window closes it
 // when it closes). The destructor joins a worker that still runs, then
@@ -46,12 +50,17 @@ class TBatchRunner;
 class TfrmMain;
 class TfrmOverwrite;
 class TfrmProgress;
+class TUpdateCheck;
 
 struct TProgramOptions {
   QStringList Arguments;   // the program's arguments without the program itself
   QString LibraryFolder;   // where libqelptv.so is looked for; empty: the program's folder
   TUiServices* Ui = nullptr;  // the boxes and dialogs (not owned); null: the real ones
   bool Headless = false;   // no user at the screen
+  // Start the background update check at the end of the first activation
+  // (the program sets it when a user is at the screen).
+  bool UpdateCheck = false;
+  QString ReleaseFolder;   // where "co" writes the control file; empty: the program's folder
 };
 
 class TProgram : public QObject {
@@ -73,6 +82,7 @@ class TProgram : public QObject {
   TfrmProgress* Progress() const { return progress_.get(); }
   TfrmOverwrite* Overwrite() const { return overwrite_.get(); }
   TBatchRunner* Batch() const { return batch_.get(); }
+  TUpdateCheck* UpdateCheck() const { return update_.get(); }
   TUiServices& Ui() const { return *ui_; }
 
   // The first activation (runs once; later calls do nothing).
@@ -95,6 +105,7 @@ class TProgram : public QObject {
   std::unique_ptr<TfrmProgress> progress_;
   std::unique_ptr<TfrmOverwrite> overwrite_;
   std::unique_ptr<TBatchRunner> batch_;
+  std::unique_ptr<TUpdateCheck> update_;
   std::unique_ptr<QEventLoop> loop_;
   int libraryLoad_ = 0;
   QString libraryError_;

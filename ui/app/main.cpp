@@ -35,6 +35,8 @@ int main(int argc, char* argv[]) {
   const QString platform = QGuiApplication::platformName();
   options.Headless = platform == u"offscreen" || platform == u"minimal";
   if (options.Headless) g_qtHandler = qInstallMessageHandler(QuietHeadlessNoise);
+  // Without a display nobody could be asked before the check goes out.
+  options.UpdateCheck = !options.Headless;
 
   TProgram program(std::move(options));
   program.Start();

@@ -1,0 +1,276 @@
+#include "shell64/ptvshell64/DesktopIntegration.h"
+
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "shell64/ptvshell64/DesktopFiles.h"
+#include "shell64/ptvshell64/Identifiers.h"
+#include "shell64/ptvshell64/InstallManifest.h"
+#include "shell64/ptvshell64/ThunarActions.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ptvshell {
+namespace {
+
+using ptvcom::HRESULT;
+
+constexpr char16_t kProgramEntryName[] = u"qel-pictavo.desktop";
+constexpr char16_t kServiceMenuName[] = u"qel-pictavo-resize.desktop";
+constexpr char16_t kNemoActionName[] = u"qel-pictavo.nemo_action";
+constexpr char16_t kManifestName[] = u"ptvshell64.manifest";
+
+QString In(const QString& folder, const char16_t* name) { return folder + u'/' + QString::fromUtf16(name); }
+
+HRESULT Errno(int err) { return ptvcom::HResultFromErrno(err ? err : EIO); }
+
+QByteArray Digest(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); }
+
+// The user's configuration folder ($XDG_CONFIG_HOME), from the registry's.
+QString ConfigHome() {
+  const QString qel = plat::QelConfigFolder();
+  return qel.left(qel.lastIndexOf(u'/'));
+}
+
+// The system's default Thunar actions, seen by a user who has no file.
+QString SystemThunarActions() {
+  QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS");
+  if (dirs.isEmpty()) dirs = QStringLiteral("/etc/xdg");
+  for (const QString& d : dirs.split(u':', Qt::SkipEmptyParts)) {
+    const QString f = d + QStringLiteral("/Thunar/uca.xml");
+    if (d.startsWith(u'/') && QFileInfo(f).isFile()) return f;
+  }
+  return {};
+}
+
+bool Exists(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+bool IsLinkTo(const QString& link, const QString& target) {
+  const QFileInfo info(link);
+  return info.isSymLink() && QDir::cleanPath(info.symLinkTarget()) == QDir::cleanPath(target);
+}
+
+bool CarriesMark(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray mark = (QString::fromUtf16(kIntegrationMarkKey) + u'=' + QString::fromUtf16(kIntegrationMarkValue)).toUtf8();
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.trimmed() == mark) return true;
+  return false;
+}
+
+// Creates `folder` and its missing parents, noting each one created.
+bool MakeFolders(const QString& folder, QStringList* created) {
+  if (QFileInfo(folder).isDir()) return true;
+  if (Exists(folder)) {
+    errno = ENOTDIR;
+    return false;
+  }
+  const qsizetype slash = folder.lastIndexOf(u'/');
+  if (slash > 0 && !MakeFolders(folder.left(slash), created)) return false;
+  if (::mkdir(QFile::encodeName(folder).constData(), 0755) != 0 && errno != EEXIST) return false;
+  created->append(folder);
+  return true;
+}
+
+bool WriteText(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions) {
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+    if (errno == 0) errno = EIO;
+    return false;
+  }
+  return QFile::setPermissions(path, permissions);
+}
+
+constexpr auto kReadable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+constexpr auto kExecutable = kReadable | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+
+struct TextFile {
+  QString path;
+  QByteArray bytes;
+  QFileDevice::Permissions permissions;
+};
+
+}  // namespace
+
+IntegrationTarget IntegrationTarget::CurrentUser() {
+  const QString data = plat::UserDataBase();
+  IntegrationTarget t;
+  t.perUser = true;
+  t.launcherFolder = data + QStringLiteral("/Qel/shell");
+  t.applicationsFolder = data + QStringLiteral("/applications");
+  t.serviceMenuFolder = data + QStringLiteral("/kio/servicemenus");
+  t.nemoActionsFolder = data + QStringLiteral("/nemo/actions");
+  t.nautilusScriptsFolder = data + QStringLiteral("/nautilus/scripts");
+  t.thunarActionsFile = ConfigHome() + QStringLiteral("/Thunar/uca.xml");
+  return t;
+}
+
+IntegrationTarget IntegrationTarget::System(const QString& prefix) {
+  QString p = prefix;
+  while (p.size() > 1 && p.endsWith(u'/')) p.chop(1);
+  IntegrationTarget t;
+  t.perUser = false;
+  t.launcherFolder = p + QStringLiteral("/libexec/pictavo");
+  t.applicationsFolder = p + QStringLiteral("/share/applications");
+  t.serviceMenuFolder = p + QStringLiteral("/share/kio/servicemenus");
+  t.nemoActionsFolder = p + QStringLiteral("/share/nemo/actions");
+  return t;
+}
+
+QString IntegrationTarget::LauncherPath() const { return In(launcherFolder, kLauncherFileName); }
+QString IntegrationTarget::ManifestPath() const { return In(launcherFolder, kManifestName); }
+QString IntegrationTarget::ProgramEntryPath() const { return In(applicationsFolder, kProgramEntryName); }
+QString IntegrationTarget::ServiceMenuPath() const { return In(serviceMenuFolder, kServiceMenuName); }
+QString IntegrationTarget::NemoActionPath() const { return In(nemoActionsFolder, kNemoActionName); }
+QString IntegrationTarget::NautilusScriptPath() const {
+  return nautilusScriptsFolder.isEmpty() ? QString() : In(nautilusScriptsFolder, kMenuText);
+}
+
+HRESULT InstallIntegration(const IntegrationTarget& target, const QString& launcherSource) {
+  const QString launcher = target.LauncherPath();
+  if (!QFileInfo(launcherSource).isFile()) return Errno(ENOENT);
+
+  const QList<TextFile> texts = {
+      {target.ProgramEntryPath(), ProgramDesktopEntry(launcher).toUtf8(), kReadable},
+      {target.ServiceMenuPath(), DolphinServiceMenu(launcher).toUtf8(), kExecutable},
+      {target.NemoActionPath(), NemoAction(launcher).toUtf8(), kReadable},
+  };
+  const QString script = target.NautilusScriptPath();
+
+  // Nothing of someone else's is replaced: any conflict stops registration
+  // before a file is written.
+  for (const TextFile& t : texts)
+    if (Exists(t.path) && !CarriesMark(t.path)) return Errno(EEXIST);
+  if (!script.isEmpty() && Exists(script) && !IsLinkTo(script, launcher)) return Errno(EEXIST);
+  QByteArray thunarBefore;
+  bool thunarExisted = false;
+  if (!target.thunarActionsFile.isEmpty()) {
+    QFile f(target.thunarActionsFile);
+    thunarExisted = Exists(target.thunarActionsFile);
+    if (thunarExisted) {
+      if (!f.open(QIODevice::ReadOnly)) return Errno(errno);
+      thunarBefore = f.readAll();
+    } else {
+      QFile seed(SystemThunarActions());
+      thunarBefore = seed.fileName().isEmpty() || !seed.open(QIODevice::ReadOnly) ? EmptyThunarActions() : seed.readAll();
+    }
+  }
+  QByteArray thunarAfter;
+  if (!target.thunarActionsFile.isEmpty() && !AddThunarAction(thunarBefore, launcher, &thunarAfter))
+    return ptvcom::E_FAIL;  // an actions file we cannot read as one is left alone
+
+  InstallManifest manifest;
+  const auto fail = [&](int err) {
+    // What was written so far is recorded, so removal can still find it.
+    const InstallManifest earlier = InstallManifest::Load(target.ManifestPath());
+    manifest.MergeEarlier(earlier);
+    if (QFileInfo(target.launcherFolder).isDir()) manifest.Save(target.ManifestPath());
+    return Errno(err);
+  };
+
+  for (const QString& folder : {target.launcherFolder, target.applicationsFolder, target.serviceMenuFolder,
+                                target.nemoActionsFolder, target.nautilusScriptsFolder})
+    if (!folder.isEmpty() && !MakeFolders(folder, &manifest.folders)) return fail(errno);
+
+  // The launcher: copied whole into place (the copy's mode is the source's).
+  if (!plat::CopyFile(launcherSource, launcher, false)) return fail(errno);
+  manifest.files << launcher;
+
+  for (const TextFile& t : texts) {
+    if (!WriteText(t.path, t.bytes, t.permissions)) return fail(errno);
+    manifest.files << t.path;
+  }
+
+  if (!script.isEmpty()) {
+    if (!Exists(script) && !QFile::link(launcher, script)) return fail(EIO);
+    manifest.links << script;
+  }
+
+  if (!target.thunarActionsFile.isEmpty()) {
+    const QString folder = QFileInfo(target.thunarActionsFile).absolutePath();
+    if (!MakeFolders(folder, &manifest.folders)) return fail(errno);
+    // Thunar's own file keeps its mode; a new one is the user's alone to read.
+    const QFileDevice::Permissions mode =
+        thunarExisted ? QFile::permissions(target.thunarActionsFile) : (QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!WriteText(target.thunarActionsFile, thunarAfter, mode)) return fail(errno);
+    manifest.thunarFile = target.thunarActionsFile;
+    manifest.thunarCreated = !thunarExisted;
+    manifest.thunarDigest = Digest(thunarAfter);
+  }
+
+  manifest.MergeEarlier(InstallManifest::Load(target.ManifestPath()));
+  if (!manifest.Save(target.ManifestPath())) return Errno(errno);
+  return ptvcom::S_OK;
+}
+
+HRESULT RemoveIntegration(const IntegrationTarget& target) {
+  InstallManifest manifest = InstallManifest::Load(target.ManifestPath());
+  const bool recorded = !manifest.IsEmpty();
+  if (!recorded) {
+    // No record (lost, or never registered): the files we would have
+    // written, each only when it is ours; no folder is removed.
+    manifest.files = QStringList{target.LauncherPath(), target.ProgramEntryPath(), target.ServiceMenuPath(),
+                                 target.NemoActionPath()};
+    if (!target.NautilusScriptPath().isEmpty()) manifest.links << target.NautilusScriptPath();
+    manifest.thunarFile = target.thunarActionsFile;
+  }
+
+  HRESULT first = ptvcom::S_OK;
+  const auto note = [&first](bool ok) {
+    if (!ok && ptvcom::Succeeded(first)) first = Errno(errno);
+  };
+
+  if (!manifest.thunarFile.isEmpty() && Exists(manifest.thunarFile)) {
+    QFile f(manifest.thunarFile);
+    if (!f.open(QIODevice::ReadOnly)) {
+      note(false);
+    } else {
+      const QByteArray now = f.readAll();
+      f.close();
+      if (manifest.thunarCreated && Digest(now) == manifest.thunarDigest) {
+        note(plat::DeleteFile(manifest.thunarFile));
+      } else if (HasThunarAction(now)) {
+        QByteArray without;
+        if (!RemoveThunarAction(now, &without)) {
+          errno = EINVAL;
+          note(false);
+        } else {
+          note(WriteText(manifest.thunarFile, without, QFile::permissions(manifest.thunarFile)));
+        }
+      }
+    }
+  }
+
+  const QString launcher = target.LauncherPath();
+  for (const QString& link : manifest.links)
+    if (IsLinkTo(link, launcher)) note(plat::DeleteFile(link));
+  for (const QString& file : manifest.files) {
+    if (!Exists(file)) continue;
+    // The launcher is ours by its place; a text file by its mark.
+    if (file == launcher ? QFileInfo(file).isFile() && !QFileInfo(file).isSymLink() : CarriesMark(file))
+      note(plat::DeleteFile(file));
+  }
+
+  if (Exists(target.ManifestPath())) note(plat::DeleteFile(target.ManifestPath()));
+  for (qsizetype i = manifest.folders.size() - 1; i >= 0; --i) {
+    const QString& folder = manifest.folders[i];
+    // Only when empty: the user may have put something of their own there.
+    if (QFileInfo(folder).isDir() && QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+      note(::rmdir(QFile::encodeName(folder).constData()) == 0);
+  }
+  return first;
+}
+
+}  // namespace ptvshell

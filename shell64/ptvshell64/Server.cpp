@@ -1,0 +1,58 @@
+#include "shell64/ptvshell64/Server.h"
+
+#include "platform/registry.h"
+#include "shell64/ptvshell64/DesktopIntegration.h"
+#include "shell64/ptvshell64/Identifiers.h"
+#include "shell64/ptvshell64/RegistryScripts.h"
+
+namespace ptvshell {
+namespace {
+
+using ptvcom::HRESULT;
+
+RegistrationScope Scope(const ServerTarget& t) {
+  return t.perUser ? RegistrationScope::CurrentUser : RegistrationScope::Machine;
+}
+
+IntegrationTarget Integration(const ServerTarget& t) {
+  return t.perUser ? IntegrationTarget::CurrentUser() : IntegrationTarget::System(t.prefix);
+}
+
+QString LauncherBeside(const QString& modulePath) {
+  return modulePath.left(modulePath.lastIndexOf(u'/') + 1) + QString::fromUtf16(kLauncherFileName);
+}
+
+}  // namespace
+
+HRESULT RegisterServer(const ServerTarget& target, const QString& modulePath) {
+  if (!modulePath.startsWith(u'/')) return ptvcom::E_UNEXPECTED;
+  const Replacements r = ScriptReplacements(modulePath);
+  HRESULT hr = RunScript(AppIdScript(), r, true, Scope(target));
+  if (ptvcom::Succeeded(hr)) hr = RunScript(ClassScript(), r, true, Scope(target));
+  if (ptvcom::Succeeded(hr)) hr = RunScript(TypeLibScript(), r, true, Scope(target));
+  if (ptvcom::Succeeded(hr)) hr = InstallIntegration(Integration(target), LauncherBeside(modulePath));
+  return hr;
+}
+
+HRESULT UnregisterServer(const ServerTarget& target, const QString& modulePath) {
+  const Replacements r = ScriptReplacements(modulePath);
+  HRESULT first = RemoveIntegration(Integration(target));
+  for (const RegistryScript* script : {&ClassScript(), &TypeLibScript()}) {
+    const HRESULT hr = RunScript(*script, r, false, Scope(target));
+    if (ptvcom::Succeeded(first)) first = hr;
+  }
+  if (ptvcom::Succeeded(first)) first = RunScript(AppIdScript(), r, false, Scope(target));
+  return first;
+}
+
+bool ParseInstallCommand(const QString& command, ServerTarget* target) {
+  if (command.isEmpty() || command.compare(QStringLiteral("user"), Qt::CaseInsensitive) == 0) {
+    *target = ServerTarget::CurrentUser();
+    return true;
+  }
+  if (!command.startsWith(u'/')) return false;
+  *target = ServerTarget::System(command);
+  return true;
+}
+
+}  // namespace ptvshell

@@ -1,14 +1,21 @@
 #include "ui/main/ImageList.h"
 
 #include "platform/files.h"
+#include "platform/folders.h"
 #include "support/TextStorage.h"
 #include "support/fileutils/wide_files.h"
 #include "support/fileutils/wide_paths.h"
 #include "core/common/UnicodeText.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
 
 #include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -20,6 +27,17 @@ bool IsSupportedImage(const QString& fileName) {
   const qsizetype dot = fileName.lastIndexOf(u'.');
   if (dot < 0 || fileName.indexOf(u'/', dot) >= 0) return false;
   return kSupportedImageExtensions.contains(fileName.mid(dot).toLower());
+}
+
+bool IsShellListFile(const QString& path) {
+  static const QRegularExpression name(QStringLiteral("^Images-[A-Za-z0-9]{6}\\.fl$"));
+  const QFileInfo info(path);
+  if (!name.match(info.fileName()).hasMatch()) return false;
+  const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+  if (folder.isEmpty() || folder != QFileInfo(plat::QelDataFolder()).canonicalFilePath()) return false;
+  struct stat st {};
+  return ::lstat(QFile::encodeName(info.absoluteFilePath()).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+         st.st_uid == ::getuid();
 }
 
 QStringList OpenDialogFilters(const TTextStorage& ts) {
@@ -93,17 +111,31 @@ void TImageList::ScanFolder(const QString& folder, const QString& pattern, bool 
         ScanFolder(dir + e.name + u'/', mask, recursive);
       continue;
     }
-    if (e.IsHidden() && !(ShowHidden && ShowSuperHidden)) continue;
-    if (!IsSupportedImage(e.name)) continue;
-    AddPicture(dir, e.name);
+    AddEntry(dir, e);
   }
+}
+
+void TImageList::AddEntry(const QString& folderWithSlash, const plat::FindData& e) {
+  if (e.IsHidden() && !(ShowHidden && ShowSuperHidden)) return;
+  if (!IsSupportedImage(e.name)) return;
+  AddPicture(folderWithSlash, e.name);
 }
 
 bool TImageList::AddPathArgument(const QString& text, bool recursive) {
   const QString t = WideExcludeTrailingPathDelimiter(text);
   if (t.isEmpty()) return false;
   const QString path = AbsolutePath(t, base_);
-  if (WideFileExists(path) || t.contains(u'*') || t.contains(u'?')) {
+  if (WideFileExists(path)) {
+    // The file itself: on Linux '*' and '?' are name characters, and as a
+    // pattern its name could match other files too.
+    plat::FindData fd;
+    if (plat::QueryFile(path, &fd)) {
+      fd.name = WideExtractFileName(path);
+      AddEntry(WideIncludeTrailingBackslash(WideExtractFilePath(path)), fd);
+    }
+    return true;
+  }
+  if (t.contains(u'*') || t.contains(u'?')) {
     ScanFolder(WideExtractFilePath(path), WideExtractFileName(path), false);
     return true;
   }
@@ -120,8 +152,17 @@ bool TImageList::LoadFileList(const QString& path) {
   if (!WideFileExists(file)) return false;
   QStringList lines;
   if (!ReadUnicodeLines(file, &lines)) return true;
+  // Written for this start alone; left behind, such files would pile up.
+  if (IsShellListFile(file)) plat::DeleteFile(file);
   for (const QString& line : lines) {
     if (line.isEmpty() || line.startsWith(u';')) continue;
+    if (line.startsWith(QStringLiteral("file:///"))) {
+      const QUrl url(line, QUrl::StrictMode);
+      if (url.isValid() && url.isLocalFile()) {
+        AddPathArgument(url.toLocalFile(), true);
+        continue;
+      }
+    }
     AddPathArgument(line, true);
   }
   return true;

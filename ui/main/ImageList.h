@@ -9,6 +9,7 @@
 // to folders, so a link that points back up the tree cannot make a scan loop
 // or list a picture twice.
 #include "core/common/file_names.h"
+#include "platform/files.h"
 
 #include <QSet>
 #include <QString>
@@ -24,6 +25,12 @@ extern const QStringList kSupportedImageExtensions;
 // True when the file name's extension (from the last '.', when no '/'
 // follows it) is one of kSupportedImageExtensions after lower-casing.
 bool IsSupportedImage(const QString& fileName);
+
+// Whether `path` is a list file that the file-manager integration wrote for
+// one pick: "Images-" + six letters or digits + ".fl", directly in the
+// per-user data folder, a regular file of this user. Such a file is read once
+// and then removed; no other list file is ever removed.
+bool IsShellListFile(const QString& path);
 
 // The open dialog's filters in Qt's form ("JPEG (*.jpg *.jpeg *.jpe *.jfif)"),
 // nine entries, the last one "All supported image files" with every mask.
@@ -62,8 +69,9 @@ class TImageList {
   // '.', and symbolic links). Folder entries are never listed as pictures.
   void ScanFolder(const QString& folder, const QString& pattern, bool recursive);
 
-  // Adds what one path names: a file or a wildcard pattern (its folder only,
-  // never sub-folders), or a folder (with sub-folders per `recursive`). True
+  // Adds what one path names: a file, or a wildcard pattern (its folder only,
+  // never sub-folders), or a folder (with sub-folders per `recursive`). A
+  // file that exists is that file, also when its name holds '*' or '?'. True
   // when the path named an existing file, a pattern or a folder, also when
   // nothing was added. Otherwise false, and the not-found handler is told
   // unless the text looks like an option ("-...") or is empty.
@@ -71,14 +79,20 @@ class TImageList {
 
   // Adds what a list file names, line by line (see UnicodeText.h for the
   // encodings and line breaks); empty lines and lines starting with ';' are
-  // passed over; folders are scanned with their sub-folders. False when no
-  // file `path` exists; a file that exists but cannot be read adds nothing.
+  // passed over; folders are scanned with their sub-folders. A line
+  // "file:///..." is a file URI, for a path that holds a line break. False
+  // when no file `path` exists; a file that exists but cannot be read adds
+  // nothing. A list of the file-manager integration (IsShellListFile) is
+  // removed once read.
   bool LoadFileList(const QString& path);
 
   void Clear();
 
  private:
   void AddPicture(const QString& folderWithSlash, const QString& name);
+  // Adds a non-folder entry of a scan or a named file, when it passes the
+  // hidden and extension tests.
+  void AddEntry(const QString& folderWithSlash, const plat::FindData& entry);
 
   QSet<QString> folderSet_;
   NotFoundHandler notFound_;

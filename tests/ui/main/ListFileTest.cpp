@@ -4,6 +4,9 @@
 #include "tests/ui/main/UiTestSupport.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 
 #include <sys/stat.h>
 
@@ -130,6 +133,66 @@ TEST_F(ListFile, MissingFileAnswersFalseFolderIsNoListFile) {
   EXPECT_FALSE(images_.LoadFileList(Path("missing.fl")));
   EXPECT_FALSE(images_.LoadFileList(Path("pics")));
   EXPECT_TRUE(images_.FileList.isEmpty());
+}
+
+// A Linux file name may hold a line break, which would split its line; such
+// a path is listed as a file URI and comes back whole.
+TEST_F(ListFile, FileUriLineNamesAPathWithALineBreak) {
+  const QString odd = Path("pics/two\nlines.jpg");
+  Touch(odd);
+  const QString body = QUrl::fromLocalFile(odd).toString(QUrl::FullyEncoded) + QChar(0x2028) + Path("pics/a.jpg") +
+                       QChar(0x2028) + "file:///not%20there.jpg" + QChar(0x2028);
+  WriteFile(Path("list.fl"), Encode(body, "utf16le"));
+  ASSERT_TRUE(images_.LoadFileList(Path("list.fl")));
+  EXPECT_EQ(images_.FileList, QStringList({odd, Path("pics/a.jpg")}));
+  EXPECT_EQ(notFound_, QStringList({"/not there.jpg"}));
+}
+
+// '*' and '?' are name characters on Linux: a listed file that exists is
+// that file, not a pattern that also takes its look-alikes.
+TEST_F(ListFile, ExistingFileWithWildcardsInItsNameIsThatFileAlone) {
+  Touch(Path("wild/what?.jpg"));
+  Touch(Path("wild/whatX.jpg"));
+  Touch(Path("wild/a*b.png"));
+  Touch(Path("wild/aXYb.PNG"));
+  WriteFile(Path("list.txt"), (Path("wild/what?.jpg") + "\n" + Path("wild/a*b.png") + "\n").toUtf8());
+  ASSERT_TRUE(images_.LoadFileList(Path("list.txt")));
+  EXPECT_EQ(images_.FileList, QStringList({Path("wild/what?.jpg"), Path("wild/a*b.png")}));
+  // A pattern that names no file is still a pattern.
+  images_.Clear();
+  EXPECT_TRUE(images_.AddPathArgument(Path("wild/what*.jpg"), false));
+  EXPECT_EQ(images_.FileList, QStringList({Path("wild/what?.jpg"), Path("wild/whatX.jpg")}));
+}
+
+// The list of one pick of the file-manager integration is removed once read;
+// any other list file, however it is named or wherever it lies, stays.
+TEST_F(ListFile, OnlyTheIntegrationsListIsRemovedOnceRead) {
+  const QString data = Path("data/Qel");
+  QDir().mkpath(data);
+  ASSERT_TRUE(QFile::link(data + "/Images-target.fl", data + "/Images-Link01.fl"));
+  struct Case {
+    QString path;
+    bool removed;
+  } const cases[] = {
+      {data + "/Images-aZ09xy.fl", true},
+      {data + "/Images.fl", false},                  // the fixed name of old
+      {data + "/Images-aZ09xy.txt", false},
+      {data + "/Images-aZ0.fl", false},
+      {data + "/sub/Images-aZ09xy.fl", false},       // not directly in the folder
+      {Path("elsewhere/Images-aZ09xy.fl"), false},   // a user's own list
+      {data + "/Images-Link01.fl", false},           // a link, not a file of ours
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    if (!QFileInfo(c.path).isSymLink()) WriteFile(c.path, Encode(Path("pics/a.jpg") + QChar(0x2028), "utf16le"));
+    else WriteFile(data + "/Images-target.fl", Encode(Path("pics/a.jpg") + QChar(0x2028), "utf16le"));
+    images_.Clear();
+    ASSERT_TRUE(images_.LoadFileList(c.path));
+    EXPECT_EQ(images_.FileList, QStringList({Path("pics/a.jpg")}));
+    EXPECT_EQ(QFileInfo::exists(c.path), !c.removed);
+    EXPECT_EQ(IsShellListFile(c.path), false);  // gone, or never one
+  }
+  EXPECT_TRUE(QFileInfo::exists(data + "/Images-target.fl"));
 }
 
 TEST_F(ListFile, FifoIsNotWaitedFor) {

@@ -3,16 +3,15 @@
 #include "support/SafeFormat.h"
 #include "support/TextStorage.h"
 #include "ui/main/MainTexts.h"
+#include "ui/main/TaskDialog.h"
 #include "ui/main/UiServices.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCommandLinkButton>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -154,52 +153,22 @@ int TfrmOverwrite::AskOwnForm(const QString& existingPath, const QStringList& te
 }
 
 int TfrmOverwrite::AskTaskDialog(const QString& existingPath, const QStringList& texts) {
-  QDialog dlg(parentWidget());
-  dlg.setObjectName(QStringLiteral("TaskDlg"));
+  TTaskDialog dlg(parentWidget());
   dlg.setWindowTitle(windowTitle());
-  dlg.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  auto* layout = new QVBoxLayout(&dlg);
-
-  auto* title = new QLabel(texts[0], &dlg);
-  title->setObjectName(QStringLiteral("title"));
-  title->setTextFormat(Qt::PlainText);
-  title->setWordWrap(true);
-  QFont f = title->font();
-  f.setPointSizeF(f.pointSizeF() * 1.25);
-  title->setFont(f);
-  QPalette p = title->palette();
-  p.setColor(QPalette::WindowText, QColor(0x00, 0x33, 0x99));
-  title->setPalette(p);
-  layout->addWidget(title);
-
-  auto* content = new QLabel(&dlg);
-  content->setObjectName(QStringLiteral("content"));
-  content->setTextFormat(Qt::PlainText);
-  content->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  content->setText(ElidedPath(content, existingPath, kMaxWidth - 40));
-  content->setToolTip(existingPath);
-  layout->addWidget(content);
-
+  dlg.SetInstruction(texts[0]);
+  dlg.SetContent(ElidedPath(dlg.ContentLabel(), existingPath, kMaxWidth - 40));
+  // An elided path must not wrap at its own ellipsis.
+  dlg.ContentLabel()->setWordWrap(false);
+  dlg.ContentLabel()->setToolTip(existingPath);
   const int results[] = {oaOverwrite, oaSkip, oaRename};
-  QCommandLinkButton* first = nullptr;
-  for (int i = 0; i < 3; ++i) {
-    auto* link = new QCommandLinkButton(texts[1 + i], texts[4 + i], &dlg);
-    link->setObjectName(QStringLiteral("link%1").arg(i + 1));
-    const int result = results[i];
-    connect(link, &QCommandLinkButton::clicked, &dlg, [&dlg, result] { dlg.done(result); });
-    layout->addWidget(link);
-    if (!first) first = link;
-  }
-  auto* verify = new QCheckBox(texts[7], &dlg);
-  verify->setObjectName(QStringLiteral("verification"));
-  layout->addWidget(verify);
-  first->setDefault(true);
-  first->setFocus();
+  for (int i = 0; i < 3; ++i) dlg.AddCommandLink(results[i], texts[1 + i], texts[4 + i]);
+  dlg.SetVerification(texts[7]);
+  dlg.SetDefaultResult(oaOverwrite);
 
   taskDlg_ = &dlg;
   const int r = dlg.exec();
   taskDlg_ = nullptr;
-  return CombineResult(r == QDialog::Rejected ? int(oaCancel) : r, verify->isChecked());
+  return CombineResult(r == kTaskCancelled ? int(oaCancel) : r, dlg.VerificationChecked());
 }
 
 void TfrmOverwrite::FitLabel(QLabel* label, const QString& text) {

@@ -1,9 +1,52 @@
 #include "ui/main/BalloonHint.h"
 
 #include <QGridLayout>
+#include <QScreen>
 #include <QLabel>
 #include <QStyle>
 #include <QToolButton>
+
+#include <algorithm>
+
+QString BalloonColumnsHtml(const QString& text) {
+  // Each line is a row: the text before its first TAB in the first column,
+  // the rest in the second; a line without TAB spans both. Blanks are kept
+  // as written, so an indented line stays indented.
+  QString lines = text;
+  lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  while (lines.startsWith(u'\n')) lines.remove(0, 1);
+  while (lines.endsWith(u'\n')) lines.chop(1);
+  QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\">");
+  const QString cell = QStringLiteral("<td style=\"white-space:pre; padding-right:12px\">");
+  for (const QString& line : lines.split(u'\n')) {
+    const qsizetype tab = line.indexOf(u'\t');
+    html += QStringLiteral("<tr>");
+    if (tab < 0) {
+      html += QStringLiteral("<td colspan=\"2\" style=\"white-space:pre\">") +
+              (line.isEmpty() ? QStringLiteral("&nbsp;") : line.toHtmlEscaped()) + QStringLiteral("</td>");
+    } else {
+      html += cell + line.left(tab).toHtmlEscaped() + QStringLiteral("</td>") + cell +
+              line.mid(tab + 1).replace(u'\t', u' ').toHtmlEscaped() + QStringLiteral("</td>");
+    }
+    html += QStringLiteral("</tr>");
+  }
+  return html + QStringLiteral("</table>");
+}
+
+QPoint BalloonPosition(const QWidget* anchor, const QSize& size) {
+  // Below the anchor, a little in from its left edge; moved up above the
+  // anchor or to the left when the screen ends first.
+  const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 4, anchor->height()));
+  QScreen* screen = anchor->screen();
+  if (!screen) return below;
+  const QRect room = screen->availableGeometry();
+  QPoint p = below;
+  if (p.y() + size.height() > room.bottom()) p.setY(anchor->mapToGlobal(QPoint(0, 0)).y() - size.height());
+  if (p.x() + size.width() > room.right()) p.setX(room.right() - size.width());
+  p.setX(std::max(p.x(), room.left()));
+  p.setY(std::max(p.y(), room.top()));
+  return p;
+}
 
 TBalloonHint::TBalloonHint(QWidget* parent)
     : QFrame(parent, Qt::ToolTip | Qt::FramelessWindowHint),
@@ -17,7 +60,6 @@ TBalloonHint::TBalloonHint(QWidget* parent)
   QFont bold = headerLabel_->font();
   bold.setBold(true);
   headerLabel_->setFont(bold);
-  textLabel_->setTextFormat(Qt::PlainText);
   close_->setAutoRaise(true);
   close_->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
   connect(close_, &QToolButton::clicked, this, &TBalloonHint::HideBalloon);
@@ -38,13 +80,12 @@ void TBalloonHint::ShowOn(QWidget* anchor, const QString& header, const QString&
   timeoutMs_ = timeoutMs;
   headerLabel_->setText(header);
   headerLabel_->setVisible(!header.isEmpty());
-  // The texts are built with CR LF and TAB breaks; a label wants plain LF.
-  QString shown = text;
-  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\t', QStringLiteral("    "));
-  textLabel_->setText(shown.trimmed());
+  const bool columns = text.contains(u'\t');
+  textLabel_->setTextFormat(columns ? Qt::RichText : Qt::PlainText);
+  textLabel_->setText(columns ? BalloonColumnsHtml(text) : QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).trimmed());
   close_->setVisible(closeButton);
   adjustSize();
-  if (anchor) move(anchor->mapToGlobal(QPoint(anchor->width() / 4, anchor->height())));
+  if (anchor) move(BalloonPosition(anchor, size()));
   shown_ = true;
   show();
   raise();

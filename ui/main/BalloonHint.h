@@ -4,6 +4,10 @@
 // display time, hides itself after that many milliseconds. Used for the
 // name-mask help, the resize-policy descriptions and the warning about
 // characters a file name cannot hold.
+//
+// A text with TAB characters is shown in two columns: what each line holds
+// before its first TAB in the first, the rest in the second (the mask help
+// lists each tag beside its meaning); CR LF and LF both break lines.
 #include <QFrame>
 #include <QPointer>
 #include <QString>
@@ -11,6 +15,12 @@
 
 class QLabel;
 class QToolButton;
+
+// The rich text that shows `text` in its two TAB columns.
+QString BalloonColumnsHtml(const QString& text);
+// Where a balloon of `size` goes beside `anchor`: below it, kept on the
+// anchor's screen.
+QPoint BalloonPosition(const QWidget* anchor, const QSize& size);
 
 class TBalloonHint : public QFrame {
   Q_OBJECT

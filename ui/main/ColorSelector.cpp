@@ -1,5 +1,7 @@
 #include "ui/main/ColorSelector.h"
 
+#include "ui/main/UiServices.h"
+
 #include <QPainter>
 #include <QPixmap>
 #include <QStyleOptionComboBox>
@@ -31,9 +33,17 @@ TColorSelector::TColorSelector(QWidget* parent) : QComboBox(parent) {
   ShowColor();
 }
 
+void TColorSelector::AddNoneItem(const QString& caption) {
+  if (hasNone_) return;
+  hasNone_ = true;
+  const QSignalBlocker block(this);
+  insertItem(0, caption);
+  ShowColor();
+}
+
 void TColorSelector::SetColor(TColor c) {
   const TColor before = color_;
-  color_ = c & 0xFFFFFF;
+  color_ = hasNone_ && c == kNoBackground ? kNoBackground : c & 0xFFFFFF;
   ShowColor();
   if (color_ != before) emit Changed();
 }
@@ -42,29 +52,59 @@ void TColorSelector::SetOtherCaption(const QString& caption) { setItemText(Other
 
 void TColorSelector::Pick(int index) {
   const TColor before = color_;
-  if (index >= 0 && index < int(kColorPalette.size())) color_ = kColorPalette[index];
+  if (index == NoneIndex()) {
+    color_ = kNoBackground;
+  } else {
+    const int p = index - PaletteOffset();
+    if (p >= 0 && p < int(kColorPalette.size())) color_ = kColorPalette[p];
+  }
   ShowColor();
   if (color_ != before) emit Changed();
   emit Select(index);
 }
 
+bool TColorSelector::ChooseOtherColor(TUiServices& ui, QWidget* form) {
+  if (form) {
+    form->raise();
+    form->activateWindow();
+  }
+  const QColor initial = color_ == kNoBackground ? QColor(Qt::white) : ColorFromTColor(color_);
+  const std::optional<QColor> c = ui.ChooseColor(this, initial);
+  if (!c) {
+    ShowColor();
+    return false;
+  }
+  SetColor(TColorFromColor(*c));
+  return true;
+}
+
 void TColorSelector::ShowColor() {
   int found = -1;
-  for (int i = 0; i < int(kColorPalette.size()); ++i)
-    if (kColorPalette[i] == color_) found = i;
+  if (color_ == kNoBackground) {
+    found = NoneIndex();
+  } else {
+    for (int i = 0; i < int(kColorPalette.size()); ++i)
+      if (kColorPalette[i] == color_) found = i + PaletteOffset();
+  }
   const QSignalBlocker block(this);
   setCurrentIndex(found);
   update();
 }
 
 void TColorSelector::paintEvent(QPaintEvent*) {
-  // The closed box shows the colour itself, also one outside the palette.
+  // The closed box shows the colour itself, also one outside the palette;
+  // no colour shows the no-colour item's caption.
   QStylePainter p(this);
   QStyleOptionComboBox opt;
   initStyleOption(&opt);
-  opt.currentText.clear();
   opt.currentIcon = QIcon();
+  const bool none = color_ == kNoBackground && hasNone_;
+  opt.currentText = none ? itemText(NoneIndex()) : QString();
   p.drawComplexControl(QStyle::CC_ComboBox, opt);
+  if (none) {
+    p.drawControl(QStyle::CE_ComboBoxLabel, opt);
+    return;
+  }
   const QRect r = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this)
                       .adjusted(2, 3, -2, -3);
   p.fillRect(r, ColorFromTColor(color_));

@@ -403,6 +403,7 @@ void TfrmMain::ConnectHandlers() {
   connect(cbFormat, qOverload<int>(&QComboBox::activated), this, &TfrmMain::cbFormatChange);
   connect(sedQuality, qOverload<int>(&QSpinBox::valueChanged), this, &TfrmMain::sedQualityChange);
   connect(cbFilenameMask, qOverload<int>(&QComboBox::activated), this, &TfrmMain::cbFilenameMaskChange);
+  connect(cbFilenameMask->lineEdit(), &QLineEdit::textEdited, this, &TfrmMain::cbFilenameMaskEdited);
   connect(cbFilenameMask->lineEdit(), &QLineEdit::textEdited, this, &TfrmMain::cbFilenameMaskChange);
   connect(btMaskHelp, &QToolButton::clicked, this, &TfrmMain::btMaskHelpClick);
   connect(ckWatermark, &QCheckBox::toggled, this, &TfrmMain::ckWatermarkClick);

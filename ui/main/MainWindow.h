@@ -246,6 +246,9 @@ class TfrmMain : public QWidget {
   void cbFilenameMaskKeyDown(int key);
   // True when the character was refused (and dropped).
   bool cbFilenameMaskKeyPress(QChar c);
+  // Text the user put into the field (typed, pasted, dropped): refused
+  // characters are removed with the beep and the balloon.
+  void cbFilenameMaskEdited(const QString& text);
   void btMaskHelpClick();
   void ckWatermarkClick();
   void btWatermarkClick();
@@ -364,6 +367,8 @@ class TfrmMain : public QWidget {
   QString ProfileBoxText() const;
   void SetSizeFieldsLocked(bool locked);
   QString BrowseEntryText() const;
+  // The beep and the balloon that refuse mask characters.
+  void RefuseMaskChars();
   void SetProfileButtons(bool enabled);
   void ShowNotFound(const QString& text);
   // A box owned by no window; `titled`: "QEL Pictavo", else the default.

@@ -1,5 +1,6 @@
 // The main window's control handlers: they keep the options consistent
 // while the user edits them.
+#include "core/common/name_mask.h"
 #include "core/common/registry_access.h"
 #include "support/Logger.h"
 #include "support/SafeFormat.h"
@@ -121,21 +122,35 @@ void TfrmMain::btMaskHelpClick() {
   else cbFilenameMaskEnter();
 }
 
-bool TfrmMain::IsRefusedMaskChar(QChar c) {
-  // '\' is allowed; on Linux it is an ordinary name character.
-  return QStringView(u"\"*/:;<>?|").contains(c);
-}
+bool TfrmMain::IsRefusedMaskChar(QChar c) { return ::IsRefusedMaskChar(c); }
 
 QString TfrmMain::RefusedMaskCharsText() const {
   return T(QStringLiteral("The filename may not contain any of the following characters:")) + u'\n' +
-         QString(15, u' ') + QStringLiteral("/ : ; * ? \" < > |");
+         QString(15, u' ') + RefusedMaskCharsList();
+}
+
+void TfrmMain::RefuseMaskChars() {
+  ui_->Beep();
+  balloon_->ShowOn(cbFilenameMask, QString(), RefusedMaskCharsText(), false, kRefusedCharBalloonMs);
 }
 
 bool TfrmMain::cbFilenameMaskKeyPress(QChar c) {
   if (!IsRefusedMaskChar(c)) return false;
-  ui_->Beep();
-  balloon_->ShowOn(cbFilenameMask, QString(), RefusedMaskCharsText(), false, kRefusedCharBalloonMs);
+  RefuseMaskChars();
   return true;
+}
+
+void TfrmMain::cbFilenameMaskEdited(const QString& text) {
+  // Typed characters are stopped at the key; pasted or dropped text reaches
+  // the field whole and loses its refused characters here, with the same
+  // beep and balloon.
+  if (IsAllowedMaskText(text)) return;
+  QLineEdit* edit = cbFilenameMask->lineEdit();
+  const int cursor = edit->cursorPosition();
+  const int before = int(text.left(cursor).size() - WithoutRefusedMaskChars(text.left(cursor)).size());
+  edit->setText(WithoutRefusedMaskChars(text));
+  edit->setCursorPosition(cursor - before);
+  RefuseMaskChars();
 }
 
 // ---- effects ---------------------------------------------------------------------
@@ -216,11 +231,7 @@ void TfrmMain::cbResizeModeCloseUp() {
 }
 
 void TfrmMain::clPadColorSelect(int index) {
-  if (index == clPadColor->OtherIndex()) {
-    const std::optional<QColor> c = ui_->ChooseColor(clPadColor, ColorFromTColor(clPadColor->Color()));
-    activateWindow();
-    if (c) clPadColor->SetColor(TColorFromColor(*c));
-  }
+  if (index == clPadColor->OtherIndex()) clPadColor->ChooseOtherColor(*ui_, this);
   SettingsChanged(true);
 }
 

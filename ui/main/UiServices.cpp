@@ -1,13 +1,15 @@
 #include "ui/main/UiServices.h"
 
+#include "core/common/registry_access.h"
+#include "support/widgets/BrowseFolder.h"
+#include "ui/main/TaskDialog.h"
+
 #include <QApplication>
-#include <QCheckBox>
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QUrl>
 
 bool IsWebLink(const QString& url) {
@@ -42,23 +44,19 @@ int TQtUiServices::ShowMessage(const TMessageBox& box) {
 }
 
 TTaskAnswer TQtUiServices::AskTask(const TTaskQuestion& q) {
-  QMessageBox mb(QMessageBox::Information, q.title, q.instruction, QMessageBox::NoButton, q.owner);
-  mb.setInformativeText(q.content);
-  QPushButton* accept = mb.addButton(q.acceptText, QMessageBox::AcceptRole);
-  QPushButton* reject = mb.addButton(q.rejectText, QMessageBox::RejectRole);
-  // Escape and the close box cancel instead of choosing an answer.
-  QPushButton* cancel = mb.addButton(QMessageBox::Cancel);
-  cancel->hide();
-  mb.setEscapeButton(cancel);
-  mb.setDefaultButton(accept);
-  auto* verify = new QCheckBox(q.verificationText, &mb);
-  mb.setCheckBox(verify);
-  mb.exec();
+  enum { kAccept = 1, kReject = 2 };
+  TTaskDialog dlg(q.owner);
+  dlg.setWindowTitle(q.title);
+  dlg.SetInstruction(q.instruction);
+  dlg.SetContent(q.content);
+  dlg.AddButton(kAccept, q.acceptText);
+  dlg.AddButton(kReject, q.rejectText);
+  dlg.SetVerification(q.verificationText);
+  dlg.SetDefaultResult(kAccept);
+  const int r = dlg.exec();
   TTaskAnswer a;
-  a.verificationChecked = verify->isChecked();
-  a.kind = mb.clickedButton() == accept   ? TTaskAnswer::Accepted
-           : mb.clickedButton() == reject ? TTaskAnswer::Rejected
-                                          : TTaskAnswer::Cancelled;
+  a.verificationChecked = dlg.VerificationChecked();
+  a.kind = r == kAccept ? TTaskAnswer::Accepted : r == kReject ? TTaskAnswer::Rejected : TTaskAnswer::Cancelled;
   return a;
 }
 
@@ -71,14 +69,18 @@ std::optional<QColor> TQtUiServices::ChooseColor(QWidget* owner, const QColor& i
 }
 
 std::optional<QString> TQtUiServices::BrowseForFolder(QWidget* owner, const QString& title, const QString& start) {
-  const QString dir = QFileDialog::getExistingDirectory(owner, title, start);
-  if (dir.isEmpty()) return std::nullopt;
-  return dir;
+  TBrowseFolder browser;
+  browser.Title = title;
+  browser.Flags = BF_NEWDIALOGSTYLE | BF_RETURNONLYFSDIRS | BF_STATUSTEXT;
+  browser.ShowHidden = ExplorerShowsHidden();
+  browser.SetPath(start);
+  if (!browser.Execute(owner)) return std::nullopt;
+  return browser.Path();
 }
 
 QStringList TQtUiServices::OpenFiles(const TOpenFilesRequest& r) {
   QFileDialog dlg(r.owner);
-  dlg.setFileMode(QFileDialog::ExistingFiles);
+  dlg.setFileMode(r.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   dlg.setAcceptMode(QFileDialog::AcceptOpen);
   dlg.setNameFilters(r.filters);
   if (r.selectedFilter >= 0 && r.selectedFilter < r.filters.size()) dlg.selectNameFilter(r.filters[r.selectedFilter]);

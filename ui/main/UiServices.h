@@ -55,6 +55,7 @@ struct TOpenFilesRequest {
   QString folder;          // initial folder; empty: the dialog's choice
   QStringList filters;     // Qt form: "Name (*.a *.b)"
   int selectedFilter = 0;  // index into filters
+  bool multiSelect = true;  // false: one file only
 };
 
 class TUiServices {
@@ -85,7 +86,8 @@ class TUiServices {
   virtual void Flash(QWidget* window) = 0;
 };
 
-// The real thing: QMessageBox, QFileDialog, QColorDialog, QDesktopServices.
+// The real thing: QMessageBox, the task dialog, QFileDialog, QColorDialog,
+// the folder browser, QDesktopServices.
 class TQtUiServices : public TUiServices {
  public:
   int ShowMessage(const TMessageBox& box) override;

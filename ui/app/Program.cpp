@@ -10,6 +10,7 @@
 #include "ui/batch/BatchRunner.h"
 #include "ui/batch/OverwriteDialog.h"
 #include "ui/batch/ProgressWindow.h"
+#include "ui/dialogs/Dialogs.h"
 #include "ui/main/MainWindow.h"
 #include "ui/update/UpdateCheck.h"
 
@@ -57,6 +58,7 @@ TProgram::~TProgram() {
   if (main_) main_->SetLog(nullptr);
   overwrite_.reset();
   progress_.reset();  // writes the session log
+  dialogs_.reset();
   main_.reset();
   ipp::UnloadPerfectlyClear();
   ipp::UnloadResizeEngine();
@@ -93,6 +95,9 @@ void TProgram::Start() {
   main_->SetLog(&progress_->Log);
   overwrite_ = std::make_unique<TfrmOverwrite>();
   overwrite_->SetUiServices(ui_);
+  // The version list shows the folder the program's libraries come from.
+  dialogs_ = std::make_unique<TDialogs>(*main_, options_.LibraryFolder);
+  main_->SetProfileEditingEnabled(true);
   batch_ = std::make_unique<TBatchRunner>(*main_, *progress_, *overwrite_);
   update_ = std::make_unique<TUpdateCheck>(*ui_, main_->Ts(), main_->TsLinks());
   if (options_.Headless) {
@@ -165,6 +170,7 @@ void TProgram::FirstActivation() {
 
   main_->SetInitialised(true);
   main_->RefreshComposedTexts();
+  dialogs_->RefreshComposedTexts();
   progress_->SetColumnTexts(main_->T(QStringLiteral("Time")), main_->T(QStringLiteral("Description")));
   if (main_->CmdLine().HasOption(QStringLiteral("co"))) {
     // The release files; the program ends without building an image list.

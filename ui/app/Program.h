@@ -5,7 +5,8 @@
 // resampling library libqelptv.so is bound from the program's folder (a
 // library that lacks one of its exports stops the program at once) and the
 // JPEG library binding is made. Start creates the windows (main window,
-// progress window, overwrite dialog), shows the main window and lets the
+// progress window, overwrite dialog, the watermark, font, settings, version
+// and border dialogs), shows the main window and lets the
 // first activation run once the event loop turns:
 //
 //   1. no resampling library: "ERROR: Loading of libqelptv.so failed.
@@ -47,6 +48,7 @@
 
 class QEventLoop;
 class TBatchRunner;
+class TDialogs;
 class TfrmMain;
 class TfrmOverwrite;
 class TfrmProgress;
@@ -81,6 +83,7 @@ class TProgram : public QObject {
   TfrmMain* Main() const { return main_.get(); }
   TfrmProgress* Progress() const { return progress_.get(); }
   TfrmOverwrite* Overwrite() const { return overwrite_.get(); }
+  TDialogs* Dialogs() const { return dialogs_.get(); }
   TBatchRunner* Batch() const { return batch_.get(); }
   TUpdateCheck* UpdateCheck() const { return update_.get(); }
   TUiServices& Ui() const { return *ui_; }
@@ -104,6 +107,7 @@ class TProgram : public QObject {
   std::unique_ptr<TfrmMain> main_;
   std::unique_ptr<TfrmProgress> progress_;
   std::unique_ptr<TfrmOverwrite> overwrite_;
+  std::unique_ptr<TDialogs> dialogs_;
   std::unique_ptr<TBatchRunner> batch_;
   std::unique_ptr<TUpdateCheck> update_;
   std::unique_ptr<QEventLoop> loop_;

@@ -8,6 +8,7 @@
 #include "support/TextStorage.h"
 #include "support/fileutils/system_utils.h"
 #include "ui/main/BalloonHint.h"
+#include "ui/main/Banner.h"
 #include "ui/main/ColorSelector.h"
 #include "ui/main/MainTexts.h"
 
@@ -106,15 +107,37 @@ QString TfrmMain::T(const QString& text) const {
 void TfrmMain::BuildControls() {
   QStyle* st = style();
 
+  // The banner: its picture on top, the tiled background below; a click
+  // on any of the three opens the maker's web site.
   pnlBanner = new QLabel(this);
   pnlBanner->setObjectName(QStringLiteral("pnlBanner"));
-  pnlBanner->setFixedWidth(99);
+  pnlBanner->setFixedWidth(kBannerWidth);
   pnlBanner->setCursor(Qt::PointingHandCursor);
-  pnlBanner->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  pnlBanner->setText(QStringLiteral("\nQEL\nPictavo"));
-  pnlBanner->setStyleSheet(QStringLiteral(
-      "QLabel { color: white; font-weight: bold; font-size: 14px;"
-      " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1d4f7a, stop:1 #0c2239); }"));
+  const qreal ratio = devicePixelRatioF();
+  imBanner = new QLabel(pnlBanner);
+  imBanner->setPixmap(BannerPicture(ratio));
+  imBanner->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  // Folded option pages make the window shorter than the picture: it is
+  // cut, and never holds the window open.
+  imBanner->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+  imBanner->setMaximumHeight(kBannerHeight);
+  imBanner->setCursor(Qt::PointingHandCursor);
+  imBannerBg = new QLabel(pnlBanner);
+  imBannerBg->setAutoFillBackground(true);
+  {
+    QPalette p = imBannerBg->palette();
+    p.setBrush(QPalette::Window, QBrush(BannerTile(ratio)));
+    imBannerBg->setPalette(p);
+  }
+  imBannerBg->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+  imBannerBg->setCursor(Qt::PointingHandCursor);
+  {
+    auto* v = new QVBoxLayout(pnlBanner);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(imBanner, kBannerHeight);
+    v->addWidget(imBannerBg, 1);
+  }
 
   // ---- options ----
   gbOptions = new QGroupBox(this);
@@ -384,6 +407,7 @@ void TfrmMain::BuildControls() {
       {lbDestination, "lbDestination"}, {cbFolder, "cbFolder"}, {btBrowse, "btBrowse"}, {btOk, "btOk"},
       {puOkBtn, "puOkBtn"}, {mnuExportBatch, "mnuExportBatch"}, {btCancel, "btCancel"},
       {btSettings, "btSettings"}, {ckDefaultSettings, "ckDefaultSettings"}, {&Timer1, "Timer1"},
+      {imBanner, "imBanner"}, {imBannerBg, "imBannerBg"},
       {balloon_, "JvBalloonHint1"}};
   for (const auto& [object, name] : names) object->setObjectName(QString::fromLatin1(name));
 
@@ -440,7 +464,8 @@ void TfrmMain::ConnectHandlers() {
   for (QObject* o : {static_cast<QObject*>(edWidth), static_cast<QObject*>(edHeight),
                      static_cast<QObject*>(cbFilenameMask->lineEdit()), static_cast<QObject*>(cbFolder->lineEdit()),
                      static_cast<QObject*>(lbMore), static_cast<QObject*>(imArrows),
-                     static_cast<QObject*>(pnlBanner)})
+                     static_cast<QObject*>(pnlBanner), static_cast<QObject*>(imBanner),
+                     static_cast<QObject*>(imBannerBg)})
     o->installEventFilter(this);
 }
 
@@ -467,7 +492,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
       lbMoreClick();
       return true;
     }
-    if (watched == pnlBanner) {
+    if (watched == pnlBanner || watched == imBanner || watched == imBannerBg) {
       pnlBannerClick();
       return true;
     }

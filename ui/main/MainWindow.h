@@ -286,6 +286,8 @@ class TfrmMain : public QWidget {
 
   // ---- controls ------------------------------------------------------------------------
   QLabel* pnlBanner;
+  QLabel* imBanner;
+  QLabel* imBannerBg;
   QGroupBox* gbOptions;
   QLabel* lbProfile;
   QComboBox* cbProfile;

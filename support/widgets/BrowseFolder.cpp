@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -169,6 +171,13 @@ TfrmBrowseFolder::TfrmBrowseFolder(TBrowseFolder& owner, QWidget* parent)
   tvFolders->setMinimumSize(320, 300);
   connect(tvFolders->selectionModel(), &QItemSelectionModel::currentChanged, this,
           &TfrmBrowseFolder::CurrentChanged);
+  // Folders are read and sorted in the background: until the user works
+  // with the tree, the selection is brought into view again as the rows
+  // around it settle.
+  connect(model_, &QFileSystemModel::directoryLoaded, this, &TfrmBrowseFolder::KeepSelectionInView);
+  connect(model_, &QAbstractItemModel::layoutChanged, this, &TfrmBrowseFolder::KeepSelectionInView);
+  tvFolders->viewport()->installEventFilter(this);
+  tvFolders->verticalScrollBar()->installEventFilter(this);
   // Only the user renames (a new folder, or F2 on the selection), and the
   // renamed folder stays the selected one under its new name.
   connect(model_, &QFileSystemModel::fileRenamed, this,
@@ -279,6 +288,36 @@ QString TfrmBrowseFolder::NewFolder() {
     SelectPath(path);
   }
   return path;
+}
+
+void TfrmBrowseFolder::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // Laid out only now: the preselection can be scrolled into view.
+  KeepSelectionInView();
+}
+
+void TfrmBrowseFolder::KeepSelectionInView() {
+  if (userScrolled_) return;
+  QTimer::singleShot(0, this, [this] {
+    if (userScrolled_ || !tvFolders->currentIndex().isValid()) return;
+    // The view lays out new rows later; scrolling before would use the
+    // old layout.
+    tvFolders->doItemsLayout();
+    tvFolders->scrollTo(tvFolders->currentIndex(), QAbstractItemView::PositionAtCenter);
+  });
+}
+
+bool TfrmBrowseFolder::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+      userScrolled_ = true;
+      break;
+    default:
+      break;
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void TfrmBrowseFolder::accept() {

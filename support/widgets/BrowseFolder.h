@@ -148,12 +148,16 @@ class TfrmBrowseFolder : public QDialog {
 
  protected:
   void accept() override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CurrentChanged();
+  void KeepSelectionInView();
   QModelIndex IndexOf(const QString& path) const;
 
   TBrowseFolder& owner_;
   QFileSystemModel* model_;
   QString chosen_;
+  bool userScrolled_ = false;
 };

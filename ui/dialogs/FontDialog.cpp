@@ -55,6 +55,8 @@ TfrmFont::TfrmFont(QWidget* parent)
   cbSize->setEditable(true);
   cbSize->setInsertPolicy(QComboBox::NoInsert);
   cbSize->setCompleter(nullptr);
+  cbSize->setMinimumContentsLength(3);
+  cbSize->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   for (int s : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72}) cbSize->addItem(QString::number(s));
   cbSize->setEditText(QStringLiteral("12"));
   // Pasted text is held to digits too; typed keys never get this far.

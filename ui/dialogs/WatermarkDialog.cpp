@@ -115,7 +115,8 @@ TfrmWatermark::TfrmWatermark(QWidget* parent)
   }
   memText = new QPlainTextEdit(tsText);
   memText->setTabChangesFocus(true);
-  memText->setMinimumHeight(60);
+  // Room for a few lines; the image page beside it stays compact.
+  memText->setFixedHeight(memText->fontMetrics().lineSpacing() * 4 + 2 * memText->frameWidth() + 8);
   ckReduceFont = new QCheckBox(QStringLiteral("Reduce font size to fit"), tsText);
   btFont = new QToolButton(tsText);
   btFont->setText(QStringLiteral("Font"));

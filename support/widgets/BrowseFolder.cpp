@@ -68,8 +68,14 @@ bool TBrowseFolder::Execute(QWidget* owner) {
     }
     dlg.lbStatus->setText(status);
     if (!caption_.isEmpty()) dlg.setWindowTitle(caption_);
-    if (!path_.isEmpty()) dlg.SelectPath(path_);
-    else dlg.CurrentChanged();
+    if (!path_.isEmpty()) {
+      dlg.SelectPath(path_);
+    } else {
+      dlg.CurrentChanged();
+      // A tree taking the focus selects its first folder; with nothing
+      // preselected nothing is selected until the user picks a folder.
+      dlg.btCancel->setFocus();
+    }
     initialised_ = true;
     if (dlg.exec() == QDialog::Accepted && !dlg.Chosen().isEmpty()) {
       path_ = dlg.Chosen();
@@ -81,8 +87,8 @@ bool TBrowseFolder::Execute(QWidget* owner) {
   return result;
 }
 
-void TBrowseFolder::SelectionChanged(const QString& path) {
-  if (initialised_ && !path.isEmpty()) path_ = path;
+void TBrowseFolder::SelectionChanged(const QString& path, bool chosen) {
+  if (initialised_ && chosen && !path.isEmpty()) path_ = path;
   bool enable = !path.isEmpty();
   if (OnEnableOk) {
     try {
@@ -244,11 +250,14 @@ bool TfrmBrowseFolder::SelectPath(const QString& path) {
   const QString wanted = CleanFolder(path);
   const QModelIndex index = IndexOf(wanted);
   if (!index.isValid()) return false;
-  tvFolders->setCurrentIndex(index);
-  tvFolders->scrollTo(index);
   // Selecting the current item again raises no change; the hooks still
   // hear of it.
-  if (tvFolders->currentIndex() == index) CurrentChanged();
+  const bool same = tvFolders->currentIndex() == index;
+  selecting_ = true;
+  tvFolders->setCurrentIndex(index);
+  if (same) CurrentChanged();
+  selecting_ = false;
+  tvFolders->scrollTo(index);
   return model_->filePath(index) == wanted;
 }
 
@@ -262,12 +271,16 @@ void TfrmBrowseFolder::CurrentChanged() {
   const bool isDir = !path.isEmpty() && QFileInfo(path).isDir();
   if (owner_.Flags & BF_EDITBOX) edFolder->setText(path);
   btNewFolder->setEnabled(isDir);
-  owner_.SelectionChanged(isDir || (owner_.Flags & BF_BROWSEINCLUDEFILES) ? path : QString());
+  // A view selects its first row by itself when it takes the focus with
+  // nothing selected; only a selection made by the user or through the
+  // component becomes Path.
+  owner_.SelectionChanged(isDir || (owner_.Flags & BF_BROWSEINCLUDEFILES) ? path : QString(),
+                          selecting_ || userActed_);
 }
 
 QString TfrmBrowseFolder::NewFolder() {
   const QString parent = SelectedPath();
-  if (parent.isEmpty() || !QFileInfo(parent).isDir()) return {};
+  if (parent.isEmpty()) return {};
   const QString base = QStringLiteral("New folder");
   QString name = base;
   for (int n = 2; QFileInfo::exists(QDir(parent).filePath(name)); ++n) name = QStringLiteral("%1 (%2)").arg(base).arg(n);
@@ -280,7 +293,9 @@ QString TfrmBrowseFolder::NewFolder() {
   }
   const QModelIndex index = IndexOf(path);
   if (index.isValid() && model_->filePath(index) == path) {
+    selecting_ = true;
     tvFolders->setCurrentIndex(index);
+    selecting_ = false;
     tvFolders->scrollTo(index);
     tvFolders->edit(index);
   } else {
@@ -297,9 +312,9 @@ void TfrmBrowseFolder::showEvent(QShowEvent* event) {
 }
 
 void TfrmBrowseFolder::KeepSelectionInView() {
-  if (userScrolled_) return;
+  if (userActed_) return;
   QTimer::singleShot(0, this, [this] {
-    if (userScrolled_ || !tvFolders->currentIndex().isValid()) return;
+    if (userActed_ || !tvFolders->currentIndex().isValid()) return;
     // The view lays out new rows later; scrolling before would use the
     // old layout.
     tvFolders->doItemsLayout();
@@ -312,7 +327,7 @@ bool TfrmBrowseFolder::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::Wheel:
     case QEvent::KeyPress:
-      userScrolled_ = true;
+      userActed_ = true;
       break;
     default:
       break;

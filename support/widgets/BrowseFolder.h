@@ -107,7 +107,8 @@ class TBrowseFolder : public QObject {
 
  private:
   friend class TfrmBrowseFolder;
-  void SelectionChanged(const QString& path);
+  // `chosen`: the user (or the owner through SetPath) made the selection.
+  void SelectionChanged(const QString& path, bool chosen);
   // False: the dialog stays open.
   bool Validate(const QString& typed, QString* chosen);
 
@@ -159,5 +160,6 @@ class TfrmBrowseFolder : public QDialog {
   TBrowseFolder& owner_;
   QFileSystemModel* model_;
   QString chosen_;
-  bool userScrolled_ = false;
+  bool userActed_ = false;   // the user has clicked, scrolled or typed in the tree
+  bool selecting_ = false;   // a selection made through the component
 };

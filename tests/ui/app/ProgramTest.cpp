@@ -1,12 +1,18 @@
 // The program from its start to its end: in-process through TProgram, and
 // once as the real executable.
 #include "tests/ui/batch/BatchFixture.h"
+#include "tests/ui/dialogs/DialogTestSupport.h"
 
 #include "ImageLoader/loaders/IJL2.h"
 #include "ipp/resize/ipp_resize.h"
 #include "platform/registry.h"
 #include "ui/app/Program.h"
 #include "ui/batch/BatchRunner.h"
+#include "ui/dialogs/BorderDialog.h"
+#include "ui/dialogs/Dialogs.h"
+#include "ui/dialogs/FileVersionsDialog.h"
+#include "ui/dialogs/SettingsDialog.h"
+#include "ui/main/ColorSelector.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -163,6 +169,54 @@ TEST_F(Program, StartUpEnds) {
     program_.reset();
   }
   EXPECT_EQ(ui_.openRequests.size(), 1u);
+}
+
+// Every button of the main window opens what it stands for; the settings
+// dialog's "Version Info..." lists the program's libraries with the
+// versions their records carry.
+TEST_F(Program, TheDialogsArePluggedIn) {
+  WritePicture(Path("pics/a.jpg"), 40, 30);
+  QStringList versions;
+  bool checked = false;
+  QTimer::singleShot(50, [&] {
+    TfrmMain* w = program_->Main();
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(program_->Dialogs(), nullptr);
+    EXPECT_TRUE(w->btSettings->isEnabled());
+    EXPECT_TRUE(w->ProfileEditingEnabled());
+    w->ckWatermark->setChecked(true);
+    w->ckAddBorder->setChecked(true);
+    EXPECT_TRUE(w->btWatermark->isEnabled());
+    EXPECT_TRUE(w->btBorder->isEnabled());
+    TfrmMain::SetComboText(w->cbProfile, "Mine");
+    w->cbProfileChange();
+    EXPECT_TRUE(w->btSaveProfile->isEnabled());
+    // The colour selectors' last item after the first activation.
+    EXPECT_EQ(program_->Dialogs()->Border()->clColor->itemText(program_->Dialogs()->Border()->clColor->OtherIndex()),
+              "Other...");
+
+    WhenDialogShows([&](QDialog* settings) {
+      EXPECT_EQ(settings, program_->Dialogs()->Settings());
+      WhenDialogShows(
+          [&](QDialog* list) {
+            for (const TFileVersionRow& r : program_->Dialogs()->FileVersions()->Rows())
+              versions << r.File + "=" + r.Version;
+            list->accept();
+          },
+          settings);
+      program_->Dialogs()->Settings()->btFileVersions->click();
+      program_->Dialogs()->Settings()->btCancel->click();
+    });
+    w->btSettings->click();
+    checked = true;
+    w->close();
+  });
+  EXPECT_EQ(Run({Path("pics")}), 0);
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(versions.contains("libqelptv.so=" PTV_PROJECT_VERSION)) << versions.join(", ").toStdString();
+  // The program file itself heads the list.
+  ASSERT_FALSE(versions.isEmpty());
+  EXPECT_TRUE(versions[0].startsWith("ui_app_test="));
 }
 
 TEST_F(Program, WithoutTheResamplingLibrary) {

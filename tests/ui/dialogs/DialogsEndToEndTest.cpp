@@ -250,4 +250,56 @@ TEST_F(DialogsEndToEnd, FolderCompletionOffersTheDestination) {
   EXPECT_EQ(PictureSize(Path("completed/p0.png")), QSize(200, 150));
 }
 
+// Cancelling any dialog leaves the window's settings as they were.
+TEST_F(DialogsEndToEnd, CancelledDialogsChangeNothing) {
+  TfrmMain& w = ReadyWithDialogs(Pictures(1));
+  w.ckWatermark->setChecked(true);
+  w.ckAddBorder->setChecked(true);
+  w.WatermarkInfo().Mode = wmText;
+  w.WatermarkInfo().Text = "Kept";
+  w.BorderInfo().SetValues(1, 2, 3, 4, 0x112233);
+  const TWatermarkInfo wm = w.WatermarkInfo();
+  const TBorderInfo border = w.BorderInfo();
+  ui_.color = QColor(9, 9, 9);
+  ui_.files = {Path("pics/p0.png")};
+
+  WhenDialogShows([&](QDialog*) {
+    TfrmWatermark& d = *dialogs_->Watermark();
+    d.rbImage->click();
+    d.btBrowse->click();
+    WhenDialogShows(
+        [&](QDialog*) {
+          dialogs_->Font()->CxBold->setChecked(true);
+          dialogs_->Font()->clFontColor->Pick(dialogs_->Font()->clFontColor->OtherIndex());
+          dialogs_->Font()->btOK->click();
+        },
+        &d);
+    d.btFont->click();
+    d.btCancel->click();
+  });
+  w.btWatermark->click();
+  WhenDialogShows([&](QDialog*) {
+    dialogs_->Border()->edTop->setValue(50);
+    dialogs_->Border()->clColor->Pick(0);
+    dialogs_->Border()->btCancel->click();
+  });
+  w.btBorder->click();
+  WhenDialogShows([&](QDialog*) {
+    dialogs_->Settings()->ckAutoClose->setChecked(true);
+    dialogs_->Settings()->btCancel->click();
+  });
+  w.btSettings->click();
+
+  const TWatermarkInfo& now = w.WatermarkInfo();
+  EXPECT_EQ(now.Mode, wm.Mode);
+  EXPECT_EQ(now.FileName, wm.FileName);
+  EXPECT_EQ(now.Text, wm.Text);
+  EXPECT_EQ(now.Font, wm.Font);
+  EXPECT_EQ(now.FontColor, wm.FontColor);
+  EXPECT_EQ(w.BorderInfo().Top, border.Top);
+  EXPECT_EQ(w.BorderInfo().Color, border.Color);
+  EXPECT_EQ(RegReadInteger(kSettingsKey, "AutoClose", -1), -1);
+  EXPECT_FALSE(w.SettingsModified());
+}
+
 }  // namespace

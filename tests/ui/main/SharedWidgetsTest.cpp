@@ -14,6 +14,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMimeData>
+#include <QMouseEvent>
+
+#include "ui/main/MainTexts.h"
 
 namespace {
 
@@ -204,6 +207,22 @@ TEST_F(SharedWidgets, PastedMaskTextLosesItsRefusedCharacters) {
   // line are checked where they are read).
   TfrmMain::SetComboText(w.cbFilenameMask, "a:b");
   EXPECT_EQ(w.cbFilenameMask->currentText(), "a:b");
+}
+
+TEST_F(SharedWidgets, TheBannerOpensTheWebSite) {
+  TfrmMain& w = Start();
+  w.show();
+  for (QWidget* area : {static_cast<QWidget*>(w.pnlBanner), static_cast<QWidget*>(w.imBanner),
+                        static_cast<QWidget*>(w.imBannerBg)}) {
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), area->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(area, &release);
+  }
+  EXPECT_EQ(ui_.urls, QStringList({kHomePageLink, kHomePageLink, kHomePageLink}));
+  EXPECT_EQ(w.imBanner->objectName(), "imBanner");
+  // The picture never holds the window taller than its options.
+  w.CollapseOptions();
+  EXPECT_LT(w.minimumSizeHint().height(), 390);
 }
 
 }  // namespace

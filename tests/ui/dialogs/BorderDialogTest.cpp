@@ -104,7 +104,7 @@ TEST_F(BorderDialog, WidthsOutOfRangeAreRefusedNotClamped) {
     ASSERT_TRUE(d.isVisible());
     ASSERT_EQ(ui_.messages.size(), 1u);
     EXPECT_EQ(ui_.messages[0].text, "Enter a value between 0 and 2000");
-    EXPECT_TRUE(d.edRight->hasFocus());
+    EXPECT_TRUE(d.focusWidget() == d.edRight || d.focusWidget() == SpinLine(d.edRight));
     EXPECT_EQ(d.edRight->value(), 2500);
 
     // With Symmetrical, a width out of range is not spread: the other

@@ -17,6 +17,9 @@ inline void WhenDialogShows(std::function<void(QDialog*)> act, QWidget* except =
     if (!dlg || !dlg->isVisible() || dlg == except) return;
     timer->stop();
     timer->deleteLater();
+    // Focus changes count only in the active window; a busy machine may not
+    // have activated the dialog yet.
+    QApplication::setActiveWindow(dlg);
     act(dlg);
   });
   timer->start();

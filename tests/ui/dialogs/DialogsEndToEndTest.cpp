@@ -234,6 +234,8 @@ TEST_F(DialogsEndToEnd, FolderCompletionOffersTheDestination) {
   Touch(Path("completed.txt"));
   TfrmMain& w = ReadyWithDialogs(Pictures(1));
   QLineEdit* edit = w.cbFolder->lineEdit();
+  // The list drops down for the field that has the focus.
+  QApplication::setActiveWindow(&w);
   edit->setFocus();
   edit->setText(Path("co"));
   TypeText(edit, "m");

@@ -52,6 +52,7 @@ TEST_F(FolderCompletion, OffersFoldersOnly) {
 
   // As the user types, the list drops down with the folders.
   box.show();
+  QApplication::setActiveWindow(&box);
   box.lineEdit()->setFocus();
   box.lineEdit()->setText(Path("pick/"));
   TypeText(box.lineEdit(), "a");

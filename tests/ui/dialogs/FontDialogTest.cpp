@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFontComboBox>
 #include <QFontDatabase>
 #include <QLabel>
@@ -39,8 +40,8 @@ class FontDialog : public UiTest {
   }
   // Leaves the size box as a user would, by moving the focus on.
   void LeaveSizeBox(TfrmFont& d) {
-    d.cbSize->setFocus();
-    d.CxBold->setFocus();
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(d.cbSize, &out);
   }
 
   TFakeUi ui_;

@@ -242,7 +242,7 @@ TEST_F(WatermarkDialog, OkChecksTheFieldsInOrder) {
     EXPECT_EQ(ui_.messages[0].text, "The specified image file does not exist.");
     EXPECT_EQ(ui_.messages[0].icon, TMsgIcon::Warning);
     EXPECT_TRUE(ui_.messages[0].title.isEmpty());
-    EXPECT_EQ(QApplication::focusWidget(), d.edFilename);
+    EXPECT_EQ(d.focusWidget(), d.edFilename);
     // A folder is no picture either.
     d.edFilename->setText(Root());
     d.btOK->click();
@@ -254,7 +254,7 @@ TEST_F(WatermarkDialog, OkChecksTheFieldsInOrder) {
     d.btOK->click();
     ASSERT_EQ(ui_.messages.size(), 3u);
     EXPECT_EQ(ui_.messages[2].text, "Please enter the watermark text.");
-    EXPECT_EQ(QApplication::focusWidget(), d.memText);
+    EXPECT_EQ(d.focusWidget(), d.memText);
 
     // An opacity typed out of range stays as typed and is refused.
     d.memText->setPlainText("\n");

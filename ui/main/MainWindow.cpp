@@ -11,6 +11,7 @@
 #include "ui/main/Banner.h"
 #include "ui/main/ColorSelector.h"
 #include "ui/main/MainTexts.h"
+#include "ui/main/SpinEdit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -193,8 +194,10 @@ void TfrmMain::BuildControls() {
   cbFormat->addItems(OptionItems(opFormat));
   cbFormat->setToolTip(QStringLiteral("Output graphics format"));
   lbQuality = new QLabel(QStringLiteral("Quality:"), tsGeneral);
-  sedQuality = new QSpinBox(tsGeneral);
-  sedQuality->setRange(OptionInfo(opQuality).Min, OptionInfo(opQuality).Max);
+  sedQuality = new TSpinEdit(tsGeneral);
+  // A value typed out of range stays as typed: the check at OK refuses it
+  // with its message instead of the field changing it unseen.
+  sedQuality->SetLimits(OptionInfo(opQuality).Min, OptionInfo(opQuality).Max, 3);
   sedQuality->setValue(OptionInfo(opQuality).Default);
   sedQuality->setSuffix(QStringLiteral("%"));
   sedQuality->setFixedWidth(64);

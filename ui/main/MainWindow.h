@@ -31,6 +31,7 @@
 #include "ui/main/CmdLine.h"
 #include "ui/main/ImageList.h"
 #include "core/settings/Profiles.h"
+#include "ui/main/SpinEdit.h"
 #include "ui/main/UiServices.h"
 
 #include <QString>
@@ -309,7 +310,7 @@ class TfrmMain : public QWidget {
   QLabel* lbFormat;
   QComboBox* cbFormat;
   QLabel* lbQuality;
-  QSpinBox* sedQuality;
+  TSpinEdit* sedQuality;
   QCheckBox* ckKeepAspectRatio;
   QCheckBox* ckAdjustPortrait;
   QLabel* lbFilename;

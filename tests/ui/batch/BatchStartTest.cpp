@@ -6,6 +6,7 @@
 #include "ui/batch/BatchStart.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QDir>
 
 namespace {
@@ -125,6 +126,21 @@ TEST_F(OkChecks, RefuseInOrderWithTheirMessages) {
 
 // A refused option that lives on the folded option pages unfolds them, so
 // the field that takes the focus is one the user can see and mend.
+// A quality typed out of range stays as typed and OK refuses it, instead
+// of the field turning 150 into 100 unseen.
+TEST_F(OkChecks, AQualityTypedOutOfRangeIsRefusedNotClamped) {
+  TfrmMain& w = Ready();
+  w.sedQuality->setFocus();
+  w.sedQuality->selectAll();
+  QTest::keyClicks(w.sedQuality, "150");
+  w.edWidth->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(w.sedQuality->value(), 150);
+  EXPECT_EQ(w.Options().Quality, 150);
+  EXPECT_FALSE(PrepareBatchStart(w));
+  EXPECT_EQ(ui_.MessageTexts(), QStringList{"Please enter a quality value between 1 and 100."});
+}
+
 TEST_F(OkChecks, RefusalOnTheFoldedPagesUnfoldsThem) {
   struct Case {
     const char* what;

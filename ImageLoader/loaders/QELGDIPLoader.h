@@ -18,16 +18,21 @@
 // through a temporary file in the same folder, renamed over it only when
 // complete; a failed save leaves an existing target exactly as it was and no
 // file behind. The JPEG and TIFF writers copy the source's EXIF (Meta with
-// HasExif), brought up to date for the written picture: the current
-// orientation (Meta.Exif.Orientation), the written pixel size, no thumbnail
-// (IFD1), no tags describing the source's encoding. The JPEG writer also
+// HasExif) with our own EXIF writer, every tag with its type, its values and
+// its directory (IFD0, Exif, GPS, interoperability; maker notes with the
+// values they point to), brought up to date for the written picture: the
+// current orientation (Meta.Exif.Orientation), the written pixel size, no
+// thumbnail (IFD1), no tags describing the source's encoding. A tag that
+// cannot be written is left out alone and named in MetadataNotes(). The JPEG writer also
 // writes the source's XMP packet (Meta.Xmp), rewritten for the orientation
 // and size, after the EXIF segment or, without one, after the JFIF header;
 // trouble with the packet never fails the save. Meta itself is not changed.
 #include "ImageLoader/loaders/QELImageLoader.h"
 #include "ImageLoader/metadata/ExifItem.h"
+#include "ImageLoader/metadata/ExifWriter.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -40,6 +45,7 @@ using TColor32 = std::uint32_t;
 struct TQELEncodeImage {
   const TBitmap32* Bitmap = nullptr;
   TExifItems Properties;  // sorted by directory and tag, one per tag
+  TExifOmissions Omitted{};  // the source's tags that cannot be written
 };
 
 // Quality of the loader-interface saves.
@@ -78,8 +84,10 @@ class TQELGDIPLoader : public TQELImageLoader {
                       std::optional<TColor32> TransparentColor = std::nullopt);
   // Alpha kept.
   TLoadStatus SavePng(TBitmap32* Bitmap, void* Reserved, const QString& FileName);
-  // EXIF values that libtiff cannot take are left out; should libtiff still
-  // refuse the metadata, the picture is written without it.
+  // The EXIF directories are our own EXIF writer's, placed at the start of
+  // the file (TiffOutput.h); IFD0 values a TIFF's directory cannot hold are
+  // left out. Should the encoder still refuse them, the picture is written
+  // without EXIF and MetadataNotes() says so.
   TLoadStatus SaveTiff(TBitmap32* Bitmap, TQELMetaData* Meta, const QString& FileName);
 
   // The EXIF of Meta, prepared for Image's picture, as Image's property
@@ -88,7 +96,12 @@ class TQELGDIPLoader : public TQELImageLoader {
 
   // Why the last writer call failed, in English (empty after a success).
   const QString& LastError() const { return lastError_; }
+  // What of the source's metadata the last writer call left out of its
+  // output, one line per tag in English ("GPS tag 0x0005: ..."); empty when
+  // everything was copied.
+  const QStringList& MetadataNotes() const { return metadataNotes_; }
 
  private:
   QString lastError_;
+  QStringList metadataNotes_;
 };

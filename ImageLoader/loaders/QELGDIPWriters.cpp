@@ -49,39 +49,30 @@ bool WriteStream(QIODevice* stream, const char* data, qint64 size, QString& erro
   return true;
 }
 
-std::vector<codecs::TiffTag> TiffTags(const TExifItems& items, TExifIfd ifd) {
-  std::vector<codecs::TiffTag> tags;
-  for (const TExifItem& item : items) {
-    // The TIFF encoder itself leaves out values its fields cannot hold.
-    if (item.Ifd != ifd) continue;
-    codecs::TiffTag t;
-    t.tag = item.Tag;
-    t.type = item.Type;
-    t.count = item.Count;
-    t.value.assign(item.Value.begin(), item.Value.end());
-    tags.push_back(std::move(t));
-  }
-  return tags;
+QStringList Notes(const TExifOmissions& omitted) {
+  QStringList notes;
+  for (const TExifOmission& o : omitted) notes.append(DescribeExifOmission(o));
+  return notes;
 }
 
 }  // namespace
 
 void TQELGDIPLoader::WriteExif(TQELEncodeImage* Image, const TQELMetaData* Meta) {
   if (!Image || !Image->Bitmap || !Meta || !Meta->HasExif) return;
-  Image->Properties = PrepareExifItems(*Meta, Image->Bitmap->Width(), Image->Bitmap->Height());
+  Image->Properties = PrepareExifItems(*Meta, Image->Bitmap->Width(), Image->Bitmap->Height(), &Image->Omitted);
 }
 
 namespace {
 
 // The JPEG with the source's EXIF and XMP for this picture.
 bool EncodeJpegWithMeta(TQELGDIPLoader& loader, const TBitmap32& bitmap, const TQELMetaData* meta, int quality,
-                        QByteArray& out, QString& error) {
+                        QByteArray& out, QString& error, QStringList& notes) {
   TQELEncodeImage image{&bitmap, {}};
   loader.WriteExif(&image, meta);
   codecs::JpegEncodeOptions options;
   options.quality = quality;
   if (!image.Properties.isEmpty()) {
-    const QByteArray payload = BuildExifApp1Payload(image.Properties);
+    const QByteArray payload = BuildExifApp1Payload(image.Properties, nullptr, &image.Omitted);
     if (!payload.isEmpty()) options.markers.push_back({0xE1, std::vector<std::uint8_t>(payload.begin(), payload.end())});
   }
   std::vector<std::uint8_t> jpeg;
@@ -90,6 +81,7 @@ bool EncodeJpegWithMeta(TQELGDIPLoader& loader, const TBitmap32& bitmap, const T
     return false;
   }
   out = QByteArray(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size()));
+  notes = Notes(image.Omitted);
   if (meta && meta->Xmp.Present) {
     // The packet is rewritten for this picture in a copy: the caller's
     // metadata stays as it was read. A packet that cannot be used is left
@@ -109,13 +101,14 @@ bool EncodeJpegWithMeta(TQELGDIPLoader& loader, const TBitmap32& bitmap, const T
 
 TLoadStatus TQELGDIPLoader::SaveJpegToStream(TBitmap32* Bitmap, TQELMetaData* Meta, QIODevice* Stream, int Quality) {
   lastError_.clear();
+  metadataNotes_.clear();
   try {
     if (!Usable(Bitmap) || !Stream) {
       lastError_ = QStringLiteral("nothing to save");
       return lsFailed;
     }
     QByteArray jpeg;
-    if (!EncodeJpegWithMeta(*this, *Bitmap, Meta, Quality, jpeg, lastError_)) return lsFailed;
+    if (!EncodeJpegWithMeta(*this, *Bitmap, Meta, Quality, jpeg, lastError_, metadataNotes_)) return lsFailed;
     return WriteStream(Stream, jpeg.constData(), jpeg.size(), lastError_) ? lsLoaded : lsFailed;
   } catch (const std::exception& e) {
     lastError_ = QString::fromUtf8(e.what());
@@ -127,13 +120,14 @@ TLoadStatus TQELGDIPLoader::SaveJpegToStream(TBitmap32* Bitmap, TQELMetaData* Me
 
 TLoadStatus TQELGDIPLoader::SaveJpegToFile(TBitmap32* Bitmap, TQELMetaData* Meta, const QString& FileName, int Quality) {
   lastError_.clear();
+  metadataNotes_.clear();
   try {
     if (!Usable(Bitmap)) {
       lastError_ = QStringLiteral("nothing to save");
       return lsFailed;
     }
     QByteArray jpeg;
-    if (!EncodeJpegWithMeta(*this, *Bitmap, Meta, Quality, jpeg, lastError_)) return lsFailed;
+    if (!EncodeJpegWithMeta(*this, *Bitmap, Meta, Quality, jpeg, lastError_, metadataNotes_)) return lsFailed;
     return WriteTarget(FileName, jpeg.constData(), std::size_t(jpeg.size()), lastError_) ? lsLoaded : lsFailed;
   } catch (const std::exception& e) {
     lastError_ = QString::fromUtf8(e.what());
@@ -146,8 +140,10 @@ TLoadStatus TQELGDIPLoader::SaveJpegToFile(TBitmap32* Bitmap, TQELMetaData* Meta
 namespace {
 
 template <typename Encode>
-TLoadStatus SaveEncoded(const TBitmap32* bitmap, const QString& fileName, QString& error, Encode encode) {
+TLoadStatus SaveEncoded(const TBitmap32* bitmap, const QString& fileName, QString& error, QStringList& notes,
+                        Encode encode) {
   error.clear();
+  notes.clear();
   try {
     if (!Usable(bitmap)) {
       error = QStringLiteral("nothing to save");
@@ -170,19 +166,19 @@ TLoadStatus SaveEncoded(const TBitmap32* bitmap, const QString& fileName, QStrin
 }  // namespace
 
 TLoadStatus TQELGDIPLoader::SaveBmp(TBitmap32* Bitmap, void*, const QString& FileName) {
-  return SaveEncoded(Bitmap, FileName, lastError_,
+  return SaveEncoded(Bitmap, FileName, lastError_, metadataNotes_,
                      [](const TBitmap32& b, std::vector<std::uint8_t>& out) { return codecs::EncodeBmp(b, out); });
 }
 
 TLoadStatus TQELGDIPLoader::SavePng(TBitmap32* Bitmap, void*, const QString& FileName) {
-  return SaveEncoded(Bitmap, FileName, lastError_, [](const TBitmap32& b, std::vector<std::uint8_t>& out) {
+  return SaveEncoded(Bitmap, FileName, lastError_, metadataNotes_, [](const TBitmap32& b, std::vector<std::uint8_t>& out) {
     return codecs::EncodePng(b, codecs::PngEncodeOptions{}, out);
   });
 }
 
 TLoadStatus TQELGDIPLoader::SaveGif(TBitmap32* Bitmap, TQELMetaData*, const QString& FileName,
                                     std::optional<TColor32> TransparentColor) {
-  return SaveEncoded(Bitmap, FileName, lastError_, [&](const TBitmap32& b, std::vector<std::uint8_t>& out) {
+  return SaveEncoded(Bitmap, FileName, lastError_, metadataNotes_, [&](const TBitmap32& b, std::vector<std::uint8_t>& out) {
     if (!TransparentColor) return codecs::EncodeGif(b, codecs::GifEncodeOptions{}, out);
     // Transparency by colour, as a palette picture with a transparent colour
     // has it: the key colour is transparent wherever it occurs, every other
@@ -198,17 +194,22 @@ TLoadStatus TQELGDIPLoader::SaveGif(TBitmap32* Bitmap, TQELMetaData*, const QStr
 }
 
 TLoadStatus TQELGDIPLoader::SaveTiff(TBitmap32* Bitmap, TQELMetaData* Meta, const QString& FileName) {
-  return SaveEncoded(Bitmap, FileName, lastError_, [&](const TBitmap32& b, std::vector<std::uint8_t>& out) {
+  return SaveEncoded(Bitmap, FileName, lastError_, metadataNotes_,
+                     [&](const TBitmap32& b, std::vector<std::uint8_t>& out) {
     TQELEncodeImage image{&b, {}};
     WriteExif(&image, Meta);
     codecs::TiffEncodeOptions options;
-    options.ifd0 = TiffTags(image.Properties, TExifIfd::Ifd0);
-    options.exif = TiffTags(image.Properties, TExifIfd::Exif);
-    options.gps = TiffTags(image.Properties, TExifIfd::Gps);
+    if (!image.Properties.isEmpty()) {
+      const QByteArray block = BuildTiffOutputExif(image.Properties, nullptr, &image.Omitted);
+      options.exifBlock.assign(block.begin(), block.end());
+    }
     const codecs::CodecResult r = codecs::EncodeTiff(b, options, out);
-    if (r || image.Properties.isEmpty()) return r;
-    // A source tag that libtiff refuses fails the whole encode; the picture
-    // matters more than its copied metadata.
+    if (r || options.exifBlock.empty()) {
+      if (r) metadataNotes_ = Notes(image.Omitted);
+      return r;
+    }
+    // The picture matters more than its copied metadata.
+    metadataNotes_ = QStringList{QStringLiteral("the whole EXIF: ") + QString::fromStdString(r.reason)};
     return codecs::EncodeTiff(b, codecs::TiffEncodeOptions{}, out);
   });
 }

@@ -59,6 +59,9 @@ QString DecodeExifText(QByteArrayView bytes) {
 }
 
 void StoreExifField(const TExifItem& item, TExifData& exif) {
+  // The parsed fields are IFD0 and Exif IFD tags; GPS and interoperability
+  // tag numbers mean other things.
+  if (item.Ifd == TExifIfd::Gps || item.Ifd == TExifIfd::Interop) return;
   const auto choose = [](qint64 v, std::initializer_list<const char*> names) {
     // names[0] is the answer for any value that has no name of its own.
     const auto* list = names.begin();
@@ -104,6 +107,8 @@ bool ExifItemToTag(const TExifItem& item, TExifTag& tag) {
   tag.Tag = item.Tag;
   tag.Size = int(item.Value.size());
   tag.SourceOffset = item.SourceOffset;
+  tag.Ifd = item.Ifd;
+  tag.MakerNote = item.MakerNote;
   switch (item.Type) {
     case ttByte:
     case ttUndefined:
@@ -118,14 +123,25 @@ bool ExifItemToTag(const TExifItem& item, TExifTag& tag) {
     }
     case ttShort:
     case ttLong:
-    case ttSLong: {
+    case ttSLong:
+    case ttSByte:
+    case ttSShort: {
       TExifIntegers values;
       values.reserve(n);
-      for (int i = 0; i < n; ++i)
-        values.append(item.Type == ttShort  ? qint64(ValueAt<quint16>(item, i, 2))
-                      : item.Type == ttLong ? qint64(ValueAt<quint32>(item, i, 4))
-                                            : qint64(ValueAt<qint32>(item, i, 4)));
-      tag.Kind = item.Type == ttShort ? ekShort : item.Type == ttLong ? ekLong : ekSLong;
+      for (int i = 0; i < n; ++i) {
+        switch (item.Type) {
+          case ttShort: values.append(ValueAt<quint16>(item, i, 2)); break;
+          case ttLong: values.append(ValueAt<quint32>(item, i, 4)); break;
+          case ttSLong: values.append(ValueAt<qint32>(item, i, 4)); break;
+          case ttSByte: values.append(ValueAt<qint8>(item, i, 1)); break;
+          default: values.append(ValueAt<qint16>(item, i, 2)); break;
+        }
+      }
+      tag.Kind = item.Type == ttShort   ? ekShort
+                 : item.Type == ttLong  ? ekLong
+                 : item.Type == ttSLong ? ekSLong
+                 : item.Type == ttSByte ? ekSByte
+                                        : ekSShort;
       tag.Value = std::move(values);
       return true;
     }
@@ -135,6 +151,16 @@ bool ExifItemToTag(const TExifItem& item, TExifTag& tag) {
       values.reserve(2 * n);
       for (int i = 0; i < 2 * n; ++i) values.append(ValueAt<qint32>(item, i, 4));
       tag.Kind = item.Type == ttRational ? ekRational : ekSRational;
+      tag.Value = std::move(values);
+      return true;
+    }
+    case ttFloat:
+    case ttDouble: {
+      TExifReals values;
+      values.reserve(n);
+      for (int i = 0; i < n; ++i)
+        values.append(item.Type == ttFloat ? double(ValueAt<float>(item, i, 4)) : ValueAt<double>(item, i, 8));
+      tag.Kind = item.Type == ttFloat ? ekFloat : ekDouble;
       tag.Value = std::move(values);
       return true;
     }
@@ -186,24 +212,32 @@ void Append(QByteArray& out, T v) {
 
 }  // namespace
 
-bool ExifTagToItem(const TExifTag& tag, TExifItem& item) {
-  if (tag.Tag < 0 || tag.Tag > 0xFFFF) return false;
+bool ExifTagToItem(const TExifTag& tag, TExifItem& item, QString* whyNot) {
+  auto refuse = [whyNot](const char* reason) {
+    if (whyNot) *whyNot = QString::fromLatin1(reason);
+    return false;
+  };
+  if (whyNot) whyNot->clear();
+  if (tag.Tag < 0 || tag.Tag > 0xFFFF) return refuse("its tag number is out of range");
   item = TExifItem{};
   item.Tag = quint16(tag.Tag);
-  item.Ifd = ExifIfdOfTag(tag.Tag);
+  item.Ifd = tag.Ifd ? *tag.Ifd : ExifIfdOfTag(tag.Tag);
   item.SourceOffset = tag.SourceOffset;
+  item.MakerNote = tag.MakerNote;
+  const char* const kWrongForm = "its value does not match its type";
   switch (tag.Kind) {
     case ekByte:
     case ekUndefined: {
       const QByteArray* bytes = tag.Bytes();
-      if (!bytes || bytes->isEmpty()) return false;
+      if (!bytes) return refuse(kWrongForm);
+      if (bytes->isEmpty()) return refuse("it holds no value");
       item.Type = tag.Kind == ekByte ? ttByte : ttUndefined;
       item.Value = *bytes;
       break;
     }
     case ekAscii: {
       const QByteArray* text = tag.Bytes();
-      if (!text) return false;
+      if (!text) return refuse(kWrongForm);
       item.Type = ttAscii;
       const qsizetype zero = text->indexOf('\0');
       item.Value = zero >= 0 ? text->first(zero) : *text;
@@ -212,23 +246,36 @@ bool ExifTagToItem(const TExifTag& tag, TExifItem& item) {
     }
     case ekShort:
     case ekLong:
-    case ekSLong: {
+    case ekSLong:
+    case ekSByte:
+    case ekSShort: {
       const TExifIntegers* values = tag.Integers();
-      if (!values || values->isEmpty()) return false;
+      if (!values) return refuse(kWrongForm);
+      if (values->isEmpty()) return refuse("it holds no value");
+      // An SLONG tag whose single value is 0 is not written: a rule of the
+      // write-back, not a loss to report.
       if (tag.Kind == ekSLong && values->size() == 1 && values->front() == 0) return false;
-      item.Type = tag.Kind == ekShort ? ttShort : tag.Kind == ekLong ? ttLong : ttSLong;
+      switch (tag.Kind) {
+        case ekShort: item.Type = ttShort; break;
+        case ekLong: item.Type = ttLong; break;
+        case ekSLong: item.Type = ttSLong; break;
+        case ekSByte: item.Type = ttSByte; break;
+        default: item.Type = ttSShort; break;
+      }
       for (qint64 v : *values) {
-        if (tag.Kind == ekShort)
-          Append(item.Value, quint16(v));
-        else
-          Append(item.Value, quint32(v));
+        switch (tag.Kind) {
+          case ekSByte: Append(item.Value, qint8(v)); break;
+          case ekShort: case ekSShort: Append(item.Value, quint16(v)); break;
+          default: Append(item.Value, quint32(v)); break;
+        }
       }
       break;
     }
     case ekRational:
     case ekSRational: {
       const TRational* values = tag.Rational();
-      if (!values || values->size() < 2) return false;
+      if (!values) return refuse(kWrongForm);
+      if (values->size() < 2) return refuse("it holds no value");
       item.Type = tag.Kind == ekRational ? ttRational : ttSRational;
       for (qsizetype i = 0; i + 1 < values->size(); i += 2) {
         Append(item.Value, (*values)[i]);
@@ -236,8 +283,20 @@ bool ExifTagToItem(const TExifTag& tag, TExifItem& item) {
       }
       break;
     }
+    case ekFloat:
+    case ekDouble: {
+      const TExifReals* values = tag.Reals();
+      if (!values) return refuse(kWrongForm);
+      if (values->isEmpty()) return refuse("it holds no value");
+      item.Type = tag.Kind == ekFloat ? ttFloat : ttDouble;
+      for (double v : *values) {
+        if (tag.Kind == ekFloat) Append(item.Value, float(v));
+        else Append(item.Value, v);
+      }
+      break;
+    }
     default:
-      return false;
+      return refuse("its type is unknown");
   }
   item.Count = quint32(item.Value.size() / TiffTypeSize(item.Type));
   return true;

@@ -12,13 +12,13 @@
 // otherwise Latin-1 (older cameras write their code page, mostly Latin-1).
 QString DecodeExifText(QByteArrayView bytes);
 
-// Sets the TExifData field that the item's tag maps to, if any. A rational
-// with denominator 0 stores 0.
+// Sets the TExifData field that the item's tag maps to, if any (IFD0 and
+// Exif IFD items only). A rational with denominator 0 stores 0.
 void StoreExifField(const TExifItem& item, TExifData& exif);
 
-// The raw tag for an item: BYTE, ASCII, SHORT, LONG, RATIONAL, UNDEFINED,
-// SLONG and SRATIONAL items are kept with all their values; other types
-// (SBYTE, SSHORT, FLOAT, DOUBLE) answer false and are not kept.
+// The raw tag for an item of any of the twelve TIFF types, with all its
+// values, the IFD it was read from and what is known of a maker note; false
+// for an unknown type.
 bool ExifItemToTag(const TExifItem& item, TExifTag& tag);
 
 // Stores a picture's items in reading order: first the parsed field, then a
@@ -26,10 +26,12 @@ bool ExifItemToTag(const TExifItem& item, TExifTag& tag);
 // raw tags added.
 int StoreExifItems(const TExifItems& items, TQELMetaData& meta);
 
-// The item a raw tag writes back (in the IFD its tag number belongs to);
-// false when the tag cannot be written (value form not matching its kind, no
-// values, a tag number out of range, or an SLONG tag whose single value is 0).
-bool ExifTagToItem(const TExifTag& tag, TExifItem& item);
+// The item a raw tag writes back, in the IFD it was read from (by its number
+// when that is unknown); false when the tag is not written: an SLONG tag
+// whose single value is 0 (a rule), or a tag that cannot be written (value
+// form not matching its kind, no values, a tag number out of range), which
+// sets *whyNot.
+bool ExifTagToItem(const TExifTag& tag, TExifItem& item, QString* whyNot = nullptr);
 
 // The IFD a tag number belongs to: GPS for 0..255, the Exif IFD for the
 // tags Exif defines there, IFD0 for everything else.

@@ -3,8 +3,10 @@
 // structure: the stand-in for a decoder's "property item".
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 #include <cstdint>
+#include <memory>
 
 // TIFF field types.
 enum : std::uint16_t {
@@ -23,15 +25,58 @@ constexpr int TiffTypeSize(std::uint16_t type) {
   }
 }
 
-// The IFD an item lives in. The interoperability IFD and IFD1 (the
-// thumbnail) are not read: their tags would be stale or collide with GPS tag
-// numbers.
-enum class TExifIfd : std::uint8_t { Ifd0, Exif, Gps };
+// The IFD an item lives in. Tag numbers are local to their IFD (0x000B is
+// ProcessingSoftware in IFD0 and GPSDOP in the GPS IFD), so an item keeps the
+// IFD it was read from. IFD1 (the thumbnail) is not read: its tags would be
+// stale.
+enum class TExifIfd : std::uint8_t { Ifd0, Exif, Gps, Interop };
+
+// English name of an IFD, for messages.
+inline const char* ExifIfdName(TExifIfd ifd) {
+  switch (ifd) {
+    case TExifIfd::Ifd0: return "IFD0";
+    case TExifIfd::Exif: return "Exif";
+    case TExifIfd::Gps: return "GPS";
+    case TExifIfd::Interop: return "Interop";
+  }
+  return "IFD";
+}
 
 // Tags that hold the structure, not the picture's properties.
 inline constexpr std::uint16_t kTagExifIfdPointer = 34665;
 inline constexpr std::uint16_t kTagGpsIfdPointer = 34853;
-inline constexpr std::uint16_t kTagInteropIfdPointer = 40965;
+inline constexpr std::uint16_t kTagInteropIfdPointer = 40965;  // in the Exif IFD
+
+// The maker note: a camera's own block in the Exif IFD.
+inline constexpr std::uint16_t kTagMakerNote = 37500;
+
+// What the reader found out about a maker note, so that it can be written
+// back valid. Most maker notes are IFDs of their own whose entries point at
+// values beside them; the reader extends the note's value over every block
+// its entries point to (values often lie just past the bytes the note
+// declares), so that copying the value copies them all.
+struct TMakerNoteInfo {
+  // The byte order of the structure the note was read from: notes that carry
+  // no byte-order mark of their own are read in it, so a structure holding
+  // the note is written in it too.
+  bool SourceBigEndian = false;
+  // The note's offsets count from the TIFF header of the structure holding
+  // it: it stays valid only where it lay, or moved with HeaderOffsets fixed.
+  bool CountsFromTiffHeader = false;
+  // Where, counted from the note's first byte, a 32-bit offset counting from
+  // the TIFF header is stored (byte order NoteBigEndian); each one moves with
+  // the note. Only meaningful when Parsed.
+  QList<std::uint32_t> HeaderOffsets;
+  bool NoteBigEndian = false;
+  // Its entries were read: every block they point to is known and inside the
+  // value. Otherwise the note is copied as the bytes it declares.
+  bool Parsed = false;
+  // Its entries point outside the source's data or before the note: it
+  // cannot be written valid and is left out whole.
+  bool Broken = false;
+  QString Problem;  // why Broken, in English
+  std::uint32_t DeclaredSize = 0;  // the bytes the source's entry declared
+};
 
 struct TExifItem {
   std::uint16_t Tag = 0;
@@ -46,14 +91,13 @@ struct TExifItem {
   // file). The writer keeps a maker note there: many cameras' maker notes
   // point at their own values with offsets counted from that header.
   std::uint32_t SourceOffset = 0;
+  // Set on a maker note read from a TIFF structure.
+  std::shared_ptr<const TMakerNoteInfo> MakerNote{};
 
   // The same property: where it lay in a file does not count.
   bool operator==(const TExifItem& o) const {
     return Tag == o.Tag && Type == o.Type && Count == o.Count && Value == o.Value && Ifd == o.Ifd;
   }
 };
-
-// The maker note: a camera's own block in the Exif IFD.
-inline constexpr std::uint16_t kTagMakerNote = 37500;
 
 using TExifItems = QList<TExifItem>;

@@ -1,6 +1,8 @@
 #include "ImageLoader/metadata/ExifReader.h"
 
+#include "ImageLoader/codecs/png/PngExif.h"
 #include "ImageLoader/metadata/JpegSegments.h"
+#include "ImageLoader/metadata/MakerNote.h"
 #include "ImageLoader/metadata/PictureFile.h"
 
 #include <QBuffer>
@@ -67,14 +69,21 @@ class TIfdReader {
       return {};
     if (U16(head + 2) != 42) return {};  // BigTIFF and other variants are not read
     const quint32 ifd0 = U32(head + 4);
-    quint32 exifIfd = 0, gpsIfd = 0;
-    ReadIfd(ifd0, TExifIfd::Ifd0, &exifIfd, &gpsIfd);
-    if (exifIfd) ReadIfd(exifIfd, TExifIfd::Exif, nullptr, nullptr);
-    if (gpsIfd) ReadIfd(gpsIfd, TExifIfd::Gps, nullptr, nullptr);
+    ReadIfd(ifd0, TExifIfd::Ifd0);
+    if (pointers_.Exif) ReadIfd(pointers_.Exif, TExifIfd::Exif);
+    if (pointers_.Gps) ReadIfd(pointers_.Gps, TExifIfd::Gps);
+    if (pointers_.Interop) ReadIfd(pointers_.Interop, TExifIfd::Interop);
     return std::move(items_);
   }
 
  private:
+  // Where the sub-IFDs lie; 0 until a pointer to them is read.
+  struct TPointers {
+    quint32 Exif = 0;
+    quint32 Gps = 0;
+    quint32 Interop = 0;
+  };
+
   quint16 U16(const char* p) const {
     return little_ ? qFromLittleEndian<quint16>(p) : qFromBigEndian<quint16>(p);
   }
@@ -82,7 +91,7 @@ class TIfdReader {
     return little_ ? qFromLittleEndian<quint32>(p) : qFromBigEndian<quint32>(p);
   }
 
-  void ReadIfd(quint32 offset, TExifIfd ifd, quint32* exifIfd, quint32* gpsIfd) {
+  void ReadIfd(quint32 offset, TExifIfd ifd) {
     if (offset < 8 || visited_.contains(offset)) return;  // the header is no IFD; loops end here
     visited_.insert(offset);
     char countBytes[2];
@@ -93,23 +102,46 @@ class TIfdReader {
     QByteArray entries(count * 12, Qt::Uninitialized);
     if (!src_.ReadAt(qint64(offset) + 2, entries.size(), entries.data())) return;
     for (int i = 0; i < count && items_.size() < limits_.MaxItems; ++i)
-      ReadEntry(entries.constData() + i * 12, ifd, exifIfd, gpsIfd);
+      ReadEntry(entries.constData() + i * 12, ifd);
   }
 
-  void ReadEntry(const char* e, TExifIfd ifd, quint32* exifIfd, quint32* gpsIfd) {
+  // A pointer's target, from the first value of any integer type that
+  // cameras and editors write for one (LONG, SLONG, SHORT, the IFD type...);
+  // 0 when the entry holds none. Bounds are checked where the IFD is read.
+  quint32 PointerValue(const char* e) const {
+    const quint16 type = U16(e + 2);
+    if (U32(e + 4) == 0) return 0;
+    switch (type) {
+      case ttByte: return quint8(e[8]);
+      case ttSByte: return qint8(e[8]) < 0 ? 0 : quint32(qint8(e[8]));
+      case ttShort: return U16(e + 8);
+      case ttSShort: return qint16(U16(e + 8)) < 0 ? 0 : quint32(U16(e + 8));
+      case ttLong: case 13: return U32(e + 8);
+      case ttSLong: return qint32(U32(e + 8)) < 0 ? 0 : U32(e + 8);
+      default: return 0;
+    }
+  }
+
+  void ReadEntry(const char* e, TExifIfd ifd) {
     const quint16 tag = U16(e);
     const quint16 type = U16(e + 2);
     const quint32 count = U32(e + 4);
-    if (tag == kTagExifIfdPointer || tag == kTagGpsIfdPointer || tag == kTagInteropIfdPointer) {
-      // Structure, not a property: followed from IFD0 only, never kept.
-      if (ifd == TExifIfd::Ifd0 && (type == ttLong || type == 13) && count >= 1) {
-        quint32* target = tag == kTagExifIfdPointer ? exifIfd
-                          : tag == kTagGpsIfdPointer ? gpsIfd
-                                                     : nullptr;
-        if (target && *target == 0) *target = U32(e + 8);
-      }
+    // Structure, not properties: followed, never kept. The Exif and GPS
+    // pointers belong in IFD0, the interoperability pointer in the Exif IFD
+    // (some writers put it in IFD0).
+    if (ifd == TExifIfd::Ifd0 && tag == kTagExifIfdPointer) {
+      if (!pointers_.Exif) pointers_.Exif = PointerValue(e);
       return;
     }
+    if (ifd == TExifIfd::Ifd0 && tag == kTagGpsIfdPointer) {
+      if (!pointers_.Gps) pointers_.Gps = PointerValue(e);
+      return;
+    }
+    if ((ifd == TExifIfd::Exif || ifd == TExifIfd::Ifd0) && tag == kTagInteropIfdPointer) {
+      if (!pointers_.Interop) pointers_.Interop = PointerValue(e);
+      return;
+    }
+    if (tag == kTagExifIfdPointer || tag == kTagGpsIfdPointer || tag == kTagInteropIfdPointer) return;
     const int typeSize = TiffTypeSize(type);
     if (typeSize == 0 || count == 0) return;
     const qint64 bytes = qint64(count) * typeSize;  // at most 2^32 * 8: no overflow in 64 bits
@@ -126,10 +158,29 @@ class TIfdReader {
       const quint32 at = U32(e + 8);
       if (!src_.ReadAt(at, bytes, item.Value.data())) return;
       item.SourceOffset = at;
+      if (ifd == TExifIfd::Exif && tag == kTagMakerNote && !ReadMakerNote(item)) return;
     }
     ToHostOrder(item);
-    totalBytes_ += bytes;
+    totalBytes_ += item.Value.size();
     items_.append(std::move(item));
+  }
+
+  // Extends a maker note's value over the blocks its entries point to.
+  bool ReadMakerNote(TExifItem& item) {
+    const TExifReadAt read = [this](qint64 offset, qint64 n, char* dst) { return src_.ReadAt(offset, n, dst); };
+    const qint64 maxSpan = std::min(limits_.MaxValueBytes, limits_.MaxTotalBytes - totalBytes_);
+    TMakerNoteScan scan = ScanMakerNote(read, src_.Size(), !little_, item.SourceOffset, quint32(item.Value.size()),
+                                        maxSpan);
+    const qint64 span = scan.End - item.SourceOffset;
+    if (span > item.Value.size()) {
+      QByteArray value(span, Qt::Uninitialized);
+      if (!src_.ReadAt(item.SourceOffset, span, value.data())) return false;
+      item.Value = std::move(value);
+      item.Count = quint32(span / TiffTypeSize(item.Type));
+      item.Value.truncate(qint64(item.Count) * TiffTypeSize(item.Type));
+    }
+    item.MakerNote = std::make_shared<const TMakerNoteInfo>(std::move(scan.Info));
+    return true;
   }
 
   void ToHostOrder(TExifItem& item) const {
@@ -145,6 +196,7 @@ class TIfdReader {
   const TExifReadLimits& limits_;
   bool little_ = true;
   QSet<quint32> visited_;
+  TPointers pointers_;
   TExifItems items_;
   qint64 totalBytes_ = 0;
 };
@@ -174,31 +226,32 @@ TExifItems ReadJpegExifItems(QIODevice& dev, const TExifReadLimits& limits) {
   return ReadTiffExifItems(QByteArrayView(payload).sliced(kExifApp1SignatureSize), limits);
 }
 
-TExifItems ReadPngExifItems(QIODevice& dev, const TExifReadLimits& limits) {
-  static const char kPngSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1A', '\n'};
-  if (!dev.isOpen() || !dev.isReadable() || dev.isSequential() || !dev.seek(0)) return {};
-  if (dev.read(8) != QByteArrayView(kPngSignature, 8)) return {};
-  const qint64 size = dev.size();
-  for (qint64 pos = 8; pos + 12 <= size;) {
-    char head[8];
-    if (!dev.seek(pos) || dev.read(head, 8) != 8) return {};
-    const quint32 length = qFromBigEndian<quint32>(head);
-    if (length > 0x7FFFFFFFu || qint64(length) + 12 > size - pos) return {};
-    const QByteArrayView type(head + 4, 4);
-    if (type == "IEND") return {};
-    if (type == "eXIf") {
-      if (length > limits.MaxTotalBytes) return {};
-      const QByteArray data = dev.read(length);
-      if (data.size() != qint64(length)) return {};
-      QByteArrayView tiff(data);
-      // Some writers keep the JPEG signature in front of the TIFF header.
-      if (tiff.startsWith(QByteArrayView(kExifApp1Signature, kExifApp1SignatureSize)))
-        tiff = tiff.sliced(kExifApp1SignatureSize);
-      return ReadTiffExifItems(tiff, limits);
-    }
-    pos += qint64(length) + 12;
+namespace {
+
+// A random-access device as the codec layer's byte source.
+class TDeviceByteSource final : public codecs::ByteSource {
+ public:
+  explicit TDeviceByteSource(QIODevice& dev) : dev_(dev), size_(quint64(std::max<qint64>(dev.size(), 0))) {}
+  uint64_t Size() const override { return size_; }
+  size_t ReadAt(uint64_t offset, void* buffer, size_t count) const override {
+    if (offset > size_ || !dev_.seek(qint64(offset))) return 0;
+    const qint64 got = dev_.read(static_cast<char*>(buffer), qint64(std::min<uint64_t>(count, size_ - offset)));
+    return got < 0 ? 0 : size_t(got);
   }
-  return {};
+
+ private:
+  QIODevice& dev_;
+  uint64_t size_;
+};
+
+}  // namespace
+
+TExifItems ReadPngExifItems(QIODevice& dev, const TExifReadLimits& limits) {
+  if (!dev.isOpen() || !dev.isReadable() || dev.isSequential()) return {};
+  const TDeviceByteSource source(dev);
+  const std::vector<uint8_t> tiff = codecs::FindPngExif(source, uint64_t(std::max<qint64>(limits.MaxTotalBytes, 0)));
+  if (tiff.empty()) return {};
+  return ReadTiffExifItems(QByteArrayView(reinterpret_cast<const char*>(tiff.data()), qsizetype(tiff.size())), limits);
 }
 
 TExifItems ReadExifItems(QIODevice& dev, const TExifReadLimits& limits) {

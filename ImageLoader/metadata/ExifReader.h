@@ -1,8 +1,11 @@
 #pragma once
 // Our own EXIF reader over the TIFF IFD structure. It reads IFD0, the Exif
-// IFD (34665) and the GPS IFD (34853) - never IFD1 - in both byte orders and
-// for every TIFF type 1..12, and answers the property items in reading order
-// with their values in host byte order.
+// IFD (34665), the GPS IFD (34853) and the interoperability IFD (40965, in
+// the Exif IFD) - never IFD1 - in both byte orders and for every TIFF type
+// 1..12, and answers the property items in reading order with their values
+// in host byte order, each marked with the IFD it was read from. A pointer
+// to a sub-IFD may be of any integer type. A maker note's value is extended
+// over the blocks its entries point to (MakerNote.h).
 //
 // Every offset and size is checked against the data before it is read
 // (counts times type sizes in 64 bits); an IFD is read once at most, so
@@ -32,7 +35,8 @@ TExifItems ReadTiffExifItems(QByteArrayView tiff, const TExifReadLimits& limits 
 TExifItems ReadTiffExifItems(QIODevice& dev, const TExifReadLimits& limits = {});
 // The first APP1 "Exif\0\0" segment of a JPEG.
 TExifItems ReadJpegExifItems(QIODevice& dev, const TExifReadLimits& limits = {});
-// The eXIf chunk of a PNG.
+// The eXIf chunk of a PNG, or else its "Raw profile type exif" text chunk
+// (PngExif.h).
 TExifItems ReadPngExifItems(QIODevice& dev, const TExifReadLimits& limits = {});
 
 // JPEG, TIFF or PNG, told apart by their first bytes; nothing for any other.

@@ -4,6 +4,7 @@ int TExifTag::ValueCount() const {
   if (auto b = Bytes()) return int(b->size());
   if (auto i = Integers()) return int(i->size());
   if (auto r = Rational()) return int(r->size() / 2);
+  if (auto d = Reals()) return int(d->size());
   return 0;
 }
 

@@ -2,23 +2,31 @@
 // Raw EXIF tags as kept for writing back: one TExifTag per property item of
 // the source, every value of the item kept (a GPS latitude keeps its degrees,
 // minutes and seconds), so that the written tag has the source's count.
+#include "ImageLoader/metadata/ExifItem.h"
+
 #include <QByteArray>
 #include <QList>
 
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <optional>
 #include <variant>
 
 // Numerator/denominator pairs in order: two elements per rational value.
 using TRational = QList<std::int32_t>;
 using TDynByteArray = QByteArray;
-// Integer values of a SHORT, LONG or SLONG tag, in order.
+// Integer values of a SHORT, LONG, SLONG, SBYTE or SSHORT tag, in order.
 using TExifIntegers = QList<std::int64_t>;
+// Values of a FLOAT or DOUBLE tag, in order (a FLOAT's value is exactly a
+// double's).
+using TExifReals = QList<double>;
 
 // BYTE and UNDEFINED hold a byte array, ASCII the 8-bit text (up to the first
-// zero byte) - both as QByteArray; SHORT, LONG, SLONG hold TExifIntegers;
-// RATIONAL, SRATIONAL hold TRational.
-using TExifValue = std::variant<QByteArray, TExifIntegers, TRational>;
+// zero byte) - both as QByteArray; SHORT, LONG, SLONG, SBYTE, SSHORT hold
+// TExifIntegers; RATIONAL, SRATIONAL hold TRational; FLOAT, DOUBLE hold
+// TExifReals.
+using TExifValue = std::variant<QByteArray, TExifIntegers, TRational, TExifReals>;
 
 // TExifTag::Kind: which TIFF field type the tag came from.
 enum : std::uint8_t {
@@ -30,6 +38,10 @@ enum : std::uint8_t {
   ekUndefined = 5,   // UNDEFINED (7)
   ekSLong = 6,       // SLONG (9)
   ekSRational = 7,   // SRATIONAL (10)
+  ekSByte = 8,       // SBYTE (6)
+  ekSShort = 9,      // SSHORT (8)
+  ekFloat = 10,      // FLOAT (11)
+  ekDouble = 11,     // DOUBLE (12)
 };
 
 struct TExifTag {
@@ -40,11 +52,17 @@ struct TExifTag {
   // Where the value lay in the source's EXIF structure (TExifItem's
   // SourceOffset); 0 when unknown.
   std::uint32_t SourceOffset = 0;
+  // The IFD the tag was read from; when unknown, the writer files it by its
+  // number (ExifIfdOfTag).
+  std::optional<TExifIfd> Ifd{};
+  // What the reader found out about a maker note (ExifItem.h).
+  std::shared_ptr<const TMakerNoteInfo> MakerNote{};
 
   // Convenience views; an empty list/array when Value holds another form.
   const QByteArray* Bytes() const { return std::get_if<QByteArray>(&Value); }
   const TExifIntegers* Integers() const { return std::get_if<TExifIntegers>(&Value); }
   const TRational* Rational() const { return std::get_if<TRational>(&Value); }
+  const TExifReals* Reals() const { return std::get_if<TExifReals>(&Value); }
   // Number of values the tag holds in its current form (bytes for BYTE,
   // UNDEFINED and ASCII text, rationals for the rational kinds).
   int ValueCount() const;

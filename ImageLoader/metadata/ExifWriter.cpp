@@ -2,6 +2,7 @@
 
 #include "ImageLoader/metadata/ExifConvert.h"
 #include "ImageLoader/metadata/ExifReader.h"
+#include "ImageLoader/metadata/MakerNote.h"
 
 #include <QtEndian>
 
@@ -14,13 +15,24 @@ namespace {
 constexpr int kTagImageWidth = 256;
 constexpr int kTagImageLength = 257;
 constexpr int kTagOrientation = 274;
+constexpr int kTagXResolution = 282;
+constexpr int kTagYResolution = 283;
+constexpr int kTagResolutionUnit = 296;
 constexpr int kTagPixelX = 40962;
 constexpr int kTagPixelY = 40963;
 
-bool IsKeptAlways(int tag) {
-  return tag == kTagOrientation || tag == kTagImageWidth || tag == kTagImageLength ||
-         tag == kTagPixelX || tag == kTagPixelY;
+constexpr int kIfds = 4;  // IFD0, Exif, GPS, interoperability
+int IfdRank(TExifIfd ifd) { return int(ifd); }
+
+bool Is(const TExifItem& item, TExifIfd ifd, int tag) { return item.Ifd == ifd && item.Tag == tag; }
+
+bool IsKeptAlways(const TExifItem& item) {
+  return Is(item, TExifIfd::Ifd0, kTagOrientation) || Is(item, TExifIfd::Ifd0, kTagImageWidth) ||
+         Is(item, TExifIfd::Ifd0, kTagImageLength) || Is(item, TExifIfd::Exif, kTagPixelX) ||
+         Is(item, TExifIfd::Exif, kTagPixelY);
 }
+
+bool IsMakerNote(const TExifItem& item) { return Is(item, TExifIfd::Exif, kTagMakerNote); }
 
 TExifItem NumberItem(const TExifItem& like, quint32 value) {
   TExifItem item;
@@ -38,8 +50,6 @@ TExifItem NumberItem(const TExifItem& like, quint32 value) {
   return item;
 }
 
-int IfdRank(TExifIfd ifd) { return ifd == TExifIfd::Ifd0 ? 0 : ifd == TExifIfd::Exif ? 1 : 2; }
-
 // Sorts by IFD, then tag; of items with the same tag in one IFD the one that
 // came last stays (a later tag replaces an earlier one, as on a re-set).
 void SortKeepingLast(TExifItems& items) {
@@ -56,38 +66,98 @@ void SortKeepingLast(TExifItems& items) {
   items = std::move(unique);
 }
 
-int PaddedData(const TExifItem& item) {
-  const int n = int(item.Value.size());
+qint64 PaddedData(const TExifItem& item) {
+  const qint64 n = item.Value.size();
   return n <= 4 ? 0 : n + (n & 1);
 }
 
-// Bytes of the TIFF structure for these items (sorted, unique per IFD).
-qint64 TiffSize(const std::array<int, 3>& entries, const std::array<qint64, 3>& data) {
-  qint64 size = 8;
-  const bool exif = entries[1] > 0, gps = entries[2] > 0;
-  const int ifd0 = entries[0] + (exif ? 1 : 0) + (gps ? 1 : 0);
-  size += 2 + 12 * qint64(ifd0) + 4 + data[0];
-  for (int i = 1; i < 3; ++i)
-    if (entries[i] > 0) size += 2 + 12 * qint64(entries[i]) + 4 + data[i];
-  return size;
+// How many entries and value bytes each IFD holds.
+struct TShape {
+  std::array<int, kIfds> Items{};
+  std::array<qint64, kIfds> Data{};
+
+  explicit TShape(const TExifItems& items) {
+    for (const TExifItem& item : items) Add(item, 1);
+  }
+  void Add(const TExifItem& item, int sign) {
+    Items[IfdRank(item.Ifd)] += sign;
+    Data[IfdRank(item.Ifd)] += sign * PaddedData(item);
+  }
+  bool HasExifIfd() const { return Items[1] > 0 || Items[3] > 0; }
+  // Entries of an IFD, the pointers to its sub-IFDs among them.
+  int Entries(int ifd) const {
+    switch (ifd) {
+      case 0: return Items[0] + (HasExifIfd() ? 1 : 0) + (Items[2] > 0 ? 1 : 0);
+      case 1: return Items[1] + (Items[3] > 0 ? 1 : 0);
+      default: return Items[ifd];
+    }
+  }
+  bool Written(int ifd) const { return ifd == 0 || Entries(ifd) > 0; }
+  qint64 TableSize(int ifd) const { return 2 + 12 * qint64(Entries(ifd)) + 4; }
+  qint64 Size() const {
+    qint64 size = 8;
+    for (int i = 0; i < kIfds; ++i)
+      if (Written(i)) size += TableSize(i) + Data[i];
+    return size;
+  }
+};
+
+// Numbers into the output in its byte order.
+class TTiffOut {
+ public:
+  TTiffOut(qint64 size, bool big) : bytes_(size, '\0'), big_(big) {}
+  void Put16(qint64 at, quint16 v) {
+    if (big_) qToBigEndian(v, bytes_.data() + at);
+    else qToLittleEndian(v, bytes_.data() + at);
+  }
+  void Put32(qint64 at, quint32 v) {
+    if (big_) qToBigEndian(v, bytes_.data() + at);
+    else qToLittleEndian(v, bytes_.data() + at);
+  }
+  // A host-order value; undefined bytes (a maker note) go as they are.
+  void PutValue(qint64 at, const TExifItem& item) {
+    int element = TiffTypeSize(item.Type);
+    if (item.Type == ttRational || item.Type == ttSRational) element = 4;
+    std::memcpy(bytes_.data() + at, item.Value.constData(), std::size_t(item.Value.size()));
+    const bool hostBig = QSysInfo::ByteOrder == QSysInfo::BigEndian;
+    if (hostBig == big_ || element < 2) return;
+    for (qint64 i = 0; i + element <= item.Value.size(); i += element)
+      std::reverse(bytes_.data() + at + i, bytes_.data() + at + i + element);
+  }
+  QByteArray& Bytes() { return bytes_; }
+
+ private:
+  QByteArray bytes_;
+  bool big_;
+};
+
+void Omit(TExifOmissions* omitted, const TExifItem& item, const QString& reason) {
+  if (omitted) omitted->append({item.Tag, item.Ifd, reason});
 }
 
-void Put16(QByteArray& out, qint64 at, quint16 v) { qToLittleEndian(v, out.data() + at); }
-void Put32(QByteArray& out, qint64 at, quint32 v) { qToLittleEndian(v, out.data() + at); }
-
-// Copies a host-order value into the little-endian output.
-void PutValue(QByteArray& out, qint64 at, const TExifItem& item) {
-  int element = TiffTypeSize(item.Type);
-  if (item.Type == ttRational || item.Type == ttSRational) element = 4;
-  std::memcpy(out.data() + at, item.Value.constData(), std::size_t(item.Value.size()));
-  if (QSysInfo::ByteOrder == QSysInfo::LittleEndian || element < 2) return;
-  for (qint64 i = 0; i + element <= item.Value.size(); i += element)
-    std::reverse(out.data() + at + i, out.data() + at + i + element);
+// Drops the largest values (ties: the higher tag) until the structure fits.
+void FitInto(TExifItems& items, qint64 maxBytes, TExifOmissions* omitted) {
+  TShape shape(items);
+  if (shape.Size() <= maxBytes) return;
+  QList<qsizetype> order;
+  for (qsizetype i = 0; i < items.size(); ++i)
+    if (!IsKeptAlways(items[i])) order.append(i);
+  std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+    const qint64 sa = items[a].Value.size(), sb = items[b].Value.size();
+    return sa != sb ? sa > sb : items[a].Tag > items[b].Tag;
+  });
+  QList<bool> dropped(items.size(), false);
+  for (qsizetype i : order) {
+    if (shape.Size() <= maxBytes) break;
+    dropped[i] = true;
+    shape.Add(items[i], -1);
+    Omit(omitted, items[i], QStringLiteral("the EXIF block cannot hold more than %1 bytes").arg(maxBytes));
+  }
+  TExifItems kept;
+  for (qsizetype i = 0; i < items.size(); ++i)
+    if (!dropped[i]) kept.append(std::move(items[i]));
+  items = std::move(kept);
 }
-
-}  // namespace
-
-namespace {
 
 // The tags of the DNG standard that describe a RAW file's sensor data and how
 // to develop it (its version, levels, colour filter layout, matrices and
@@ -127,25 +197,34 @@ bool IsExifLayoutTag(int tag) {
   }
 }
 
-TExifItems PrepareExifItems(const TQELMetaData& meta, int outWidth, int outHeight) {
+QString DescribeExifOmission(const TExifOmission& o) {
+  const QString name = o.Ifd == TExifIfd::Exif && o.Tag == kTagMakerNote
+                           ? QStringLiteral("MakerNote")
+                           : QStringLiteral("%1 tag 0x%2")
+                                 .arg(QLatin1String(ExifIfdName(o.Ifd)),
+                                      QString::number(o.Tag, 16).toUpper().rightJustified(4, u'0'));
+  return name + QStringLiteral(": ") + o.Reason;
+}
+
+TExifItems PrepareExifItems(const TQELMetaData& meta, int outWidth, int outHeight, TExifOmissions* omitted) {
   TExifItems items;
   if (!meta.HasExif) return items;
   for (const TExifTag& tag : meta.ExifTags) {
     TExifItem item;
-    if (!ExifTagToItem(tag, item) || IsExifLayoutTag(item.Tag)) continue;
-    switch (item.Tag) {
-      case kTagOrientation: {
-        const int o = meta.Exif.Orientation;
-        item = NumberItem(TExifItem{item.Tag, ttShort, 1, {}, item.Ifd}, o >= 1 && o <= 8 ? quint32(o) : 1u);
-        break;
-      }
-      case kTagImageWidth: case kTagPixelX:
-        if (outWidth > 0) item = NumberItem(item, quint32(outWidth));
-        break;
-      case kTagImageLength: case kTagPixelY:
-        if (outHeight > 0) item = NumberItem(item, quint32(outHeight));
-        break;
-      default: break;
+    QString whyNot;
+    if (!ExifTagToItem(tag, item, &whyNot)) {
+      if (!whyNot.isEmpty() && tag.Tag >= 0 && tag.Tag <= 0xFFFF)
+        Omit(omitted, TExifItem{quint16(tag.Tag), 0, 0, {}, tag.Ifd ? *tag.Ifd : ExifIfdOfTag(tag.Tag)}, whyNot);
+      continue;
+    }
+    if (IsExifLayoutTag(item.Tag)) continue;
+    if (Is(item, TExifIfd::Ifd0, kTagOrientation)) {
+      const int o = meta.Exif.Orientation;
+      item = NumberItem(TExifItem{item.Tag, ttShort, 1, {}, item.Ifd}, o >= 1 && o <= 8 ? quint32(o) : 1u);
+    } else if (Is(item, TExifIfd::Ifd0, kTagImageWidth) || Is(item, TExifIfd::Exif, kTagPixelX)) {
+      if (outWidth > 0) item = NumberItem(item, quint32(outWidth));
+    } else if (Is(item, TExifIfd::Ifd0, kTagImageLength) || Is(item, TExifIfd::Exif, kTagPixelY)) {
+      if (outHeight > 0) item = NumberItem(item, quint32(outHeight));
     }
     items.append(std::move(item));
   }
@@ -153,66 +232,43 @@ TExifItems PrepareExifItems(const TQELMetaData& meta, int outWidth, int outHeigh
   return items;
 }
 
-QByteArray BuildExifTiff(const TExifItems& input, int maxBytes, TExifItems* written) {
+QByteArray BuildExifTiff(const TExifItems& input, int maxBytes, TExifItems* written, TExifOmissions* omitted) {
+  if (written) written->clear();
   // Sorted by IFD and tag, one item per tag and IFD.
   TExifItems items;
   for (const TExifItem& item : input) {
-    if (TiffTypeSize(item.Type) == 0 || item.Count == 0 ||
-        item.Value.size() != qint64(item.Count) * TiffTypeSize(item.Type) ||
-        item.Value.size() > 0x7FFFFFFF)
-      continue;
     if (IsExifLayoutTag(item.Tag)) continue;
+    if (TiffTypeSize(item.Type) == 0 || item.Count == 0 ||
+        item.Value.size() != qint64(item.Count) * TiffTypeSize(item.Type) || item.Value.size() > 0x7FFFFFFF) {
+      Omit(omitted, item, QStringLiteral("its value does not match its type"));
+      continue;
+    }
+    if (IsMakerNote(item) && item.MakerNote && item.MakerNote->Broken) {
+      Omit(omitted, item, QStringLiteral("it cannot be copied valid: ") + item.MakerNote->Problem);
+      continue;
+    }
     items.append(item);
   }
   SortKeepingLast(items);
+  FitInto(items, maxBytes, omitted);
+  if (items.isEmpty()) return {};
 
-  std::array<int, 3> entries{};
-  std::array<qint64, 3> data{};
-  for (const TExifItem& item : items) {
-    ++entries[IfdRank(item.Ifd)];
-    data[IfdRank(item.Ifd)] += PaddedData(item);
-  }
-  if (TiffSize(entries, data) > maxBytes) {
-    // Drop the largest values first until the structure fits.
-    QList<int> order;
-    for (int i = 0; i < items.size(); ++i)
-      if (!IsKeptAlways(items[i].Tag)) order.append(i);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-      const qint64 sa = items[a].Value.size(), sb = items[b].Value.size();
-      return sa != sb ? sa > sb : items[a].Tag > items[b].Tag;
-    });
-    QList<bool> dropped(items.size(), false);
-    for (int i : order) {
-      if (TiffSize(entries, data) <= maxBytes) break;
-      dropped[i] = true;
-      --entries[IfdRank(items[i].Ifd)];
-      data[IfdRank(items[i].Ifd)] -= PaddedData(items[i]);
-    }
-    TExifItems kept;
-    for (int i = 0; i < items.size(); ++i)
-      if (!dropped[i]) kept.append(items[i]);
-    items = std::move(kept);
-  }
-  if (written) *written = items;
-  if (items.isEmpty() || TiffSize(entries, data) > maxBytes) {
-    if (written) written->clear();
-    return {};
-  }
-
-  // Where each IFD and each value goes: one after the other (IFD0, its
-  // values, the Exif IFD, its values, the GPS IFD, its values). A maker note
-  // keeps the offset it had in the source, everything else flowing around
-  // it, as long as the structure still fits: its own offsets may count from
-  // the TIFF header.
-  const bool hasExif = entries[1] > 0, hasGps = entries[2] > 0;
-  std::array<int, 3> count = entries;
-  count[0] += (hasExif ? 1 : 0) + (hasGps ? 1 : 0);
+  const TShape shape(items);
   qsizetype makerNote = -1;
   for (qsizetype i = 0; i < items.size(); ++i)
-    if (items[i].Ifd == TExifIfd::Exif && items[i].Tag == kTagMakerNote && PaddedData(items[i]) > 0 &&
-        items[i].SourceOffset >= 8)
-      makerNote = i;
-  std::array<qint64, 3> ifdPos{};
+    if (IsMakerNote(items[i]) && PaddedData(items[i]) > 0) makerNote = i;
+  const TMakerNoteInfo* note = makerNote >= 0 ? items[makerNote].MakerNote.get() : nullptr;
+  // A note without a byte-order mark of its own is read in the order of the
+  // structure holding it.
+  const bool big = note && note->SourceBigEndian;
+  // Where each IFD and each value goes: one after the other (IFD0, its
+  // values, the Exif IFD, its values, then GPS and interoperability). A
+  // maker note whose offsets may count from the TIFF header keeps the offset
+  // it had in the source, everything else flowing around it, as long as the
+  // structure still fits.
+  const bool mayKeepPlace = makerNote >= 0 && items[makerNote].SourceOffset >= 8 &&
+                            (!note || !note->Parsed || note->CountsFromTiffHeader);
+  std::array<qint64, kIfds> ifdPos{};
   QList<qint64> valuePos(items.size(), 0);
   auto layout = [&](bool keepMakerNote) {
     qint64 holeStart = 0, holeEnd = 0;
@@ -228,9 +284,9 @@ QByteArray BuildExifTiff(const TExifItems& input, int maxBytes, TExifItems* writ
       cursor = at + size;
       return at;
     };
-    for (int i = 0; i < 3; ++i) {
-      if (i > 0 && entries[i] == 0) continue;
-      ifdPos[i] = place(2 + 12 * qint64(count[i]) + 4);
+    for (int i = 0; i < kIfds; ++i) {
+      if (!shape.Written(i)) continue;
+      ifdPos[i] = place(shape.TableSize(i));
       for (qsizetype k = 0; k < items.size(); ++k) {
         if (IfdRank(items[k].Ifd) != i || PaddedData(items[k]) == 0) continue;
         valuePos[k] = keepMakerNote && k == makerNote ? holeStart : place(PaddedData(items[k]));
@@ -238,64 +294,113 @@ QByteArray BuildExifTiff(const TExifItems& input, int maxBytes, TExifItems* writ
     }
     return std::max(cursor, holeEnd);
   };
-  qint64 size = 0;
-  if (makerNote >= 0) size = layout(true);
-  if (makerNote < 0 || size > maxBytes) size = layout(false);
+  // Not at any price: a note that lay deep in a large source (a camera RAW
+  // file) would leave megabytes of nothing before it.
+  const qint64 keepLimit = std::min<qint64>(maxBytes, kMaxExifTiffBytes);
+  bool keptPlace = mayKeepPlace;
+  qint64 size = mayKeepPlace ? layout(true) : 0;
+  if (!mayKeepPlace || size > keepLimit) {
+    keptPlace = false;
+    size = layout(false);
+  }
+  if (makerNote >= 0 && !keptPlace && note && note->Parsed && note->CountsFromTiffHeader &&
+      !ShiftMakerNoteOffsets(items[makerNote].Value, *note, valuePos[makerNote] - qint64(items[makerNote].SourceOffset))) {
+    // Cannot happen for a note the reader scanned; never written broken.
+    TExifItems without = items;
+    Omit(omitted, without[makerNote], QStringLiteral("its offsets cannot be moved"));
+    without.remove(makerNote);
+    return BuildExifTiff(without, maxBytes, written, omitted);
+  }
 
-  QByteArray out(size, '\0');
-  std::memcpy(out.data(), "II*\0", 4);
-  Put32(out, 4, quint32(ifdPos[0]));
-  std::array<int, 3> next{};
-  for (int i = 0; i < 3; ++i)
-    if (i == 0 || entries[i] > 0) Put16(out, ifdPos[i], quint16(count[i]));  // next-IFD offsets stay 0
+  TTiffOut out(size, big);
+  std::memcpy(out.Bytes().data(), big ? "MM\0*" : "II*\0", 4);
+  out.Put32(4, quint32(ifdPos[0]));
+  std::array<int, kIfds> next{};
+  for (int i = 0; i < kIfds; ++i)
+    if (shape.Written(i)) out.Put16(ifdPos[i], quint16(shape.Entries(i)));  // next-IFD offsets stay 0
   auto putEntry = [&](int ifd, quint16 tag, quint16 type, quint32 n, qsizetype value, quint32 inlineLong) {
     const qint64 at = ifdPos[ifd] + 2 + 12 * qint64(next[ifd]++);
-    Put16(out, at, tag);
-    Put16(out, at + 2, type);
-    Put32(out, at + 4, n);
+    out.Put16(at, tag);
+    out.Put16(at + 2, type);
+    out.Put32(at + 4, n);
     if (value < 0) {
-      Put32(out, at + 8, inlineLong);
+      out.Put32(at + 8, inlineLong);
     } else if (items[value].Value.size() <= 4) {
-      PutValue(out, at + 8, items[value]);
+      out.PutValue(at + 8, items[value]);
     } else {
-      Put32(out, at + 8, quint32(valuePos[value]));
-      PutValue(out, valuePos[value], items[value]);
+      out.Put32(at + 8, quint32(valuePos[value]));
+      out.PutValue(valuePos[value], items[value]);
     }
   };
-  // IFD0 entries in ascending order, the sub-IFD pointers among them.
-  bool exifPointerDone = !hasExif, gpsPointerDone = !hasGps;
-  for (qsizetype k = 0; k < items.size(); ++k) {
-    const TExifItem& item = items[k];
-    if (item.Ifd != TExifIfd::Ifd0) continue;
-    if (!exifPointerDone && item.Tag > kTagExifIfdPointer) {
-      putEntry(0, kTagExifIfdPointer, ttLong, 1, -1, quint32(ifdPos[1]));
-      exifPointerDone = true;
+  // The pointers to sub-IFDs, each in its parent IFD.
+  struct TPointer {
+    int Parent;
+    quint16 Tag;
+    int Target;
+  };
+  const TPointer pointers[] = {{0, kTagExifIfdPointer, 1}, {0, kTagGpsIfdPointer, 2}, {1, kTagInteropIfdPointer, 3}};
+  for (int ifd = 0; ifd < kIfds; ++ifd) {
+    if (!shape.Written(ifd)) continue;
+    // Entries in ascending order, the pointers among them.
+    QList<TPointer> pending;
+    for (const TPointer& p : pointers)
+      if (p.Parent == ifd && shape.Written(p.Target)) pending.append(p);
+    auto putPointersBelow = [&](int tag) {
+      while (!pending.isEmpty() && pending.front().Tag < tag) {
+        putEntry(ifd, pending.front().Tag, ttLong, 1, -1, quint32(ifdPos[pending.front().Target]));
+        pending.removeFirst();
+      }
+    };
+    for (qsizetype k = 0; k < items.size(); ++k) {
+      if (IfdRank(items[k].Ifd) != ifd) continue;
+      putPointersBelow(items[k].Tag);
+      putEntry(ifd, items[k].Tag, items[k].Type, items[k].Count, k, 0);
     }
-    if (!gpsPointerDone && item.Tag > kTagGpsIfdPointer) {
-      putEntry(0, kTagGpsIfdPointer, ttLong, 1, -1, quint32(ifdPos[2]));
-      gpsPointerDone = true;
-    }
-    putEntry(0, item.Tag, item.Type, item.Count, k, 0);
+    putPointersBelow(0x10000);
   }
-  if (!exifPointerDone) putEntry(0, kTagExifIfdPointer, ttLong, 1, -1, quint32(ifdPos[1]));
-  if (!gpsPointerDone) putEntry(0, kTagGpsIfdPointer, ttLong, 1, -1, quint32(ifdPos[2]));
-  for (qsizetype k = 0; k < items.size(); ++k)
-    if (items[k].Ifd != TExifIfd::Ifd0) putEntry(IfdRank(items[k].Ifd), items[k].Tag, items[k].Type, items[k].Count, k, 0);
-  return out;
+  if (written) *written = items;
+  return out.Bytes();
 }
 
-QByteArray BuildExifApp1Payload(const TExifItems& items, TExifItems* written) {
-  const QByteArray tiff = BuildExifTiff(items, kMaxExifTiffBytes, written);
+QByteArray BuildExifApp1Payload(const TExifItems& items, TExifItems* written, TExifOmissions* omitted) {
+  const QByteArray tiff = BuildExifTiff(items, kMaxExifTiffBytes, written, omitted);
   if (tiff.isEmpty()) return {};
   return QByteArray(kExifApp1Signature, kExifApp1SignatureSize) + tiff;
 }
 
-TTiffExifEntries PrepareTiffExifEntries(const TQELMetaData& meta, int outWidth, int outHeight) {
-  TTiffExifEntries entries;
-  for (TExifItem& item : PrepareExifItems(meta, outWidth, outHeight)) {
-    if (item.Tag == kTagImageWidth || item.Tag == kTagImageLength) continue;
-    (item.Ifd == TExifIfd::Ifd0 ? entries.Ifd0 : item.Ifd == TExifIfd::Exif ? entries.Exif : entries.Gps)
-        .append(std::move(item));
+QByteArray BuildTiffOutputExif(const TExifItems& items, TExifItems* written, TExifOmissions* omitted) {
+  TExifItems kept;
+  for (const TExifItem& item : items) {
+    // Exif records these for compressed files only: the source's JPEG
+    // encoding and size, and the DCF rules a JPEG follows; a TIFF states its
+    // own size.
+    if (item.Ifd == TExifIfd::Exif && (item.Tag == 0x9101 || item.Tag == 0x9102 || item.Tag == kTagPixelX ||
+                                       item.Tag == kTagPixelY))
+      continue;
+    if (item.Ifd == TExifIfd::Interop && item.Tag == 0x0001) continue;
+    if (item.Ifd == TExifIfd::Ifd0) {
+      if (item.Tag == kTagImageWidth || item.Tag == kTagImageLength) continue;
+      if (item.Tag == kTagResolutionUnit) {
+        const quint32 unit = item.Type == ttShort  ? qFromUnaligned<quint16>(item.Value.constData())
+                             : item.Type == ttLong ? qFromUnaligned<quint32>(item.Value.constData())
+                                                   : 0;
+        if (item.Count != 1 || unit < 1 || unit > 3) {
+          Omit(omitted, item,
+               QStringLiteral("a TIFF's ResolutionUnit must be 1, 2 or 3, not %1").arg(item.Count == 1 ? unit : 0));
+          continue;
+        }
+      }
+      if (item.Tag == kTagXResolution || item.Tag == kTagYResolution) {
+        const bool positive = item.Type == ttRational && item.Count == 1 &&
+                              qFromUnaligned<quint32>(item.Value.constData()) > 0 &&
+                              qFromUnaligned<quint32>(item.Value.constData() + 4) > 0;
+        if (!positive) {
+          Omit(omitted, item, QStringLiteral("a TIFF's resolution must be a positive fraction"));
+          continue;
+        }
+      }
+    }
+    kept.append(item);
   }
-  return entries;
+  return BuildExifTiff(kept, kMaxTiffOutputExifBytes, written, omitted);
 }

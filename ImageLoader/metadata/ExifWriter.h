@@ -1,6 +1,6 @@
 #pragma once
 // EXIF write-back: the raw tags of the source, brought up to date for the
-// written picture, as a JPEG APP1 payload or as entries for a TIFF encoder.
+// written picture, as a JPEG APP1 payload or as the EXIF of a TIFF output.
 //
 // What is written must not contradict the picture: the orientation becomes
 // the current Exif.Orientation, the pixel dimensions (PixelXDimension,
@@ -10,13 +10,35 @@
 // IFD1, IFD pointers, sub-IFDs) are left out - IFD1 is never written. So is
 // what a camera RAW source says about its sensor data: the colour filter
 // array and the DNG standard's tags (levels, matrices, crop, private data).
+//
+// Everything else keeps its type, its values and the IFD it was read from:
+// IFD0, the Exif IFD, the GPS IFD and the interoperability IFD. A maker note
+// is written with every block its entries point to, where its offsets stay
+// valid (MakerNote.h), or not at all. What cannot be written is left out
+// alone, and said (TExifOmission).
 #include "ImageLoader/metadata/ExifItem.h"
 #include "ImageLoader/metadata/MetaData.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QString>
 
 // Largest TIFF structure that fits in one APP1 segment after "Exif\0\0".
 inline constexpr int kMaxExifTiffBytes = 65533 - 6;
+// Largest EXIF structure at the start of a TIFF output: as much as the
+// reader takes from a source, and more than any camera writes.
+inline constexpr int kMaxTiffOutputExifBytes = 24 << 20;
+
+// A tag of the source left out of an output, and why (in English).
+struct TExifOmission {
+  std::uint16_t Tag = 0;
+  TExifIfd Ifd = TExifIfd::Ifd0;
+  QString Reason;
+};
+using TExifOmissions = QList<TExifOmission>;
+
+// "Exif tag 0x9286: <reason>" (a maker note by its name).
+QString DescribeExifOmission(const TExifOmission& omission);
 
 // Tags describing the source's encoding or layout, never copied.
 bool IsExifLayoutTag(int tag);
@@ -24,31 +46,43 @@ bool IsExifLayoutTag(int tag);
 // The items to write for an output of outWidth x outHeight (sizes <= 0 leave
 // the dimension tags as they were): nothing unless meta.HasExif; otherwise
 // meta.ExifTags converted, with the orientation and dimension tags brought
-// up to date and layout tags left out; of a repeated tag the last one; sorted
-// by IFD, then tag number.
-TExifItems PrepareExifItems(const TQELMetaData& meta, int outWidth, int outHeight);
+// up to date and layout tags left out; of a tag repeated in one IFD the last
+// one; sorted by IFD, then tag number. Tags that cannot be converted go to
+// *omitted.
+TExifItems PrepareExifItems(const TQELMetaData& meta, int outWidth, int outHeight,
+                            TExifOmissions* omitted = nullptr);
 
-// A little-endian ("II") TIFF structure: IFD0, then the Exif IFD and the GPS
-// IFD when they have items, no IFD1. When it would exceed maxBytes, items are
-// dropped until it fits: the largest value first (ties: the higher tag
-// number), never the orientation or the dimension tags. The items actually
-// written go to *written when given. Empty when there are no items. A maker
-// note keeps its SourceOffset, the rest of the structure flowing around it,
-// whenever the structure still fits: offsets inside it that count from the
-// TIFF header then still hold.
+// A TIFF structure: IFD0, then the Exif, GPS and interoperability IFDs when
+// they have items (the Exif IFD also when only the interoperability IFD
+// has), no IFD1; little-endian ("II"), or big-endian when a maker note read
+// from a big-endian structure is written (its numbers are in that order).
+// When it would exceed maxBytes, items are dropped until it fits: the
+// largest value first (ties: the higher tag number), never the orientation
+// or the dimension tags. A maker note keeps the offset it had in its source,
+// the rest of the structure flowing around it, whenever the structure still
+// fits (and fits in one JPEG segment: a note deep in a large source is not
+// worth the empty bytes before it): offsets inside it that count from the
+// TIFF header then still hold;
+// otherwise it is moved with those offsets fixed, or, when they are not
+// known, as it is. A maker note known to be broken is left out. The items
+// actually written go to *written, the ones left out to *omitted. Empty when
+// nothing is written.
 QByteArray BuildExifTiff(const TExifItems& items, int maxBytes = kMaxExifTiffBytes,
-                         TExifItems* written = nullptr);
+                         TExifItems* written = nullptr, TExifOmissions* omitted = nullptr);
 
 // The payload of a JPEG APP1 Exif segment ("Exif\0\0" + TIFF structure),
 // at most 65533 bytes; empty when there is nothing to write.
-QByteArray BuildExifApp1Payload(const TExifItems& items, TExifItems* written = nullptr);
+QByteArray BuildExifApp1Payload(const TExifItems& items, TExifItems* written = nullptr,
+                                TExifOmissions* omitted = nullptr);
 
-// For a TIFF output: the entries of IFD0, the Exif IFD and the GPS IFD, with
-// values in host byte order, for the TIFF encoder to set. ImageWidth and
-// ImageLength are not among them: the encoder writes its own.
-struct TTiffExifEntries {
-  TExifItems Ifd0;
-  TExifItems Exif;
-  TExifItems Gps;
-};
-TTiffExifEntries PrepareTiffExifEntries(const TQELMetaData& meta, int outWidth, int outHeight);
+// The EXIF of a TIFF output: a TIFF structure (BuildExifTiff, up to
+// kMaxTiffOutputExifBytes) for the encoder to place at the start of the file
+// with its IFD0 entries joining the picture's own directory (TiffOutput.h).
+// ImageWidth and ImageLength are the encoder's own; what Exif records for
+// compressed files only (PixelXDimension, PixelYDimension,
+// ComponentsConfiguration, CompressedBitsPerPixel, the DCF InteropIndex) is
+// not written; IFD0 values that would make the picture's directory invalid
+// (a ResolutionUnit other than 1, 2 or 3, a resolution that is not a
+// positive RATIONAL) are left out and go to *omitted.
+QByteArray BuildTiffOutputExif(const TExifItems& items, TExifItems* written = nullptr,
+                               TExifOmissions* omitted = nullptr);

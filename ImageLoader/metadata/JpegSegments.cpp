@@ -24,11 +24,21 @@ TJpegLayout WalkJpegSegments(QIODevice& dev) {
   layout.StartsWithSoi = true;
   for (;;) {
     std::uint8_t b;
-    if (!ReadByte(dev, b) || b != 0xFF) return layout;
+    if (!ReadByte(dev, b)) return layout;
+    // Anything but a marker is skipped up to the next one, as the decoder
+    // skips it ("extraneous bytes before marker").
+    while (b != 0xFF) {
+      ++layout.JunkBytes;
+      if (!ReadByte(dev, b)) return layout;
+    }
     std::uint8_t marker;
     do {
       if (!ReadByte(dev, marker)) return layout;
     } while (marker == 0xFF);
+    if (marker == 0x00) {  // a stuffed zero: data, not a marker
+      layout.JunkBytes += 2;
+      continue;
+    }
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length follows
     if (marker == kJpegSos) {
       layout.ScanPos = dev.pos() - 2;
@@ -39,7 +49,7 @@ TJpegLayout WalkJpegSegments(QIODevice& dev) {
       layout.Intact = true;
       return layout;
     }
-    if (marker == 0x00 || marker == 0xD8) return layout;  // not a marker here
+    if (marker == 0xD8) return layout;  // a second SOI: not a picture's header
     TJpegSegment seg;
     seg.Marker = marker;
     seg.Offset = dev.pos();

@@ -3,7 +3,10 @@
 // tables and frame headers up to SOS). Only segment headers are read, never
 // the entropy-coded data; every length is checked against the file before a
 // segment is accepted, so a damaged or hostile file yields the segments that
-// lie wholly inside it and nothing past the damage.
+// lie wholly inside it and nothing past the damage. Bytes between segments
+// that are no marker (junk an editor left behind) are skipped up to the next
+// marker, as the JPEG decoder itself does, so the segments after them are
+// found as the decoder finds them.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QIODevice>
@@ -37,7 +40,8 @@ struct TJpegLayout {
   bool StartsWithSoi = false;
   QList<TJpegSegment> Segments;  // marker segments with a length, in file order
   qint64 ScanPos = -1;           // position of the SOS marker, -1 when not reached
-  bool Intact = false;           // the walk reached SOS or EOI without damage
+  bool Intact = false;           // the walk reached SOS or EOI
+  qint64 JunkBytes = 0;          // bytes skipped between segments to find the next marker
 };
 
 // Walks a random-access device from position 0. The device position is left

@@ -4,11 +4,14 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QStringDecoder>
 
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -207,7 +210,56 @@ QByteArray ReadXmpPacket(QIODevice* stream, bool* failed) {
     return {};
   }
   // The signature check guarantees the payload holds the whole identifier.
-  return payload.sliced(kXmpSignatureSize);
+  return XmpPacketAsUtf8(QByteArrayView(payload).sliced(kXmpSignatureSize));
+}
+
+QByteArray XmpPacketAsUtf8(QByteArrayView packet) {
+  if (!packet.contains('\0')) return packet.toByteArray();  // UTF-8 (or 8-bit) text has no zero bytes
+  auto startsWith = [&](const char* bytes, qsizetype n) { return packet.startsWith(QByteArrayView(bytes, n)); };
+  std::optional<QStringConverter::Encoding> encoding;
+  if (startsWith("\0\0\xFE\xFF", 4)) encoding = QStringConverter::Utf32BE;
+  else if (startsWith("\xFF\xFE\0\0", 4)) encoding = QStringConverter::Utf32LE;
+  else if (startsWith("\xFE\xFF", 2)) encoding = QStringConverter::Utf16BE;
+  else if (startsWith("\xFF\xFE", 2)) encoding = QStringConverter::Utf16LE;
+  else {
+    // No mark: the zero bytes of ASCII characters tell the width and order.
+    std::array<int, 4> zeros{};
+    const qsizetype n = std::min<qsizetype>(packet.size() & ~qsizetype(3), 256);
+    for (qsizetype i = 0; i < n; ++i) zeros[i & 3] += packet[i] == '\0';
+    const int quarter = int(n / 4);
+    if (quarter == 0) return packet.toByteArray();
+    // Nearly all: a character beyond Latin-1 (the packet's own U+FEFF) has
+    // fewer zero bytes.
+    auto most = [&](int k) { return zeros[k] * 10 >= quarter * 9; };
+    if (most(1) && most(2) && most(3)) encoding = QStringConverter::Utf32LE;
+    else if (most(0) && most(1) && most(2)) encoding = QStringConverter::Utf32BE;
+    else if (zeros[1] + zeros[3] > 3 * (zeros[0] + zeros[2])) encoding = QStringConverter::Utf16LE;
+    else if (zeros[0] + zeros[2] > 3 * (zeros[1] + zeros[3])) encoding = QStringConverter::Utf16BE;
+  }
+  if (!encoding) return packet.toByteArray();
+  QStringDecoder decode(*encoding, QStringDecoder::Flag::Stateless);
+  const QString text = decode(packet);
+  if (decode.hasError()) return packet.toByteArray();
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (!text[i].isSurrogate()) continue;
+    if (!text[i].isHighSurrogate() || i + 1 >= text.size() || !text[i + 1].isLowSurrogate())
+      return packet.toByteArray();  // a lone half of a pair: not text
+    ++i;
+  }
+  QByteArray utf8 = text.toUtf8();
+  // An XML declaration must not name the encoding the packet had.
+  const qsizetype start = utf8.indexOf("<?xml");
+  const qsizetype end = start >= 0 ? utf8.indexOf("?>", start) : -1;
+  if (start >= 0 && end > start && utf8.first(start).trimmed().isEmpty()) {
+    const qsizetype key = utf8.indexOf("encoding", start);
+    if (key > start && key < end) {
+      qsizetype open = key + 8;
+      while (open < end && utf8[open] != '"' && utf8[open] != '\'') ++open;
+      const qsizetype close = open < end ? utf8.indexOf(utf8[open], open + 1) : -1;
+      if (close > open && close < end) utf8.replace(open + 1, close - open - 1, "UTF-8");
+    }
+  }
+  return utf8;
 }
 
 bool ReadXmpFromStream(QIODevice* stream, TQELMetaData* meta, bool* failed) {

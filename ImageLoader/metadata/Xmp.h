@@ -23,9 +23,17 @@ inline constexpr int kMaxXmpPacket = kMaxJpegSegmentPayload - kXmpSignatureSize;
 // Whitespace appended to a rewritten packet so that editors can grow it in place.
 inline constexpr int kMaxXmpPadding = 2048;
 
-// The packet of the first XMP segment before the scan, or empty. *failed (when
-// given) tells a stream that could not be read or whose segment headers are
-// damaged before any packet was found.
+// A packet in UTF-16 or UTF-32 (as the XMP standard allows; told by a
+// byte-order mark or by the zero bytes beside its first characters) in
+// UTF-8, which a JPEG's packet must be, and which the rewrite reads; an
+// encoding named in an XML declaration becomes "UTF-8" too. A UTF-8 packet,
+// or one that does not decode, comes back as it is.
+QByteArray XmpPacketAsUtf8(QByteArrayView packet);
+
+// The packet of the first XMP segment before the scan (in UTF-8,
+// XmpPacketAsUtf8), or empty. *failed (when given) tells a stream that could
+// not be read or whose segment headers are damaged before any packet was
+// found.
 QByteArray ReadXmpPacket(QIODevice* stream, bool* failed = nullptr);
 // Meta.Xmp from an open stream; true when a non-empty packet was found.
 bool ReadXmpFromStream(QIODevice* stream, TQELMetaData* meta, bool* failed = nullptr);

@@ -122,7 +122,13 @@ bool TPicResizer::Work::WriteOutput(TBitmap32& bitmap, TOutputFormat format, con
       status = writer.SaveJpegToFile(&bitmap, exif, output, S.Quality);
       break;
   }
-  if (status == lsLoaded) return true;
+  if (status == lsLoaded) {
+    // A source tag that cannot be written is left out alone; the user learns
+    // which.
+    for (const QString& note : writer.MetadataNotes())
+      Warning(QStringLiteral("EXIF information left out of \"%s\": %s"), {output, note});
+    return true;
+  }
   QString text = SafeWideFormat(Tr(QStringLiteral("Error saving \"%s\"")), {output});
   if (!writer.LastError().isEmpty()) text += QStringLiteral(": ") + writer.LastError();
   if (log) log->LogError(text);

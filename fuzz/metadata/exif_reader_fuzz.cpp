@@ -1,6 +1,7 @@
 // EXIF reader on any bytes: as a file (JPEG, TIFF or PNG by its first bytes)
 // and as a bare TIFF structure; whatever it reads must survive the trip
-// through the metadata object and the writer unchanged.
+// through the metadata object and the writer unchanged - but a maker note,
+// which reading it back may find more blocks for (never fewer bytes).
 #include "ImageLoader/metadata/ExifConvert.h"
 #include "ImageLoader/metadata/ExifReader.h"
 #include "ImageLoader/metadata/ExifWriter.h"
@@ -20,8 +21,17 @@ void RoundTrip(const TExifItems& items) {
   if (payload.size() > kMaxJpegSegmentPayload) std::abort();
   if (payload.isEmpty()) return;
   const TExifItems reread = ReadTiffExifItems(QByteArrayView(payload).sliced(kExifApp1SignatureSize));
-  if (reread != written) std::abort();
-  PrepareTiffExifEntries(meta, 640, 480);
+  if (reread.size() != written.size()) std::abort();
+  for (qsizetype i = 0; i < reread.size(); ++i) {
+    const TExifItem& r = reread[i];
+    const TExifItem& w = written[i];
+    if (r.Tag == kTagMakerNote && r.Ifd == TExifIfd::Exif && w.Tag == r.Tag && w.Ifd == r.Ifd && w.Type == r.Type) {
+      if (!r.Value.startsWith(w.Value)) std::abort();
+    } else if (!(r == w)) {
+      std::abort();
+    }
+  }
+  BuildTiffOutputExif(PrepareExifItems(meta, 640, 480));
 }
 
 }  // namespace

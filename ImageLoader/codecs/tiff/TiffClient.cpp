@@ -117,11 +117,11 @@ TIFF* OpenTiffReader(TiffStream& s, uint64_t maxSingleAllocation) {
                            s.data ? MapProc : NoMapProc, UnmapProc, opts.get());
 }
 
-TIFF* OpenTiffWriter(TiffStream& s) {
+TIFF* OpenTiffWriter(TiffStream& s, bool bigEndian) {
   s.pos = 0;
   auto opts = MakeOptions(s, 0);
   if (!opts) return nullptr;
-  return TIFFClientOpenExt("picture", "w", &s, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, NoMapProc,
+  return TIFFClientOpenExt("picture", bigEndian ? "wb" : "wl", &s, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, NoMapProc,
                            UnmapProc, opts.get());
 }
 

@@ -33,7 +33,7 @@ struct TiffStream {
 // is in stream.messages). The stream must outlive the handle.
 TIFF* OpenTiffReader(TiffStream& stream, uint64_t maxSingleAllocation);
 
-// Opens a handle that writes into stream.out.
-TIFF* OpenTiffWriter(TiffStream& stream);
+// Opens a handle that writes into stream.out, little-endian unless bigEndian.
+TIFF* OpenTiffWriter(TiffStream& stream, bool bigEndian = false);
 
 }  // namespace codecs

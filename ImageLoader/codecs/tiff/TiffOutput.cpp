@@ -1,6 +1,7 @@
 #include "ImageLoader/codecs/tiff/TiffOutput.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -207,16 +208,120 @@ struct TiffCloser {
   void operator()(TIFF* t) const { TIFFClose(t); }
 };
 
+uint16_t Get16(const uint8_t* p, bool big) {
+  return big ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]);
+}
+uint32_t Get32(const uint8_t* p, bool big) {
+  return big ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
+             : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+void Put16(uint8_t* p, uint16_t v, bool big) {
+  p[big ? 0 : 1] = uint8_t(v >> 8);
+  p[big ? 1 : 0] = uint8_t(v);
+}
+void Put32(uint8_t* p, uint32_t v, bool big) {
+  for (int i = 0; i < 4; ++i) p[big ? 3 - i : i] = uint8_t(v >> (8 * i));
+}
+
+// An IFD as its raw 12-byte entries.
+struct RawIfd {
+  uint64_t offset = 0;
+  std::vector<std::array<uint8_t, 12>> entries;
+  uint32_t next = 0;
+  uint64_t TableSize() const { return 2 + 12 * uint64_t(entries.size()) + 4; }
+};
+
+bool ReadRawIfd(const std::vector<uint8_t>& file, uint64_t offset, bool big, RawIfd& ifd) {
+  if (offset < 8 || offset + 2 > file.size()) return false;
+  const uint16_t n = Get16(file.data() + offset, big);
+  if (offset + 2 + 12 * uint64_t(n) + 4 > file.size()) return false;
+  ifd.offset = offset;
+  ifd.entries.resize(n);
+  for (uint16_t i = 0; i < n; ++i) std::memcpy(ifd.entries[i].data(), file.data() + offset + 2 + 12 * i, 12);
+  ifd.next = Get32(file.data() + offset + 2 + 12 * uint64_t(n), big);
+  return true;
+}
+
+// The byte order and IFD0 of a ready EXIF structure, every value of IFD0
+// lying inside it.
+bool ReadExifBlock(const std::vector<uint8_t>& block, bool& big, RawIfd& ifd0) {
+  if (block.size() < 8) return false;
+  if (std::memcmp(block.data(), "II*\0", 4) == 0) big = false;
+  else if (std::memcmp(block.data(), "MM\0*", 4) == 0) big = true;
+  else return false;
+  if (!ReadRawIfd(block, Get32(block.data() + 4, big), big, ifd0)) return false;
+  for (const auto& e : ifd0.entries) {
+    const int size = TypeSize(Get16(e.data() + 2, big));
+    if (size == 0) return false;
+    const uint64_t bytes = uint64_t(Get32(e.data() + 4, big)) * uint64_t(size);
+    if (bytes > 4 && uint64_t(Get32(e.data() + 8, big)) + bytes > block.size()) return false;
+  }
+  return true;
+}
+
+// Joins the EXIF structure's IFD0 entries (its bytes lie at the start of
+// `file`, at their own offsets) to the picture's directory that libtiff
+// wrote: the picture's own tags stay libtiff's, the rest come from the
+// structure. The joined directory goes at the end of the file; both old
+// tables are cleared so that no stale directory remains.
+bool JoinIfd0(std::vector<uint8_t>& file, bool big, const RawIfd& block) {
+  RawIfd picture;
+  if (file.size() < 8 || !ReadRawIfd(file, Get32(file.data() + 4, big), big, picture)) return false;
+  auto tagOf = [big](const std::array<uint8_t, 12>& e) { return Get16(e.data(), big); };
+  // The structure's own sub-directory pointers are the ones that hold.
+  auto pictureOwns = [](uint16_t tag) { return Managed(tag) && tag != TIFFTAG_EXIFIFD && tag != TIFFTAG_GPSIFD; };
+  std::vector<std::array<uint8_t, 12>> joined;
+  for (const auto& e : block.entries)
+    if (!pictureOwns(tagOf(e))) joined.push_back(e);
+  for (const auto& e : picture.entries) {
+    const uint16_t tag = tagOf(e);
+    const bool replaced = std::any_of(joined.begin(), joined.end(), [&](const auto& j) { return tagOf(j) == tag; });
+    if (!replaced || pictureOwns(tag)) {
+      joined.erase(std::remove_if(joined.begin(), joined.end(), [&](const auto& j) { return tagOf(j) == tag; }),
+                   joined.end());
+      joined.push_back(e);
+    }
+  }
+  std::stable_sort(joined.begin(), joined.end(), [&](const auto& a, const auto& b) { return tagOf(a) < tagOf(b); });
+  if (joined.size() > 0xFFFF) return false;
+  for (const RawIfd* old : {static_cast<const RawIfd*>(&picture), &block})
+    std::memset(file.data() + old->offset, 0, size_t(old->TableSize()));
+  if (file.size() & 1) file.push_back(0);
+  const uint64_t at = file.size();
+  if (at + 2 + 12 * joined.size() + 4 > 0xFFFFFFFFull) return false;
+  file.resize(size_t(at + 2 + 12 * joined.size() + 4));
+  Put16(file.data() + at, uint16_t(joined.size()), big);
+  for (size_t i = 0; i < joined.size(); ++i) std::memcpy(file.data() + at + 2 + 12 * i, joined[i].data(), 12);
+  Put32(file.data() + at + 2 + 12 * joined.size(), picture.next, big);
+  Put32(file.data() + 4, uint32_t(at), big);
+  return true;
+}
+
 }  // namespace
 
 CodecResult EncodeTiff(const TBitmap32& bitmap, const TiffEncodeOptions& options, std::vector<uint8_t>& out) {
   out.clear();
   if (bitmap.Empty()) return CodecResult::Failure(CodecStatus::InvalidArgument, "no picture to save as TIFF");
+  bool big = false;
+  RawIfd blockIfd0;
+  const bool withBlock = !options.exifBlock.empty();
+  if (withBlock && !ReadExifBlock(options.exifBlock, big, blockIfd0))
+    return CodecResult::Failure(CodecStatus::InvalidArgument, "TIFF: the EXIF structure to write is damaged");
   TiffStream stream;
   stream.out = &out;
-  std::unique_ptr<TIFF, TiffCloser> tif(OpenTiffWriter(stream));
+  std::unique_ptr<TIFF, TiffCloser> tif(OpenTiffWriter(stream, big));
   if (!tif) return CodecResult::Failure(CodecStatus::WriteError, "TIFF: " + stream.messages.firstError);
   TIFF* t = tif.get();
+  if (withBlock) {
+    // libtiff has written its header; everything it writes from now on goes
+    // at the end of the file, after the structure's bytes.
+    if (out.size() != 8) return CodecResult::Failure(CodecStatus::WriteError, "TIFF: unexpected header");
+    try {
+      out.insert(out.end(), options.exifBlock.begin() + 8, options.exifBlock.end());
+    } catch (const std::bad_alloc&) {
+      return CodecResult::Failure(CodecStatus::OutOfMemory, "out of memory encoding a TIFF picture");
+    }
+  }
 
   uint64_t exifOffset = 0, gpsOffset = 0;
   if (!options.exif.empty() && !WriteSubDirectory(t, false, options.exif, exifOffset))
@@ -290,6 +395,15 @@ CodecResult EncodeTiff(const TBitmap32& bitmap, const TiffEncodeOptions& options
   if (stream.failed || stream.messages.errors) {
     out.clear();
     return CodecResult::Failure(CodecStatus::WriteError, "TIFF: " + stream.messages.firstError);
+  }
+  try {
+    if (withBlock && !JoinIfd0(out, big, blockIfd0)) {
+      out.clear();
+      return CodecResult::Failure(CodecStatus::WriteError, "TIFF: the EXIF directory could not be joined");
+    }
+  } catch (const std::bad_alloc&) {
+    out.clear();
+    return CodecResult::Failure(CodecStatus::OutOfMemory, "out of memory encoding a TIFF picture");
   }
   return {};
 }

@@ -3,12 +3,19 @@
 // (TBitmap32's own straight alpha) when any pixel is not opaque; LZW with
 // the horizontal predictor by default (read by every TIFF reader), 96 dpi.
 //
-// Metadata: tags for the picture's directory (IFD0) and for EXIF and GPS
-// sub-directories are given as (tag, type, count, value bytes). Tags that
-// describe the picture's own layout (size, samples, compression, strips,
-// sub-directory pointers, ...) are managed here and skipped when given; a
-// tag libtiff does not know is written as given. A tag whose type or count
-// libtiff cannot take is skipped as well; the encode still succeeds.
+// Metadata, in either of two forms:
+// - tags for the picture's directory (IFD0) and for EXIF and GPS
+//   sub-directories, given as (tag, type, count, value bytes) and set
+//   through libtiff, which converts them to its own types for the fields it
+//   knows (rationals pass through a float); a tag libtiff does not know is
+//   written as given, one whose type or count libtiff cannot take is skipped;
+// - a ready TIFF structure (exifBlock: our own EXIF writer's, with its
+//   sub-directories and values), written byte for byte: it becomes the start
+//   of the file, at the offsets it was built for, and its IFD0 entries join
+//   the picture's directory. The file takes its byte order.
+// Either way, tags that describe the picture's own samples and layout (size,
+// samples, compression, strips, colourimetry of the samples, sub-directory
+// pointers, ...) are the encoder's and skipped when given.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,6 +44,10 @@ struct TiffEncodeOptions {
   std::vector<TiffTag> ifd0;
   std::vector<TiffTag> exif;  // written as the EXIF sub-directory when not empty
   std::vector<TiffTag> gps;   // written as the GPS sub-directory when not empty
+  // A TIFF structure ("II*\0" or "MM\0*", IFD0 at its offset 4, entries
+  // pointing within it); empty for none. A structure that does not read as
+  // one fails the encode with InvalidArgument.
+  std::vector<uint8_t> exifBlock;
 };
 
 CodecResult EncodeTiff(const TBitmap32& bitmap, const TiffEncodeOptions& options,

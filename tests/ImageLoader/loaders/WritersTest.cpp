@@ -215,51 +215,71 @@ TEST_F(WritersTest, ATiffCarriesTheExifToo) {
   const TExifItem* model = Find(items, 272, TExifIfd::Ifd0);
   ASSERT_NE(model, nullptr);
   EXPECT_EQ(model->Value, QByteArray("PowerShot\0", 10));
-  // libtiff keeps rationals as floats: every value, though not always the
-  // same fraction (12.34 may come back as 617/50).
+  // Every value as the source wrote it: no rational passes through a float.
   const TExifItem* lat = Find(items, 2, TExifIfd::Gps);
   ASSERT_NE(lat, nullptr);
   ASSERT_EQ(lat->Count, 3u);
-  const auto* r = reinterpret_cast<const quint32*>(lat->Value.constData());
-  EXPECT_DOUBLE_EQ(double(r[0]) / r[1], 52.0);
-  EXPECT_DOUBLE_EQ(double(r[2]) / r[3], 31.0);
-  EXPECT_NEAR(double(r[4]) / r[5], 12.34, 1e-6);
+  const TExifItems camera = ReadExifItemsFromFile(source);
+  EXPECT_EQ(*lat, *Find(camera, 2, TExifIfd::Gps));
   const TBitmap32 back = Decode(out);
   EXPECT_EQ(back.Width(), 48);
   EXPECT_EQ(back.Height(), 64);
 }
 
-// A damaged source may give a tag a type its field does not have; libtiff
-// converts values to the field's own type, so values that do not fit are
-// left out rather than converted into nonsense.
-TEST_F(WritersTest, ATiffLeavesOutValuesItsFieldsCannotHold) {
+// The fault: libtiff refused one tag (a camera's ResolutionUnit 0) and the
+// whole EXIF and GPS were lost in silence; every rational passed through a
+// float (FNumber 14/5 came back as 11744051/4194304). A TIFF now carries the
+// same EXIF as a JPEG, exact in type and value, all but the one tag its own
+// directory cannot hold, which is named.
+TEST_F(WritersTest, ATiffCarriesTheSameExifAsAJpegButWhatItCannotHold) {
   TBitmap32 bitmap = lt::Pattern(8, 8);
   TQELMetaData meta;
   meta.HasExif = true;
-  auto add = [&](int tag, std::uint8_t kind, TExifIntegers values) {
+  auto add = [&](int tag, std::uint8_t kind, TExifValue value, TExifIfd ifd) {
     TExifTag& t = meta.ExifTags.Add();
     t.Tag = tag;
     t.Kind = kind;
-    t.Size = int(values.size()) * (kind == ekShort ? 2 : 4);
-    t.Value = std::move(values);
+    t.Value = std::move(value);
+    t.Ifd = ifd;
   };
-  add(5, ekShort, {19789});      // GPSAltitudeRef is a BYTE
-  add(34855, ekSLong, {-5});     // ISOSpeedRatings is an unsigned SHORT
-  add(34856, ekLong, {70000});   // a LONG where it belongs: kept
-  add(41987, ekLong, {1});       // WhiteBalance is a SHORT: 1 fits
-  add(288, ekLong, {1234});      // FreeOffsets points into the source: libtiff refuses it
-  TExifTag& model = meta.ExifTags.Add();
-  model.Tag = 272;
-  model.Kind = ekAscii;
-  model.Value = QByteArray("Scanner");
-  model.Size = 8;
+  add(272, ekAscii, QByteArray("Scanner"), TExifIfd::Ifd0);
+  add(296, ekShort, TExifIntegers{0}, TExifIfd::Ifd0);  // ResolutionUnit 0: no TIFF unit
+  add(282, ekRational, TRational{300, 1}, TExifIfd::Ifd0);
+  add(288, ekLong, TExifIntegers{1234}, TExifIfd::Ifd0);  // FreeOffsets points into the source: never copied
+  add(33437, ekRational, TRational{14, 5}, TExifIfd::Exif);
+  add(34855, ekSLong, TExifIntegers{-5}, TExifIfd::Exif);  // odd types are copied as they are
+  add(34858, ekSShort, TExifIntegers{-5}, TExifIfd::Exif);
+  add(5, ekShort, TExifIntegers{19789}, TExifIfd::Gps);
+  add(2, ekRational, TRational{52, 1, 31, 1, 1234, 100}, TExifIfd::Gps);
+  add(1, ekAscii, QByteArray("R03"), TExifIfd::Interop);  // DCF's, for JPEG files only
+  add(2, ekUndefined, QByteArray("0100"), TExifIfd::Interop);
   ASSERT_EQ(writer_.SaveTiff(&bitmap, &meta, Path("odd.tif")), lsLoaded);
-  const TExifItems items = ReadExifItemsFromFile(Path("odd.tif"));
-  EXPECT_EQ(Find(items, 288, TExifIfd::Ifd0), nullptr);
-  ASSERT_NE(Find(items, 272, TExifIfd::Ifd0), nullptr);
-  EXPECT_EQ(Find(items, 5, TExifIfd::Gps), nullptr);
-  EXPECT_EQ(Find(items, 34855, TExifIfd::Exif), nullptr);
-  EXPECT_NE(Find(items, 41987, TExifIfd::Exif), nullptr);
+  ASSERT_EQ(writer_.MetadataNotes().size(), 1) << writer_.MetadataNotes().join('\n').toStdString();
+  EXPECT_TRUE(writer_.MetadataNotes()[0].startsWith("IFD0 tag 0x0128: ")) << writer_.MetadataNotes()[0].toStdString();
+  const TExifItems tiff = ReadExifItemsFromFile(Path("odd.tif"));
+  ASSERT_EQ(writer_.SaveJpegToFile(&bitmap, &meta, Path("odd.jpg"), 90), lsLoaded);
+  EXPECT_TRUE(writer_.MetadataNotes().isEmpty());
+  const TExifItems jpeg = ReadExifItemsFromFile(Path("odd.jpg"));
+  int compared = 0;
+  for (const TExifItem& j : jpeg) {
+    if (j.Ifd == TExifIfd::Ifd0 && j.Tag == 296) continue;  // the TIFF's is its own
+    if (j.Ifd == TExifIfd::Interop && j.Tag == 1) continue;
+    const TExifItem* t = Find(tiff, j.Tag, j.Ifd);
+    ASSERT_NE(t, nullptr) << j.Tag;
+    EXPECT_EQ(*t, j) << j.Tag;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 8);
+  EXPECT_EQ(Find(tiff, 33437, TExifIfd::Exif)->Value, test::HostNumbers(ttRational, {14, 5}));
+  EXPECT_EQ(Find(tiff, 282, TExifIfd::Ifd0)->Value, test::HostNumbers(ttRational, {300, 1}));
+  EXPECT_EQ(Find(tiff, 296, TExifIfd::Ifd0)->Value, test::HostNumbers(ttShort, {2}));
+  EXPECT_EQ(Find(tiff, 288, TExifIfd::Ifd0), nullptr);
+  EXPECT_EQ(Find(tiff, 1, TExifIfd::Interop), nullptr);
+  // Our own decoder takes it without complaint.
+  TBitmap32 back;
+  const codecs::DecodeResult r = codecs::DecodeImageFile(QFile::encodeName(Path("odd.tif")).toStdString(), back);
+  EXPECT_EQ(r.status, codecs::CodecStatus::Ok) << r.reason;
+  EXPECT_EQ(back.Width(), 8);
 }
 
 TEST_F(WritersTest, RawTagsAreWrittenByTheirKinds) {

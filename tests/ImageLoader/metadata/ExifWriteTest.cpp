@@ -240,7 +240,7 @@ TEST(ExifWriteBack, FitsOneSegmentDroppingTheLargestFirst) {
 // Maker notes of many cameras (Canon, Panasonic, Sony) point at their values
 // with offsets counted from the start of the EXIF structure, so moving one
 // breaks it. The write-back keeps a maker note where it lay when it can, and
-// writes it whole in any case.
+// otherwise moves it with those offsets fixed.
 TEST(ExifWriteBack, MakerNoteKeepsItsPlace) {
   const bool le = true;
   const QByteArray lens("LENS-XYZ-0123456", 16);
@@ -266,32 +266,45 @@ TEST(ExifWriteBack, MakerNoteKeepsItsPlace) {
     const QByteArray written = BuildExifTiff(PrepareExifItems(meta, 0, 0));
     const qsizetype to = written.indexOf(note.first(pointerAt));
     ASSERT_GT(to, 0);
-    EXPECT_EQ(written.mid(to, note.size()), tiff.mid(at, note.size()));  // whole, pointer unchanged
+    // Whole, and its entry points at its value wherever the note went.
+    EXPECT_EQ(written.mid(to + pointerAt + 4, note.size() - pointerAt - 4), tiff.mid(at + pointerAt + 4, note.size() - pointerAt - 4));
+    EXPECT_EQ(written.mid(qFromLittleEndian<quint32>(written.constData() + to + pointerAt), lens.size()), lens);
     const TExifItems reread = ReadTiffExifItems(written);
     ASSERT_NE(Find(reread, 37500), nullptr);
     EXPECT_NE(Find(reread, 37386), nullptr);
     if (strips <= 100) {
       EXPECT_EQ(to, at);
-      EXPECT_EQ(written.mid(qFromLittleEndian<quint32>(written.constData() + to + pointerAt), lens.size()), lens);
+      EXPECT_EQ(written.mid(to, note.size()), tiff.mid(at, note.size()));  // pointer unchanged
       // And inside one JPEG segment, counted from the TIFF header as well.
       const QByteArray payload = BuildExifApp1Payload(PrepareExifItems(meta, 0, 0));
       EXPECT_EQ(payload.indexOf(note.first(pointerAt)) - 6, at);
+    } else {
+      // A note that lay beyond what one JPEG segment holds cannot keep its
+      // place: moved, its offset moved with it.
+      EXPECT_NE(to, at);
     }
-    // A note that lay beyond what one JPEG segment holds cannot keep its place.
   }
 }
 
-TEST(ExifWriteBack, TiffEntriesByIfd) {
+// A TIFF output's EXIF: every directory in its place, the picture's own size
+// left to the encoder, nothing Exif records for compressed files only.
+TEST(ExifWriteBack, TiffOutputStructureByIfd) {
   TQELMetaData meta = LoadedMeta(CameraTiff());
   meta.ExifTags.Add() = TExifTag{256, ekShort, 2, TExifIntegers{4000}};
   meta.Exif.Orientation = 1;
-  const TTiffExifEntries entries = PrepareTiffExifEntries(meta, 10, 20);
-  EXPECT_EQ(Find(entries.Ifd0, 256), nullptr);
-  EXPECT_EQ(FirstNumber(*Find(entries.Ifd0, 274)), 1u);
-  EXPECT_NE(Find(entries.Exif, 33434), nullptr);
-  EXPECT_EQ(FirstNumber(*Find(entries.Exif, 40962)), 10u);
-  EXPECT_EQ(Find(entries.Gps, 2)->Count, 3u);
-  for (const TExifItem& i : entries.Ifd0) EXPECT_EQ(i.Ifd, TExifIfd::Ifd0);
+  TExifItems written;
+  const TExifItems items = ReadTiffExifItems(BuildTiffOutputExif(PrepareExifItems(meta, 10, 20), &written));
+  EXPECT_EQ(items, written);
+  auto find = [&](int tag, TExifIfd ifd) -> const TExifItem* {
+    for (const TExifItem& i : items)
+      if (i.Tag == tag && i.Ifd == ifd) return &i;
+    return nullptr;
+  };
+  EXPECT_EQ(find(256, TExifIfd::Ifd0), nullptr);
+  EXPECT_EQ(FirstNumber(*find(274, TExifIfd::Ifd0)), 1u);
+  EXPECT_NE(find(33434, TExifIfd::Exif), nullptr);
+  EXPECT_EQ(find(40962, TExifIfd::Exif), nullptr);
+  EXPECT_EQ(find(2, TExifIfd::Gps)->Count, 3u);
 }
 
 // A real JPEG carrying the written segment decodes and reads back.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <zlib.h>
 
 namespace test {
 
@@ -83,11 +84,16 @@ RawEntry Ascii(std::uint16_t tag, const QByteArray& textWithZero) {
   return {tag, ttAscii, std::uint32_t(textWithZero.size()), textWithZero};
 }
 
-QByteArray Tiff(bool little, const QList<RawEntry>& ifd0In, const QList<RawEntry>& exif,
-                const QList<RawEntry>& gps, const QList<RawEntry>& ifd1) {
+QByteArray Tiff(bool little, const QList<RawEntry>& ifd0In, const QList<RawEntry>& exifIn,
+                const QList<RawEntry>& gps, const QList<RawEntry>& ifd1, const QList<RawEntry>& interop) {
   QList<RawEntry> ifd0 = ifd0In;
-  QList<QList<RawEntry>*> ifds{&ifd0};
-  QList<RawEntry> exifCopy = exif, gpsCopy = gps, ifd1Copy = ifd1;
+  QList<RawEntry> exif = exifIn;
+  int interopPtr = -1;
+  if (!interop.isEmpty()) {
+    interopPtr = int(exif.size());
+    exif.append({kTagInteropIfdPointer, ttLong, 1, Numbers(little, ttLong, {0})});
+  }
+  QList<RawEntry> exifCopy = exif, gpsCopy = gps, ifd1Copy = ifd1, interopCopy = interop;
   // Pointer entries get their values once the offsets are known.
   int exifPtr = -1, gpsPtr = -1;
   if (!exif.isEmpty()) {
@@ -107,9 +113,11 @@ QByteArray Tiff(bool little, const QList<RawEntry>& ifd0In, const QList<RawEntry
   const qint64 ifd0Pos = 8;
   const qint64 exifPos = ifd0Pos + ifdSize(ifd0);
   const qint64 gpsPos = exifPos + (exif.isEmpty() ? 0 : ifdSize(exifCopy));
-  const qint64 ifd1Pos = gpsPos + (gps.isEmpty() ? 0 : ifdSize(gpsCopy));
+  const qint64 interopPos = gpsPos + (gps.isEmpty() ? 0 : ifdSize(gpsCopy));
+  const qint64 ifd1Pos = interopPos + (interop.isEmpty() ? 0 : ifdSize(interopCopy));
   if (exifPtr >= 0) ifd0[exifPtr].value = Numbers(little, ttLong, {exifPos});
   if (gpsPtr >= 0) ifd0[gpsPtr].value = Numbers(little, ttLong, {gpsPos});
+  if (interopPtr >= 0) exifCopy[interopPtr].value = Numbers(little, ttLong, {interopPos});
 
   QByteArray out = little ? QByteArray("II*\0", 4) : QByteArray("MM\0*", 4);
   Put(out, little, quint32(ifd0Pos));
@@ -138,8 +146,93 @@ QByteArray Tiff(bool little, const QList<RawEntry>& ifd0In, const QList<RawEntry
   writeIfd(ifd0, ifd0Pos, ifd1.isEmpty() ? 0 : ifd1Pos);
   if (!exif.isEmpty()) writeIfd(exifCopy, exifPos, 0);
   if (!gps.isEmpty()) writeIfd(gpsCopy, gpsPos, 0);
+  if (!interop.isEmpty()) writeIfd(interopCopy, interopPos, 0);
   if (!ifd1.isEmpty()) writeIfd(ifd1Copy, ifd1Pos, 0);
   return out;
+}
+
+qsizetype EntryAt(const QByteArray& tiff, bool little, qint64 ifdOffset, std::uint16_t tag) {
+  auto u16 = [&](qint64 at) {
+    return little ? qFromLittleEndian<quint16>(tiff.constData() + at) : qFromBigEndian<quint16>(tiff.constData() + at);
+  };
+  const int n = u16(ifdOffset);
+  for (int i = 0; i < n; ++i)
+    if (u16(ifdOffset + 2 + 12 * i) == tag) return ifdOffset + 2 + 12 * i;
+  return -1;
+}
+
+void RetypePointer(QByteArray& tiff, bool little, std::uint16_t tag, std::uint16_t type) {
+  const quint32 ifd0 = little ? qFromLittleEndian<quint32>(tiff.constData() + 4) : qFromBigEndian<quint32>(tiff.constData() + 4);
+  const qsizetype at = EntryAt(tiff, little, ifd0, tag);
+  Q_ASSERT(at > 0);
+  const quint32 target = little ? qFromLittleEndian<quint32>(tiff.constData() + at + 8)
+                                : qFromBigEndian<quint32>(tiff.constData() + at + 8);
+  QByteArray entry;
+  Put(entry, little, tag);
+  Put(entry, little, type);
+  Put(entry, little, quint32(1));
+  const int size = type == ttShort || type == ttSShort ? 2 : type == ttByte || type == ttSByte ? 1 : 4;
+  QByteArray value;
+  PutNumber(value, little, size == 2 ? ttShort : size == 1 ? ttByte : ttLong, target, false);
+  value.append(QByteArray(4 - value.size(), '\0'));
+  tiff.replace(at, 12, entry + value);
+}
+
+namespace {
+
+quint32 Crc32(const QByteArray& bytes) {
+  quint32 crc = 0xFFFFFFFFu;
+  for (char c : bytes) {
+    crc ^= quint8(c);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+}  // namespace
+
+QByteArray PngChunk(const char* type, const QByteArray& data) {
+  QByteArray out;
+  Put(out, false, quint32(data.size()));
+  const QByteArray body = QByteArray(type, 4) + data;
+  out += body;
+  Put(out, false, Crc32(body));
+  return out;
+}
+
+QByteArray ZlibCompress(const QByteArray& data) {
+  uLongf size = compressBound(uLong(data.size()));
+  QByteArray out(qsizetype(size), '\0');
+  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
+           uLong(data.size()));
+  out.resize(qsizetype(size));
+  return out;
+}
+
+QByteArray Png(int width, int height, const QList<QByteArray>& chunks, const QList<QByteArray>& afterIdat) {
+  QByteArray png("\x89PNG\r\n\x1A\n", 8);
+  QByteArray ihdr;
+  Put(ihdr, false, quint32(width));
+  Put(ihdr, false, quint32(height));
+  ihdr.append("\x08\x02\x00\x00\x00", 5);
+  png += PngChunk("IHDR", ihdr);
+  for (const QByteArray& c : chunks) png += c;
+  QByteArray raw;
+  for (int y = 0; y < height; ++y) {
+    raw.append('\0');
+    for (int x = 0; x < width; ++x) raw.append(x < width / 2 ? "\xE0\x10\x10" : "\x10\x10\xE0", 3);
+  }
+  png += PngChunk("IDAT", ZlibCompress(raw));
+  for (const QByteArray& c : afterIdat) png += c;
+  png += PngChunk("IEND", {});
+  return png;
+}
+
+QByteArray RawProfileText(const char* name, const QByteArray& bytes) {
+  QByteArray text = "\n" + QByteArray(name) + "\n" + QByteArray::number(bytes.size()).rightJustified(8, ' ') + "\n";
+  const QByteArray hex = bytes.toHex();
+  for (qsizetype i = 0; i < hex.size(); i += 72) text += hex.mid(i, 72) + "\n";
+  return text;
 }
 
 QByteArray Jpeg(const QList<Segment>& segments, const QByteArray& afterSos) {

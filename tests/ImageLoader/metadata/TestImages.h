@@ -35,9 +35,29 @@ RawEntry Ascii(std::uint16_t tag, const char (&text)[N]) {
 
 // A TIFF structure: header, IFD0 (with pointers to the Exif and GPS IFDs when
 // they have entries), then those IFDs; values over 4 bytes after each IFD.
-// ifd1 entries, when given, form IFD1 linked from IFD0.
+// ifd1 entries, when given, form IFD1 linked from IFD0; interop entries the
+// interoperability IFD, its pointer in the Exif IFD.
 QByteArray Tiff(bool little, const QList<RawEntry>& ifd0, const QList<RawEntry>& exif = {},
-                const QList<RawEntry>& gps = {}, const QList<RawEntry>& ifd1 = {});
+                const QList<RawEntry>& gps = {}, const QList<RawEntry>& ifd1 = {},
+                const QList<RawEntry>& interop = {});
+
+// The entry of `tag` in the IFD at ifdOffset of a TIFF structure: its
+// position (of its 12 bytes), or -1.
+qsizetype EntryAt(const QByteArray& tiff, bool little, qint64 ifdOffset, std::uint16_t tag);
+// Rewrites a pointer entry of IFD0 (34665, 34853) to another integer type,
+// keeping its target: e.g. an SLONG or a SHORT pointer as some writers store.
+void RetypePointer(QByteArray& tiff, bool little, std::uint16_t tag, std::uint16_t type);
+
+// PNG chunks: length, type, data and a true CRC.
+QByteArray PngChunk(const char* type, const QByteArray& data);
+// A PNG signature and IHDR of a width x height RGB picture, the given chunks,
+// its pixels (one colour) in IDAT and IEND; extra chunks go before IDAT, or
+// after it with afterIdat.
+QByteArray Png(int width, int height, const QList<QByteArray>& chunks, const QList<QByteArray>& afterIdat = {});
+// The text ImageMagick stores for a raw profile: "\n<name>\n<length>\n" and
+// the bytes in hexadecimal, 72 digits a line.
+QByteArray RawProfileText(const char* name, const QByteArray& bytes);
+QByteArray ZlibCompress(const QByteArray& data);
 
 // SOI, the given segments (each 0xFF, marker, length, payload), SOS with a
 // minimal header, a few entropy bytes, EOI.

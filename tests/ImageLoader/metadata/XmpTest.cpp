@@ -1,11 +1,13 @@
 // The XMP packet: found among the header segments, rewritten for the output,
 // padded within what one segment holds, and inserted with or without an
 // Exif segment - never at the cost of the save.
+#include "ImageLoader/metadata/ExifReader.h"
 #include "ImageLoader/metadata/Xmp.h"
 #include "tests/ImageLoader/metadata/TestImages.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -95,6 +97,76 @@ TEST(XmpRead, ShortAndLyingSegments) {
     const QByteArray got = ReadPacket(jpeg.first(n));
     EXPECT_TRUE(got.isEmpty() || got == packet) << n;
   }
+}
+
+// The fault: junk bytes after a segment (an editor's leftovers; the decoder
+// skips them) ended the search, so the packet behind them was lost.
+TEST(XmpRead, FoundBehindJunkBetweenSegments) {
+  const QByteArray packet = Packet(kDescription);
+  const QByteArray exif = ExifPayload(Tiff(true, {Entry(true, 274, ttShort, {6})}));
+  for (const QByteArray& junk : {QByteArray("\0\0\0\0", 4), QByteArray("garbage\xFF\0more", 14), QByteArray("\x12", 1)}) {
+    SCOPED_TRACE(junk.toHex().toStdString());
+    QByteArray jpeg = EncodeJpeg(16, 8, {{0xE0 + 1, exif}, {0xE1, XmpPayload(packet)}});
+    // After the encoder's JFIF segment, before the Exif one.
+    const QList<TJpegSegment> segments = WalkJpegSegments(jpeg).Segments;
+    ASSERT_GE(segments.size(), 2);
+    jpeg.insert(segments[0].End(), junk);
+    int w = 0, h = 0;
+    ASSERT_TRUE(DecodeJpeg(jpeg, &w, &h));  // the picture decodes
+    bool failed = true;
+    EXPECT_EQ(ReadPacket(jpeg, &failed), packet);
+    EXPECT_FALSE(failed);
+    const TJpegLayout layout = WalkJpegSegments(jpeg);
+    EXPECT_TRUE(layout.Intact);
+    EXPECT_EQ(layout.JunkBytes, junk.size());
+    EXPECT_EQ(ReadExifItems(jpeg).size(), 1);
+  }
+  // A second SOI is no header to walk on.
+  QByteArray twice = Jpeg({{0xE0, JfifPayload()}});
+  twice.insert(2 + 2 + 16, QByteArray("\xFF\xD8", 2));
+  EXPECT_FALSE(WalkJpegSegments(twice).Intact);
+}
+
+// The fault: a UTF-16 packet (which the XMP standard allows) could not be
+// rewritten and was dropped. It is read as UTF-8, which a JPEG's packet must
+// be, and kept.
+TEST(XmpRead, PacketsInUtf16AndUtf32AreConvertedAndKept) {
+  const QByteArray packet = Packet(kDescription);
+  const QString text = QString::fromUtf8(packet);
+  auto encode = [&](QStringConverter::Encoding e, bool bom) {
+    QStringEncoder encoder(e, bom ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
+    return QByteArray(encoder(text));
+  };
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+  };
+  const Case cases[] = {
+      {"UTF-16LE", encode(QStringConverter::Utf16LE, false)}, {"UTF-16BE", encode(QStringConverter::Utf16BE, false)},
+      {"UTF-16LE with a mark", encode(QStringConverter::Utf16LE, true)},
+      {"UTF-16BE with a mark", encode(QStringConverter::Utf16BE, true)},
+      {"UTF-32BE", encode(QStringConverter::Utf32BE, false)}, {"UTF-32LE", encode(QStringConverter::Utf32LE, true)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LT(c.bytes.size(), kMaxXmpPacket);
+    EXPECT_EQ(ReadPacket(Jpeg({{0xE1, XmpPayload(c.bytes)}})), packet);
+  }
+  // Kept through the rewrite.
+  TQELMetaData meta;
+  meta.Xmp = {true, ReadPacket(Jpeg({{0xE1, XmpPayload(cases[0].bytes)}}))};
+  meta.Exif.Orientation = 1;
+  ASSERT_TRUE(UpdateXmpPacket(&meta));
+  EXPECT_TRUE(meta.Xmp.Packet.contains("<tiff:Orientation>1</tiff:Orientation>"));
+  // A declaration names the encoding the packet now has.
+  const QByteArray declared = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + packet;
+  QStringEncoder toUtf16(QStringConverter::Utf16LE);
+  const QByteArray utf8 = XmpPacketAsUtf8(QByteArray(toUtf16(QString::fromUtf8(declared))));
+  EXPECT_TRUE(utf8.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << utf8.left(60).toStdString();
+  // UTF-8 stays byte for byte; bytes that are no UTF-16 are left as they are.
+  EXPECT_EQ(XmpPacketAsUtf8(packet), packet);
+  const QByteArray odd("<\0x\0\0\xD8", 6);  // a lone surrogate
+  EXPECT_EQ(XmpPacketAsUtf8(odd), odd);
 }
 
 TEST(XmpUpdate, RewritesTheOutputsValues) {

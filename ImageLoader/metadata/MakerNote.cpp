@@ -1,0 +1,281 @@
+#include "ImageLoader/metadata/MakerNote.h"
+
+#include <QSet>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kMaxNoteEntries = 1024;   // per IFD
+constexpr int kMaxNoteIfds = 64;        // the note's IFD and its sub-IFDs
+constexpr int kMaxSubIfdDepth = 3;
+
+// Where a note's IFD lies and what its offsets count from, as the makers'
+// headers tell it.
+struct TNoteLayout {
+  qint64 IfdAt = 0;          // counted from the note's first byte
+  bool HeaderBased = true;   // offsets count from the TIFF header ...
+  qint64 OriginAt = 0;       // ... or from this point of the note
+  int Order = -1;            // -1: the source's byte order; 0 little; 1 big
+  bool Known = false;        // a maker's header was recognised
+};
+
+bool StartsWith(const QByteArray& head, const char* text, int n) {
+  return head.size() >= n && std::memcmp(head.constData(), text, std::size_t(n)) == 0;
+}
+
+// 0 for "II", 1 for "MM", -1 for neither.
+int OrderMark(const QByteArray& head, int at) {
+  if (head.size() < at + 2) return -1;
+  if (head[at] == 'I' && head[at + 1] == 'I') return 0;
+  if (head[at] == 'M' && head[at + 1] == 'M') return 1;
+  return -1;
+}
+
+quint32 U32At(const QByteArray& head, int at, bool big) {
+  return big ? qFromBigEndian<quint32>(head.constData() + at) : qFromLittleEndian<quint32>(head.constData() + at);
+}
+
+// The layout of a note from its first bytes.
+TNoteLayout Locate(const QByteArray& head) {
+  TNoteLayout l;
+  l.Known = true;
+  auto markedNoteBased = [&](int markAt, qint64 ifdAt) {
+    l.Order = OrderMark(head, markAt);
+    if (l.Order < 0) return false;
+    l.IfdAt = ifdAt;
+    l.HeaderBased = false;
+    return true;
+  };
+  // A TIFF header of its own: offsets count from it.
+  auto embeddedTiff = [&](int at) {
+    const int order = OrderMark(head, at);
+    if (order < 0 || head.size() < at + 8) return false;
+    const bool big = order == 1;
+    const quint16 magic = big ? qFromBigEndian<quint16>(head.constData() + at + 2)
+                              : qFromLittleEndian<quint16>(head.constData() + at + 2);
+    if (magic != 42) return false;
+    l.Order = order;
+    l.HeaderBased = false;
+    l.OriginAt = at;
+    l.IfdAt = at + qint64(U32At(head, at + 4, big));
+    return true;
+  };
+  if (StartsWith(head, "Nikon\0\x02", 7) && embeddedTiff(10)) return l;
+  if (StartsWith(head, "OLYMPUS\0", 8) && markedNoteBased(8, 12)) return l;
+  if (StartsWith(head, "OM SYSTEM\0", 10) && markedNoteBased(12, 16)) return l;
+  if (StartsWith(head, "Apple iOS\0", 10) && markedNoteBased(12, 14)) return l;
+  if (StartsWith(head, "PENTAX \0", 8) && markedNoteBased(8, 10)) return l;
+  if (StartsWith(head, "AOC\0", 4) && markedNoteBased(4, 6)) return l;
+  if ((StartsWith(head, "FUJIFILM", 8) || StartsWith(head, "GENERALE", 8)) && head.size() >= 12) {
+    l.Order = 0;
+    l.HeaderBased = false;
+    l.IfdAt = U32At(head, 8, false);
+    return l;
+  }
+  struct THeaderBased {
+    const char* Signature;
+    int Size;
+    qint64 IfdAt;
+  };
+  static const THeaderBased kHeaderBased[] = {
+      {"Nikon\0\x01", 7, 8},  {"OLYMP\0", 6, 8},    {"EPSON\0", 6, 8},   {"MINOL\0", 6, 8},
+      {"CAMER\0", 6, 8},      {"AGFA \0", 6, 8},    {"Panasonic\0", 10, 12}, {"SONY DSC ", 9, 12},
+      {"SONY CAM ", 9, 12},   {"SONY MOBILE", 11, 12}, {"SIGMA\0", 6, 10}, {"FOVEON\0", 7, 10},
+      {"QVC\0", 4, 6},        {"AOC\0", 4, 6},
+  };
+  for (const THeaderBased& h : kHeaderBased)
+    if (StartsWith(head, h.Signature, h.Size)) {
+      l.IfdAt = h.IfdAt;
+      return l;
+    }
+  for (int at : {6, 8, 10, 12})
+    if (embeddedTiff(at)) return l;
+  // No header: an IFD at the note's start (Canon, Minolta and others), if
+  // anything.
+  l = TNoteLayout{};
+  return l;
+}
+
+class TNoteScanner {
+ public:
+  TNoteScanner(const TExifReadAt& read, qint64 sourceSize, qint64 noteStart, qint64 maxSpan)
+      : read_(read), size_(sourceSize), noteStart_(noteStart), maxSpan_(maxSpan) {}
+
+  // Reads the note's IFD at `at`. Strict: every entry must make sense, or it
+  // is no IFD; otherwise entries of unknown types are passed over.
+  bool Scan(qint64 at, bool big, bool headerBased, qint64 origin, bool strict) {
+    big_ = big;
+    headerBased_ = headerBased;
+    origin_ = origin;
+    return ReadIfd(at, strict, false, 0);
+  }
+
+  bool Broken() const { return !problem_.isEmpty(); }
+  const QString& Problem() const { return problem_; }
+  qint64 End() const { return end_; }
+  const QList<qint64>& OffsetFields() const { return fields_; }
+
+ private:
+  struct TState {
+    qint64 End;
+    qsizetype Fields;
+    QSet<qint64> Visited;
+  };
+
+  quint16 U16(const char* p) const { return big_ ? qFromBigEndian<quint16>(p) : qFromLittleEndian<quint16>(p); }
+  quint32 U32(const char* p) const { return big_ ? qFromBigEndian<quint32>(p) : qFromLittleEndian<quint32>(p); }
+
+  static qint64 TypeSize(quint16 type) { return type == 13 ? 4 : TiffTypeSize(type); }
+
+  // A block the note points at lies after the note's start and inside the
+  // source; false (with the reason noted unless probing) otherwise.
+  bool Inside(qint64 at, qint64 n, bool probing) {
+    if (at >= noteStart_ && n >= 0 && at <= size_ && n <= size_ - at) return true;
+    if (!probing && problem_.isEmpty())
+      problem_ = at < noteStart_ ? QStringLiteral("its entries point before the note")
+                                 : QStringLiteral("its entries point beyond the source's EXIF data");
+    return false;
+  }
+
+  // Probing: a block that may hold a sub-IFD; an entry pointing outside
+  // then says it holds none, rather than that the note is broken.
+  bool ReadIfd(qint64 at, bool strict, bool probing, int depth) {
+    if (visited_.contains(at)) return true;
+    if (visited_.size() >= kMaxNoteIfds || depth > kMaxSubIfdDepth) return !strict;
+    char countBytes[2];
+    if (!Inside(at, 2, true) || !read_(at, 2, countBytes)) return false;
+    const int n = U16(countBytes);
+    if (n == 0 || n > kMaxNoteEntries || !Inside(at, 2 + 12 * qint64(n), true)) return false;
+    QByteArray table(12 * n, Qt::Uninitialized);
+    if (!read_(at + 2, table.size(), table.data())) return false;
+    if (strict)
+      for (int i = 0; i < n; ++i) {
+        const char* e = table.constData() + 12 * i;
+        const quint16 type = U16(e + 2);
+        if (TypeSize(type) == 0 || qint64(U32(e + 4)) * TypeSize(type) > maxSpan_) return false;
+      }
+    visited_.insert(at);
+    end_ = std::max(end_, std::min(size_, at + 2 + 12 * qint64(n) + 4));
+    for (int i = 0; i < n; ++i) {
+      const char* e = table.constData() + 12 * i;
+      const quint16 type = U16(e + 2);
+      const qint64 typeSize = TypeSize(type);
+      if (typeSize == 0) continue;
+      const qint64 bytes = qint64(U32(e + 4)) * typeSize;
+      const qint64 field = at + 2 + 12 * qint64(i) + 8;
+      if (bytes <= 4) {
+        if (type == 13 && bytes == 4) {
+          // A sub-IFD: its entries count from the same origin.
+          const qint64 target = origin_ + U32(e + 8);
+          if (!Inside(target, 2, probing)) return false;
+          if (headerBased_) fields_.append(field);
+          if (!ReadIfd(target, false, probing, depth + 1) && (strict || Broken())) return false;
+        }
+        continue;
+      }
+      const qint64 target = origin_ + U32(e + 8);
+      if (!Inside(target, bytes, probing)) return false;
+      if (headerBased_) fields_.append(field);
+      end_ = std::max(end_, target + bytes);
+      // Some makers keep a sub-IFD as a block of bytes (Olympus); its values
+      // may lie past the block. Taken for one only when it reads as one whole.
+      if (depth < kMaxSubIfdDepth && bytes >= 2 + 12 && (type == ttUndefined || type == ttByte || type == ttLong))
+        Probe(target, depth + 1);
+    }
+    return true;
+  }
+
+  void Probe(qint64 at, int depth) {
+    const TState saved{end_, fields_.size(), visited_};
+    if (ReadIfd(at, true, true, depth)) return;
+    end_ = saved.End;
+    fields_.resize(saved.Fields);
+    visited_ = saved.Visited;
+  }
+
+  const TExifReadAt& read_;
+  const qint64 size_;
+  const qint64 noteStart_;
+  const qint64 maxSpan_;
+  bool big_ = false;
+  bool headerBased_ = true;
+  qint64 origin_ = 0;
+  qint64 end_ = 0;
+  QList<qint64> fields_;
+  QSet<qint64> visited_;
+  QString problem_;
+};
+
+}  // namespace
+
+TMakerNoteScan ScanMakerNote(const TExifReadAt& read, qint64 sourceSize, bool sourceBigEndian, quint32 offset,
+                             quint32 declaredSize, qint64 maxSpan) {
+  TMakerNoteScan scan;
+  TMakerNoteInfo& info = scan.Info;
+  info.SourceBigEndian = sourceBigEndian;
+  info.NoteBigEndian = sourceBigEndian;
+  info.CountsFromTiffHeader = true;
+  info.DeclaredSize = declaredSize;
+  const qint64 noteStart = offset;
+  scan.End = noteStart + declaredSize;
+  QByteArray head(qint64(std::min<quint32>(declaredSize, 32)), Qt::Uninitialized);
+  if (head.size() < 2 || !read(noteStart, head.size(), head.data())) return scan;
+
+  const TNoteLayout layout = Locate(head);
+  // Without a header the note must be an IFD beyond doubt, in either byte
+  // order, its table within the declared bytes.
+  QList<bool> orders;
+  if (layout.Order >= 0) orders = {layout.Order == 1};
+  else if (layout.Known) orders = {sourceBigEndian};
+  else orders = {sourceBigEndian, !sourceBigEndian};
+  for (const bool big : orders) {
+    TNoteScanner scanner(read, sourceSize, noteStart, maxSpan);
+    const qint64 origin = layout.HeaderBased ? 0 : noteStart + layout.OriginAt;
+    if (!layout.Known) {
+      // One entry could be chance; a camera writes dozens.
+      char countBytes[2];
+      if (!read(noteStart, 2, countBytes)) break;
+      const int n = big ? qFromBigEndian<quint16>(countBytes) : qFromLittleEndian<quint16>(countBytes);
+      if (n < 2 || 2 + 12 * qint64(n) > declaredSize) continue;
+    }
+    const bool ok = scanner.Scan(noteStart + layout.IfdAt, big, layout.HeaderBased, origin, !layout.Known);
+    if (!ok && !scanner.Broken()) continue;  // not an IFD in this byte order
+    info.NoteBigEndian = big;
+    info.CountsFromTiffHeader = layout.HeaderBased;
+    if (scanner.Broken()) {
+      info.Broken = true;
+      info.Problem = scanner.Problem();
+      return scan;
+    }
+    info.Parsed = true;
+    scan.End = std::max(scan.End, scanner.End());
+    if (scan.End - noteStart > maxSpan) {
+      info.Parsed = false;
+      info.Broken = true;
+      info.Problem = QStringLiteral("the values it points to take more than %1 bytes").arg(maxSpan);
+      scan.End = noteStart + declaredSize;
+      return scan;
+    }
+    for (qint64 field : scanner.OffsetFields()) info.HeaderOffsets.append(quint32(field - noteStart));
+    return scan;
+  }
+  return scan;
+}
+
+bool ShiftMakerNoteOffsets(QByteArray& value, const TMakerNoteInfo& info, qint64 delta) {
+  if (delta == 0 || !info.Parsed || !info.CountsFromTiffHeader) return true;
+  QByteArray moved = value;
+  for (quint32 at : info.HeaderOffsets) {
+    if (qint64(at) + 4 > moved.size()) return false;
+    char* p = moved.data() + at;
+    const qint64 v = qint64(info.NoteBigEndian ? qFromBigEndian<quint32>(p) : qFromLittleEndian<quint32>(p)) + delta;
+    if (v < 0 || v > 0xFFFFFFFFll) return false;
+    if (info.NoteBigEndian) qToBigEndian(quint32(v), p);
+    else qToLittleEndian(quint32(v), p);
+  }
+  value = std::move(moved);
+  return true;
+}

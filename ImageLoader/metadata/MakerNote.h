@@ -1,0 +1,39 @@
+#pragma once
+// Maker notes: a camera's own block in the Exif IFD. Most are IFDs of their
+// own, after a maker's header or none, whose entries point at values stored
+// beside them - often past the bytes the note declares (Olympus, Nikon,
+// Minolta, Canon). Copying only the declared bytes leaves those offsets
+// pointing at nothing, so the note is scanned: where its IFD starts, which
+// byte order it is in, what its offsets count from (the TIFF header of the
+// structure holding it, or a point inside the note), and every block its
+// entries and sub-IFDs point to.
+//
+// A note that is not an IFD we can read is kept as the bytes it declares. A
+// note whose entries point outside the source's data, or before the note, is
+// marked Broken: it cannot be written valid.
+#include "ImageLoader/metadata/ExifItem.h"
+
+#include <QByteArray>
+
+#include <functional>
+
+// Reads exactly n bytes at offset of the structure holding the note, or fails.
+using TExifReadAt = std::function<bool(qint64 offset, qint64 n, char* dst)>;
+
+struct TMakerNoteScan {
+  TMakerNoteInfo Info;
+  // Where the note's value must end (counted from the TIFF header) to hold
+  // every block its entries point to; at least the end of the declared bytes.
+  qint64 End = 0;
+};
+
+// Scans the note of declaredSize bytes at offset in a TIFF structure of
+// sourceSize bytes. A note that would have to grow beyond maxSpan bytes is
+// Broken.
+TMakerNoteScan ScanMakerNote(const TExifReadAt& read, qint64 sourceSize, bool sourceBigEndian, quint32 offset,
+                             quint32 declaredSize, qint64 maxSpan);
+
+// A note value moved by delta bytes within its structure: the offsets that
+// count from the TIFF header are shifted with it. False (value unchanged)
+// when one would leave the 32-bit range or lies outside the value.
+bool ShiftMakerNoteOffsets(QByteArray& value, const TMakerNoteInfo& info, qint64 delta);

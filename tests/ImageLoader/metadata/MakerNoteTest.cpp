@@ -1,0 +1,285 @@
+// Maker notes written back valid: every block their entries point to goes
+// with them, their offsets hold wherever they land, and a note that cannot
+// be kept valid is left out whole.
+#include "ImageLoader/metadata/ExifConvert.h"
+#include "ImageLoader/metadata/ExifReader.h"
+#include "ImageLoader/metadata/ExifWriter.h"
+#include "ImageLoader/metadata/MakerNote.h"
+#include "tests/ImageLoader/metadata/TestImages.h"
+
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace test;
+
+namespace {
+
+const TExifItem* Find(const TExifItems& items, int tag, TExifIfd ifd) {
+  for (const TExifItem& i : items)
+    if (i.Tag == tag && i.Ifd == ifd) return &i;
+  return nullptr;
+}
+
+quint16 U16(const QByteArray& b, qint64 at, bool little) {
+  return little ? qFromLittleEndian<quint16>(b.constData() + at) : qFromBigEndian<quint16>(b.constData() + at);
+}
+quint32 U32(const QByteArray& b, qint64 at, bool little) {
+  return little ? qFromLittleEndian<quint32>(b.constData() + at) : qFromBigEndian<quint32>(b.constData() + at);
+}
+void Set32(QByteArray& b, qint64 at, bool little, quint32 v) {
+  if (little) qToLittleEndian(v, b.data() + at);
+  else qToBigEndian(v, b.data() + at);
+}
+
+// A maker note's IFD: each entry's out-of-line value offset is left 0 for the
+// test to point where it wants; `fields` gets where those offsets are stored,
+// counted from the IFD's start.
+QByteArray NoteIfd(bool little, const QList<RawEntry>& entries, QList<int>* fields) {
+  QByteArray ifd = Numbers(little, ttShort, {entries.size()});
+  for (const RawEntry& e : entries) {
+    ifd += Numbers(little, ttShort, {e.tag}) + Numbers(little, ttShort, {e.type}) + Numbers(little, ttLong, {e.count});
+    if (e.value.size() <= 4) {
+      ifd += e.value + QByteArray(4 - e.value.size(), '\0');
+    } else {
+      if (fields) fields->append(int(ifd.size()));
+      ifd += QByteArray(4, '\0');
+    }
+  }
+  return ifd + QByteArray(4, '\0');
+}
+
+// Every out-of-line value of the IFD at ifdAt, read through its offsets
+// (counted from origin), by tag.
+std::map<int, QByteArray> IfdValues(const QByteArray& tiff, qint64 ifdAt, qint64 origin, bool little) {
+  std::map<int, QByteArray> values;
+  const int n = U16(tiff, ifdAt, little);
+  for (int i = 0; i < n; ++i) {
+    const qint64 e = ifdAt + 2 + 12 * i;
+    const int size = TiffTypeSize(U16(tiff, e + 2, little)) * int(U32(tiff, e + 4, little));
+    values[U16(tiff, e, little)] = size <= 4 ? tiff.mid(e + 8, size) : tiff.mid(origin + U32(tiff, e + 8, little), size);
+  }
+  return values;
+}
+
+// A camera's Exif IFD with the note as its last value, so that blocks
+// appended to the structure lie just past the note.
+QByteArray WithNote(bool little, const QByteArray& note, int strips = 0) {
+  QList<RawEntry> ifd0 = {Ascii(271, "Maker\0"), Ascii(272, "Model 9\0")};
+  if (strips) ifd0.append({273, ttLong, quint32(strips), QByteArray(strips * 4, '\0')});
+  return Tiff(little, ifd0,
+              {Entry(little, 33434, ttRational, {1, 250}), Entry(little, 37386, ttRational, {50, 1}),
+               {kTagMakerNote, ttUndefined, quint32(note.size()), note}});
+}
+
+struct TWritten {
+  QByteArray Tiff;
+  TExifItems Items;
+  TExifOmissions Omitted;
+};
+
+TWritten WriteBack(const QByteArray& source, int maxBytes = kMaxExifTiffBytes) {
+  TQELMetaData meta;
+  StoreExifItems(ReadTiffExifItems(source), meta);
+  TWritten w;
+  w.Tiff = BuildExifTiff(PrepareExifItems(meta, 0, 0, &w.Omitted), maxBytes, nullptr, &w.Omitted);
+  w.Items = ReadTiffExifItems(w.Tiff);
+  return w;
+}
+
+// Olympus (old style), Minolta, Canon: offsets count from the TIFF header,
+// and the values lie just past the bytes the note declares. The fault: only
+// the declared bytes were copied, so the offsets pointed at nothing.
+TEST(MakerNote, ValuesPastTheDeclaredBytesComeAlong) {
+  for (const bool little : {true, false}) {
+    SCOPED_TRACE(little);
+    QList<int> fields;
+    const QByteArray ifd = NoteIfd(little,
+                                   {Entry(little, 0x0200, ttLong, {1, 2, 3}), {0x0207, ttUndefined, 8, "FW-1.234"},
+                                    Entry(little, 0x0201, ttShort, {4})},
+                                   &fields);
+    const QByteArray note = QByteArray("OLYMP\0\1\0", 8) + ifd;
+    QByteArray tiff = WithNote(little, note);
+    const qsizetype at = tiff.indexOf(note);
+    const QByteArray block1 = Numbers(little, ttLong, {1, 2, 3}), block2("FW-1.234");
+    const qint64 extra = tiff.size();
+    tiff += block1 + block2;
+    Set32(tiff, at + 8 + fields[0], little, quint32(extra));
+    Set32(tiff, at + 8 + fields[1], little, quint32(extra + 12));
+    const auto source = IfdValues(tiff, at + 8, 0, little);
+    ASSERT_EQ(source.at(0x0207), block2);
+
+    // Read: the value spans the blocks.
+    const TExifItems read = ReadTiffExifItems(tiff);
+    const TExifItem* item = Find(read, kTagMakerNote, TExifIfd::Exif);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Count, quint32(note.size() + 20));
+    ASSERT_TRUE(item->MakerNote);
+    EXPECT_TRUE(item->MakerNote->Parsed);
+    EXPECT_TRUE(item->MakerNote->CountsFromTiffHeader);
+    EXPECT_EQ(item->MakerNote->DeclaredSize, quint32(note.size()));
+
+    // Written: in the source's byte order, every value where its offset says.
+    const TWritten w = WriteBack(tiff);
+    EXPECT_TRUE(w.Omitted.isEmpty());
+    EXPECT_EQ(w.Tiff.left(2), little ? QByteArray("II") : QByteArray("MM"));
+    const qsizetype to = w.Tiff.indexOf(QByteArray("OLYMP\0\1\0", 8));
+    ASSERT_GT(to, 0);
+    EXPECT_EQ(IfdValues(w.Tiff, to + 8, 0, little), source);
+    EXPECT_EQ(Find(w.Items, kTagMakerNote, TExifIfd::Exif)->Count, quint32(note.size() + 20));
+  }
+}
+
+// Nikon: a TIFF header of its own inside the note, offsets counting from
+// it. The note may go anywhere, its values with it.
+TEST(MakerNote, ANoteWithItsOwnHeaderMovesWhole) {
+  const bool little = false;
+  QList<int> fields;
+  const QByteArray ifd = NoteIfd(little, {Ascii(0x0004, "FINE-QUALITY\0"), Entry(little, 0x0005, ttShort, {1})}, &fields);
+  const QByteArray note = QByteArray("Nikon\0\2\x10\0\0", 10) + "MM" + Numbers(little, ttShort, {42}) +
+                          Numbers(little, ttLong, {8}) + ifd;
+  // Strips in IFD0 are not written back: the note moves up by their size.
+  QByteArray tiff = WithNote(little, note, 40);
+  const qsizetype at = tiff.indexOf(note);
+  const qint64 extra = tiff.size();
+  tiff += QByteArray("FINE-QUALITY\0", 13) + '\0';
+  Set32(tiff, at + 18 + fields[0], little, quint32(extra - (at + 10)));
+
+  const TWritten w = WriteBack(tiff);
+  EXPECT_TRUE(w.Omitted.isEmpty());
+  const qsizetype to = w.Tiff.indexOf(note.first(18));
+  ASSERT_GT(to, 0);
+  EXPECT_NE(to, at);
+  EXPECT_EQ(IfdValues(w.Tiff, to + 18, to + 10, little), IfdValues(tiff, at + 18, at + 10, little));
+  EXPECT_EQ(IfdValues(w.Tiff, to + 18, to + 10, little).at(4), QByteArray("FINE-QUALITY\0", 13));
+}
+
+// Canon and Minolta notes have no header: an IFD from the first byte. In a
+// Motorola structure the output stays Motorola and the note where it lay.
+TEST(MakerNote, AHeaderlessNoteKeepsItsPlaceAndByteOrder) {
+  const bool little = false;
+  QList<int> fields;
+  const QByteArray ifd = NoteIfd(little,
+                                 {Entry(little, 0x0001, ttShort, {1, 2, 3, 4, 5, 6}), Ascii(0x0006, "Canon EOS X\0"),
+                                  Entry(little, 0x0008, ttLong, {123456})},
+                                 &fields);
+  QByteArray note = ifd + Numbers(little, ttShort, {1, 2, 3, 4, 5, 6});  // a value inside the note
+  QByteArray tiff = WithNote(little, note);
+  const qsizetype at = tiff.indexOf(note);
+  Set32(tiff, at + fields[0], little, quint32(at + ifd.size()));
+  const qint64 extra = tiff.size();
+  tiff += QByteArray("Canon EOS X\0", 12);  // and one past it
+  Set32(tiff, at + fields[1], little, quint32(extra));
+
+  const TWritten w = WriteBack(tiff);
+  EXPECT_TRUE(w.Omitted.isEmpty());
+  EXPECT_EQ(w.Tiff.left(4), QByteArray("MM\0*", 4));
+  EXPECT_EQ(w.Tiff.mid(at, ifd.size()), tiff.mid(at, ifd.size()));
+  EXPECT_EQ(IfdValues(w.Tiff, at, 0, little), IfdValues(tiff, at, 0, little));
+  EXPECT_EQ(IfdValues(w.Tiff, at, 0, little).at(6), QByteArray("Canon EOS X\0", 12));
+}
+
+// A note whose offsets count from the TIFF header but which cannot keep its
+// place (it lay beyond what one JPEG segment holds) is moved with every
+// offset fixed, those of a sub-IFD kept as a block of bytes (Olympus) too.
+TEST(MakerNote, AMovedNoteHasItsOffsetsFixedSubIfdsIncluded) {
+  const bool little = true;
+  QList<int> subFields;
+  const QByteArray sub = NoteIfd(little, {Ascii(0x0100, "LENS-14-42\0"), Entry(little, 0x0101, ttShort, {7})}, &subFields);
+  QList<int> fields;
+  const QByteArray ifd = NoteIfd(little, {{0x2010, ttUndefined, quint32(sub.size()), sub}, Ascii(0x0207, "D4029\0")},
+                                 &fields);
+  const QByteArray note = QByteArray("OLYMP\0\1\0", 8) + ifd;
+  QByteArray tiff = WithNote(little, note, 20000);
+  const qsizetype at = tiff.indexOf(note);
+  const qint64 subAt = tiff.size();
+  tiff += sub;
+  const qint64 lensAt = tiff.size();
+  tiff += QByteArray("LENS-14-42\0", 11) + '\0';
+  const qint64 firmwareAt = tiff.size();
+  tiff += QByteArray("D4029\0", 6);
+  Set32(tiff, at + 8 + fields[0], little, quint32(subAt));
+  Set32(tiff, at + 8 + fields[1], little, quint32(firmwareAt));
+  Set32(tiff, subAt + subFields[0], little, quint32(lensAt));
+  ASSERT_GT(at, kMaxExifTiffBytes);
+
+  const TWritten w = WriteBack(tiff);
+  EXPECT_TRUE(w.Omitted.isEmpty());
+  const qsizetype to = w.Tiff.indexOf(QByteArray("OLYMP\0\1\0", 8));
+  ASSERT_GT(to, 0);
+  EXPECT_LT(to, kMaxExifTiffBytes);
+  const auto values = IfdValues(w.Tiff, to + 8, 0, little);
+  EXPECT_EQ(values.at(0x0207), QByteArray("D4029\0", 6));
+  const qint64 subTo = U32(w.Tiff, to + 8 + fields[0], little);
+  EXPECT_EQ(IfdValues(w.Tiff, subTo, 0, little), IfdValues(tiff, subAt, 0, little));
+  EXPECT_EQ(IfdValues(w.Tiff, subTo, 0, little).at(0x0100), QByteArray("LENS-14-42\0", 11));
+}
+
+// A note that points outside the source (or before itself) cannot be
+// written valid: it is left out whole, said, and the rest is written.
+TEST(MakerNote, ABrokenNoteIsLeftOutWhole) {
+  const bool little = true;
+  QList<int> fields;
+  const QByteArray ifd = NoteIfd(little, {Ascii(0x0207, "D4029\0"), Entry(little, 0x0201, ttShort, {4})}, &fields);
+  const QByteArray note = QByteArray("OLYMP\0\1\0", 8) + ifd;
+  struct Case {
+    const char* name;
+    qint64 offset;  // where the entry points; -1: beyond the source
+    const char* reason;
+  };
+  for (const Case& c : {Case{"beyond", -1, "beyond"}, Case{"before", 8, "before"}}) {
+    SCOPED_TRACE(c.name);
+    QByteArray tiff = WithNote(little, note);
+    const qsizetype at = tiff.indexOf(note);
+    Set32(tiff, at + 8 + fields[0], little, quint32(c.offset < 0 ? tiff.size() + 64 : c.offset));
+    const TExifItems items = ReadTiffExifItems(tiff);
+    const TExifItem* read = Find(items, kTagMakerNote, TExifIfd::Exif);
+    ASSERT_NE(read, nullptr);
+    ASSERT_TRUE(read->MakerNote);
+    EXPECT_TRUE(read->MakerNote->Broken);
+
+    const TWritten w = WriteBack(tiff);
+    EXPECT_EQ(Find(w.Items, kTagMakerNote, TExifIfd::Exif), nullptr);
+    EXPECT_EQ(w.Tiff.indexOf(QByteArray("OLYMP", 5)), -1);
+    EXPECT_NE(Find(w.Items, 33434, TExifIfd::Exif), nullptr);
+    ASSERT_EQ(w.Omitted.size(), 1);
+    EXPECT_EQ(w.Omitted[0].Tag, kTagMakerNote);
+    EXPECT_TRUE(DescribeExifOmission(w.Omitted[0]).startsWith("MakerNote: ")) << DescribeExifOmission(w.Omitted[0]).toStdString();
+    EXPECT_TRUE(w.Omitted[0].Reason.contains(c.reason)) << w.Omitted[0].Reason.toStdString();
+  }
+}
+
+// A note that is no IFD (Kodak's binary block, text) has no offsets we know
+// of: it is copied as the bytes it declares.
+TEST(MakerNote, ANoteThatIsNoIfdIsCopiedAsDeclared) {
+  const QByteArray note = QByteArray("KDK INFO") + QByteArray(40, '\x7F') + QByteArray("\x01\x00\xFF\xFF", 4);
+  const QByteArray tiff = WithNote(true, note);
+  const TExifItems items = ReadTiffExifItems(tiff);
+  const TExifItem* read = Find(items, kTagMakerNote, TExifIfd::Exif);
+  ASSERT_NE(read, nullptr);
+  ASSERT_TRUE(read->MakerNote);
+  EXPECT_FALSE(read->MakerNote->Parsed);
+  EXPECT_FALSE(read->MakerNote->Broken);
+  const TWritten w = WriteBack(tiff);
+  ASSERT_NE(Find(w.Items, kTagMakerNote, TExifIfd::Exif), nullptr);
+  EXPECT_EQ(Find(w.Items, kTagMakerNote, TExifIfd::Exif)->Value, note);
+}
+
+// Moving a note by hand: the offsets it counts from the TIFF header follow.
+TEST(MakerNote, ShiftingOffsetsStaysInRange) {
+  TMakerNoteInfo info;
+  info.Parsed = true;
+  info.CountsFromTiffHeader = true;
+  info.HeaderOffsets = {2};
+  QByteArray value("\0\0\x10\0\0\0", 6);
+  EXPECT_TRUE(ShiftMakerNoteOffsets(value, info, 0x20));
+  EXPECT_EQ(qFromLittleEndian<quint32>(value.constData() + 2), 0x30u);
+  EXPECT_FALSE(ShiftMakerNoteOffsets(value, info, -0x31));
+  EXPECT_EQ(qFromLittleEndian<quint32>(value.constData() + 2), 0x30u);
+  info.HeaderOffsets = {4};
+  EXPECT_FALSE(ShiftMakerNoteOffsets(value, info, 2));
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include "ImageLoader/codecs/Codec.h"
 #include "ImageLoader/raw/DecodeLimits.h"
 #include "ImageLoader/raw/RgbConvert.h"
+#include "ImageLoader/raw/SensorDataSize.h"
 
 #include <QFile>
 
@@ -72,6 +73,7 @@ class Session {
   }
   CodecResult OpenBuffer(const std::uint8_t* data, std::size_t size) {
     if (!data || size == 0) return CodecResult::Failure(CodecStatus::Corrupt, "empty file");
+    inputBytes_ = size;
     return Opened(raw_->open_buffer(const_cast<std::uint8_t*>(data), size));
   }
 
@@ -110,6 +112,7 @@ class Session {
         !r)
       return r;
     if (CodecResult r = CheckPictureSize(s.width, s.height, maxPixels_, "camera RAW"); !r) return r;
+    if (CodecResult r = CheckSensorData(SensorData()); !r) return r;
     if (const int rc = raw_->unpack(); rc != LIBRAW_SUCCESS || troubles_.dataErrors) return Failed(rc, "unpacking");
     if (const int rc = raw_->dcraw_process(); rc != LIBRAW_SUCCESS || troubles_.dataErrors)
       return Failed(rc, "developing");
@@ -138,6 +141,24 @@ class Session {
   }
 
  private:
+  // What the headers say about the sensor data, for the test before unpacking.
+  TSensorData SensorData() const {
+    const libraw_image_sizes_t& s = raw_->imgdata.sizes;
+    const unpacker_data_t& u = raw_->get_internal_data_pointer()->unpacker_data;
+    TSensorData d;
+    const char* decoder = raw_->unpack_function_name();
+    d.Decoder = decoder ? decoder : "";
+    d.RawWidth = s.raw_width;
+    d.RawHeight = s.raw_height;
+    d.Height = s.height;
+    d.BitsPerSample = u.tiff_bps;
+    d.PanasonicEncoding = u.pana_encoding;
+    d.PanasonicBits = u.pana_bpp;
+    d.FileBytes = inputBytes_;
+    d.DataOffset = u.data_offset > 0 ? std::uint64_t(u.data_offset) : 0;
+    return d;
+  }
+
   CodecResult Opened(int rc) {
     if (rc != LIBRAW_SUCCESS || troubles_.dataErrors) return Failed(rc, "reading the headers");
     return {};
@@ -201,6 +222,7 @@ class Session {
   std::unique_ptr<LibRaw> raw_;
   Troubles troubles_;
   std::int64_t maxPixels_ = kMaxBitmapPixels;
+  std::uint64_t inputBytes_ = 0;
 };
 
 // LibRaw reports failures through codes, but its constructor may still

@@ -7,7 +7,9 @@
 // with a reason, and a data error that LibRaw reports while it decodes
 // (data cut short or damaged) fails the decode even when LibRaw itself
 // carries on - it would otherwise hand back a picture made partly of
-// garbage. Sizes are checked against the pixel cap before LibRaw unpacks.
+// garbage. Sizes are checked against the pixel cap before LibRaw unpacks,
+// and so is the sensor data: a file too short to hold it (SensorDataSize.h)
+// is refused before anything is decoded.
 //
 // Pictures are decoded in their stored orientation (LibRaw's own turning is
 // switched off); the file's orientation is reported as an EXIF value so that

@@ -139,6 +139,47 @@ TEST_F(RawDecode, DamagedFilesFailWithoutAPicture) {
   EXPECT_NE(Decode(cut, b).reason.find("ends early"), std::string::npos);
 }
 
+// The fault: a Panasonic file that was only its headers (12 KB of a card
+// that failed) decoded "well" into a 3664 x 2754 picture of whatever memory
+// held, since LibRaw's decoder of that coding never notices the end of the
+// data. A file that cannot hold the sensor data its headers describe is now
+// refused before anything is decoded; a whole one still decodes.
+TEST_F(RawDecode, AFileTooShortForItsSensorDataIsRefused) {
+  struct Case {
+    const char* what;
+    int width, height;
+    qsizetype header, data;
+    const char* reasonHolds;  // empty: decodes
+  } cases[] = {
+      {"headers only", 3664, 2754, 12 * 1024, 0, "no sensor data"},
+      {"sensor data cut short", 3664, 2754, 4096, 100000, "sensor data ends early"},
+      {"half of it", 280, 140, 4096, Rw2SensorBytes(280, 140) / 2, "sensor data ends early"},
+      {"whole", 280, 140, 4096, Rw2SensorBytes(280, 140), ""},
+  };
+  for (const Case& c : cases) {
+    const QByteArray rw2 = Rw2Bytes(c.width, c.height, c.header, c.data);
+    TBitmap32 b;
+    pack::TRawDecodeOptions o;
+    const codecs::CodecResult r =
+        pack::DecodeRawBuffer(reinterpret_cast<const std::uint8_t*>(rw2.constData()), std::size_t(rw2.size()), o, b);
+    if (!*c.reasonHolds) {
+      ASSERT_TRUE(r) << c.what << ": " << r.reason;
+      EXPECT_EQ(b.Width(), c.width) << c.what;
+      EXPECT_EQ(b.Height(), c.height) << c.what;
+      continue;
+    }
+    EXPECT_EQ(r.status, codecs::CodecStatus::Corrupt) << c.what << ": " << r.reason;
+    EXPECT_NE(r.reason.find(c.reasonHolds), std::string::npos) << c.what << ": " << r.reason;
+    EXPECT_TRUE(b.Empty()) << c.what;
+    // The headers alone still read: the size is known, the picture refused.
+    pack::TRawIdentity id;
+    EXPECT_TRUE(pack::IdentifyRawBuffer(reinterpret_cast<const std::uint8_t*>(rw2.constData()),
+                                        std::size_t(rw2.size()), id))
+        << c.what;
+    EXPECT_EQ(id.Width, c.width) << c.what;
+  }
+}
+
 TEST_F(RawDecode, AFileWithoutThumbnailHasNone) {
   const QByteArray bytes = ReadBytes(Dng(QStringLiteral("t.dng")));
   TBitmap32 b;

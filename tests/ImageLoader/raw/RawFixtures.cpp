@@ -208,6 +208,70 @@ bool CutSensorData(const QString& path, int keepBytes) {
   return WriteBytes(path, b + kept);
 }
 
+qsizetype Rw2SensorBytes(int sensorWidth, int sensorHeight) {
+  // The decoder reads the data in blocks of 16 KB.
+  const qsizetype bytes = (qsizetype(sensorWidth) * sensorHeight + 13) / 14 * 16;
+  return (bytes + 0x3FFF) / 0x4000 * 0x4000;
+}
+
+QByteArray Rw2Bytes(int sensorWidth, int sensorHeight, qsizetype headerBytes, qsizetype sensorBytes) {
+  struct Entry {
+    int tag, type;
+    std::uint32_t value;
+    QByteArray text;
+  };
+  const QList<Entry> entries = {
+      {0x0001, 7, 0, QByteArray("0200")},          // version
+      {0x0002, 3, std::uint32_t(sensorWidth), {}},   // sensor width
+      {0x0003, 3, std::uint32_t(sensorHeight), {}},  // sensor height
+      {0x0004, 3, 0, {}},                            // borders: top, left, bottom, right
+      {0x0005, 3, 0, {}},
+      {0x0006, 3, std::uint32_t(sensorHeight), {}},
+      {0x0007, 3, std::uint32_t(sensorWidth), {}},
+      {0x0009, 3, 1, {}},                            // colour filter pattern
+      {0x000A, 3, 12, {}},                           // bits a sample
+      {0x000B, 3, 34316, {}},                        // the maker's compression
+      {0x0017, 3, 100, {}},                          // ISO
+      {0x010F, 2, 0, QByteArray("Panasonic")},
+      {0x0110, 2, 0, QByteArray("DMC-G1")},
+      {0x0112, 3, 1, {}},                            // orientation
+      {0x0116, 3, std::uint32_t(sensorHeight), {}},  // rows a strip
+      {0x0117, 4, std::uint32_t(Rw2SensorBytes(sensorWidth, sensorHeight)), {}},
+      {0x0118, 4, 0, {}},                            // sensor data offset, set below
+  };
+  QByteArray b("IIU\0", 4);
+  b += QByteArray("\x08\0\0\0", 4);
+  Put16Le(b, int(entries.size()));
+  const qsizetype textsAt = b.size() + entries.size() * 12 + 4;
+  QByteArray texts;
+  qsizetype offsetAt = 0;
+  for (const Entry& e : entries) {
+    Put16Le(b, e.tag);
+    Put16Le(b, e.type);
+    const bool text = !e.text.isEmpty();
+    const std::uint32_t count = text ? std::uint32_t(e.text.size() + (e.type == 2 ? 1 : 0)) : 1;
+    Put16Le(b, int(count & 0xFFFF));
+    Put16Le(b, int(count >> 16));
+    if (text && count <= 4) {
+      b += e.text.leftJustified(4, '\0', true);
+    } else if (text) {
+      Put16Le(b, int((textsAt + texts.size()) & 0xFFFF));
+      Put16Le(b, int((textsAt + texts.size()) >> 16));
+      texts += e.text + '\0';
+      if (texts.size() % 2) texts += '\0';
+    } else {
+      if (e.tag == 0x0118) offsetAt = b.size();
+      Put16Le(b, int(e.value & 0xFFFF));
+      Put16Le(b, int(e.value >> 16));
+    }
+  }
+  b += QByteArray(4, '\0');  // no next directory
+  b += texts;
+  if (b.size() < headerBytes) b += QByteArray(headerBytes - b.size(), '\0');
+  Set32Le(b, offsetAt, std::uint32_t(b.size()));
+  return b + QByteArray(sensorBytes, '\0');
+}
+
 bool TruncateFile(const QString& path, qint64 size) { return QFile::resize(path, size); }
 
 QByteArray TargaBytes(const TBitmap32& p, TargaKind kind) {

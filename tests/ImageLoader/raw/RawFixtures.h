@@ -64,6 +64,16 @@ bool CutSensorData(const QString& path, int keepBytes);
 // Cuts the file to size bytes.
 bool TruncateFile(const QString& path, qint64 size);
 
+// A Panasonic RW2 file as a camera writes its headers: a directory of the
+// maker's tags (sensor size, 12 bits a sample, the maker's compression) and
+// the sensor data's offset, the headers padded to headerBytes, followed by
+// sensorBytes of sensor data (zeros: a black picture).
+// Its StripByteCounts announce the full size of the data the sensor needs.
+QByteArray Rw2Bytes(int sensorWidth, int sensorHeight, qsizetype headerBytes, qsizetype sensorBytes);
+// The bytes the RW2 coding spends on a sensor of this size (16 for every 14
+// pixels, in whole blocks of 16 KB).
+qsizetype Rw2SensorBytes(int sensorWidth, int sensorHeight);
+
 enum class TargaKind { Rgb24BottomUp, Rgba32TopDown, Rle24, Grey8 };
 QByteArray TargaBytes(const TBitmap32& picture, TargaKind kind);
 // An RGB Photoshop file (raw or RLE composite, 8 bits); with alpha, a fourth

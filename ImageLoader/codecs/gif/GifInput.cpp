@@ -1,44 +1,16 @@
 #include "ImageLoader/codecs/gif/GifInput.h"
 
-#include <gif_lib.h>
-
 #include <algorithm>
-#include <memory>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "ImageLoader/codecs/ByteOrder.h"
+#include "ImageLoader/codecs/gif/GifLzw.h"
 
 namespace codecs {
 
 namespace {
-
-struct MemoryReader {
-  const uint8_t* data;
-  size_t size;
-  size_t pos;
-};
-
-int ReadFn(GifFileType* gif, GifByteType* out, int len) {
-  auto* in = static_cast<MemoryReader*>(gif->UserData);
-  const size_t n = std::min(size_t(std::max(len, 0)), in->size - in->pos);
-  if (n) std::memcpy(out, in->data + in->pos, n);
-  in->pos += n;
-  return int(n);
-}
-
-struct GifCloser {
-  void operator()(GifFileType* gif) const {
-    int err = 0;
-    DGifCloseFile(gif, &err);
-  }
-};
-
-std::string GifError(int code) {
-  const char* text = GifErrorString(code);
-  return std::string("GIF: ") + (text ? text : "damaged data");
-}
 
 DecodeResult Failure(CodecStatus status, std::string reason, TBitmap32& bitmap) {
   bitmap.Delete();
@@ -58,96 +30,209 @@ Layout PlaceFrame(int64_t screenW, int64_t screenH, int64_t left, int64_t top, i
   return {screenW, screenH, left, top};
 }
 
+// The blocks of a GIF file held in memory.
+class Blocks {
+ public:
+  Blocks(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  bool Has(size_t n) const { return pos_ <= size_ && size_ - pos_ >= n; }
+  const uint8_t* At() const { return data_ + pos_; }
+  void Skip(size_t n) { pos_ += n; }
+  // A chain of data sub-blocks, ended by an empty one. `out`, when given,
+  // gets their bytes joined. False when the file ends inside the chain
+  // (what came is still in `out`).
+  bool SubBlocks(std::vector<uint8_t>* out) {
+    for (;;) {
+      if (!Has(1)) return false;
+      const size_t n = data_[pos_++];
+      if (n == 0) return true;
+      const size_t take = std::min(n, size_ - pos_);
+      if (out) out->insert(out->end(), data_ + pos_, data_ + pos_ + take);
+      pos_ += take;
+      if (take < n) return false;
+    }
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+};
+
+// A colour table of `entries` entries, read into `lut`; false when the file
+// ends inside it.
+bool ReadColourTable(Blocks& in, int entries, TColor32 (&lut)[256]) {
+  if (!in.Has(size_t(entries) * 3)) return false;
+  const uint8_t* p = in.At();
+  for (int i = 0; i < entries; ++i, p += 3) lut[i] = Color32(p[0], p[1], p[2]);
+  in.Skip(size_t(entries) * 3);
+  return true;
+}
+
+// Writes the decoded indices row by row onto the canvas, interlaced rows in
+// their passes' order.
+class FrameWriter final : public GifPixelSink {
+ public:
+  FrameWriter(TBitmap32& canvas, const Layout& at, int width, int height, bool interlaced, const TColor32* lut,
+              const bool* known)
+      : canvas_(canvas), at_(at), width_(width), height_(height), interlaced_(interlaced), lut_(lut),
+        known_(known) {}
+
+  void Put(const uint16_t* indices, size_t count) override {
+    while (count > 0 && row_ < height_) {
+      const size_t take = std::min(count, size_t(width_) - filled_);
+      std::copy(indices, indices + take, line_.begin() + long(filled_));
+      filled_ += take;
+      indices += take;
+      count -= take;
+      if (filled_ == size_t(width_)) Flush();
+    }
+  }
+
+  // The pixels of a row the data broke off in.
+  void FlushPartRow() {
+    if (filled_ > 0 && row_ < height_) Flush();
+  }
+  bool BadIndex() const { return badIndex_; }
+
+ private:
+  // The frame row that the n-th stored row is.
+  int FrameRow(int n) const {
+    if (!interlaced_) return n;
+    static constexpr int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass) {
+      const int rows = height_ > kStart[pass] ? (height_ - kStart[pass] + kStep[pass] - 1) / kStep[pass] : 0;
+      if (n < rows) return kStart[pass] + n * kStep[pass];
+      n -= rows;
+    }
+    return height_;  // not reached: n < height_
+  }
+
+  void Flush() {
+    const int64_t cy = at_.top + FrameRow(row_);
+    if (cy >= 0 && cy < at_.canvasHeight) {
+      TColor32* out = canvas_.ScanLine(int(cy));
+      const int64_t x0 = std::max<int64_t>(0, -at_.left);
+      const int64_t x1 = std::min<int64_t>(int64_t(filled_), at_.canvasWidth - at_.left);
+      for (int64_t x = x0; x < x1; ++x) {
+        const uint16_t index = line_[size_t(x)];
+        out[at_.left + x] = index < 256 ? lut_[index] : 0xFF000000u;
+        badIndex_ |= index >= 256 || !known_[index];
+      }
+    }
+    ++row_;
+    filled_ = 0;
+  }
+
+  TBitmap32& canvas_;
+  const Layout at_;
+  const int width_, height_;
+  const bool interlaced_;
+  const TColor32* lut_;
+  const bool* known_;
+  std::vector<uint16_t> line_ = std::vector<uint16_t>(size_t(std::max(width_, 1)));
+  int row_ = 0;  // stored rows written
+  size_t filled_ = 0;
+  bool badIndex_ = false;
+};
+
 }  // namespace
 
 DecodeResult DecodeGif(const uint8_t* data, size_t size, TBitmap32& bitmap, const DecodeOptions& options) {
-  MemoryReader reader{data, data ? size : 0, 0};
-  int err = 0;
-  std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&reader, ReadFn, &err));
-  if (!gif) return Failure(CodecStatus::Corrupt, GifError(err), bitmap);
+  Blocks in(data, data ? size : 0);
+  if (!in.Has(13) || std::memcmp(in.At(), "GIF", 3) != 0)
+    return Failure(CodecStatus::Corrupt, "GIF: header missing or cut short", bitmap);
+  const uint8_t* screen = in.At();
+  const int screenW = GetLE16(screen + 6), screenH = GetLE16(screen + 8);
+  const uint8_t screenFlags = screen[10];
+  in.Skip(13);
+  TColor32 global[256] = {};
+  const int globalEntries = (screenFlags & 0x80) ? 2 << (screenFlags & 7) : 0;
+  if (globalEntries && !ReadColourTable(in, globalEntries, global))
+    return Failure(CodecStatus::Corrupt, "GIF: colour table cut short", bitmap);
 
   int transparent = -1;
   for (;;) {
-    GifRecordType type;
-    if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR)
-      return Failure(CodecStatus::Corrupt, GifError(gif->Error), bitmap);
-    if (type == TERMINATE_RECORD_TYPE) return Failure(CodecStatus::Corrupt, "GIF file holds no picture", bitmap);
-    if (type == EXTENSION_RECORD_TYPE) {
-      int code = 0;
-      GifByteType* ext = nullptr;
-      if (DGifGetExtension(gif.get(), &code, &ext) == GIF_ERROR)
-        return Failure(CodecStatus::Corrupt, GifError(gif->Error), bitmap);
-      if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4) {
-        GraphicsControlBlock gcb;
-        if (DGifExtensionToGCB(ext[0], ext + 1, &gcb) == GIF_OK) transparent = gcb.TransparentColor;
-      }
-      while (ext) {
-        if (DGifGetExtensionNext(gif.get(), &ext) == GIF_ERROR)
-          return Failure(CodecStatus::Corrupt, GifError(gif->Error), bitmap);
-      }
-      continue;
-    }
-    if (type == IMAGE_DESC_RECORD_TYPE) break;
+    if (!in.Has(1)) return Failure(CodecStatus::Corrupt, "GIF file ends before its picture", bitmap);
+    const uint8_t kind = *in.At();
+    in.Skip(1);
+    if (kind == 0x2C) break;
+    if (kind == 0x3B) return Failure(CodecStatus::Corrupt, "GIF file holds no picture", bitmap);
+    if (kind != 0x21) return Failure(CodecStatus::Corrupt, "GIF: damaged data (unknown block)", bitmap);
+    if (!in.Has(1)) return Failure(CodecStatus::Corrupt, "GIF file ends before its picture", bitmap);
+    const uint8_t label = *in.At();
+    in.Skip(1);
+    std::vector<uint8_t> body;
+    if (!in.SubBlocks(label == 0xF9 ? &body : nullptr))
+      return Failure(CodecStatus::Corrupt, "GIF file ends inside an extension", bitmap);
+    // Graphic control: flags, delay, transparent index. The last one before
+    // the picture is the picture's.
+    if (label == 0xF9 && body.size() >= 4) transparent = (body[0] & 1) ? body[3] : -1;
   }
-  if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return Failure(CodecStatus::Corrupt, GifError(gif->Error), bitmap);
 
-  const GifImageDesc& desc = gif->Image;
-  const Layout at = PlaceFrame(gif->SWidth, gif->SHeight, desc.Left, desc.Top, desc.Width, desc.Height);
+  if (!in.Has(9)) return Failure(CodecStatus::Corrupt, "GIF: image descriptor cut short", bitmap);
+  const uint8_t* desc = in.At();
+  const int frameLeft = GetLE16(desc), frameTop = GetLE16(desc + 2);
+  const int fw = GetLE16(desc + 4), fh = GetLE16(desc + 6);
+  const uint8_t frameFlags = desc[8];
+  in.Skip(9);
+  const Layout at = PlaceFrame(screenW, screenH, frameLeft, frameTop, fw, fh);
   DecodeResult result;
   result.info = {ImageFormat::Gif, int(at.canvasWidth), int(at.canvasHeight)};
   if (CodecResult r = CheckDecodeSize(at.canvasWidth, at.canvasHeight, options, ImageFormat::Gif); !r)
     return Failure(r.status, r.reason, bitmap);
   // The frame is decoded whole even where it lies off the screen.
-  if (desc.Width > 0 && desc.Height > 0)
-    if (CodecResult r = CheckDecodeSize(desc.Width, desc.Height, options, ImageFormat::Gif); !r)
-      return Failure(r.status, r.reason, bitmap);
-  const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-  if (!map || !map->Colors) return Failure(CodecStatus::Corrupt, "GIF frame without a colour table", bitmap);
+  if (fw > 0 && fh > 0)
+    if (CodecResult r = CheckDecodeSize(fw, fh, options, ImageFormat::Gif); !r) return Failure(r.status, r.reason, bitmap);
 
-  TColor32 lut[256];
-  bool known[256];
-  for (int i = 0; i < 256; ++i) {
-    known[i] = i < map->ColorCount;
-    lut[i] = known[i] ? Color32(map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue) : 0xFF000000u;
+  TColor32 lut[256] = {};
+  bool known[256] = {};
+  int entries = 0;
+  if (frameFlags & 0x80) {
+    entries = 2 << (frameFlags & 7);
+    if (!ReadColourTable(in, entries, lut)) return Failure(CodecStatus::Corrupt, "GIF: colour table cut short", bitmap);
+  } else if (globalEntries) {
+    entries = globalEntries;
+    std::copy(global, global + 256, lut);
   }
+  if (!in.Has(1)) return Failure(CodecStatus::Corrupt, "GIF file ends before its picture data", bitmap);
+  const int minCodeSize = *in.At();
+  in.Skip(1);
+  if (!GifLzwCodeSizeValid(minCodeSize))
+    return Failure(CodecStatus::Corrupt, "GIF: invalid code size " + std::to_string(minCodeSize), bitmap);
+  if (entries == 0) {
+    // No colour table at all: the coding allows a table of the reader's
+    // own; common readers show the indices as a grey ramp.
+    entries = 1 << std::min(minCodeSize, 8);
+    for (int i = 0; i < entries; ++i) {
+      const auto v = uint8_t(entries > 1 ? i * 255 / (entries - 1) : 0);
+      lut[i] = Color32(v, v, v);
+    }
+  }
+  for (int i = 0; i < entries; ++i) known[i] = true;
+  for (int i = entries; i < 256; ++i) lut[i] = 0xFF000000u;
   if (transparent >= 0 && transparent < 256) {
     lut[transparent] = 0;
     known[transparent] = true;
   }
 
+  std::vector<uint8_t> lzw;
+  const bool dataWhole = in.SubBlocks(&lzw);
   if (CodecResult r = AllocateBitmap(bitmap, int(at.canvasWidth), int(at.canvasHeight), true); !r)
     return Failure(r.status, r.reason, bitmap);
-  const int fw = desc.Width, fh = desc.Height;
-  std::vector<GifByteType> line(size_t(std::max(fw, 1)));
-  // Interlaced frames store rows in four passes.
-  static constexpr int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
-  const int passes = desc.Interlace ? 4 : 1;
-  int rowsDone = 0;
-  bool badIndex = false, broken = false;
-  for (int pass = 0; pass < passes && !broken && fw > 0; ++pass) {
-    const int start = desc.Interlace ? kStart[pass] : 0, step = desc.Interlace ? kStep[pass] : 1;
-    for (int y = start; y < fh; y += step) {
-      if (DGifGetLine(gif.get(), line.data(), fw) == GIF_ERROR) {
-        broken = true;
-        break;
-      }
-      ++rowsDone;
-      const int64_t cy = at.top + y;
-      if (cy < 0 || cy >= at.canvasHeight) continue;
-      TColor32* out = bitmap.ScanLine(int(cy));
-      const int64_t x0 = std::max<int64_t>(0, -at.left), x1 = std::min<int64_t>(fw, at.canvasWidth - at.left);
-      for (int64_t x = x0; x < x1; ++x) {
-        const GifByteType index = line[size_t(x)];
-        badIndex |= !known[index];
-        out[at.left + x] = lut[index];
-      }
-    }
-  }
-  if (broken) {
-    if (rowsDone == 0) return Failure(CodecStatus::Corrupt, GifError(gif->Error), bitmap);
+  const uint64_t pixels = uint64_t(fw) * uint64_t(fh);
+  if (pixels == 0) return result;
+  FrameWriter writer(bitmap, at, fw, fh, (frameFlags & 0x40) != 0, lut, known);
+  const GifLzwResult decoded = DecodeGifLzw(lzw.data(), lzw.size(), minCodeSize, pixels, writer);
+  writer.FlushPartRow();
+  if (decoded.pixels < pixels) {
+    if (decoded.pixels == 0) return Failure(CodecStatus::Corrupt, "GIF: no readable picture data", bitmap);
+    const char* why = decoded.end == GifLzwEnd::BadCode ? "damaged"
+                      : dataWhole                       ? "ended early"
+                                                        : "cut short";
     result.status = CodecStatus::Partial;
-    result.reason = "GIF data damaged after " + std::to_string(rowsDone) + " rows; the rest is transparent";
-  } else if (badIndex) {
+    result.reason = std::string("GIF data ") + why + " after " + std::to_string(decoded.pixels / uint64_t(fw)) +
+                    " rows; the rest is transparent";
+  } else if (writer.BadIndex()) {
     result.status = CodecStatus::Partial;
     result.reason = "GIF pixel indices beyond the colour table (shown black)";
   }

@@ -1,15 +1,18 @@
 #pragma once
-// GIF decoding through giflib: the first frame, placed on the logical screen.
+// GIF decoding: the first frame, placed on the logical screen. Our own
+// reader of the blocks and of the LZW data (GifLzw.h says why).
 //
 // The picture is the size of the logical screen; the first frame is drawn at
 // its position and the rest of the screen is transparent, as is every pixel
 // of the frame's transparent index. A first frame larger than the screen (or
-// a screen of size 0) makes the picture the frame's size, as browsers do.
+// a screen of size 0) makes the picture the frame's size, as browsers do. A
+// file with neither a global nor a local colour table shows its indices as
+// a grey ramp, as common readers do.
 //
-// Damaged data: a frame that breaks off after at least one row keeps the rows
-// decoded and the rest is transparent (status Partial). Pixel indices beyond
-// the colour table are black (Partial as well). Otherwise a damaged file
-// fails and the bitmap is left empty.
+// Damaged data: a frame whose data breaks off (or holds a code that cannot
+// be) keeps the pixels decoded and the rest is transparent (status Partial).
+// Pixel indices beyond the colour table are black (Partial as well).
+// Otherwise a damaged file fails and the bitmap is left empty.
 #include <cstddef>
 #include <cstdint>
 

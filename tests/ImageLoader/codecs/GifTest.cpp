@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "ImageLoader/codecs/ByteSource.h"
 #include "ImageLoader/codecs/gif/GifInput.h"
@@ -154,6 +155,171 @@ TEST(GifDecode, DamagedData) {
   r = DecodeGif(file.data(), file.size(), b);
   EXPECT_EQ(r.status, CodecStatus::Corrupt);
   EXPECT_TRUE(b.Empty());
+}
+
+// LZW data as encoders write it: codes `startBits` wide after an optional
+// clear code, a table growing up to 2^maxBits codes, then either a clear
+// code or (deferred clear) the full table kept to the end.
+struct LzwStyle {
+  int startBits = 3;
+  int maxBits = 12;
+  bool clearWhenFull = true;
+  bool startWithClear = true;
+  bool endWithEoi = true;
+};
+
+std::vector<uint8_t> Lzw(const std::vector<uint8_t>& pixels, const LzwStyle& style) {
+  std::vector<uint8_t> out;
+  uint64_t acc = 0;
+  int held = 0;
+  int bits = style.startBits;
+  const auto put = [&](unsigned code) {
+    acc |= uint64_t(code) << held;
+    for (held += bits; held >= 8; held -= 8, acc >>= 8) out.push_back(uint8_t(acc));
+  };
+  const unsigned clear = 1u << (style.startBits - 1), eoi = clear + 1;
+  std::map<std::pair<unsigned, unsigned>, unsigned> codes;  // (prefix code, index) -> code
+  unsigned next = 0;
+  const auto reset = [&] {
+    codes.clear();
+    next = clear + 2;
+    bits = style.startBits;
+  };
+  reset();
+  if (style.startWithClear) put(clear);
+  int prefix = -1;
+  for (uint8_t v : pixels) {
+    if (prefix < 0) {
+      prefix = v;
+      continue;
+    }
+    if (const auto it = codes.find({unsigned(prefix), v}); it != codes.end()) {
+      prefix = int(it->second);
+      continue;
+    }
+    if (next < (1u << style.maxBits)) codes[{unsigned(prefix), v}] = next++;
+    put(unsigned(prefix));
+    prefix = v;
+    if (next == (1u << bits) + 1) ++bits;
+    if (next == (1u << style.maxBits) && style.clearWhenFull) {
+      put(clear);
+      reset();
+    }
+  }
+  put(unsigned(prefix));
+  if (style.endWithEoi) put(eoi);
+  if (held > 0) out.push_back(uint8_t(acc));
+  return out;
+}
+
+// A GIF of one frame coded as `style` says, with a global table of
+// `colours` entries (none when 0).
+std::vector<uint8_t> RawGif(int w, int h, const std::vector<uint8_t>& pixels, int colours, const LzwStyle& style) {
+  std::vector<uint8_t> g = {'G', 'I', 'F', '8', '9', 'a', uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8)};
+  int bits = 0;
+  while ((2 << bits) < colours) ++bits;
+  g.push_back(colours ? uint8_t(0x80 | bits) : 0);
+  g.push_back(0);
+  g.push_back(0);
+  for (int i = 0; colours && i < (2 << bits); ++i) {
+    const TColor32 c = Global(i);
+    g.insert(g.end(), {RedComponent(c), GreenComponent(c), BlueComponent(c)});
+  }
+  g.insert(g.end(), {0x2C, 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 0});
+  g.push_back(uint8_t(style.startBits - 1));
+  const std::vector<uint8_t> data = Lzw(pixels, style);
+  for (size_t i = 0; i < data.size(); i += 255) {
+    const size_t n = std::min<size_t>(255, data.size() - i);
+    g.push_back(uint8_t(n));
+    g.insert(g.end(), data.begin() + long(i), data.begin() + long(i + n));
+  }
+  g.push_back(0);
+  g.push_back(0x3B);
+  return g;
+}
+
+std::vector<uint8_t> Noise(int w, int h, int colours) {
+  std::vector<uint8_t> v(size_t(w) * size_t(h));
+  uint32_t seed = 1;
+  for (auto& p : v) p = uint8_t(((seed = seed * 1103515245u + 12345u) >> 16) % unsigned(colours));
+  return v;
+}
+
+// The fault: giflib refuses a minimum code size above 8, so a file coded
+// with 12-bit codes from its first code (as some encoders write them) was
+// refused although common readers show it. The table's limit, reached with
+// and without a clear code, and the other freedoms encoders take, decode
+// exactly.
+TEST(GifDecode, EveryWayEncodersUseTheCodeLimit) {
+  const int w = 300, h = 300;
+  const std::vector<uint8_t> pixels = Noise(w, h, 2);
+  struct Case {
+    const char* what;
+    LzwStyle style;
+  } cases[] = {
+      {"clear code at the 4096-code limit", {}},
+      {"table kept full (deferred clear)", {3, 12, false}},
+      {"12-bit codes from the start", {12, 12}},
+      {"large codes for two colours", {8, 12}},
+      {"many clears (8-bit limit)", {3, 8}},
+      {"no first clear, no end code", {3, 12, true, false, false}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> file = RawGif(w, h, pixels, 2, c.style);
+    TBitmap32 b;
+    const DecodeResult r = DecodeGif(file.data(), file.size(), b);
+    ASSERT_EQ(r.status, CodecStatus::Ok) << c.what << ": " << r.reason;
+    ASSERT_EQ(b.Width(), w) << c.what;
+    int wrong = 0;
+    for (int i = 0; i < w * h; ++i) wrong += b.Bits()[i] != Global(pixels[size_t(i)]);
+    EXPECT_EQ(wrong, 0) << c.what;
+  }
+  // 256 colours fill the table much sooner.
+  const std::vector<uint8_t> many = Noise(64, 64, 256);
+  for (bool clear : {true, false}) {
+    const std::vector<uint8_t> file = RawGif(64, 64, many, 256, {9, 12, clear});
+    TBitmap32 b;
+    ASSERT_EQ(DecodeGif(file.data(), file.size(), b).status, CodecStatus::Ok) << clear;
+    EXPECT_EQ(b.ScanLine(63)[63], Global(many.back()));
+  }
+  // Codes of 13 bits would be needed for a minimum size of 12: refused.
+  std::vector<uint8_t> file = RawGif(8, 8, Noise(8, 8, 2), 2, {3, 12});
+  file[13 + 6 + 10] = 12;
+  TBitmap32 b;
+  EXPECT_EQ(DecodeGif(file.data(), file.size(), b).status, CodecStatus::Corrupt);
+  EXPECT_TRUE(b.Empty());
+}
+
+// The fault: a file with neither a global nor a local colour table was
+// refused ("frame without a colour table"); the coding leaves the table to
+// the reader, and common readers show a grey ramp.
+TEST(GifDecode, NoColourTableShowsAGreyRamp) {
+  const std::vector<uint8_t> pixels = Pattern(7, 5, 4);
+  const std::vector<uint8_t> file = RawGif(7, 5, pixels, 0, {3, 12});
+  TBitmap32 b;
+  const DecodeResult r = DecodeGif(file.data(), file.size(), b);
+  ASSERT_EQ(r.status, CodecStatus::Ok) << r.reason;
+  for (int i = 0; i < 35; ++i) {
+    const auto v = uint8_t(pixels[size_t(i)] * 85);  // four entries: 0, 85, 170, 255
+    ASSERT_EQ(b.Bits()[i], Color32(v, v, v)) << i;
+  }
+}
+
+// A code the table cannot hold yet breaks the data off: what came before
+// stays, the rest is transparent.
+TEST(GifDecode, ACodeBeyondTheTableKeepsWhatCameBefore) {
+  const int w = 16, h = 16;
+  const std::vector<uint8_t> pixels = Pattern(w, h, 4);
+  std::vector<uint8_t> file = RawGif(w, h, pixels, 4, {3, 12});
+  // Half way into the data, every byte set: 3-bit and 4-bit codes of all
+  // ones name codes no table of that size holds yet... or the end code.
+  const size_t data = 13 + 12 + 10 + 1 + 1;
+  for (size_t i = data + 12; i < file.size() - 2; ++i) file[i] = 0xFF;
+  TBitmap32 b;
+  const DecodeResult r = DecodeGif(file.data(), file.size(), b);
+  ASSERT_EQ(r.status, CodecStatus::Partial) << r.reason;
+  EXPECT_EQ(b.ScanLine(0)[0], Global(pixels[0]));
+  EXPECT_EQ(b.ScanLine(h - 1)[w - 1], 0u);
 }
 
 TEST(GifEncode, FewColoursRoundTripExactly) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ImageLoader/codecs/ByteOrder.h"
+#include "ImageLoader/codecs/bmp/Os2Bitmap.h"
 
 namespace codecs {
 
@@ -70,6 +71,7 @@ ImageFormat ProbeFormat(const uint8_t* d, size_t n) {
       StartsWith(d, n, "MM\0+", 4))
     return ImageFormat::Tiff;
   if (n >= 18 && d[0] == 'B' && d[1] == 'M' && IsBmpInfoSize(GetLE32(d + 14))) return ImageFormat::Bmp;
+  if (IsOs2Picture(d, n)) return ImageFormat::Bmp;  // OS/2 bitmap arrays, icons and pointers
   if (n >= 6 && GetLE16(d) == 0 && (GetLE16(d + 2) == 1 || GetLE16(d + 2) == 2) && GetLE16(d + 4) > 0)
     return ImageFormat::Ico;
   if (n >= 44 && GetLE32(d) == 1 && GetLE32(d + 40) == 0x464D4520) return ImageFormat::Emf;

@@ -2,6 +2,7 @@
 
 #include "ImageLoader/codecs/ByteOrder.h"
 #include "ImageLoader/codecs/bmp/DibDecoder.h"
+#include "ImageLoader/codecs/bmp/Os2Bitmap.h"
 
 namespace codecs {
 
@@ -10,6 +11,7 @@ constexpr size_t kFileHeader = 14;
 }
 
 DecodeResult DecodeBmp(const uint8_t* data, size_t size, TBitmap32& bitmap, const DecodeOptions& options) {
+  if (IsOs2Picture(data, size)) return DecodeOs2Picture(data, size, bitmap, options);
   if (!data || size < kFileHeader + 12 || data[0] != 'B' || data[1] != 'M') {
     bitmap.Delete();
     DecodeResult r = CodecResult::Failure(CodecStatus::Corrupt, "BMP: file header missing");
@@ -28,6 +30,7 @@ CodecResult ReadBmpInfo(const ByteSource& source, ImageInfo& info) {
   info = ImageInfo{ImageFormat::Bmp, 0, 0};
   uint8_t head[kFileHeader + 124] = {};
   const size_t got = source.ReadAt(0, head, sizeof head);
+  if (IsOs2Picture(head, got)) return ReadOs2PictureInfo(source, info);
   if (got < kFileHeader + 12 || head[0] != 'B' || head[1] != 'M')
     return CodecResult::Failure(CodecStatus::Corrupt, "BMP: file header missing");
   DibHeader h;

@@ -1,6 +1,7 @@
 #pragma once
 // BMP files: our own reader (DibDecoder.h says which variants and how damage
-// is handled). On failure the bitmap is left empty.
+// is handled), and OS/2's bitmap arrays, icons and pointers (Os2Bitmap.h).
+// On failure the bitmap is left empty.
 #include <cstddef>
 #include <cstdint>
 

@@ -53,7 +53,7 @@ struct Palette {
 
 }  // namespace
 
-CodecResult ParseDibHeader(const uint8_t* d, size_t size, bool icon, DibHeader& h) {
+CodecResult ParseDibHeader(const uint8_t* d, size_t size, bool icon, DibHeader& h, int64_t iconHeight) {
   h = DibHeader{};
   if (size < 12) return Corrupt("header cut short");
   h.headerSize = GetLE32(d);
@@ -75,11 +75,13 @@ CodecResult ParseDibHeader(const uint8_t* d, size_t size, bool icon, DibHeader& 
     if (h.headerSize >= 36) h.colorsUsed = GetLE32(d + 32);
   }
   if (h.os2 && h.compression == 3 && h.bitsPerPixel == 1) return Unsupported("OS/2 Huffman compression");
-  if (h.os2 && h.compression == 4 && h.bitsPerPixel == 24) return Unsupported("OS/2 RLE24 compression");
+  if (h.os2 && h.compression == 4 && h.bitsPerPixel == 24) h.compression = kDibRle24;
   if (storedHeight == INT32_MIN) return Corrupt("invalid height");
   h.topDown = storedHeight < 0;
   h.height = storedHeight < 0 ? -storedHeight : storedHeight;
-  if (icon) h.height /= 2;
+  // An icon's stored height counts its AND mask too; some writers store
+  // the picture's own height (a cursor of 1 x 1 then says 1).
+  if (icon && h.height % 2 == 0 && h.height != iconHeight) h.height /= 2;
   h.paletteOffset = h.headerSize;
 
   if (h.compression == kJpeg || h.compression == kPng) return Unsupported("embedded JPEG or PNG data");
@@ -100,7 +102,7 @@ CodecResult ParseDibHeader(const uint8_t* d, size_t size, bool icon, DibHeader& 
     if (h.bitsPerPixel != 8) return Corrupt("RLE8 with " + std::to_string(h.bitsPerPixel) + " bits a pixel");
   } else if (h.compression == kRle4) {
     if (h.bitsPerPixel != 4) return Corrupt("RLE4 with " + std::to_string(h.bitsPerPixel) + " bits a pixel");
-  } else if (h.compression != kRgb) {
+  } else if (h.compression != kRgb && h.compression != kDibRle24) {
     return Unsupported("compression " + std::to_string(h.compression));
   }
   switch (h.bitsPerPixel) {
@@ -136,19 +138,23 @@ void DecodeIndexedRow(const uint8_t* src, int width, int bpp, const Palette& pal
 bool DecodeRle(const DibHeader& h, const uint8_t* d, size_t size, size_t pos, const Palette& pal,
                TBitmap32& bmp, bool& damaged, bool& badIndex) {
   const bool rle4 = h.compression == kRle4;
+  const bool rle24 = h.compression == kDibRle24;
   // Many writers encode each row to its padded length (a whole number of
   // 32-bit words, as uncompressed rows are stored); those pixels are dropped
   // without counting as damage.
   const int64_t paddedWidth = (h.width * h.bitsPerPixel + 31) / 32 * 32 / h.bitsPerPixel;
   int64_t x = 0, y = 0;
   bool done = false, wrote = false;
-  auto put = [&](unsigned index) {
+  // A palette index, or (RLE24) the pixel's B, G, R bytes.
+  auto put = [&](uint32_t value) {
     if (y >= h.height || x >= paddedWidth) {
       damaged = true;  // a run past the row's padded end or below the last row
     } else if (x < h.width) {
       TColor32* px = bmp.ScanLine(DestRow(h, y)) + x;
-      if (index < pal.count) {
-        *px = pal.colours[index];
+      if (rle24) {
+        *px = 0xFF000000u | value;
+      } else if (value < pal.count) {
+        *px = pal.colours[value];
       } else {
         *px = 0xFF000000u;
         badIndex = true;
@@ -157,8 +163,19 @@ bool DecodeRle(const DibHeader& h, const uint8_t* d, size_t size, size_t pos, co
     }
     ++x;
   };
+  const auto bgr = [&](size_t at) { return uint32_t(d[at + 2]) << 16 | uint32_t(d[at + 1]) << 8 | d[at]; };
   while (!done && pos + 2 <= size && y < h.height) {
     const unsigned n = d[pos], c = d[pos + 1];
+    if (n > 0 && rle24) {  // a count, then one pixel of three bytes
+      if (pos + 4 > size) {
+        damaged = true;
+        break;
+      }
+      const uint32_t value = bgr(pos + 1);
+      pos += 4;
+      for (unsigned i = 0; i < n; ++i) put(value);
+      continue;
+    }
     pos += 2;
     if (n > 0) {
       for (unsigned i = 0; i < n; ++i) put(rle4 ? ((i & 1) ? c & 15 : c >> 4) : c);
@@ -176,12 +193,15 @@ bool DecodeRle(const DibHeader& h, const uint8_t* d, size_t size, size_t pos, co
       pos += 2;
       if (x > h.width || y > h.height) damaged = true;
     } else {  // c literal pixels, padded to an even number of bytes
-      const size_t bytes = rle4 ? (c + 1) / 2 : c;
+      const size_t bytes = rle4 ? (c + 1) / 2 : rle24 ? size_t(c) * 3 : c;
       if (pos + bytes > size) {
         damaged = true;
         break;
       }
-      for (unsigned i = 0; i < c; ++i) put(rle4 ? ((i & 1) ? d[pos + i / 2] & 15 : d[pos + i / 2] >> 4) : d[pos + i]);
+      for (unsigned i = 0; i < c; ++i)
+        put(rle24  ? bgr(pos + 3 * i)
+            : rle4 ? ((i & 1) ? d[pos + i / 2] & 15 : d[pos + i / 2] >> 4)
+                   : d[pos + i]);
       pos += (bytes + 1) & ~size_t(1);
     }
   }
@@ -206,11 +226,11 @@ void ApplyAndMask(const DibHeader& h, const uint8_t* d, size_t size, size_t pos,
 }  // namespace
 
 DecodeResult DecodeDib(const uint8_t* d, size_t size, size_t pixelOffset, bool icon, TBitmap32& bmp,
-                       const DecodeOptions& options) {
+                       const DecodeOptions& options, int64_t iconHeight) {
   DecodeResult result;
   result.info.format = icon ? ImageFormat::Ico : ImageFormat::Bmp;
   DibHeader h;
-  if (CodecResult r = ParseDibHeader(d, size, icon, h); !r) {
+  if (CodecResult r = ParseDibHeader(d, size, icon, h, iconHeight); !r) {
     bmp.Delete();
     result.status = r.status;
     result.reason = r.reason;
@@ -234,15 +254,23 @@ DecodeResult DecodeDib(const uint8_t* d, size_t size, size_t pixelOffset, bool i
   const size_t declared = h.colorsUsed ? std::min<size_t>(h.colorsUsed, size_t(1) << 20) : defaultEntries;
   const size_t paletteEnd = h.paletteOffset + declared * size_t(h.paletteEntrySize);
   const size_t entries = std::min(declared, defaultEntries);
+  const bool rle = h.compression == kRle4 || h.compression == kRle8 || h.compression == kDibRle24;
+  const uint64_t stride = ((uint64_t(h.width) * uint64_t(h.bitsPerPixel) + 31) / 32) * 4;
+  // An offset that cannot be right is a writer's slip: the pixels then
+  // follow the palette. One into the palette is taken as such a slip only
+  // when the whole picture fits after the palette; otherwise the palette
+  // may be shorter than declared, and the offset right.
+  const bool fitsAfterPalette = !rle && paletteEnd < size && (size - paletteEnd) / stride >= uint64_t(h.height);
+  if (pixelOffset == 0 || pixelOffset < h.paletteOffset || pixelOffset >= size ||
+      (pixelOffset < paletteEnd && fitsAfterPalette))
+    pixelOffset = paletteEnd;
   if (pixelOffset >= size) {
     bmp.Delete();
     result.status = CodecStatus::Corrupt;
     result.reason = "BMP: no pixel data";
     return result;
   }
-  // An offset into the headers is a writer's slip: the pixels then follow the palette.
-  if (pixelOffset == 0 || pixelOffset < h.paletteOffset) pixelOffset = std::min(paletteEnd, size);
-  const size_t paletteLimit = std::min(pixelOffset, size);
+  const size_t paletteLimit = pixelOffset;
   for (size_t i = 0; i < entries; ++i) {
     const size_t at = h.paletteOffset + i * size_t(h.paletteEntrySize);
     if (at + 3 > paletteLimit) break;
@@ -251,8 +279,6 @@ DecodeResult DecodeDib(const uint8_t* d, size_t size, size_t pixelOffset, bool i
   }
 
   bool damaged = false, badIndex = false;
-  const bool rle = h.compression == kRle4 || h.compression == kRle8;
-  const uint64_t stride = ((uint64_t(h.width) * uint64_t(h.bitsPerPixel) + 31) / 32) * 4;
   const size_t dataBytes = size - pixelOffset;
   const int64_t rowsPresent = rle ? h.height : int64_t(std::min<uint64_t>(dataBytes / stride, uint64_t(h.height)));
   if (!rle && rowsPresent == 0) {

@@ -21,6 +21,7 @@ struct Candidate {
   int64_t width = 0, height = 0;
   int depth = 0;
   size_t order = 0;
+  int64_t directoryHeight = 0;  // as the directory gives it (0 stands for 256)
 };
 
 bool IsPng(const uint8_t* p, size_t n) { return n >= 8 && std::memcmp(p, "\x89PNG\r\n\x1A\n", 8) == 0; }
@@ -41,6 +42,7 @@ CodecResult ListImages(const ByteSource& src, std::vector<Candidate>& out) {
     c.offset = GetLE32(e + 12);
     c.bytes = GetLE32(e + 8);
     c.order = i;
+    c.directoryHeight = e[1] ? e[1] : 256;
     if (c.offset < kDirSize || c.offset >= size) continue;
     c.bytes = std::min<uint64_t>(c.bytes ? c.bytes : size - c.offset, size - c.offset);
     uint8_t head[40] = {};
@@ -53,7 +55,7 @@ CodecResult ListImages(const ByteSource& src, std::vector<Candidate>& out) {
       c.depth = 32;
     } else {
       DibHeader h;
-      if (!ParseDibHeader(head, got, true, h).Succeeded()) continue;
+      if (!ParseDibHeader(head, got, true, h, c.directoryHeight).Succeeded()) continue;
       c.width = h.width;
       c.height = h.height;
       c.depth = h.bitsPerPixel;
@@ -89,7 +91,7 @@ DecodeResult DecodeIco(const uint8_t* data, size_t size, TBitmap32& bitmap, cons
     const Candidate& c = images[i];
     const uint8_t* p = data + c.offset;
     DecodeResult r = c.png ? DecodePng(p, size_t(c.bytes), bitmap, options)
-                           : DecodeDib(p, size_t(c.bytes), 0, true, bitmap, options);
+                           : DecodeDib(p, size_t(c.bytes), 0, true, bitmap, options, c.directoryHeight);
     r.info = {ImageFormat::Ico, int(std::min<int64_t>(c.width, INT32_MAX)), int(std::min<int64_t>(c.height, INT32_MAX))};
     if (r.Succeeded()) return r;
     if (i == 0) first = r;

@@ -6,6 +6,7 @@
 
 #include "ImageLoader/codecs/ByteOrder.h"
 #include "ImageLoader/codecs/ByteSource.h"
+#include "ImageLoader/codecs/Codec.h"
 #include "ImageLoader/codecs/bmp/BmpInput.h"
 #include "ImageLoader/codecs/bmp/BmpOutput.h"
 #include "ImageLoader/codecs/ico/IcoInput.h"
@@ -230,6 +231,87 @@ TEST(BmpDecode, RunLengthEncoded) {
   EXPECT_EQ(Px(b, 2, 0), 0xFFFF0000u);
 }
 
+// The fault: a pixel offset pointing into the palette (a writer that left
+// the palette out of its sum) read the palette as pixels, and one past the
+// end of the file refused the picture. Common readers then take the pixels
+// from right after the palette; an offset that may be right (a palette
+// shorter than declared, a gap before the pixels) is still followed.
+TEST(BmpDecode, AWrongPixelOffsetIsRecoveredAsCommonReadersDo) {
+  BmpSpec s;
+  s.width = 4;
+  s.height = 3;
+  s.bpp = 8;
+  s.palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+  for (int i = 0; i < 12; ++i) s.pixels.push_back(uint8_t(i % 4));
+  const auto want = [&](const TBitmap32& b) {
+    for (int i = 0; i < 12; ++i)
+      if (Px(b, i % 4, 2 - i / 4) != (0xFF000000u | s.palette[size_t(i % 4)])) return false;
+    return true;
+  };
+  const std::vector<uint8_t> sound = Bmp(s);
+  const uint32_t right = GetLE32(sound.data() + 10);  // 14 + 40 + 16
+  const auto withOffset = [](std::vector<uint8_t> file, uint32_t offset) {
+    file[10] = uint8_t(offset);
+    file[11] = uint8_t(offset >> 8);
+    file[12] = uint8_t(offset >> 16);
+    file[13] = uint8_t(offset >> 24);
+    return file;
+  };
+  // A palette declared as 256 entries (colours used 0) but written with 4:
+  // the offset right after the 4 entries lies inside the declared palette.
+  BmpSpec shortPalette = s;
+  std::vector<uint8_t> shortFile = Bmp(shortPalette);
+  shortFile[14 + 32] = 0;  // colours used: 0, so 256 for 8 bits
+  // A gap between the palette and the pixels, the offset counting it.
+  std::vector<uint8_t> gap = sound;
+  gap.insert(gap.begin() + right, 10, 0xEE);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+  } cases[] = {
+      {"offset right", sound},
+      {"offset 0", withOffset(sound, 0)},
+      {"offset into the headers", withOffset(sound, 30)},
+      {"offset without the palette", withOffset(sound, 14 + 40)},
+      {"offset inside the palette", withOffset(sound, 14 + 40 + 8)},
+      {"offset past the end", withOffset(sound, 5000)},
+      {"offset far past the end", withOffset(sound, 0xFFFFFFF0u)},
+      {"palette shorter than declared", shortFile},
+      {"a gap before the pixels", withOffset(gap, right + 10)},
+  };
+  for (const Case& c : cases) {
+    TBitmap32 b;
+    const DecodeResult r = Decode(c.file, b);
+    ASSERT_EQ(r.status, CodecStatus::Ok) << c.what << ": " << r.reason;
+    EXPECT_TRUE(want(b)) << c.what;
+  }
+}
+
+// OS/2's RLE24: runs of one three-byte pixel and literal runs of pixels, in
+// an OS/2 2.x header (compression 4 there, JPEG's number in Windows headers).
+TEST(BmpDecode, Os2RunLength24) {
+  BmpSpec s;
+  s.headerSize = 64;
+  s.width = 5;
+  s.height = 2;
+  s.bpp = 24;
+  s.compression = 4;
+  // Bottom row: 2 x blue, a literal of red, green and grey (padded to an
+  // even length), end of line; top row: 5 x white; end of bitmap.
+  s.pixels = {2, 0xFF, 0, 0, 0, 3, 0, 0, 0xFF, 0, 0xFF, 0, 0x80, 0x80, 0x80, 0, 0, 0, 5, 0xFF, 0xFF, 0xFF, 0, 1};
+  TBitmap32 b;
+  const DecodeResult r = Decode(Bmp(s), b);
+  ASSERT_EQ(r.status, CodecStatus::Ok) << r.reason;
+  const TColor32 bottom[5] = {0xFF0000FFu, 0xFF0000FFu, 0xFFFF0000u, 0xFF00FF00u, 0xFF808080u};
+  for (int x = 0; x < 5; ++x) {
+    EXPECT_EQ(Px(b, x, 1), bottom[x]) << x;
+    EXPECT_EQ(Px(b, x, 0), 0xFFFFFFFFu) << x;
+  }
+  // In a Windows header the same number still means JPEG: refused.
+  s.headerSize = 40;
+  EXPECT_EQ(Decode(Bmp(s), b).status, CodecStatus::UnsupportedFormat);
+}
+
 TEST(BmpDecode, DamagedFilesDecodeWhatIsThereOrFail) {
   BmpSpec rle;
   rle.width = 4;
@@ -402,6 +484,199 @@ TEST(IcoDecode, PicksTheLargestImageAndFallsBackWhenItIsBroken) {
   ASSERT_EQ(r.status, CodecStatus::Ok) << r.reason;
   EXPECT_EQ(b.Width(), 32);
   EXPECT_EQ(AlphaComponent(Px(b, 5, 31)), 5);  // the first stored row is the bottom one
+}
+
+// An icon file whose directory states each image's width and height.
+std::vector<uint8_t> IcoSized(const std::vector<std::vector<uint8_t>>& images, const std::vector<std::pair<int, int>>& sizes,
+                              uint16_t type) {
+  std::vector<uint8_t> v = Ico(images, type);
+  for (size_t i = 0; i < images.size(); ++i) {
+    v[6 + 16 * i] = uint8_t(sizes[i].first);
+    v[6 + 16 * i + 1] = uint8_t(sizes[i].second);
+  }
+  return v;
+}
+
+// The fault: a cursor of 1 x N pixels whose image header gives its own
+// height rather than the doubled one (image and AND mask) came out half as
+// high, and a 1 x 1 one (a stored height of 1) was refused. A stored height
+// that is odd, or that equals the directory's, is the image's own.
+TEST(IcoDecode, CursorsWhoseImageHeightIsNotDoubled) {
+  // 1 x n, 32 bits, alpha ramp; `doubled` says how the header stores the height.
+  const auto image = [](int n, bool doubled) {
+    BmpSpec s;
+    s.width = 1;
+    s.height = doubled ? 2 * n : n;
+    s.bpp = 32;
+    std::vector<uint8_t> px;
+    for (int y = 0; y < n; ++y) px.insert(px.end(), {10, 20, 30, uint8_t(100 + y)});
+    px.resize(px.size() + size_t(4 * n), 0);  // the AND mask: nothing transparent
+    std::vector<uint8_t> dib = Dib(s);
+    dib.insert(dib.end(), px.begin(), px.end());
+    return dib;
+  };
+  struct Case {
+    const char* what;
+    int n;
+    bool doubled;
+  } cases[] = {
+      {"1 x 1, height not doubled", 1, false},
+      {"1 x 16, height not doubled", 16, false},
+      {"1 x 15, height not doubled", 15, false},
+      {"1 x 16, height doubled", 16, true},
+      {"1 x 1, height doubled", 1, true},
+  };
+  for (const Case& c : cases)
+    for (uint16_t type : {2, 1}) {
+      const std::vector<uint8_t> file = IcoSized({image(c.n, c.doubled)}, {{1, c.n}}, type);
+      TBitmap32 b;
+      const DecodeResult r = DecodeIco(file.data(), file.size(), b);
+      ASSERT_EQ(r.status, CodecStatus::Ok) << c.what << ": " << r.reason;
+      ASSERT_EQ(b.Width(), 1) << c.what;
+      ASSERT_EQ(b.Height(), c.n) << c.what;
+      EXPECT_EQ(Px(b, 0, 0), Color32(30, 20, 10, uint8_t(100 + c.n - 1))) << c.what;  // bottom-up
+      EXPECT_EQ(Px(b, 0, c.n - 1), Color32(30, 20, 10, 100)) << c.what;
+      MemorySource ms(file.data(), file.size());
+      ImageInfo info;
+      ASSERT_TRUE(ReadIcoInfo(ms, info).Succeeded()) << c.what;
+      EXPECT_EQ(info.height, c.n) << c.what;
+    }
+}
+
+// OS/2 picture files, laid out as OS/2 writes them: every header first,
+// the pixel data of all pictures after them, offsets from the file's start.
+struct Os2Bitmap {
+  BmpSpec spec;  // headerSize 12 (OS/2 1.x) or 16..64 (2.x)
+};
+struct Os2Entry {
+  const char* type;               // "BM", "IC", "PT", "CI", "CP"
+  std::vector<Os2Bitmap> bitmaps;  // one; two for "CI"/"CP" (mask, then colour)
+};
+
+std::vector<uint8_t> Os2File(const std::vector<Os2Entry>& entries, bool array) {
+  std::vector<uint8_t> v;
+  std::vector<std::pair<size_t, const std::vector<uint8_t>*>> fixups;  // offset field, pixels
+  for (size_t e = 0; e < entries.size(); ++e) {
+    const size_t arrayAt = v.size();
+    if (array) {
+      v.insert(v.end(), {'B', 'A'});
+      Append32(v, 0);
+      Append32(v, 0);  // next: set below
+      Append32(v, 0);  // display size
+    }
+    for (const Os2Bitmap& bm : entries[e].bitmaps) {
+      v.insert(v.end(), {uint8_t(entries[e].type[0]), uint8_t(entries[e].type[1])});
+      Append32(v, 0);
+      Append32(v, 0);  // hot spot
+      fixups.emplace_back(v.size(), &bm.spec.pixels);
+      Append32(v, 0);
+      const std::vector<uint8_t> dib = Dib(bm.spec);
+      v.insert(v.end(), dib.begin(), dib.end());
+    }
+    if (array && e + 1 < entries.size()) {
+      const uint32_t next = uint32_t(v.size());
+      std::memcpy(v.data() + arrayAt + 6, &next, 4);
+    }
+  }
+  for (const auto& [field, pixels] : fixups) {
+    const uint32_t at = uint32_t(v.size());
+    std::memcpy(v.data() + field, &at, 4);
+    v.insert(v.end(), pixels->begin(), pixels->end());
+  }
+  return v;
+}
+
+// A flat 8-bit bitmap of one palette colour.
+Os2Bitmap FlatOs2(int w, int h, uint32_t colour, uint32_t headerSize) {
+  Os2Bitmap b;
+  b.spec.headerSize = headerSize;
+  b.spec.width = w;
+  b.spec.height = h;
+  b.spec.bpp = 8;
+  b.spec.palette = {0x000000, colour};
+  if (headerSize == 12) b.spec.palette.resize(256, 0);  // OS/2 1.x: a full palette
+  b.spec.pixels.assign(size_t((w + 3) / 4 * 4) * size_t(h), 1);
+  return b;
+}
+
+// The mask bitmap of a 4 x 2 icon, rows as stored (bottom-up): XOR bottom,
+// XOR top, AND bottom, AND top.
+Os2Bitmap Mask4x2(uint8_t xorBottom, uint8_t xorTop, uint8_t andBottom, uint8_t andTop) {
+  Os2Bitmap m;
+  m.spec.headerSize = 12;
+  m.spec.width = 4;
+  m.spec.height = 4;
+  m.spec.bpp = 1;
+  m.spec.palette = {0x000000, 0xFFFFFF};
+  for (uint8_t row : {xorBottom, xorTop, andBottom, andTop}) m.spec.pixels.insert(m.spec.pixels.end(), {row, 0, 0, 0});
+  return m;
+}
+
+// The fault: OS/2 bitmap arrays ("BA") and icons were not recognised at
+// all. An array shows its largest picture; an icon its colours with the
+// transparency of its AND mask.
+TEST(Os2Decode, BitmapArraysIconsAndPointers) {
+  const TColor32 red = 0xFFFF0000u, cyan = 0xFF00FFFFu, black = 0xFF000000u, white = 0xFFFFFFFFu;
+  // A colour icon 4 x 2: red; its top-left pixel transparent (AND), its
+  // bottom pixel x = 1 inverted (XOR over a clear AND).
+  Os2Bitmap colour;
+  colour.spec.headerSize = 64;
+  colour.spec.width = 4;
+  colour.spec.height = 2;
+  colour.spec.bpp = 24;
+  for (int i = 0; i < 8; ++i) colour.spec.pixels.insert(colour.spec.pixels.end(), {0, 0, 0xFF});
+  const Os2Entry icon{"CI", {Mask4x2(0x40, 0, 0, 0x80), colour}};
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    int width, height;
+    std::vector<std::pair<std::pair<int, int>, TColor32>> pixels;
+  } cases[] = {
+      {"array of bitmaps: the largest",
+       Os2File({{"BM", {FlatOs2(4, 2, 0x00FF00, 12)}}, {"BM", {FlatOs2(8, 6, 0xFF0000, 40)}},
+                {"BM", {FlatOs2(6, 2, 0x0000FF, 64)}}},
+               true),
+       8, 6, {{{0, 0}, red}, {{7, 5}, red}}},
+      {"array of colour icons", Os2File({{"CI", {Mask4x2(0, 0, 0, 0), FlatOs2(2, 1, 0x00FF00, 12)}}, icon}, true), 4, 2,
+       {{{0, 0}, 0u}, {{1, 0}, red}, {{1, 1}, cyan}, {{3, 1}, red}}},
+      {"colour icon alone", Os2File({icon}, false), 4, 2, {{{0, 0}, 0u}, {{1, 1}, cyan}, {{2, 1}, red}}},
+      {"pointer in black and white", Os2File({{"PT", {Mask4x2(0x40, 0x10, 0, 0x80)}}}, false), 4, 2,
+       {{{0, 0}, 0u}, {{3, 0}, white}, {{1, 1}, white}, {{0, 1}, black}}},
+  };
+  for (const Case& c : cases) {
+    TBitmap32 b;
+    const DecodeResult r = DecodeImage(c.file.data(), c.file.size(), b);
+    ASSERT_EQ(r.status, CodecStatus::Ok) << c.what << ": " << r.reason;
+    EXPECT_EQ(r.info.format, ImageFormat::Bmp) << c.what;
+    ASSERT_EQ(b.Width(), c.width) << c.what;
+    ASSERT_EQ(b.Height(), c.height) << c.what;
+    for (const auto& [at, want] : c.pixels) EXPECT_EQ(Px(b, at.first, at.second), want) << c.what << " " << at.first;
+    MemorySource ms(c.file.data(), c.file.size());
+    ImageInfo info;
+    ASSERT_TRUE(ReadImageInfo(ms, info).Succeeded()) << c.what;
+    EXPECT_EQ(info.width, c.width) << c.what;
+  }
+}
+
+TEST(Os2Decode, ArraysThatLoopOrBreakOffAreHarmless) {
+  std::vector<uint8_t> loop = Os2File({{"BM", {FlatOs2(4, 2, 0x00FF00, 12)}}, {"BM", {FlatOs2(2, 2, 0xFF0000, 12)}}}, true);
+  // The second array header names itself as the next one.
+  const uint32_t second = GetLE32(loop.data() + 6);
+  ASSERT_EQ(loop[second], 'B');
+  ASSERT_EQ(loop[second + 1], 'A');
+  std::memcpy(loop.data() + second + 6, &second, 4);
+  TBitmap32 b;
+  ASSERT_EQ(DecodeImage(loop.data(), loop.size(), b).status, CodecStatus::Ok);
+  EXPECT_EQ(b.Width(), 4);
+  // Cut inside the pixel data of the last picture: what came is kept.
+  std::vector<uint8_t> cut = Os2File({{"BM", {FlatOs2(8, 8, 0x00FF00, 12)}}}, true);
+  cut.resize(cut.size() - 20);
+  const DecodeResult r = DecodeImage(cut.data(), cut.size(), b);
+  EXPECT_EQ(r.status, CodecStatus::Partial) << r.reason;
+  // Only the array header: nothing.
+  cut.resize(20);
+  EXPECT_FALSE(DecodeImage(cut.data(), cut.size(), b).Succeeded());
+  EXPECT_TRUE(b.Empty());
 }
 
 }  // namespace

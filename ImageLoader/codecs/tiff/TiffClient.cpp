@@ -88,8 +88,14 @@ int ErrorHandler(TIFF*, void* user, const char* module, const char* fmt, va_list
   return 1;  // handled: the global handlers stay silent
 }
 
-int WarningHandler(TIFF*, void* user, const char*, const char*, va_list) {
-  ++static_cast<TiffMessages*>(user)->warnings;
+int WarningHandler(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
+  auto& m = *static_cast<TiffMessages*>(user);
+  ++m.warnings;
+  if (m.keepWarning && m.keptWarning.empty()) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    m.keptWarning = module && *module ? std::string(module) + ": " + text : std::string(text);
+  }
   return 1;
 }
 

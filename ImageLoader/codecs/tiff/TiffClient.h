@@ -16,6 +16,11 @@ struct TiffMessages {
   int errors = 0;
   int warnings = 0;
   std::string firstError;
+  // Once set, the first warning from then on is kept: a warning while the
+  // pixels are decoded tells of damaged data that libtiff read past (a
+  // fax line cut short), unlike the warnings of a directory's odd tags.
+  bool keepWarning = false;
+  std::string keptWarning;
 };
 
 // What the client procedures read from or write to.

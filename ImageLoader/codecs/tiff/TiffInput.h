@@ -1,19 +1,23 @@
 #pragma once
 // TIFF decoding through libtiff: the first directory (page).
 //
-// 8- and 16-bit greyscale and RGB pictures, their samples interleaved or in
-// separate planes, in strips or tiles and with any compression, are read
-// directly, keeping unassociated alpha exactly (16-bit samples are rounded to
-// 8 bits). Every other variant (palette, 1 to 4 bits, YCbCr, CMYK, ...) goes
-// through libtiff's RGBA reader. Associated (premultiplied) alpha is turned
-// into TBitmap32's straight alpha. The Orientation tag is not applied: rows
-// come out as stored, and the caller turns the picture by the EXIF
-// orientation as for every other format.
+// Grey (1 to 32 bits, integer or floating point), RGB, CMYK and palette
+// pictures of more than 8 bits, their samples interleaved or in separate
+// planes, in strips or tiles and with any compression, are read by our own
+// path (TiffSamples.h says how samples become pixels), keeping unassociated
+// alpha exactly; CMYK through the file's ICC profile when it has one. Every
+// other variant (palette pictures of up to 8 bits, YCbCr, old-style JPEG,
+// L*a*b*, ...) goes through libtiff's RGBA reader. Associated
+// (premultiplied) alpha is turned into TBitmap32's straight alpha. The
+// Orientation tag is not applied: rows come out as stored, and the caller
+// turns the picture by the EXIF orientation as for every other format.
 //
-// Damaged data: in the direct path, rows, strips or tiles that cannot be
-// read are transparent and the rest is kept (status Partial) as long as
-// something could be read; in libtiff's RGBA path any damage fails the
-// decode. On failure the bitmap is left empty.
+// Damaged data is read on past, as libtiff's own tools read it with
+// stop-on-error off, and reported (status Partial, the first error in the
+// reason): in our path the rows, strips or tiles that cannot be read are
+// transparent; libtiff's RGBA reader keeps whatever it decoded of a damaged
+// strip (a fax whose last line is cut short). A file of which nothing can
+// be read fails, and the bitmap is left empty.
 #include <cstddef>
 #include <cstdint>
 

@@ -3,11 +3,13 @@
 // not, stored row order, damaged strips; the writer and its
 // metadata tags (IFD0, EXIF and GPS sub-directories).
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <tiffio.h>
 
 #include <cmath>
 #include <cstring>
 
+#include "ImageLoader/codecs/ByteOrder.h"
 #include "ImageLoader/codecs/ByteSource.h"
 #include "ImageLoader/codecs/tiff/TiffInput.h"
 #include "ImageLoader/codecs/tiff/TiffOutput.h"
@@ -26,6 +28,7 @@ struct TiffSpec {
   uint16_t compression = COMPRESSION_NONE;
   uint16_t orientation = ORIENTATION_TOPLEFT;
   bool tiled = false;
+  uint16_t subsampling = 0;  // YCbCr: both factors, when not 0
 };
 
 // Sample value at (x, y, channel) in 0..255.
@@ -42,6 +45,7 @@ std::vector<uint8_t> WriteTiff(const TiffSpec& s, int w, int h) {
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, s.planar);
   TIFFSetField(t, TIFFTAG_COMPRESSION, s.compression);
   TIFFSetField(t, TIFFTAG_ORIENTATION, s.orientation);
+  if (s.subsampling) TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, s.subsampling, s.subsampling);
   if (s.extra) {
     const uint16_t e[1] = {s.extra};
     TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, e);
@@ -232,30 +236,33 @@ TEST(TiffDecode, RowsComeOutAsStoredWhateverTheOrientationTag) {
   }
 }
 
-// Kinds that libtiff's RGBA reader turns away only once it starts (print
-// shops' 16-bit CMYK) are sound files this system does not decode: the log
-// must say which kind, not give a bare "can not handle image" that reads like
-// damage. 8-bit CMYK stays readable.
+// Kinds that libtiff's RGBA reader turns away only once it starts (16-bit
+// YCbCr) are sound files this system does not decode: the log must say
+// which kind, not give a bare "can not handle image" that reads like
+// damage. CMYK, 8 and 16 bits, is read (by our own path).
 TEST(TiffDecode, KindsNotDecodedAreNamedNotCalledDamaged) {
   struct Case {
     const char* name;
+    uint16_t photometric;
     uint16_t bps;
     uint16_t planar;
     CodecStatus status;
     const char* reasonHolds;
   };
   const Case cases[] = {
-      {"8-bit CMYK", 8, PLANARCONFIG_CONTIG, CodecStatus::Ok, ""},
-      {"16-bit CMYK", 16, PLANARCONFIG_CONTIG, CodecStatus::UnsupportedFormat, "16-bit CMYK"},
-      {"16-bit CMYK in planes", 16, PLANARCONFIG_SEPARATE, CodecStatus::UnsupportedFormat, "16-bit CMYK"},
+      {"8-bit CMYK", PHOTOMETRIC_SEPARATED, 8, PLANARCONFIG_CONTIG, CodecStatus::Ok, ""},
+      {"16-bit CMYK", PHOTOMETRIC_SEPARATED, 16, PLANARCONFIG_CONTIG, CodecStatus::Ok, ""},
+      {"16-bit CMYK in planes", PHOTOMETRIC_SEPARATED, 16, PLANARCONFIG_SEPARATE, CodecStatus::Ok, ""},
+      {"16-bit YCbCr", PHOTOMETRIC_YCBCR, 16, PLANARCONFIG_CONTIG, CodecStatus::UnsupportedFormat, "16-bit YCbCr"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TiffSpec s;
-    s.photometric = PHOTOMETRIC_SEPARATED;
-    s.spp = 4;
+    s.photometric = c.photometric;
+    s.spp = c.photometric == PHOTOMETRIC_SEPARATED ? 4 : 3;
     s.bps = c.bps;
     s.planar = c.planar;
+    s.subsampling = 1;
     const std::vector<uint8_t> file = WriteTiff(s, 9, 5);
     TBitmap32 b;
     const DecodeResult r = DecodeTiff(file.data(), file.size(), b);
@@ -305,6 +312,175 @@ TEST(TiffDecode, DamagedStripsKeepTheRest) {
   const DecodeResult r = DecodeTiff(file.data(), file.size(), big, opt);
   EXPECT_EQ(r.status, CodecStatus::TooLarge);
   EXPECT_TRUE(big.Empty());
+}
+
+// The value of a one-value directory entry of a little-endian TIFF.
+void PatchEntry(std::vector<uint8_t>& t, uint16_t tag, uint32_t value) {
+  const uint32_t ifd = GetLE32(t.data() + 4);
+  for (uint32_t i = 0, n = GetLE16(t.data() + ifd); i < n; ++i) {
+    uint8_t* e = t.data() + ifd + 2 + 12 * i;
+    if (GetLE16(e) != tag) continue;
+    if (GetLE16(e + 2) == TIFF_SHORT) {
+      e[8] = uint8_t(value);
+      e[9] = uint8_t(value >> 8);
+    } else {
+      std::memcpy(e + 8, &value, 4);
+    }
+  }
+}
+
+// The fault: a fax (CCITT G3) whose last line is cut short was refused as
+// damaged, where libtiff's own tools, reading on with stop-on-error off,
+// show it. Now every line stays (the short one as far as it came, the
+// rest of it white as libtiff fills it), and the file is reported as
+// damaged, with libtiff's word for it. Cut further, the lines lost are
+// transparent.
+TEST(TiffDecode, FaxWithAShortLastLineKeepsEveryOtherLine) {
+  const int w = 256, h = 16;
+  const auto black = [](int x, int y) { return y == h - 1 ? x % 2 == 1 : (x / (y + 1)) % 2 == 1; };
+  const std::string path = test::TempFolder() + "/fax.tif";
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+  std::vector<uint8_t> row(w / 8);
+  for (int y = 0; y < h; ++y) {
+    std::fill(row.begin(), row.end(), 0);
+    for (int x = 0; x < w; ++x)
+      if (black(x, y)) row[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    TIFFWriteScanline(t, row.data(), uint32_t(y), 0);
+  }
+  TIFFClose(t);
+  std::vector<uint8_t> file = test::ReadAll(path);
+  TBitmap32 b;
+  ASSERT_EQ(DecodeTiff(file.data(), file.size(), b).status, CodecStatus::Ok);
+
+  TIFF* in = TIFFOpen(path.c_str(), "r");
+  uint64_t* counts = nullptr;
+  TIFFGetField(in, TIFFTAG_STRIPBYTECOUNTS, &counts);
+  const uint32_t count = uint32_t(counts[0]);
+  TIFFClose(in);
+  const auto pixel = [](int x, int y, bool isBlack) { return isBlack ? 0xFF000000u : 0xFFFFFFFFu; };
+  // The strip's last 60 bytes: the end-of-page codes and most of the last
+  // line (its 256 one-pixel runs take some 150 bytes).
+  std::vector<uint8_t> shortLine = file;
+  PatchEntry(shortLine, TIFFTAG_STRIPBYTECOUNTS, count - 60);
+  DecodeResult r = DecodeTiff(shortLine.data(), shortLine.size(), b);
+  ASSERT_EQ(r.status, CodecStatus::Partial) << r.reason;
+  EXPECT_NE(r.reason.find("Premature"), std::string::npos) << r.reason;
+  ASSERT_EQ(b.Height(), h);
+  for (int y = 0; y < h - 1; ++y)
+    for (int x = 0; x < w; ++x) ASSERT_EQ(b.ScanLine(y)[x], pixel(x, y, black(x, y))) << x << "," << y;
+  for (int x = 0; x < 16; ++x) EXPECT_EQ(b.ScanLine(h - 1)[x], pixel(x, h - 1, black(x, h - 1))) << x;
+  EXPECT_EQ(b.ScanLine(h - 1)[w - 1], 0xFFFFFFFFu);
+  // Cut to a quarter: the lines that came stay, the others are transparent.
+  std::vector<uint8_t> quarter = file;
+  PatchEntry(quarter, TIFFTAG_STRIPBYTECOUNTS, count / 4);
+  r = DecodeTiff(quarter.data(), quarter.size(), b);
+  ASSERT_EQ(r.status, CodecStatus::Partial) << r.reason;
+  EXPECT_EQ(b.ScanLine(0)[5], pixel(5, 0, black(5, 0)));
+  EXPECT_EQ(b.ScanLine(h - 1)[5], 0u);
+}
+
+// An old-style JPEG TIFF (compression 6) as scanners wrote them: one JPEG
+// stream, pointed to by JPEGInterchangeFormat, its strips cut at restart
+// markers. Red in the left half, green in the top half.
+std::vector<uint8_t> OldStyleJpegTiff(int w, int h) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr e;
+  c.err = jpeg_std_error(&e);
+  jpeg_create_compress(&c);
+  unsigned char* buf = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buf, &size);
+  c.image_width = JDIMENSION(w);
+  c.image_height = JDIMENSION(h);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 95, TRUE);
+  c.restart_in_rows = 1;  // a restart marker every 16 rows (2 x 2 sampling)
+  jpeg_start_compress(&c, TRUE);
+  std::vector<uint8_t> row(size_t(w) * 3);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      row[size_t(x) * 3] = x < w / 2 ? 230 : 20;
+      row[size_t(x) * 3 + 1] = y < h / 2 ? 230 : 20;
+      row[size_t(x) * 3 + 2] = 60;
+    }
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  const std::vector<uint8_t> jpeg(buf, buf + size);
+  free(buf);
+  // The scan's start, and where each restart interval begins.
+  size_t at = 2;
+  while (at + 4 < jpeg.size() && jpeg[at + 1] != 0xDA) at += 2 + size_t(jpeg[at + 2] << 8 | jpeg[at + 3]);
+  std::vector<size_t> starts = {at + 2 + size_t(jpeg[at + 2] << 8 | jpeg[at + 3])};
+  for (size_t i = starts[0]; i + 1 < jpeg.size(); ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] >= 0xD0 && jpeg[i + 1] <= 0xD7) starts.push_back(i + 2);
+  const int strips = (h + 15) / 16;
+  std::vector<uint8_t> t = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  const auto put16 = [&t](uint32_t v) { t.insert(t.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+  const auto put32 = [&](uint32_t v) { put16(v & 0xFFFF); put16(v >> 16); };
+  struct Entry {
+    uint16_t tag, type;
+    uint32_t count, value;
+  };
+  const uint32_t entries = 14, extra = 8 + 2 + entries * 12 + 4;
+  const uint32_t bpsAt = extra, offsetsAt = bpsAt + 6, countsAt = offsetsAt + 4 * uint32_t(strips),
+                 jpegAt = countsAt + 4 * uint32_t(strips);
+  const Entry dir[entries] = {
+      {256, 3, 1, uint32_t(w)}, {257, 3, 1, uint32_t(h)}, {258, 3, 3, bpsAt}, {259, 3, 1, 6},
+      {262, 3, 1, PHOTOMETRIC_YCBCR}, {273, 4, uint32_t(strips), offsetsAt}, {277, 3, 1, 3}, {278, 3, 1, 16},
+      {279, 4, uint32_t(strips), countsAt}, {284, 3, 1, 1}, {512, 3, 1, 1}, {513, 4, 1, jpegAt},
+      {514, 4, 1, uint32_t(jpeg.size())}, {530, 3, 2, 2 | 2 << 16}};
+  put16(entries);
+  for (const Entry& d : dir) {
+    put16(d.tag);
+    put16(d.type);
+    put32(d.count);
+    put32(d.value);
+  }
+  put32(0);
+  put16(8);
+  put16(8);
+  put16(8);
+  for (int s = 0; s < strips; ++s) put32(jpegAt + uint32_t(starts[size_t(s)]));
+  for (int s = 0; s < strips; ++s)
+    put32(uint32_t((s + 1 < strips ? starts[size_t(s) + 1] : jpeg.size()) - starts[size_t(s)]));
+  t.insert(t.end(), jpeg.begin(), jpeg.end());
+  return t;
+}
+
+// The fault: libtiff decodes an old-style JPEG TIFF whose last strip is
+// cut short (its tools show the rest), but it was refused whole. Now the
+// strips read stay and the file is reported as damaged.
+TEST(TiffDecode, OldStyleJpegWithADamagedStripKeepsTheRest) {
+  std::vector<uint8_t> file = OldStyleJpegTiff(64, 48);
+  TBitmap32 b;
+  DecodeResult r = DecodeTiff(file.data(), file.size(), b);
+  ASSERT_EQ(r.status, CodecStatus::Ok) << r.reason;
+  const auto near = [](TColor32 c, int r8, int g8, int b8) {
+    return std::abs(int(RedComponent(c)) - r8) < 12 && std::abs(int(GreenComponent(c)) - g8) < 12 &&
+           std::abs(int(BlueComponent(c)) - b8) < 12;
+  };
+  EXPECT_TRUE(near(b.ScanLine(5)[5], 230, 230, 60));
+  EXPECT_TRUE(near(b.ScanLine(40)[60], 20, 20, 60));
+  // The file ends inside the last strip.
+  file.resize(file.size() - 30);
+  r = DecodeTiff(file.data(), file.size(), b);
+  ASSERT_EQ(r.status, CodecStatus::Partial) << r.reason;
+  ASSERT_EQ(b.Width(), 64);
+  EXPECT_TRUE(near(b.ScanLine(5)[5], 230, 230, 60));
+  EXPECT_TRUE(near(b.ScanLine(20)[60], 20, 230, 60));
+  EXPECT_TRUE(near(b.ScanLine(28)[5], 230, 20, 60));
 }
 
 TEST(TiffRoundTrip, OpaqueAndTransparentInEveryCompression) {

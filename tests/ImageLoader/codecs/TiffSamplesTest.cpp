@@ -1,0 +1,361 @@
+// TIFF pictures of the depths and sample formats peers read (1 to 32-bit
+// integers, signed integers, 16/32/64-bit floating point, 16-bit palettes)
+// and CMYK of every depth, plain and through the file's ICC profile.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "ImageLoader/codecs/tiff/TiffInput.h"
+#include "tests/ImageLoader/codecs/CmykProfile.h"
+#include "tests/ImageLoader/codecs/TestImages.h"
+
+namespace codecs {
+namespace {
+
+struct SampleSpec {
+  uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+  uint16_t spp = 1;
+  uint16_t bits = 8;
+  uint16_t format = SAMPLEFORMAT_UINT;
+  uint16_t planar = PLANARCONFIG_CONTIG;
+  uint16_t compression = COMPRESSION_NONE;
+  bool tiled = false;
+  bool alpha = false;         // the last sample is unassociated alpha
+  double lo = 0, hi = 1;      // floating point: the range the samples span (written when not 0..1)
+  std::vector<uint8_t> icc;   // an ICC profile to embed
+};
+
+constexpr int kW = 37, kH = 21;
+
+// What each sample means, 0..1.
+double U(int x, int y, int c) { return ((x * 13 + y * 7 + c * 60) & 255) / 255.0; }
+
+uint16_t Half(double v) {  // 0 <= v <= 1 only
+  if (v <= 0) return 0;
+  int e = 0;
+  const double m = std::frexp(v, &e);  // v = m * 2^e, 0.5 <= m < 1
+  if (e < -13) return uint16_t(std::lround(v * 16777216.0));  // subnormal
+  return uint16_t((e + 14) << 10 | (std::lround(m * 2048) - 1024));
+}
+
+// The value stored for sample c of pixel (x, y), as the raw bits of its field.
+uint64_t Stored(const SampleSpec& s, int x, int y, int c) {
+  const double u = s.photometric == PHOTOMETRIC_PALETTE ? 0 : U(x, y, c);
+  const uint64_t max = s.bits >= 64 ? ~uint64_t(0) : (uint64_t(1) << s.bits) - 1;
+  switch (s.format) {
+    case SAMPLEFORMAT_IEEEFP: {
+      const double v = s.lo + u * (s.hi - s.lo);
+      if (s.bits == 16) return Half(v);
+      if (s.bits == 32) {
+        const float f = float(v);
+        uint32_t b;
+        std::memcpy(&b, &f, 4);
+        return b;
+      }
+      uint64_t b;
+      std::memcpy(&b, &v, 8);
+      return b;
+    }
+    case SAMPLEFORMAT_INT:  // the range offset by half: two's complement
+      return (uint64_t(std::llround(u * double(max))) - (uint64_t(1) << (s.bits - 1))) & max;
+    default:
+      if (s.photometric == PHOTOMETRIC_PALETTE) return uint64_t(x * 1000 + y * 37) & max;
+      return uint64_t(std::llround(u * double(max)));
+  }
+}
+
+// A row's fields packed as libtiff expects them: host order for 8, 16, 24,
+// 32 and 64 bits, most significant bit first otherwise.
+void Put(std::vector<uint8_t>& row, uint64_t& bit, uint64_t v, int bits) {
+  if (bits % 8 == 0) {
+    for (int i = 0; i < bits / 8; ++i) row[bit / 8 + uint64_t(i)] = uint8_t(v >> (8 * i));
+  } else {
+    for (int i = bits - 1; i >= 0; --i, ++bit)
+      if ((v >> i) & 1) row[bit / 8] |= uint8_t(0x80 >> (bit % 8));
+    return;
+  }
+  bit += uint64_t(bits);
+}
+
+uint16_t PaletteEntry(int i, int channel) { return uint16_t((i * (7 + 6 * channel)) & 0xFFFF); }
+
+std::vector<uint8_t> WriteSamples(const SampleSpec& s) {
+  const std::string path = test::TempFolder() + "/s.tif";
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, kW);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, kH);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, s.bits);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, s.spp);
+  TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, s.format);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, s.photometric);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, s.planar);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, s.compression);
+  if (s.alpha) {
+    const uint16_t e[1] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, e);
+  }
+  if (s.lo != 0 || s.hi != 1) {
+    TIFFSetField(t, TIFFTAG_SMINSAMPLEVALUE, s.lo);
+    TIFFSetField(t, TIFFTAG_SMAXSAMPLEVALUE, s.hi);
+  }
+  if (!s.icc.empty()) TIFFSetField(t, TIFFTAG_ICCPROFILE, uint32_t(s.icc.size()), s.icc.data());
+  if (s.photometric == PHOTOMETRIC_PALETTE) {
+    const size_t n = size_t(1) << s.bits;
+    std::vector<uint16_t> r(n), g(n), b(n);
+    for (size_t i = 0; i < n; ++i) {
+      r[i] = PaletteEntry(int(i), 0);
+      g[i] = PaletteEntry(int(i), 1);
+      b[i] = PaletteEntry(int(i), 2);
+    }
+    TIFFSetField(t, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
+  }
+  const bool planes = s.planar == PLANARCONFIG_SEPARATE;
+  const int perPixel = planes ? 1 : s.spp;
+  const int blockW = s.tiled ? 16 : kW, blockH = s.tiled ? 16 : 4;
+  if (s.tiled) {
+    TIFFSetField(t, TIFFTAG_TILEWIDTH, 16);
+    TIFFSetField(t, TIFFTAG_TILELENGTH, 16);
+  } else {
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, blockH);
+  }
+  const size_t rowBytes = (size_t(blockW) * size_t(perPixel) * s.bits + 7) / 8;
+  std::vector<uint8_t> block(rowBytes * size_t(blockH));
+  for (int p = 0; p < (planes ? s.spp : 1); ++p)
+    for (int by = 0; by < kH; by += blockH)
+      for (int bx = 0; bx < kW; bx += blockW) {
+        std::fill(block.begin(), block.end(), 0);
+        for (int y = 0; y < blockH; ++y) {
+          std::vector<uint8_t> row(rowBytes, 0);
+          uint64_t bit = 0;
+          for (int x = 0; x < blockW; ++x)
+            for (int c = 0; c < perPixel; ++c)
+              Put(row, bit, (bx + x < kW && by + y < kH) ? Stored(s, bx + x, by + y, planes ? p : c) : 0, s.bits);
+          std::memcpy(block.data() + size_t(y) * rowBytes, row.data(), rowBytes);
+        }
+        if (s.tiled) {
+          TIFFWriteTile(t, block.data(), uint32_t(bx), uint32_t(by), 0, uint16_t(p));
+        } else {
+          const int rows = std::min(blockH, kH - by);
+          TIFFWriteEncodedStrip(t, TIFFComputeStrip(t, uint32_t(by), uint16_t(p)), block.data(),
+                                tmsize_t(rowBytes * size_t(rows)));
+        }
+      }
+  TIFFClose(t);
+  return test::ReadAll(path);
+}
+
+// The 8-bit value a sample shows: its place between black and white.
+int Shown(const SampleSpec& s, int x, int y, int c) {
+  const uint64_t v = Stored(s, x, y, c);
+  const uint64_t max = (uint64_t(1) << s.bits) - 1;
+  switch (s.format) {
+    case SAMPLEFORMAT_IEEEFP: return int(std::lround(U(x, y, c) * 255));
+    case SAMPLEFORMAT_INT: return int(std::lround(double((v + (uint64_t(1) << (s.bits - 1))) & max) * 255 / double(max)));
+    default: return int(std::lround(double(v) * 255 / double(max)));
+  }
+}
+
+TColor32 Expected(const SampleSpec& s, int x, int y) {
+  const auto q16 = [&](int c) { return uint16_t(std::lround(Shown(s, x, y, c) / 255.0 * 65535)); };
+  TColor32 colour;
+  int colours = 1;
+  switch (s.photometric) {
+    case PHOTOMETRIC_PALETTE: {
+      const int i = int(Stored(s, x, y, 0));
+      const auto to8 = [](uint16_t v) { return uint8_t((uint32_t(v) * 255 + 32767) / 65535); };
+      return Color32(to8(PaletteEntry(i, 0)), to8(PaletteEntry(i, 1)), to8(PaletteEntry(i, 2)));
+    }
+    case PHOTOMETRIC_SEPARATED:
+      colour = test::PlainCmyk(q16(0), q16(1), q16(2), q16(3));
+      colours = 4;
+      break;
+    case PHOTOMETRIC_RGB:
+      colour = Color32(uint8_t(Shown(s, x, y, 0)), uint8_t(Shown(s, x, y, 1)), uint8_t(Shown(s, x, y, 2)));
+      colours = 3;
+      break;
+    default: {
+      const int v = s.photometric == PHOTOMETRIC_MINISWHITE ? 255 - Shown(s, x, y, 0) : Shown(s, x, y, 0);
+      colour = Color32(uint8_t(v), uint8_t(v), uint8_t(v));
+    }
+  }
+  const int alpha = s.alpha ? Shown(s, x, y, colours) : 255;
+  return (colour & 0x00FFFFFFu) | uint32_t(alpha) << 24;
+}
+
+// Largest difference of any channel over the picture.
+int Worst(const SampleSpec& s, const TBitmap32& b) {
+  int worst = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const TColor32 got = b.ScanLine(y)[x], want = Expected(s, x, y);
+      for (int sh = 0; sh < 32; sh += 8)
+        worst = std::max(worst, std::abs(int((got >> sh) & 255) - int((want >> sh) & 255)));
+    }
+  return worst;
+}
+
+// The fault: libtiff's RGBA reader (which read every kind but 8- and
+// 16-bit grey and RGB) refuses 12-, 24- and 32-bit samples, signed and
+// floating-point ones, 16-bit palettes and 16-bit CMYK, which peers show.
+TEST(TiffSamples, DepthsAndSampleFormatsPeersRead) {
+  std::vector<std::pair<const char*, SampleSpec>> cases;
+  SampleSpec s;
+  const auto add = [&](const char* name) { cases.emplace_back(name, s); };
+  s.bits = 1;
+  add("1-bit grey (bilevel)");
+  s.bits = 2;
+  s.photometric = PHOTOMETRIC_MINISWHITE;
+  add("2-bit grey, min-is-white");
+  s = SampleSpec{};
+  s.bits = 4;
+  s.tiled = true;
+  add("4-bit grey tiled");
+  s = SampleSpec{};
+  s.bits = 12;
+  add("12-bit grey");
+  s.compression = COMPRESSION_LZW;
+  s.tiled = true;
+  add("12-bit grey LZW tiled");
+  s = SampleSpec{};
+  s.photometric = PHOTOMETRIC_RGB;
+  s.spp = 3;
+  s.bits = 12;
+  add("12-bit RGB");
+  s.planar = PLANARCONFIG_SEPARATE;
+  add("12-bit RGB planes");
+  s.planar = PLANARCONFIG_CONTIG;
+  s.bits = 10;
+  s.spp = 4;
+  s.alpha = true;
+  add("10-bit RGB with alpha");
+  s = SampleSpec{};
+  s.bits = 14;
+  s.compression = COMPRESSION_ADOBE_DEFLATE;
+  add("14-bit grey deflate");
+  s = SampleSpec{};
+  s.bits = 24;
+  add("24-bit grey");
+  s.bits = 32;
+  add("32-bit grey");
+  s.photometric = PHOTOMETRIC_RGB;
+  s.spp = 3;
+  s.tiled = true;
+  add("32-bit RGB tiled");
+  s = SampleSpec{};
+  s.format = SAMPLEFORMAT_INT;
+  s.bits = 16;
+  add("16-bit signed grey");
+  s.photometric = PHOTOMETRIC_RGB;
+  s.spp = 3;
+  s.bits = 32;
+  add("32-bit signed RGB");
+  s = SampleSpec{};
+  s.format = SAMPLEFORMAT_IEEEFP;
+  s.bits = 16;
+  add("16-bit floating-point grey");
+  s.bits = 32;
+  add("32-bit floating-point grey");
+  s.bits = 64;
+  add("64-bit floating-point grey");
+  s.bits = 32;
+  s.lo = -500;
+  s.hi = 1500;
+  s.photometric = PHOTOMETRIC_RGB;
+  s.spp = 3;
+  add("32-bit floating-point RGB over -500..1500");
+  s.planar = PLANARCONFIG_SEPARATE;
+  s.spp = 4;
+  s.alpha = true;
+  s.lo = 0;
+  s.hi = 1;
+  add("32-bit floating-point RGBA planes");
+  s = SampleSpec{};
+  s.photometric = PHOTOMETRIC_PALETTE;
+  s.bits = 16;
+  add("16-bit palette");
+  s = SampleSpec{};
+  s.photometric = PHOTOMETRIC_SEPARATED;
+  s.spp = 4;
+  add("8-bit CMYK");
+  s.bits = 16;
+  add("16-bit CMYK");
+  s.compression = COMPRESSION_LZW;
+  s.planar = PLANARCONFIG_SEPARATE;
+  add("16-bit CMYK planes LZW");
+  s.compression = COMPRESSION_NONE;
+  s.planar = PLANARCONFIG_CONTIG;
+  s.spp = 5;
+  s.alpha = true;
+  add("16-bit CMYK with alpha");
+  s.spp = 4;
+  s.alpha = false;
+  s.bits = 12;
+  s.tiled = true;
+  add("12-bit CMYK tiled");
+  for (const auto& [name, spec] : cases) {
+    SCOPED_TRACE(name);
+    const std::vector<uint8_t> file = WriteSamples(spec);
+    TBitmap32 b;
+    const DecodeResult r = DecodeTiff(file.data(), file.size(), b);
+    ASSERT_EQ(r.status, CodecStatus::Ok) << r.reason;
+    ASSERT_EQ(b.Width(), kW);
+    ASSERT_EQ(b.Height(), kH);
+    // Within 1 of the exact value: samples pass through 16 bits on their way.
+    EXPECT_LE(Worst(spec, b), 1);
+  }
+}
+
+// CMYK goes through the file's own profile: with it, pure cyan ink shows
+// what that profile says (here: red), not the plain formula's cyan.
+TEST(TiffSamples, CmykThroughTheFilesProfile) {
+  const std::vector<uint8_t> profile = test::MakeCmykProfile();
+  ASSERT_FALSE(profile.empty());
+  for (uint16_t bits : {8, 16}) {
+    SCOPED_TRACE(bits);
+    SampleSpec s;
+    s.photometric = PHOTOMETRIC_SEPARATED;
+    s.spp = 4;
+    s.bits = bits;
+    s.icc = profile;
+    const std::vector<uint8_t> file = WriteSamples(s);
+    TBitmap32 b;
+    const DecodeResult r = DecodeTiff(file.data(), file.size(), b);
+    ASSERT_EQ(r.status, CodecStatus::Ok) << r.reason;
+    std::vector<uint16_t> inks;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        for (int c = 0; c < 4; ++c) inks.push_back(uint16_t(std::lround(Shown(s, x, y, c) / 255.0 * 65535)));
+    const std::vector<TColor32> want = test::CmykThroughProfile(profile, inks);
+    int worst = 0;
+    for (int i = 0; i < kW * kH; ++i)
+      for (int sh = 0; sh < 32; sh += 8)
+        worst = std::max(worst, std::abs(int((b.Bits()[i] >> sh) & 255) - int((want[size_t(i)] >> sh) & 255)));
+    EXPECT_LE(worst, 2);
+  }
+  // A pixel of pure cyan ink: red through this profile, cyan without it.
+  const TColor32 cyan = test::CmykThroughProfile(profile, 65535, 0, 0, 0);
+  EXPECT_GT(RedComponent(cyan), GreenComponent(cyan) + 60);
+  const TColor32 plain = test::PlainCmyk(65535, 0, 0, 0);
+  EXPECT_LT(RedComponent(plain), 10);
+}
+
+// A profile that cannot describe CMYK samples (an sRGB one, or bytes that
+// are no profile at all) is passed over: the plain formula is used.
+TEST(TiffSamples, CmykBesideAProfileOfAnotherKindIsShownPlain) {
+  for (const std::vector<uint8_t>& profile : {test::MakeSrgbProfile(), std::vector<uint8_t>(200, 0x5A)}) {
+    SampleSpec s;
+    s.photometric = PHOTOMETRIC_SEPARATED;
+    s.spp = 4;
+    s.bits = 16;
+    s.icc = profile;
+    const std::vector<uint8_t> file = WriteSamples(s);
+    TBitmap32 b;
+    ASSERT_EQ(DecodeTiff(file.data(), file.size(), b).status, CodecStatus::Ok);
+    EXPECT_LE(Worst(s, b), 1) << profile.size();
+  }
+}
+
+}  // namespace
+}  // namespace codecs

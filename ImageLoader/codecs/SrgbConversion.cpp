@@ -24,10 +24,10 @@ struct SrgbConversion::State {
   }
 
   // A transform from `input` to sRGB (the profiles are closed here).
-  bool MakeTransform(cmsHPROFILE input, cmsUInt32Number format) {
+  bool MakeTransform(cmsHPROFILE input, cmsUInt32Number format, cmsUInt32Number flags) {
     cmsHPROFILE srgb = cmsCreate_sRGBProfileTHR(context);
     if (input && srgb)
-      transform = cmsCreateTransformTHR(context, input, format, srgb, TYPE_BGRA_8, INTENT_PERCEPTUAL, 0);
+      transform = cmsCreateTransformTHR(context, input, format, srgb, TYPE_BGRA_8, INTENT_PERCEPTUAL, flags);
     if (srgb) cmsCloseProfile(srgb);
     if (input) cmsCloseProfile(input);
     return transform != nullptr;
@@ -50,7 +50,7 @@ SrgbConversion SrgbConversion::FromCmyk(const uint8_t* profile, size_t profileSi
         cmsCloseProfile(input);
         input = nullptr;
       }
-      state->fromProfile = input && state->MakeTransform(input, TYPE_CMYK_16);
+      state->fromProfile = input && state->MakeTransform(input, TYPE_CMYK_16, 0);
     }
   }
   return SrgbConversion(std::move(state));
@@ -62,7 +62,9 @@ SrgbConversion SrgbConversion::FromLab() {
   state->context = cmsCreateContext(nullptr, nullptr);
   if (state->context) {
     cmsSetLogErrorHandlerTHR(state->context, Silent);
-    state->MakeTransform(cmsCreateLab4ProfileTHR(state->context, nullptr), TYPE_Lab_16);
+    // Unoptimised: the fast transform's table is off by several units in
+    // colours at the edge of sRGB's reach, and L*a*b* pictures are rare.
+    state->MakeTransform(cmsCreateLab4ProfileTHR(state->context, nullptr), TYPE_Lab_16, cmsFLAGS_NOOPTIMIZE);
   }
   return SrgbConversion(std::move(state));
 }

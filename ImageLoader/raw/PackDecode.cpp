@@ -4,6 +4,7 @@
 #include "ImageLoader/raw/Jpeg2000Decoder.h"
 #include "ImageLoader/raw/LibRawDecoder.h"
 #include "ImageLoader/raw/PackBackends.h"
+#include "ImageLoader/raw/PhotoshopDecoder.h"
 #include "ImageLoader/raw/StbDecoder.h"
 
 #include <new>

@@ -7,6 +7,7 @@
 #include "ImageLoader/raw/Jpeg2000Decoder.h"
 #include "ImageLoader/raw/LibRawDecoder.h"
 #include "ImageLoader/raw/PackFormat.h"
+#include "ImageLoader/raw/PhotoshopDecoder.h"
 #include "ImageLoader/raw/StbDecoder.h"
 #include "ImageLoader/raw/TiffRawSigns.h"
 

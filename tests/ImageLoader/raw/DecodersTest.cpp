@@ -204,10 +204,10 @@ TEST(TargaAndPhotoshop, DamagedFilesFailOrLoadPartly) {
   const TBitmap32 picture = Quadrants(40, 30);
   const QByteArray psd = PhotoshopBytes(picture, false, false);
   const QByteArray tga = TargaBytes(picture, TargaKind::Rgb24BottomUp);
-  QByteArray psb = psd, cmyk = psd, grey = psd, zip = psd, depth = psd;
+  QByteArray psb = psd, cmyk = psd, multichannel = psd, zip = psd, depth = psd;
   psb[5] = 2;
-  cmyk[25] = 4;
-  grey[25] = 1;
+  cmyk[25] = 4;  // with its 3 channels
+  multichannel[25] = 7;
   zip[26 + 12 + 1] = 2;
   depth[23] = 32;
   // Headers announcing pictures far larger than the file could hold:
@@ -228,8 +228,8 @@ TEST(TargaAndPhotoshop, DamagedFilesFailOrLoadPartly) {
   } cases[] = {
       {"bad PSD signature", QByteArray("8BPX") + psd.mid(4), p, CodecStatus::UnknownFormat},
       {"PSB version", psb, p, CodecStatus::UnsupportedFormat},
-      {"CMYK mode", cmyk, p, CodecStatus::UnsupportedFormat},
-      {"grey mode", grey, p, CodecStatus::UnsupportedFormat},
+      {"CMYK mode with 3 channels", cmyk, p, CodecStatus::Corrupt},
+      {"multichannel mode", multichannel, p, CodecStatus::UnsupportedFormat},
       {"ZIP compression", zip, p, CodecStatus::UnsupportedFormat},
       {"32 bits per channel", depth, p, CodecStatus::UnsupportedFormat},
       {"PSD header only", psd.left(20), p, CodecStatus::Corrupt},

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -116,7 +117,8 @@ static std::vector<uint8_t> Png(int w, int h, int type, int depth, bool interlac
 }
 
 static std::vector<uint8_t> Tiff(const char* mode, int w, int h, uint16_t photometric, uint16_t spp, uint16_t bps,
-                                 uint16_t compression, bool tiled, uint16_t planar, uint16_t extra) {
+                                 uint16_t compression, bool tiled, uint16_t planar, uint16_t extra,
+                                 uint16_t sampleFormat = SAMPLEFORMAT_UINT) {
   const std::string path = root + "/.tmp.tif";
   TIFF* t = TIFFOpen(path.c_str(), mode);
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
@@ -126,6 +128,7 @@ static std::vector<uint8_t> Tiff(const char* mode, int w, int h, uint16_t photom
   TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, planar);
   TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+  if (sampleFormat != SAMPLEFORMAT_UINT) TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, sampleFormat);
   if (compression == COMPRESSION_JPEG) TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
   if (extra) {
     uint16_t e[1] = {extra};
@@ -236,6 +239,144 @@ static std::vector<uint8_t> Bmp(uint32_t hs, int32_t w, int32_t h, int bpp, uint
   return v;
 }
 
+// LZW data of a GIF frame, coded from codes of `startBits` bits; the table
+// is kept full (no clear code) when `deferClear`.
+static std::vector<uint8_t> GifLzw(const std::vector<uint8_t>& pixels, int startBits, bool deferClear) {
+  std::vector<uint8_t> out;
+  uint64_t acc = 0;
+  int held = 0, bits = startBits;
+  const auto put = [&](unsigned code) {
+    acc |= uint64_t(code) << held;
+    for (held += bits; held >= 8; held -= 8, acc >>= 8) out.push_back(uint8_t(acc));
+  };
+  const unsigned clear = 1u << (startBits - 1);
+  std::map<std::pair<unsigned, unsigned>, unsigned> codes;
+  unsigned next = clear + 2;
+  put(clear);
+  int prefix = -1;
+  for (uint8_t v : pixels) {
+    if (prefix < 0) {
+      prefix = v;
+      continue;
+    }
+    if (const auto it = codes.find({unsigned(prefix), v}); it != codes.end()) {
+      prefix = int(it->second);
+      continue;
+    }
+    if (next < 4096) codes[{unsigned(prefix), v}] = next++;
+    put(unsigned(prefix));
+    prefix = v;
+    if (next == (1u << bits) + 1) ++bits;
+    if (next == 4096 && !deferClear) {
+      put(clear);
+      codes.clear();
+      next = clear + 2;
+      bits = startBits;
+    }
+  }
+  put(unsigned(prefix));
+  put(clear + 1);
+  if (held > 0) out.push_back(uint8_t(acc));
+  return out;
+}
+
+// A one-frame GIF coded by GifLzw; `colours` 0 writes no colour table.
+static std::vector<uint8_t> RawGif(int w, int h, int colours, int startBits, bool deferClear) {
+  std::vector<uint8_t> g = {'G', 'I', 'F', '8', '9', 'a', uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8),
+                            uint8_t(colours ? 0x80 | 3 : 0), 0, 0};
+  for (int i = 0; colours && i < 16; ++i) g.insert(g.end(), {uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(i)});
+  g.insert(g.end(), {0x2C, 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 0});
+  g.push_back(uint8_t(startBits - 1));
+  std::vector<uint8_t> pixels(size_t(w) * size_t(h));
+  uint32_t seed = 7;
+  for (auto& p : pixels) p = uint8_t(((seed = seed * 1103515245u + 12345u) >> 16) & 15);
+  const std::vector<uint8_t> data = GifLzw(pixels, startBits, deferClear);
+  for (size_t i = 0; i < data.size(); i += 255) {
+    const size_t n = std::min<size_t>(255, data.size() - i);
+    g.push_back(uint8_t(n));
+    g.insert(g.end(), data.begin() + long(i), data.begin() + long(i + n));
+  }
+  g.push_back(0);
+  g.push_back(0x3B);
+  return g;
+}
+
+// An OS/2 bitmap array of an 8-bit bitmap and a colour icon (mask and
+// 24-bit colour bitmap), headers first, pixels after, offsets absolute.
+static std::vector<uint8_t> Os2Array() {
+  struct Part {
+    const char* type;
+    std::vector<uint8_t> dib;  // header and palette
+    std::vector<uint8_t> pixels;
+  };
+  const auto header = [](uint32_t size, int w, int h, int bpp) {
+    std::vector<uint8_t> d;
+    Append32(d, size);
+    if (size == 12) {
+      d.insert(d.end(), {uint8_t(w), 0, uint8_t(h), 0, 1, 0, uint8_t(bpp), 0});
+    } else {
+      Append32(d, uint32_t(w));
+      Append32(d, uint32_t(h));
+      d.insert(d.end(), {1, 0, uint8_t(bpp), 0});
+      d.resize(size, 0);
+    }
+    return d;
+  };
+  std::vector<uint8_t> pal8 = header(12, 4, 2, 8);
+  for (int i = 0; i < 256; ++i) pal8.insert(pal8.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)});
+  std::vector<uint8_t> mask = header(12, 4, 4, 1);
+  mask.insert(mask.end(), {0, 0, 0, 255, 255, 255});
+  const std::vector<std::vector<Part>> entries = {
+      {{"BM", pal8, {1, 2, 3, 4, 5, 6, 7, 8}}},
+      {{"CI", mask, {0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0, 0, 0}},
+       {"CI", header(64, 4, 2, 24), std::vector<uint8_t>(24, 0x7F)}}};
+  std::vector<uint8_t> v;
+  std::vector<std::pair<size_t, const std::vector<uint8_t>*>> fixups;
+  for (size_t e = 0; e < entries.size(); ++e) {
+    const size_t at = v.size();
+    v.insert(v.end(), {'B', 'A'});
+    for (int i = 0; i < 12; ++i) v.push_back(0);
+    for (const Part& p : entries[e]) {
+      v.insert(v.end(), {uint8_t(p.type[0]), uint8_t(p.type[1])});
+      for (int i = 0; i < 8; ++i) v.push_back(0);
+      fixups.emplace_back(v.size(), &p.pixels);
+      Append32(v, 0);
+      v.insert(v.end(), p.dib.begin(), p.dib.end());
+    }
+    if (e + 1 < entries.size()) PutLE32(v.data() + at + 6, uint32_t(v.size()));
+  }
+  for (const auto& [field, pixels] : fixups) {
+    PutLE32(v.data() + field, uint32_t(v.size()));
+    v.insert(v.end(), pixels->begin(), pixels->end());
+  }
+  return v;
+}
+
+// An old-style JPEG TIFF: one JPEG stream (JPEGInterchangeFormat), one strip.
+static std::vector<uint8_t> OldStyleJpegTiff(int w, int h) {
+  const std::vector<uint8_t> jpeg = Jpeg(w, h, JCS_RGB, 3, false, false, 0, 80);
+  std::vector<uint8_t> t = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  const auto put16 = [&t](uint32_t v) { t.insert(t.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+  const uint32_t entries = 13, bpsAt = 8 + 2 + entries * 12 + 4, jpegAt = bpsAt + 6;
+  const uint32_t dir[entries][4] = {{256, 3, 1, uint32_t(w)}, {257, 3, 1, uint32_t(h)}, {258, 3, 3, bpsAt},
+                                    {259, 3, 1, 6}, {262, 3, 1, 6}, {273, 4, 1, jpegAt}, {277, 3, 1, 3},
+                                    {278, 3, 1, uint32_t(h)}, {279, 4, 1, uint32_t(jpeg.size())}, {284, 3, 1, 1},
+                                    {512, 3, 1, 1}, {513, 4, 1, jpegAt}, {514, 4, 1, uint32_t(jpeg.size())}};
+  put16(entries);
+  for (const auto& e : dir) {
+    put16(e[0]);
+    put16(e[1]);
+    Append32(t, e[2]);
+    Append32(t, e[3]);
+  }
+  Append32(t, 0);
+  put16(8);
+  put16(8);
+  put16(8);
+  t.insert(t.end(), jpeg.begin(), jpeg.end());
+  return t;
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <seed folder>\n", argv[0]);
@@ -273,6 +414,9 @@ int main(int argc, char** argv) {
   Save("gif", "flat.gif", Gif(16, 10, false, 1, -1));
   Save("gif", "interlaced_transparent.gif", Gif(12, 11, true, 1, 3));
   Save("gif", "two_frames.gif", Gif(10, 8, false, 2, 0));
+  Save("gif", "codes12_from_start.gif", RawGif(16, 12, 16, 12, false));
+  Save("gif", "deferred_clear.gif", RawGif(128, 128, 16, 5, true));
+  Save("gif", "no_colour_table.gif", RawGif(9, 7, 0, 5, false));
 
   // TIFF
   Save("tiff", "rgb_lzw.tif", Encode(ImageFormat::Tiff, pic));
@@ -289,6 +433,13 @@ int main(int argc, char** argv) {
   Save("tiff", "bilevel_fax.tif", Tiff("w", 32, 8, PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_CCITTFAX4, false, PLANARCONFIG_CONTIG, 0));
   Save("tiff", "grey16_alpha_planes_tiled.tif",
        Tiff("w", 20, 20, PHOTOMETRIC_MINISBLACK, 2, 16, COMPRESSION_ADOBE_DEFLATE, true, PLANARCONFIG_SEPARATE, EXTRASAMPLE_UNASSALPHA));
+  Save("tiff", "grey12_lzw.tif", Tiff("w", 13, 9, PHOTOMETRIC_MINISBLACK, 1, 12, COMPRESSION_LZW, false, PLANARCONFIG_CONTIG, 0));
+  Save("tiff", "rgb_float32_tiled.tif",
+       Tiff("w", 20, 20, PHOTOMETRIC_RGB, 3, 32, COMPRESSION_NONE, true, PLANARCONFIG_CONTIG, 0, SAMPLEFORMAT_IEEEFP));
+  Save("tiff", "grey_int16.tif", Tiff("w", 9, 5, PHOTOMETRIC_MINISBLACK, 1, 16, COMPRESSION_NONE, false, PLANARCONFIG_CONTIG, 0, SAMPLEFORMAT_INT));
+  Save("tiff", "cmyk16_planes.tif", Tiff("w", 9, 5, PHOTOMETRIC_SEPARATED, 4, 16, COMPRESSION_NONE, false, PLANARCONFIG_SEPARATE, 0));
+  Save("tiff", "fax_g3.tif", Tiff("w", 64, 8, PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_CCITTFAX3, false, PLANARCONFIG_CONTIG, 0));
+  Save("tiff", "old_style_jpeg.tif", OldStyleJpegTiff(16, 16));
 
   // BMP
   Save("bmp", "rgb24.bmp", Encode(ImageFormat::Bmp, pic));
@@ -302,6 +453,14 @@ int main(int argc, char** argv) {
                               {}, {5, 0x12, 0, 3, 0x31, 0x20, 0, 0, 8, 0x33, 0, 1}));
   Save("bmp", "rgb565.bmp", Bmp(40, 2, 2, 16, 3, {}, {0xF800, 0x07E0, 0x001F}, {0xE0, 0x07, 0x1F, 0x00, 0x00, 0xF8, 0xFF, 0xFF}));
   Save("bmp", "bitfields32_v4.bmp", Bmp(108, 2, 1, 32, 3, {}, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}, {1, 2, 3, 4, 5, 6, 7, 8}));
+  Save("bmp", "os2_rle24.bmp", Bmp(64, 5, 2, 24, 4, {}, {},
+                                   {2, 0xFF, 0, 0, 0, 3, 0, 0, 0xFF, 0, 0xFF, 0, 9, 9, 9, 0, 0, 0, 5, 1, 2, 3, 0, 1}));
+  Save("bmp", "offset_in_palette.bmp", [&] {
+    std::vector<uint8_t> v = Bmp(40, 4, 2, 8, 0, {0xFF0000, 0x00FF00, 0x0000FF}, {}, {0, 1, 2, 1, 2, 1, 0, 0});
+    PutLE32(v.data() + 10, 14 + 40);
+    return v;
+  }());
+  Save("bmp", "os2_array.bmp", Os2Array());
 
   // ICO: a masked 8-bit image, a 32-bit image and a PNG image.
   {
@@ -327,6 +486,14 @@ int main(int argc, char** argv) {
       for (const auto& img : images) v.insert(v.end(), img.begin(), img.end());
       Save("ico", type == 1 ? "three.ico" : "three.cur", v);
     }
+    // A 1 x 1 cursor whose image header gives its own height (1), not the doubled one.
+    std::vector<uint8_t> dot = Bmp(40, 1, 1, 32, 0, {}, {}, {10, 20, 30, 200, 0, 0, 0, 0});
+    dot.erase(dot.begin(), dot.begin() + 14);
+    std::vector<uint8_t> v = {0, 0, 2, 0, 1, 0, 1, 1, 0, 0, 0, 0, 0, 0};
+    Append32(v, uint32_t(dot.size()));
+    Append32(v, 22);
+    v.insert(v.end(), dot.begin(), dot.end());
+    Save("ico", "dot_1x1.cur", v);
   }
   return 0;
 }

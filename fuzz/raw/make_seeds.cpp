@@ -26,6 +26,36 @@ int main(int argc, char** argv) {
             WriteBytes(root + QStringLiteral("/psd/rle-alpha.psd"), PhotoshopBytes(small, true, true)) &&
             WriteJpeg2000(root + QStringLiteral("/jp2/rgb.jp2"), small, true) &&
             WriteJpeg2000(root + QStringLiteral("/jp2/grey.j2k"), small, false, true);
+  // Photoshop files of the other colour modes: grey 16-bit run-length,
+  // CMYK with a transparency channel, L*a*b*, indexed, bitmap.
+  const auto psd = [](int mode, int depth, bool rle, int channels) {
+    Psd p;
+    p.mode = mode;
+    p.depth = depth;
+    p.rle = rle;
+    p.width = 9;
+    p.height = 5;
+    const int max = depth == 16 ? 65535 : depth == 8 ? 255 : 1;
+    for (int c = 0; c < channels; ++c) {
+      std::vector<int> samples;
+      for (int i = 0; i < p.width * p.height; ++i) samples.push_back((i * 37 + c * 91) % (max + 1));
+      p.channels.push_back(samples);
+    }
+    if (mode == kIndexed) {
+      p.colourData = QByteArray(768, '\x40');
+      p.resources = {{0x0417, QByteArray("\0\3", 2)}};
+    }
+    if (channels > 4) p.layers = -1;
+    return PhotoshopBytes(p);
+  };
+  ok = ok && WriteBytes(root + QStringLiteral("/psd/grey16-rle.psd"), psd(kGrey, 16, true, 1)) &&
+       WriteBytes(root + QStringLiteral("/psd/cmyk-alpha.psd"), psd(kCmyk, 8, true, 5)) &&
+       WriteBytes(root + QStringLiteral("/psd/lab16.psd"), psd(kLab, 16, false, 3)) &&
+       WriteBytes(root + QStringLiteral("/psd/indexed.psd"), psd(kIndexed, 8, true, 1)) &&
+       WriteBytes(root + QStringLiteral("/psd/bitmap.psd"), psd(kBitmap, 1, false, 1));
+  // Panasonic RW2: headers only, and headers with their (black) sensor data.
+  ok = ok && WriteBytes(root + QStringLiteral("/raw/headers-only.rw2"), Rw2Bytes(3664, 2754, 1024, 0)) &&
+       WriteBytes(root + QStringLiteral("/raw/small.rw2"), Rw2Bytes(28, 14, 1024, Rw2SensorBytes(28, 14)));
   DngSpec dng;
   dng.width = 16;
   dng.height = 12;

@@ -4,12 +4,11 @@
 // and data that breaks off.
 #include "ImageLoader/raw/PhotoshopDecoder.h"
 #include "tests/ImageLoader/codecs/CmykProfile.h"
+#include "tests/ImageLoader/raw/RawFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <QList>
-#include <QPair>
 
 #include <lcms2.h>
 
@@ -19,132 +18,19 @@
 #include <vector>
 
 using codecs::CodecStatus;
+using namespace rawtest;
 
 namespace {
 
-enum Mode { kBitmap = 0, kGrey = 1, kIndexed = 2, kRgb = 3, kCmyk = 4, kDuotone = 8, kLab = 9 };
-
 constexpr int kW = 19, kH = 7;
-
-struct Psd {
-  int mode = kRgb;
-  int depth = 8;
-  bool rle = false;
-  // Each channel's samples as stored, rows top-down: 0..255 (8 bits),
-  // 0..65535 (16 bits), 0 or 1 (bitmap: 1 is black).
-  std::vector<std::vector<int>> channels;
-  QByteArray colourData;
-  QList<QPair<int, QByteArray>> resources;
-  std::optional<int> layers;  // a layer section stating this count
-};
-
-void Put16(QByteArray& b, int v) {
-  b += char((v >> 8) & 0xFF);
-  b += char(v & 0xFF);
-}
-void Put32(QByteArray& b, std::uint32_t v) {
-  Put16(b, int(v >> 16));
-  Put16(b, int(v & 0xFFFF));
-}
-
-// PackBits with both kinds of packet: runs of three or more equal bytes,
-// literal stretches between them.
-QByteArray PackBits(const QByteArray& row) {
-  QByteArray out;
-  qsizetype i = 0;
-  while (i < row.size()) {
-    qsizetype run = 1;
-    while (i + run < row.size() && run < 128 && row[i + run] == row[i]) ++run;
-    if (run >= 3) {
-      out += char(1 - run);
-      out += row[i];
-      i += run;
-      continue;
-    }
-    qsizetype n = 0;
-    while (i + n < row.size() && n < 128 &&
-           !(i + n + 2 < row.size() && row[i + n] == row[i + n + 1] && row[i + n] == row[i + n + 2]))
-      ++n;
-    out += char(n - 1);
-    out += row.mid(i, n);
-    i += n;
-  }
-  return out;
-}
-
-QByteArray PsdBytes(const Psd& p) {
-  QByteArray b("8BPS");
-  Put16(b, 1);
-  b += QByteArray(6, '\0');
-  Put16(b, int(p.channels.size()));
-  Put32(b, kH);
-  Put32(b, kW);
-  Put16(b, p.depth);
-  Put16(b, p.mode);
-  Put32(b, std::uint32_t(p.colourData.size()));
-  b += p.colourData;
-  QByteArray resources;
-  for (const auto& [id, data] : p.resources) {
-    resources += "8BIM";
-    Put16(resources, id);
-    resources += QByteArray(2, '\0');  // empty name, padded
-    Put32(resources, std::uint32_t(data.size()));
-    resources += data;
-    if (data.size() % 2) resources += '\0';
-  }
-  Put32(b, std::uint32_t(resources.size()));
-  b += resources;
-  if (!p.layers) {
-    Put32(b, 0);
-  } else {
-    // Layer records of empty bounds and no channels: only the count matters here.
-    QByteArray info;
-    Put16(info, *p.layers & 0xFFFF);
-    for (int i = 0; i < std::abs(*p.layers); ++i) {
-      info += QByteArray(16, '\0');
-      Put16(info, 0);
-      info += "8BIMnorm";
-      info += QByteArray("\xFF\0\0\0", 4);
-      Put32(info, 12);
-      Put32(info, 0);
-      Put32(info, 0);
-      info += QByteArray(4, '\0');
-    }
-    if (info.size() % 2) info += '\0';
-    Put32(b, std::uint32_t(4 + info.size() + 4));
-    Put32(b, std::uint32_t(info.size()));
-    b += info;
-    Put32(b, 0);
-  }
-  Put16(b, p.rle ? 1 : 0);
-  QList<QByteArray> rows;
-  for (const std::vector<int>& channel : p.channels)
-    for (int y = 0; y < kH; ++y) {
-      QByteArray row;
-      if (p.depth == 1) {
-        row = QByteArray((kW + 7) / 8, '\0');
-        for (int x = 0; x < kW; ++x)
-          if (channel[std::size_t(y * kW + x)]) row[x / 8] = char(row[x / 8] | (0x80 >> (x % 8)));
-      } else {
-        for (int x = 0; x < kW; ++x) {
-          const int v = channel[std::size_t(y * kW + x)];
-          if (p.depth == 16) Put16(row, v);
-          else row += char(v);
-        }
-      }
-      rows << (p.rle ? PackBits(row) : row);
-    }
-  if (p.rle)
-    for (const QByteArray& r : rows) Put16(b, int(r.size()));
-  for (const QByteArray& r : rows) b += r;
-  return b;
-}
 
 Psd Make(int mode, int depth, bool rle, std::vector<std::vector<int>> channels = {}) {
   Psd p;
   p.mode = mode;
   p.depth = depth;
   p.rle = rle;
+  p.width = kW;
+  p.height = kH;
   p.channels = std::move(channels);
   return p;
 }
@@ -263,7 +149,7 @@ TEST(Photoshop, EveryColourModeOfTheMergedPicture) {
   for (const Case& c : cases) {
     const std::string what = std::string(c.what) + " " + std::to_string(c.psd.depth) + "-bit" + (c.psd.rle ? " RLE" : "");
     TBitmap32 b;
-    const codecs::CodecResult r = Decode(PsdBytes(c.psd), b);
+    const codecs::CodecResult r = Decode(PhotoshopBytes(c.psd), b);
     ASSERT_EQ(r.status, CodecStatus::Ok) << what << ": " << r.reason;
     ASSERT_EQ(b.Width(), kW) << what;
     ASSERT_EQ(b.Height(), kH) << what;
@@ -290,7 +176,7 @@ TEST(Photoshop, CmykThroughTheFilesProfile) {
         for (int k = 0; k < 4; ++k) inks.push_back(std::uint16_t(std::lround((1 - Ramp(x, y, k)) * 65535)));
     const std::vector<TColor32> want = codecs::test::CmykThroughProfile(profile, inks);
     TBitmap32 b;
-    ASSERT_EQ(Decode(PsdBytes(cmyk), b).status, CodecStatus::Ok) << depth;
+    ASSERT_EQ(Decode(PhotoshopBytes(cmyk), b).status, CodecStatus::Ok) << depth;
     EXPECT_LE(Worst(b, [&](int x, int y) { return want[std::size_t(y * kW + x)]; }), 2) << depth;
   }
   const TColor32 cyan = codecs::test::CmykThroughProfile(profile, 65535, 0, 0, 0);
@@ -310,7 +196,7 @@ TEST(Photoshop, TransparencyIsTakenOffTheWhiteMatte) {
     }));
     grey.channels.push_back(Channel(depth, alpha));
     TBitmap32 b;
-    ASSERT_EQ(Decode(PsdBytes(grey), b).status, CodecStatus::Ok) << depth;
+    ASSERT_EQ(Decode(PhotoshopBytes(grey), b).status, CodecStatus::Ok) << depth;
     EXPECT_LE(Worst(b,
                     [&](int x, int y) {
                       const std::uint8_t v = To8(Ramp(x, y, 0));
@@ -325,7 +211,7 @@ TEST(Photoshop, TransparencyIsTakenOffTheWhiteMatte) {
         return alpha(x, y) * Ramp(x, y, k) + (1 - alpha(x, y));
       }));
     cmyk.channels.push_back(Channel(depth, alpha));
-    ASSERT_EQ(Decode(PsdBytes(cmyk), b).status, CodecStatus::Ok) << depth;
+    ASSERT_EQ(Decode(PhotoshopBytes(cmyk), b).status, CodecStatus::Ok) << depth;
     EXPECT_LE(Worst(b,
                     [&](int x, int y) {
                       const auto ink = [&](int k) { return std::uint16_t(std::lround((1 - Ramp(x, y, k)) * 65535)); };
@@ -336,7 +222,7 @@ TEST(Photoshop, TransparencyIsTakenOffTheWhiteMatte) {
         << depth;
     // A saved selection beside an ordinary layer is no transparency.
     grey.layers = 1;
-    ASSERT_EQ(Decode(PsdBytes(grey), b).status, CodecStatus::Ok) << depth;
+    ASSERT_EQ(Decode(PhotoshopBytes(grey), b).status, CodecStatus::Ok) << depth;
     EXPECT_EQ(AlphaComponent(b.PixelPtr(0, 0)[0]), 255u) << depth;
   }
 }
@@ -345,7 +231,7 @@ TEST(Photoshop, TransparencyIsTakenOffTheWhiteMatte) {
 // came stay, the rest is black, and the file is reported as damaged.
 TEST(Photoshop, DataThatBreaksOffKeepsWhatCame) {
   Psd grey = Make(kGrey, 16, false, {Channel(16, [](int x, int y) { return Ramp(x, y, 0); })});
-  QByteArray raw = PsdBytes(grey);
+  QByteArray raw = PhotoshopBytes(grey);
   raw.chop(kW * 2 * 2 + 3);  // the last two rows and a bit
   TBitmap32 b;
   codecs::CodecResult r = Decode(raw, b);
@@ -355,7 +241,7 @@ TEST(Photoshop, DataThatBreaksOffKeepsWhatCame) {
 
   Psd rgb = Make(kRgb, 8, true);
   for (int k = 0; k < 3; ++k) rgb.channels.push_back(Channel(8, [k](int x, int y) { return Ramp(x, y, k); }));
-  QByteArray rle = PsdBytes(rgb);
+  QByteArray rle = PhotoshopBytes(rgb);
   rle.chop(5);  // inside the blue channel's last row
   r = Decode(rle, b);
   ASSERT_EQ(r.status, CodecStatus::Partial) << r.reason;

@@ -375,6 +375,105 @@ QByteArray PhotoshopBytes(const TBitmap32& p, bool rle, bool alpha, std::optiona
   return b;
 }
 
+namespace {
+
+// PackBits with both kinds of packet: runs of three or more equal bytes,
+// literal stretches between them.
+QByteArray PackBitsRuns(const QByteArray& row) {
+  QByteArray out;
+  qsizetype i = 0;
+  while (i < row.size()) {
+    qsizetype run = 1;
+    while (i + run < row.size() && run < 128 && row[i + run] == row[i]) ++run;
+    if (run >= 3) {
+      out += char(1 - run);
+      out += row[i];
+      i += run;
+      continue;
+    }
+    qsizetype n = 0;
+    while (i + n < row.size() && n < 128 &&
+           !(i + n + 2 < row.size() && row[i + n] == row[i + n + 1] && row[i + n] == row[i + n + 2]))
+      ++n;
+    out += char(n - 1);
+    out += row.mid(i, n);
+    i += n;
+  }
+  return out;
+}
+
+}  // namespace
+
+QByteArray PhotoshopBytes(const Psd& p) {
+  QByteArray b("8BPS");
+  Put16Be(b, 1);
+  b += QByteArray(6, '\0');
+  Put16Be(b, int(p.channels.size()));
+  Put32Be(b, std::uint32_t(p.height));
+  Put32Be(b, std::uint32_t(p.width));
+  Put16Be(b, p.depth);
+  Put16Be(b, p.mode);
+  Put32Be(b, std::uint32_t(p.colourData.size()));
+  b += p.colourData;
+  QByteArray resources;
+  for (const auto& [id, data] : p.resources) {
+    resources += "8BIM";
+    Put16Be(resources, id);
+    resources += QByteArray(2, '\0');  // empty name, padded
+    Put32Be(resources, std::uint32_t(data.size()));
+    resources += data;
+    if (data.size() % 2) resources += '\0';
+  }
+  Put32Be(b, std::uint32_t(resources.size()));
+  b += resources;
+  if (!p.layers) {
+    Put32Be(b, 0);
+  } else {
+    // Layer records of empty bounds and no channels: only the count matters here.
+    QByteArray info;
+    Put16Be(info, *p.layers & 0xFFFF);
+    for (int i = 0; i < std::abs(*p.layers); ++i) {
+      info += QByteArray(16, '\0');
+      Put16Be(info, 0);
+      info += "8BIMnorm";
+      info += QByteArray("\xFF\0\0\0", 4);
+      Put32Be(info, 12);
+      Put32Be(info, 0);
+      Put32Be(info, 0);
+      info += QByteArray(4, '\0');
+    }
+    if (info.size() % 2) info += '\0';
+    Put32Be(b, std::uint32_t(4 + info.size() + 4));
+    Put32Be(b, std::uint32_t(info.size()));
+    b += info;
+    Put32Be(b, 0);
+  }
+  Put16Be(b, p.rle ? 1 : 0);
+  QList<QByteArray> rows;
+  for (const std::vector<int>& channel : p.channels)
+    for (int y = 0; y < p.height; ++y) {
+      QByteArray row;
+      if (p.depth == 1) {
+        row = QByteArray((p.width + 7) / 8, '\0');
+        for (int x = 0; x < p.width; ++x)
+          if (channel[std::size_t(y * p.width + x)]) row[x / 8] = char(row[x / 8] | (0x80 >> (x % 8)));
+      } else {
+        for (int x = 0; x < p.width; ++x) {
+          const int v = channel[std::size_t(y * p.width + x)];
+          if (p.depth == 16)
+            Put16Be(row, v);
+          else
+            row += char(v);
+        }
+      }
+      rows << (p.rle ? PackBitsRuns(row) : row);
+    }
+  if (p.rle)
+    for (const QByteArray& r : rows) Put16Be(b, int(r.size()));
+  for (const QByteArray& r : rows) b += r;
+  return b;
+}
+
 bool WriteJpeg2000(const QString& path, const TBitmap32& p, bool jp2, bool grey) {
   const int w = p.Width(), h = p.Height(), n = grey ? 1 : 3;
   opj_image_cmptparm_t parms[3];

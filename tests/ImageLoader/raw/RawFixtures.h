@@ -1,8 +1,8 @@
 #pragma once
 // Fixture files for the RAW, Targa, Photoshop and JPEG 2000 tests, all made
 // here: DNG files written with libtiff (colour filter array data, maker,
-// orientation, EXIF), Targa and Photoshop files written byte by byte, JPEG
-// 2000 files encoded with OpenJPEG.
+// orientation, EXIF), Panasonic RW2 headers, Targa and Photoshop files
+// written byte by byte, JPEG 2000 files encoded with OpenJPEG.
 //
 // Every picture shows four quadrants in its stored orientation: top-left
 // red, top-right green, bottom-left blue, bottom-right white.
@@ -10,10 +10,13 @@
 #include "core/bitmap/Bitmap32.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <optional>
 #include <ostream>
+#include <vector>
 
 inline void PrintTo(TLoadStatus s, std::ostream* os) { *os << LoadStatusName(s); }
 
@@ -82,6 +85,22 @@ QByteArray TargaBytes(const TBitmap32& picture, TargaKind kind);
 // is the composite's transparency; otherwise a saved selection, stored as
 // it is beside the unmatted colours); without, no layer section.
 QByteArray PhotoshopBytes(const TBitmap32& picture, bool rle, bool alpha, std::optional<int> layers = std::nullopt);
+// A Photoshop file of any colour mode, written from its channels' samples.
+enum PsdMode { kBitmap = 0, kGrey = 1, kIndexed = 2, kRgb = 3, kCmyk = 4, kDuotone = 8, kLab = 9 };
+struct Psd {
+  int mode = kRgb;
+  int depth = 8;
+  bool rle = false;
+  int width = 0, height = 0;
+  // Each channel's samples as stored, rows top-down: 0..255 (8 bits),
+  // 0..65535 (16 bits), 0 or 1 (bitmap: 1 is black).
+  std::vector<std::vector<int>> channels;
+  QByteArray colourData;
+  QList<QPair<int, QByteArray>> resources;  // image resources: id and data
+  std::optional<int> layers;  // a layer section stating this count
+};
+QByteArray PhotoshopBytes(const Psd& psd);
+
 // A JP2 file (or a raw J2K codestream), lossless; grey writes one component.
 bool WriteJpeg2000(const QString& path, const TBitmap32& picture, bool jp2, bool grey = false);
 

@@ -24,7 +24,16 @@ CodecResult Fail(CodecStatus status, const std::string& reason) {
   return CodecResult::Failure(status, "Photoshop picture: " + reason);
 }
 
-enum TMode : int { mdBitmap = 0, mdGrey = 1, mdIndexed = 2, mdRgb = 3, mdCmyk = 4, mdMultichannel = 7, mdDuotone = 8, mdLab = 9 };
+enum TMode : int {
+  mdBitmap = 0,
+  mdGrey = 1,
+  mdIndexed = 2,
+  mdRgb = 3,
+  mdCmyk = 4,
+  mdMultichannel = 7,
+  mdDuotone = 8,
+  mdLab = 9,
+};
 
 constexpr int kIccProfile = 0x040F, kTransparentIndex = 0x0417, kVersionInfo = 0x0421;
 
@@ -277,7 +286,8 @@ CodecResult DecodePhotoshop(const std::uint8_t* data, std::size_t size, std::int
   // White, as the composite's matte: no ink for CMYK (stored inverted).
   const auto whiteOf = [&](int c) -> std::uint16_t { return mode == mdLab && c > 0 ? 0x8080 : 65535; };
   std::vector<std::uint8_t> raw(static_cast<std::size_t>(rowBytes));
-  std::vector<std::vector<std::uint16_t>> samples(static_cast<std::size_t>(used), std::vector<std::uint16_t>(static_cast<std::size_t>(w)));
+  std::vector<std::vector<std::uint16_t>> samples(static_cast<std::size_t>(used),
+                                                  std::vector<std::uint16_t>(static_cast<std::size_t>(w)));
   std::vector<std::uint16_t> interleaved(convert ? std::size_t(w) * std::size_t(colours) : 0);
   bool damaged = false;
   for (std::int64_t y = 0; y < h; ++y) {
@@ -324,7 +334,7 @@ CodecResult DecodePhotoshop(const std::uint8_t* data, std::size_t size, std::int
       for (std::int64_t x = 0; x < w; ++x)
         out[x] = (out[x] & 0x00FFFFFFu) | std::uint32_t(To8(samples[std::size_t(colours)][std::size_t(x)])) << 24;
   }
-  if (damaged) return Fail(CodecStatus::Partial, "the data ends early or is damaged; the missing part is black");
+  if (damaged) return Fail(CodecStatus::Partial, "the data ends early or is damaged; what is missing is black");
   return {};
 }
 

@@ -18,7 +18,7 @@
 // Headers are checked before anything is allocated: the size against the
 // pixel cap, the file's length against what the data needs at the least.
 // Data that ends early or run-length data that breaks off gives a picture
-// whose missing part is black (status Partial).
+// in which what is missing is black (status Partial).
 #include "ImageLoader/codecs/CodecResult.h"
 #include "core/bitmap/Bitmap32.h"
 

@@ -304,7 +304,7 @@ static std::vector<uint8_t> RawGif(int w, int h, int colours, int startBits, boo
 // An OS/2 bitmap array of an 8-bit bitmap and a colour icon (mask and
 // 24-bit colour bitmap), headers first, pixels after, offsets absolute.
 static std::vector<uint8_t> Os2Array() {
-  struct Part {
+  struct Os2Bitmap {
     const char* type;
     std::vector<uint8_t> dib;  // header and palette
     std::vector<uint8_t> pixels;
@@ -326,7 +326,7 @@ static std::vector<uint8_t> Os2Array() {
   for (int i = 0; i < 256; ++i) pal8.insert(pal8.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)});
   std::vector<uint8_t> mask = header(12, 4, 4, 1);
   mask.insert(mask.end(), {0, 0, 0, 255, 255, 255});
-  const std::vector<std::vector<Part>> entries = {
+  const std::vector<std::vector<Os2Bitmap>> entries = {
       {{"BM", pal8, {1, 2, 3, 4, 5, 6, 7, 8}}},
       {{"CI", mask, {0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0, 0, 0}},
        {"CI", header(64, 4, 2, 24), std::vector<uint8_t>(24, 0x7F)}}};
@@ -336,7 +336,7 @@ static std::vector<uint8_t> Os2Array() {
     const size_t at = v.size();
     v.insert(v.end(), {'B', 'A'});
     for (int i = 0; i < 12; ++i) v.push_back(0);
-    for (const Part& p : entries[e]) {
+    for (const Os2Bitmap& p : entries[e]) {
       v.insert(v.end(), {uint8_t(p.type[0]), uint8_t(p.type[1])});
       for (int i = 0; i < 8; ++i) v.push_back(0);
       fixups.emplace_back(v.size(), &p.pixels);

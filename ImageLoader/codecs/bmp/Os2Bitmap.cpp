@@ -120,7 +120,8 @@ DecodeResult DecodeBitmapAt(const uint8_t* data, size_t size, uint64_t at, TBitm
 DecodeResult DecodeIcon(const uint8_t* data, size_t size, const Picture& p, TBitmap32& bitmap,
                         const DecodeOptions& options) {
   DecodeResult result;
-  result.info = {ImageFormat::Bmp, int(std::min<int64_t>(p.width, INT32_MAX)), int(std::min<int64_t>(p.height, INT32_MAX))};
+  result.info = {ImageFormat::Bmp, int(std::min<int64_t>(p.width, INT32_MAX)),
+                 int(std::min<int64_t>(p.height, INT32_MAX))};
   if (CodecResult r = CheckDecodeSize(p.width, p.height, options, ImageFormat::Bmp); !r) {
     static_cast<CodecResult&>(result) = r;
     return result;
@@ -190,8 +191,9 @@ DecodeResult DecodeOs2Picture(const uint8_t* data, size_t size, TBitmap32& bitma
   DecodeResult first;
   for (size_t i = 0; i < pictures.size(); ++i) {
     const Picture& p = pictures[i];
-    DecodeResult r = Is(reinterpret_cast<const uint8_t*>(p.kind), "BM") ? DecodeBitmapAt(data, size, p.at, bitmap, options)
-                                                                      : DecodeIcon(data, size, p, bitmap, options);
+    const bool plain = Is(reinterpret_cast<const uint8_t*>(p.kind), "BM");
+    DecodeResult r =
+        plain ? DecodeBitmapAt(data, size, p.at, bitmap, options) : DecodeIcon(data, size, p, bitmap, options);
     r.info.format = ImageFormat::Bmp;
     if (r.Succeeded()) return r;
     if (i == 0) first = r;

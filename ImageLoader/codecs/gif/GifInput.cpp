@@ -182,7 +182,8 @@ DecodeResult DecodeGif(const uint8_t* data, size_t size, TBitmap32& bitmap, cons
     return Failure(r.status, r.reason, bitmap);
   // The frame is decoded whole even where it lies off the screen.
   if (fw > 0 && fh > 0)
-    if (CodecResult r = CheckDecodeSize(fw, fh, options, ImageFormat::Gif); !r) return Failure(r.status, r.reason, bitmap);
+    if (CodecResult r = CheckDecodeSize(fw, fh, options, ImageFormat::Gif); !r)
+      return Failure(r.status, r.reason, bitmap);
 
   TColor32 lut[256] = {};
   bool known[256] = {};

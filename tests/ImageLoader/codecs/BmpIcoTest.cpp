@@ -545,12 +545,11 @@ TEST(IcoDecode, CursorsWhoseImageHeightIsNotDoubled) {
 
 // OS/2 picture files, laid out as OS/2 writes them: every header first,
 // the pixel data of all pictures after them, offsets from the file's start.
-struct Os2Bitmap {
-  BmpSpec spec;  // headerSize 12 (OS/2 1.x) or 16..64 (2.x)
-};
 struct Os2Entry {
-  const char* type;               // "BM", "IC", "PT", "CI", "CP"
-  std::vector<Os2Bitmap> bitmaps;  // one; two for "CI"/"CP" (mask, then colour)
+  const char* type;  // "BM", "IC", "PT", "CI", "CP"
+  // One; two for "CI"/"CP" (mask, then colour). Header size 12 (OS/2 1.x)
+  // or 16..64 (2.x).
+  std::vector<BmpSpec> bitmaps;
 };
 
 std::vector<uint8_t> Os2File(const std::vector<Os2Entry>& entries, bool array) {
@@ -564,13 +563,13 @@ std::vector<uint8_t> Os2File(const std::vector<Os2Entry>& entries, bool array) {
       Append32(v, 0);  // next: set below
       Append32(v, 0);  // display size
     }
-    for (const Os2Bitmap& bm : entries[e].bitmaps) {
+    for (const BmpSpec& bm : entries[e].bitmaps) {
       v.insert(v.end(), {uint8_t(entries[e].type[0]), uint8_t(entries[e].type[1])});
       Append32(v, 0);
       Append32(v, 0);  // hot spot
-      fixups.emplace_back(v.size(), &bm.spec.pixels);
+      fixups.emplace_back(v.size(), &bm.pixels);
       Append32(v, 0);
-      const std::vector<uint8_t> dib = Dib(bm.spec);
+      const std::vector<uint8_t> dib = Dib(bm);
       v.insert(v.end(), dib.begin(), dib.end());
     }
     if (array && e + 1 < entries.size()) {
@@ -587,28 +586,28 @@ std::vector<uint8_t> Os2File(const std::vector<Os2Entry>& entries, bool array) {
 }
 
 // A flat 8-bit bitmap of one palette colour.
-Os2Bitmap FlatOs2(int w, int h, uint32_t colour, uint32_t headerSize) {
-  Os2Bitmap b;
-  b.spec.headerSize = headerSize;
-  b.spec.width = w;
-  b.spec.height = h;
-  b.spec.bpp = 8;
-  b.spec.palette = {0x000000, colour};
-  if (headerSize == 12) b.spec.palette.resize(256, 0);  // OS/2 1.x: a full palette
-  b.spec.pixels.assign(size_t((w + 3) / 4 * 4) * size_t(h), 1);
+BmpSpec FlatOs2(int w, int h, uint32_t colour, uint32_t headerSize) {
+  BmpSpec b;
+  b.headerSize = headerSize;
+  b.width = w;
+  b.height = h;
+  b.bpp = 8;
+  b.palette = {0x000000, colour};
+  if (headerSize == 12) b.palette.resize(256, 0);  // OS/2 1.x: a full palette
+  b.pixels.assign(size_t((w + 3) / 4 * 4) * size_t(h), 1);
   return b;
 }
 
 // The mask bitmap of a 4 x 2 icon, rows as stored (bottom-up): XOR bottom,
 // XOR top, AND bottom, AND top.
-Os2Bitmap Mask4x2(uint8_t xorBottom, uint8_t xorTop, uint8_t andBottom, uint8_t andTop) {
-  Os2Bitmap m;
-  m.spec.headerSize = 12;
-  m.spec.width = 4;
-  m.spec.height = 4;
-  m.spec.bpp = 1;
-  m.spec.palette = {0x000000, 0xFFFFFF};
-  for (uint8_t row : {xorBottom, xorTop, andBottom, andTop}) m.spec.pixels.insert(m.spec.pixels.end(), {row, 0, 0, 0});
+BmpSpec Mask4x2(uint8_t xorBottom, uint8_t xorTop, uint8_t andBottom, uint8_t andTop) {
+  BmpSpec m;
+  m.headerSize = 12;
+  m.width = 4;
+  m.height = 4;
+  m.bpp = 1;
+  m.palette = {0x000000, 0xFFFFFF};
+  for (uint8_t row : {xorBottom, xorTop, andBottom, andTop}) m.pixels.insert(m.pixels.end(), {row, 0, 0, 0});
   return m;
 }
 
@@ -619,12 +618,12 @@ TEST(Os2Decode, BitmapArraysIconsAndPointers) {
   const TColor32 red = 0xFFFF0000u, cyan = 0xFF00FFFFu, black = 0xFF000000u, white = 0xFFFFFFFFu;
   // A colour icon 4 x 2: red; its top-left pixel transparent (AND), its
   // bottom pixel x = 1 inverted (XOR over a clear AND).
-  Os2Bitmap colour;
-  colour.spec.headerSize = 64;
-  colour.spec.width = 4;
-  colour.spec.height = 2;
-  colour.spec.bpp = 24;
-  for (int i = 0; i < 8; ++i) colour.spec.pixels.insert(colour.spec.pixels.end(), {0, 0, 0xFF});
+  BmpSpec colour;
+  colour.headerSize = 64;
+  colour.width = 4;
+  colour.height = 2;
+  colour.bpp = 24;
+  for (int i = 0; i < 8; ++i) colour.pixels.insert(colour.pixels.end(), {0, 0, 0xFF});
   const Os2Entry icon{"CI", {Mask4x2(0x40, 0, 0, 0x80), colour}};
   struct Case {
     const char* what;

@@ -14,7 +14,7 @@
 namespace codecs {
 namespace {
 
-struct SampleSpec {
+struct SampleKind {
   uint16_t photometric = PHOTOMETRIC_MINISBLACK;
   uint16_t spp = 1;
   uint16_t bits = 8;
@@ -41,7 +41,7 @@ uint16_t Half(double v) {  // 0 <= v <= 1 only
 }
 
 // The value stored for sample c of pixel (x, y), as the raw bits of its field.
-uint64_t Stored(const SampleSpec& s, int x, int y, int c) {
+uint64_t Stored(const SampleKind& s, int x, int y, int c) {
   const double u = s.photometric == PHOTOMETRIC_PALETTE ? 0 : U(x, y, c);
   const uint64_t max = s.bits >= 64 ? ~uint64_t(0) : (uint64_t(1) << s.bits) - 1;
   switch (s.format) {
@@ -81,7 +81,7 @@ void Put(std::vector<uint8_t>& row, uint64_t& bit, uint64_t v, int bits) {
 
 uint16_t PaletteEntry(int i, int channel) { return uint16_t((i * (7 + 6 * channel)) & 0xFFFF); }
 
-std::vector<uint8_t> WriteSamples(const SampleSpec& s) {
+std::vector<uint8_t> WriteSamples(const SampleKind& s) {
   const std::string path = test::TempFolder() + "/s.tif";
   TIFF* t = TIFFOpen(path.c_str(), "w");
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, kW);
@@ -147,7 +147,7 @@ std::vector<uint8_t> WriteSamples(const SampleSpec& s) {
 }
 
 // The 8-bit value a sample shows: its place between black and white.
-int Shown(const SampleSpec& s, int x, int y, int c) {
+int Shown(const SampleKind& s, int x, int y, int c) {
   const uint64_t v = Stored(s, x, y, c);
   const uint64_t max = (uint64_t(1) << s.bits) - 1;
   switch (s.format) {
@@ -157,7 +157,7 @@ int Shown(const SampleSpec& s, int x, int y, int c) {
   }
 }
 
-TColor32 Expected(const SampleSpec& s, int x, int y) {
+TColor32 Expected(const SampleKind& s, int x, int y) {
   const auto q16 = [&](int c) { return uint16_t(std::lround(Shown(s, x, y, c) / 255.0 * 65535)); };
   TColor32 colour;
   int colours = 1;
@@ -185,7 +185,7 @@ TColor32 Expected(const SampleSpec& s, int x, int y) {
 }
 
 // Largest difference of any channel over the picture.
-int Worst(const SampleSpec& s, const TBitmap32& b) {
+int Worst(const SampleKind& s, const TBitmap32& b) {
   int worst = 0;
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
@@ -200,25 +200,25 @@ int Worst(const SampleSpec& s, const TBitmap32& b) {
 // 16-bit grey and RGB) refuses 12-, 24- and 32-bit samples, signed and
 // floating-point ones, 16-bit palettes and 16-bit CMYK, which peers show.
 TEST(TiffSamples, DepthsAndSampleFormatsPeersRead) {
-  std::vector<std::pair<const char*, SampleSpec>> cases;
-  SampleSpec s;
+  std::vector<std::pair<const char*, SampleKind>> cases;
+  SampleKind s;
   const auto add = [&](const char* name) { cases.emplace_back(name, s); };
   s.bits = 1;
   add("1-bit grey (bilevel)");
   s.bits = 2;
   s.photometric = PHOTOMETRIC_MINISWHITE;
   add("2-bit grey, min-is-white");
-  s = SampleSpec{};
+  s = SampleKind{};
   s.bits = 4;
   s.tiled = true;
   add("4-bit grey tiled");
-  s = SampleSpec{};
+  s = SampleKind{};
   s.bits = 12;
   add("12-bit grey");
   s.compression = COMPRESSION_LZW;
   s.tiled = true;
   add("12-bit grey LZW tiled");
-  s = SampleSpec{};
+  s = SampleKind{};
   s.photometric = PHOTOMETRIC_RGB;
   s.spp = 3;
   s.bits = 12;
@@ -230,11 +230,11 @@ TEST(TiffSamples, DepthsAndSampleFormatsPeersRead) {
   s.spp = 4;
   s.alpha = true;
   add("10-bit RGB with alpha");
-  s = SampleSpec{};
+  s = SampleKind{};
   s.bits = 14;
   s.compression = COMPRESSION_ADOBE_DEFLATE;
   add("14-bit grey deflate");
-  s = SampleSpec{};
+  s = SampleKind{};
   s.bits = 24;
   add("24-bit grey");
   s.bits = 32;
@@ -243,7 +243,7 @@ TEST(TiffSamples, DepthsAndSampleFormatsPeersRead) {
   s.spp = 3;
   s.tiled = true;
   add("32-bit RGB tiled");
-  s = SampleSpec{};
+  s = SampleKind{};
   s.format = SAMPLEFORMAT_INT;
   s.bits = 16;
   add("16-bit signed grey");
@@ -251,7 +251,7 @@ TEST(TiffSamples, DepthsAndSampleFormatsPeersRead) {
   s.spp = 3;
   s.bits = 32;
   add("32-bit signed RGB");
-  s = SampleSpec{};
+  s = SampleKind{};
   s.format = SAMPLEFORMAT_IEEEFP;
   s.bits = 16;
   add("16-bit floating-point grey");
@@ -271,11 +271,11 @@ TEST(TiffSamples, DepthsAndSampleFormatsPeersRead) {
   s.lo = 0;
   s.hi = 1;
   add("32-bit floating-point RGBA planes");
-  s = SampleSpec{};
+  s = SampleKind{};
   s.photometric = PHOTOMETRIC_PALETTE;
   s.bits = 16;
   add("16-bit palette");
-  s = SampleSpec{};
+  s = SampleKind{};
   s.photometric = PHOTOMETRIC_SEPARATED;
   s.spp = 4;
   add("8-bit CMYK");
@@ -294,16 +294,16 @@ TEST(TiffSamples, DepthsAndSampleFormatsPeersRead) {
   s.bits = 12;
   s.tiled = true;
   add("12-bit CMYK tiled");
-  for (const auto& [name, spec] : cases) {
+  for (const auto& [name, kind] : cases) {
     SCOPED_TRACE(name);
-    const std::vector<uint8_t> file = WriteSamples(spec);
+    const std::vector<uint8_t> file = WriteSamples(kind);
     TBitmap32 b;
     const DecodeResult r = DecodeTiff(file.data(), file.size(), b);
     ASSERT_EQ(r.status, CodecStatus::Ok) << r.reason;
     ASSERT_EQ(b.Width(), kW);
     ASSERT_EQ(b.Height(), kH);
     // Within 1 of the exact value: samples pass through 16 bits on their way.
-    EXPECT_LE(Worst(spec, b), 1);
+    EXPECT_LE(Worst(kind, b), 1);
   }
 }
 
@@ -314,7 +314,7 @@ TEST(TiffSamples, CmykThroughTheFilesProfile) {
   ASSERT_FALSE(profile.empty());
   for (uint16_t bits : {8, 16}) {
     SCOPED_TRACE(bits);
-    SampleSpec s;
+    SampleKind s;
     s.photometric = PHOTOMETRIC_SEPARATED;
     s.spp = 4;
     s.bits = bits;
@@ -345,7 +345,7 @@ TEST(TiffSamples, CmykThroughTheFilesProfile) {
 // are no profile at all) is passed over: the plain formula is used.
 TEST(TiffSamples, CmykBesideAProfileOfAnotherKindIsShownPlain) {
   for (const std::vector<uint8_t>& profile : {test::MakeSrgbProfile(), std::vector<uint8_t>(200, 0x5A)}) {
-    SampleSpec s;
+    SampleKind s;
     s.photometric = PHOTOMETRIC_SEPARATED;
     s.spp = 4;
     s.bits = 16;

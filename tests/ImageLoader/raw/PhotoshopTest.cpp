@@ -96,7 +96,7 @@ TEST(Photoshop, EveryColourModeOfTheMergedPicture) {
       cases.push_back({"grey", grey, greyWant, 0});
       Psd duotone = grey;
       duotone.mode = kDuotone;
-      duotone.colourData = QByteArray(40, '\x07');  // the duotone specification: not needed to show it
+      duotone.colourData = QByteArray(40, '\x07');  // the duotone inks and curves: not needed to show it
       cases.push_back({"duotone", duotone, greyWant, 0});
       Psd rgb = Make(kRgb, depth, rle);
       for (int k = 0; k < 3; ++k) rgb.channels.push_back(Channel(depth, [k](int x, int y) { return Ramp(x, y, k); }));

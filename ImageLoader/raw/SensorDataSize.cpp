@@ -18,6 +18,9 @@ struct TBound {
 
 bool Is(const std::string& decoder, const char* name) { return decoder == name; }
 
+// Some decoders read the visible rows only.
+std::int64_t VisibleRows(const TSensorData& d) { return std::clamp<std::int64_t>(d.Height, 0, d.RawHeight); }
+
 TBound BoundOf(const TSensorData& d) {
   const std::string& f = d.Decoder;
   // One 16-bit word a sample.
@@ -26,11 +29,12 @@ TBound BoundOf(const TSensorData& d) {
   // Rows of packed samples, padded at most.
   if (Is(f, "packed_load_raw()") && d.BitsPerSample >= 1 && d.BitsPerSample <= 16)
     return {d.BitsPerSample, d.RawHeight};
-  // Sony's blocks: 16 pixels in 16 bytes.
-  if (Is(f, "sony_arw2_load_raw()")) return {8, d.RawHeight};
-  // Huffman coding with a code of at least one bit for every sample.
-  if (Is(f, "lossless_jpeg_load_raw()") || Is(f, "nikon_load_raw()") || Is(f, "pentax_load_raw()"))
-    return {1, d.RawHeight};
+  // Sony's blocks: 16 pixels in 16 bytes, over the visible rows.
+  if (Is(f, "sony_arw2_load_raw()")) return {8, VisibleRows(d)};
+  // Huffman coding with a code of at least one bit for every sample (Nikon's
+  // decoder reads the visible rows only).
+  if (Is(f, "nikon_load_raw()")) return {1, VisibleRows(d)};
+  if (Is(f, "lossless_jpeg_load_raw()") || Is(f, "pentax_load_raw()")) return {1, d.RawHeight};
   return {0, 0};
 }
 
@@ -43,7 +47,7 @@ std::uint64_t LeastSensorBytes(const TSensorData& d) {
   const std::uint64_t width = std::uint64_t(d.RawWidth);
   if (d.Decoder == "panasonic_load_raw()") {
     // Some versions read only the visible rows.
-    const std::uint64_t rows = std::uint64_t(std::clamp<std::int64_t>(d.Height, 0, d.RawHeight));
+    const std::uint64_t rows = std::uint64_t(VisibleRows(d));
     if (d.PanasonicEncoding == 5) {
       // Blocks of 16 bytes holding 10 (12-bit) or 9 (14-bit) pixels.
       if (d.PanasonicBits != 12 && d.PanasonicBits != 14) return 0;

@@ -148,13 +148,11 @@ std::vector<uint8_t> WriteSamples(const SampleKind& s) {
 
 // The 8-bit value a sample shows: its place between black and white.
 int Shown(const SampleKind& s, int x, int y, int c) {
+  if (s.format == SAMPLEFORMAT_IEEEFP) return int(std::lround(U(x, y, c) * 255));
   const uint64_t v = Stored(s, x, y, c);
-  const uint64_t max = (uint64_t(1) << s.bits) - 1;
-  switch (s.format) {
-    case SAMPLEFORMAT_IEEEFP: return int(std::lround(U(x, y, c) * 255));
-    case SAMPLEFORMAT_INT: return int(std::lround(double((v + (uint64_t(1) << (s.bits - 1))) & max) * 255 / double(max)));
-    default: return int(std::lround(double(v) * 255 / double(max)));
-  }
+  const uint64_t max = (uint64_t(1) << s.bits) - 1;  // integers: at most 32 bits
+  const uint64_t unsignedValue = s.format == SAMPLEFORMAT_INT ? (v + (uint64_t(1) << (s.bits - 1))) & max : v;
+  return int(std::lround(double(unsignedValue) * 255 / double(max)));
 }
 
 TColor32 Expected(const SampleKind& s, int x, int y) {

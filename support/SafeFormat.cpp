@@ -103,6 +103,9 @@ class Formatter {
   Formatter(const QString& fmt, const QVariantList& args, const QLocale& loc)
       : fmt_(fmt), args_(args), loc_(loc) {}
 
+  // Instead of formatting, notes which kind of argument each number takes.
+  void RecordKinds(QString* kinds) { kinds_ = kinds; }
+
   std::optional<QString> Run() {
     QString out;
     out.reserve(fmt_.size() + 16);
@@ -134,7 +137,7 @@ class Formatter {
     if (AtEnd()) return false;
     if (Cur() == QLatin1Char('*')) {
       ++pos_;
-      const QVariant* arg = NextArg();
+      const QVariant* arg = Arg('i');
       if (!arg) return false;
       auto i = AsInt(*arg);
       if (!i) return false;
@@ -171,6 +174,27 @@ class Formatter {
     argPos_ = k + 1;
     if (k < 0 || k >= args_.size()) return nullptr;
     return &args_.at(k);
+  }
+
+  // The argument for a specifier of this kind ('i' integer, 's' text, 'f'
+  // float, 'p' pointer). While recording kinds: a stand-in of that kind, or
+  // nothing when the number is taken as another kind too.
+  const QVariant* Arg(char kind) {
+    if (!kinds_) return NextArg();
+    const qsizetype k = index_ >= 0 ? index_++ : argPos_;
+    argPos_ = k + 1;
+    if (k < 0 || k >= kMaxRecordedArgs) return nullptr;
+    if (kinds_->size() <= k) kinds_->resize(k + 1, QLatin1Char('-'));
+    QChar& slot = (*kinds_)[k];
+    if (slot != QLatin1Char('-') && slot != QLatin1Char(kind)) return nullptr;
+    slot = QLatin1Char(kind);
+    static const QVariant anInt(0), aText{QString()}, aFloat(0.0), aPointer{QVariant::fromValue<void*>(nullptr)};
+    switch (kind) {
+      case 'i': return &anInt;
+      case 's': return &aText;
+      case 'f': return &aFloat;
+      default: return &aPointer;
+    }
   }
 
   std::optional<QString> Specifier() {
@@ -228,7 +252,7 @@ class Formatter {
     const QVariant* arg = nullptr;
     switch (type.unicode()) {
       case 'D': {
-        if (!(arg = NextArg())) return std::nullopt;
+        if (!(arg = Arg('i'))) return std::nullopt;
         auto a = AsInt(*arg);
         if (!a) return std::nullopt;
         if (a->isUnsigned) return ZeroPadDigits(QString::number(a->u), prec);
@@ -238,19 +262,19 @@ class Formatter {
         return neg ? QLatin1Char('-') + digits : digits;
       }
       case 'U': {
-        if (!(arg = NextArg())) return std::nullopt;
+        if (!(arg = Arg('i'))) return std::nullopt;
         auto a = AsInt(*arg);
         if (!a) return std::nullopt;
         return ZeroPadDigits(QString::number(UnsignedBits(*a)), prec);
       }
       case 'X': {
-        if (!(arg = NextArg())) return std::nullopt;
+        if (!(arg = Arg('i'))) return std::nullopt;
         auto a = AsInt(*arg);
         if (!a) return std::nullopt;
         return ZeroPadDigits(QString::number(UnsignedBits(*a), 16).toUpper(), prec);
       }
       case 'S': {
-        if (!(arg = NextArg())) return std::nullopt;
+        if (!(arg = Arg('s'))) return std::nullopt;
         auto s = AsText(*arg);
         if (!s) return std::nullopt;
         if (prec >= 0 && s->size() > prec) {
@@ -262,7 +286,7 @@ class Formatter {
         return s;
       }
       case 'P': {
-        if (!(arg = NextArg())) return std::nullopt;
+        if (!(arg = Arg('p'))) return std::nullopt;
         auto p = AsPointer(*arg);
         if (!p) return std::nullopt;
         return ZeroPadDigits(QString::number(*p, 16).toUpper(), static_cast<int>(sizeof(void*) * 2));
@@ -272,7 +296,7 @@ class Formatter {
       case 'G':
       case 'N':
       case 'M': {
-        if (!(arg = NextArg())) return std::nullopt;
+        if (!(arg = Arg('f'))) return std::nullopt;
         auto v = AsFloat(*arg);
         if (!v) return std::nullopt;
         switch (type.unicode()) {
@@ -295,9 +319,29 @@ class Formatter {
   qsizetype argPos_ = 0;
   qsizetype index_ = -1;
   bool starNegative_ = false;
+  QString* kinds_ = nullptr;
 };
 
 }  // namespace
+
+std::optional<QString> FormatArgumentKinds(const QString& format) {
+  QString kinds;
+  const QVariantList none;
+  const QLocale c = QLocale::c();
+  Formatter f(format, none, c);
+  f.RecordKinds(&kinds);
+  if (!f.Run()) return std::nullopt;
+  return kinds;
+}
+
+bool FormatsCompatible(const QString& original, const QString& translated) {
+  // Texts without a specifier are shown as they are.
+  if (!original.contains(QLatin1Char('%'))) return true;
+  const auto want = FormatArgumentKinds(original);
+  if (!want) return true;
+  const auto got = FormatArgumentKinds(translated);
+  return got && *got == *want;
+}
 
 QString SafeWideFormat(const QString& format, const QVariantList& args, const QLocale& locale, bool* ok) {
   auto r = Formatter(format, args, locale).Run();

@@ -50,9 +50,26 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <optional>
+
 // Widths and precisions above this are refused (the format comes back
 // unchanged), so a hostile "%999999999d" cannot allocate gigabytes.
 inline constexpr int kMaxFormatField = 1024;
+
+// The arguments a format takes, by argument number: 'i' an integer (d, u, x
+// and every '*'), 's' a text, 'f' a float (e, f, g, n, m), 'p' a pointer,
+// '-' a number no specifier takes ("%1:s" -> "-s"). Nothing when the format
+// is not valid, takes one number as two kinds, or numbers an argument at or
+// above kMaxRecordedArgs.
+inline constexpr int kMaxRecordedArgs = 64;
+std::optional<QString> FormatArgumentKinds(const QString& format);
+
+// Whether a translation of `original` may stand in for it: when the original
+// is a valid format with a '%', the translation must be one that takes the
+// same arguments (it may place them elsewhere, with "n:" indexes); a text
+// without '%', or one that is no valid format, is shown as it is, so any
+// text may translate it.
+bool FormatsCompatible(const QString& original, const QString& translated);
 
 // Formats; on any error returns `format` unchanged.
 QString SafeWideFormat(const QString& format, const QVariantList& args);

@@ -12,8 +12,9 @@
 // Threads: GetText takes no lock and may be called from the worker thread;
 // Items change only on the UI thread, and never while a batch runs.
 //
-// A store is a QObject so that language packs find it by its object name
-// (e.g. "Ts") among the children of its window.
+// Language packs reach a store through its window's name table, like any
+// other named component.
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -42,8 +43,20 @@ class TTextStorage : public QObject {
   // How a language pack translates the store: overwrites Items from the top,
   // as many lines as the shorter of the two lists has; the other lines keep
   // the wording they had (a switch to a pack without this store keeps the
-  // previous language's wording).
-  void ApplyPackLines(const QStringList& lines);
+  // previous language's wording). Callers format what GetText returns, so a
+  // line whose English is a format takes only a translation with the same
+  // arguments (FormatsCompatible); any other translation of it is refused
+  // and the line shows its English text. Returns the refused line numbers.
+  QList<int> ApplyPackLines(const QStringList& lines);
+
+  // ---- texts asked for but not held ------------------------------------------
+  // A text no design line holds can never be translated. When a hook is set
+  // (the tests set one), GetText reports each such text to it, from whatever
+  // thread asks. A store that is asked for texts it may lack on purpose (a
+  // link that a pack may add) reports none.
+  using MissingTextHook = void (*)(const TTextStorage& store, const QString& text);
+  static void SetMissingTextHook(MissingTextHook hook);
+  void SetMissingTextsExpected(bool on) { missingExpected_ = on; }
 
   // Sets both the design lines and Items (setting the store up, never while
   // translated).
@@ -52,4 +65,5 @@ class TTextStorage : public QObject {
  private:
   QStringList items_;
   QStringList design_;
+  bool missingExpected_ = false;
 };

@@ -130,3 +130,38 @@ TEST(SafeWideFormat, ArgumentTextIsNeverInterpreted) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SafeFormatKinds, ArgumentsByNumber) {
+  const struct {
+    const char* format;
+    std::optional<QString> kinds;
+  } cases[] = {
+      {"%s - %d images", QStringLiteral("si")},
+      {"no arguments", QString()},
+      {"100%%", QString()},
+      {"%1:s %0:d %s", QStringLiteral("is")},
+      {"%*d", QStringLiteral("ii")},
+      {"%.*f %p %x %u %e %g %n %m", QStringLiteral("ifpiiffff")},
+      {"%1:s", QStringLiteral("-s")},
+      {"%0:s %0:d", std::nullopt},  // one argument as two kinds
+      {"%", std::nullopt},
+      {"%q", std::nullopt},
+      {"%99:d", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatArgumentKinds(QString::fromUtf8(c.format)), c.kinds) << c.format;
+}
+
+TEST(SafeFormatKinds, Compatibility) {
+  EXPECT_TRUE(FormatsCompatible(QStringLiteral("%s - %d images"), QStringLiteral("%s - %d Bilder")));
+  EXPECT_TRUE(FormatsCompatible(QStringLiteral("%s - %d images"), QStringLiteral("%1:d Bilder in %0:s")));
+  EXPECT_FALSE(FormatsCompatible(QStringLiteral("%s - %d images"), QStringLiteral("%s - Bilder")));
+  EXPECT_FALSE(FormatsCompatible(QStringLiteral("%s - %d images"), QStringLiteral("%d - %s Bilder")));
+  EXPECT_FALSE(FormatsCompatible(QStringLiteral("%s - %d images"), QStringLiteral("%s - %d - %d")));
+  EXPECT_FALSE(FormatsCompatible(QStringLiteral("%d%%"), QStringLiteral("%d%")));
+  EXPECT_TRUE(FormatsCompatible(QStringLiteral("Close"), QStringLiteral("50% mehr")));
+  EXPECT_TRUE(FormatsCompatible(QStringLiteral("%NN = 01"), QStringLiteral("%NN = 01")));
+}
+
+}  // namespace

@@ -51,3 +51,52 @@ TEST(TextStorage, ItemsOfAnotherLengthNeverReadOutOfRange) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextStorage, AFormatTranslationMustTakeTheSameArguments) {
+  // Callers format what the store gives; a translation that lacks or
+  // mismatches an argument would show raw or wrong text.
+  TTextStorage ts(nullptr, {QStringLiteral("%s - %d images"), QStringLiteral("Saved as \"%s\""),
+                            QStringLiteral("Space saved: %s (-%f%%)"), QStringLiteral("Close"),
+                            QStringLiteral("Resizing \"%s\" from %dx%d to %dx%d")});
+  const QList<int> refused =
+      ts.ApplyPackLines({QStringLiteral("%s - Bilder"),              // lacks %d
+                         QStringLiteral("Gespeichert als %d"),       // %d for %s
+                         QStringLiteral("Platz gespart: %s (-%f%%)"),
+                         QStringLiteral("100% fertig"),              // a text without arguments may hold '%'
+                         QStringLiteral("%0:s: %3:dx%4:d statt %1:dx%2:d")});  // reordered by index
+  EXPECT_EQ(refused, (QList<int>{0, 1}));
+  EXPECT_EQ(ts.GetText(QStringLiteral("%s - %d images")), QStringLiteral("%s - %d images"));
+  EXPECT_EQ(ts.GetText(QStringLiteral("Saved as \"%s\"")), QStringLiteral("Saved as \"%s\""));
+  EXPECT_EQ(ts.GetText(QStringLiteral("Space saved: %s (-%f%%)")), QStringLiteral("Platz gespart: %s (-%f%%)"));
+  EXPECT_EQ(ts.GetText(QStringLiteral("Close")), QStringLiteral("100% fertig"));
+  EXPECT_EQ(ts.GetText(QStringLiteral("Resizing \"%s\" from %dx%d to %dx%d")),
+            QStringLiteral("%0:s: %3:dx%4:d statt %1:dx%2:d"));
+
+  // A refused line shows English even after an earlier language set it.
+  ts.ApplyPackLines({QStringLiteral("%s - %d Bilder")});
+  ts.ApplyPackLines({QStringLiteral("%d %d")});
+  EXPECT_EQ(ts.GetText(QStringLiteral("%s - %d images")), QStringLiteral("%s - %d images"));
+}
+
+struct MissingText {
+  static inline QStringList asked;
+  static void Hook(const TTextStorage& store, const QString& text) { asked << store.objectName() + u':' + text; }
+};
+
+TEST(TextStorage, TextsNoStoreHoldsAreReported) {
+  TTextStorage ts(QStringLiteral("Ts"), nullptr, English());
+  TTextStorage links(QStringLiteral("TsLinks"), nullptr, {QStringLiteral("https://a.example/")});
+  links.SetMissingTextsExpected(true);
+  MissingText::asked.clear();
+  TTextStorage::SetMissingTextHook(&MissingText::Hook);
+  ts.GetText(QStringLiteral("cancel"));
+  ts.GetText(QStringLiteral("Cancle"));
+  links.GetText(QStringLiteral("https://b.example/"));
+  TTextStorage::SetMissingTextHook(nullptr);
+  ts.GetText(QStringLiteral("Unheard of"));
+  EXPECT_EQ(MissingText::asked, QStringList{QStringLiteral("Ts:Cancle")});
+}
+
+}  // namespace

@@ -34,7 +34,6 @@ TLangList::TLangList(const QString& name, QObject* owner)
     : QObject(owner),
       base_(kPackRevision, nullptr, &excluded_),
       current_(kPackRevision, nullptr, &excluded_),
-      programFolder_(QCoreApplication::applicationDirPath()),
       userLanguage_(UserDefaultLangId) {
   setObjectName(name);
 }
@@ -74,7 +73,8 @@ void TLangList::Problem(const QString& text) const {
 // ---- files ------------------------------------------------------------------------
 
 QString TLangList::LanguageFolder() const {
-  const QString program = WithSlash(programFolder_);
+  const QString program =
+      WithSlash(programFolder_.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder_);
   if (QFileInfo(program + SubDir).isDir()) return WithSlash(program + SubDir);
   if (QFileInfo(program + QStringLiteral("system/") + SubDir).isDir())
     return WithSlash(program + QStringLiteral("system/") + SubDir);

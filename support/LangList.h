@@ -58,10 +58,9 @@ class TLangList : public QObject {
   void SetWideHintSupport(bool on);
   // What packs are applied to (every form of the program).
   void SetTranslationRoot(TTranslationRoot* root);
-  // The folder the language folder is looked for in; by default the
-  // program's own.
+  // The folder the language folder is looked for in; empty (the default):
+  // the program's own.
   void SetProgramFolder(const QString& folder);
-  const QString& ProgramFolder() const { return programFolder_; }
   // The user's language; by default from the locale (UserDefaultLangId).
   void SetUserLanguageSource(std::function<std::uint16_t()> source);
 

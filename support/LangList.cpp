@@ -65,7 +65,8 @@ void TLangList::SetUserLanguageSource(std::function<std::uint16_t()> source) {
   userLanguage_ = source ? std::move(source) : std::function<std::uint16_t()>(UserDefaultLangId);
 }
 
-void TLangList::Problem(const QString& text) const {
+void TLangList::Problem(const QString& text) {
+  lastProblem_ = text;
   if (OnProblem) OnProblem(text);
   else qWarning().noquote() << text;
 }
@@ -226,7 +227,7 @@ bool TLangList::WriteOriginalPack() {
   base_.Header.Notes.clear();
   base_.Header.Flag.clear();
   if (base_.WriteLanguagePack(OriginalPackFile())) return true;
-  Problem(QStringLiteral("The language pack of the program's own texts %1").arg(base_.Problem()));
+  Problem(QStringLiteral("The language pack of the program's own texts: %1").arg(base_.Problem()));
   return false;
 }
 

@@ -70,6 +70,8 @@ class TLangList : public QObject {
   // After a pack has applied.
   std::function<void()> AfterLanguageSwitch;
   std::function<void(const QString&)> OnProblem;
+  // The last text given to OnProblem.
+  const QString& LastProblem() const { return lastProblem_; }
 
   // ---- files -------------------------------------------------------------------
   // With a trailing '/'.
@@ -134,7 +136,7 @@ class TLangList : public QObject {
     QString text;
     std::uint32_t code;
   };
-  void Problem(const QString& text) const;
+  void Problem(const QString& text);
 
   QStringList excluded_;
   TLanguageRecord base_;
@@ -145,4 +147,5 @@ class TLangList : public QObject {
   int languageIndex_ = 0;
   bool applied_ = false;
   bool activated_ = false;
+  QString lastProblem_;
 };

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-bool IsWebLink(const QString& href) {
+bool IsHttpLink(const QString& href) {
   const QUrl url(href.trimmed(), QUrl::StrictMode);
   if (!url.isValid() || url.host().isEmpty()) return false;
   const QString scheme = url.scheme().toLower();
@@ -28,7 +28,7 @@ QString SafeRichText(const QString& html) {
       const QTextFragment f = it.fragment();
       const QTextCharFormat format = f.charFormat();
       if (format.isImageFormat()) spans.push_back({f.position(), f.length(), true});
-      else if (format.isAnchor() && !IsWebLink(format.anchorHref())) spans.push_back({f.position(), f.length(), false});
+      else if (format.isAnchor() && !IsHttpLink(format.anchorHref())) spans.push_back({f.position(), f.length(), false});
     }
   }
   // From the end, so earlier positions stay valid while pictures go.

@@ -8,4 +8,4 @@
 QString SafeRichText(const QString& html);
 
 // Whether a link may be opened: an absolute http or https address.
-bool IsWebLink(const QString& href);
+bool IsHttpLink(const QString& href);

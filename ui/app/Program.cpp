@@ -4,6 +4,7 @@
 #include "ipp/resize/ipp_resize.h"
 #include "ipp/resize/perfectly_clear.h"
 #include "platform/registry.h"
+#include "support/LangList.h"
 #include "support/Logger.h"
 #include "ui/app/HeadlessUi.h"
 #include "ui/batch/AppTitle.h"
@@ -89,10 +90,17 @@ void TProgram::Start() {
 
   main_ = std::make_unique<TfrmMain>(options_.Arguments);
   main_->SetUiServices(ui_);
+  if (!options_.ProgramFolder.isEmpty()) main_->LngLanguage->SetProgramFolder(options_.ProgramFolder);
   progress_ = std::make_unique<TfrmProgress>(QStringList(QCoreApplication::applicationFilePath()) +
                                              options_.Arguments);
   progress_->SetMainWindow(main_.get());
   main_->SetLog(&progress_->Log);
+  // What the other windows compose, set again after every switch of
+  // language (and once at the first activation).
+  connect(main_.get(), &TfrmMain::TextsTranslated, this, [this] {
+    if (dialogs_) dialogs_->RefreshComposedTexts();
+    progress_->SetColumnTexts(main_->T(QStringLiteral("Time")), main_->T(QStringLiteral("Description")));
+  });
   overwrite_ = std::make_unique<TfrmOverwrite>();
   overwrite_->SetUiServices(ui_);
   // The version list shows the folder the program's libraries come from.
@@ -152,6 +160,14 @@ void TProgram::FirstActivation() {
   if (activated_ || ended_ || !main_) return;
   activated_ = true;
 
+  // The language list's part comes first, so the saved language is in
+  // place before any text below is composed.
+  if (!main_->ActivateLanguages()) {
+    ShowBox(main_->LngLanguage->LastProblem(), TMsgIcon::Error, kAppTitle);
+    FailStart();
+    return;
+  }
+
   if (!ipp::ResizeBitmap32) {
     ShowBox(QString::fromUtf16(kLibraryMissing), TMsgIcon::Error, kAppTitle);
     FailStart();
@@ -169,11 +185,11 @@ void TProgram::FirstActivation() {
   main_->SetAutoEnhanceAvailable(correction);
 
   main_->SetInitialised(true);
-  main_->RefreshComposedTexts();
-  dialogs_->RefreshComposedTexts();
-  progress_->SetColumnTexts(main_->T(QStringLiteral("Time")), main_->T(QStringLiteral("Description")));
+  main_->LngLanguageAfterLanguageSwitch();
   if (main_->CmdLine().HasOption(QStringLiteral("co"))) {
     // The release files; the program ends without building an image list.
+    // The language pack of the program's own texts was written by the
+    // language list above; the update control file is written here.
     if (!WriteUpdateControlFile(*ui_, options_.ReleaseFolder)) {
       FailStart();
       return;

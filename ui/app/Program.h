@@ -9,13 +9,17 @@
 // and border dialogs), shows the main window and lets the
 // first activation run once the event loop turns:
 //
+//   0. the language list: with the option "co" the pack of the program's
+//      own texts (Lang/PTV_ORIGINAL.SPK), then the saved language (or the
+//      user's own) applied to every window;
 //   1. no resampling library: "ERROR: Loading of libqelptv.so failed.
 //      Application will close." and the program ends;
 //   2. no JPEG library binding: a warning in the event log;
 //   3. hidden-file flags, profile file, profile list, control defaults,
 //      option pages, saved defaults (TfrmMain::PrepareStart);
 //   4. the optional correction library: the auto-enhance option is offered
-//      only when it loads;
+//      only when it loads; the texts the main window composes are set in
+//      the chosen language; with the option "co" the program ends here;
 //   5. the image list (command line, list file or open dialog), which may
 //      end the program; an empty list ends it with "No images to process.";
 //   6. the command-line options; "run" starts the batch at once;
@@ -57,6 +61,7 @@ class TUpdateCheck;
 struct TProgramOptions {
   QStringList Arguments;   // the program's arguments without the program itself
   QString LibraryFolder;   // where libqelptv.so is looked for; empty: the program's folder
+  QString ProgramFolder;   // where the language folder "Lang" is looked for; empty: the program's folder
   TUiServices* Ui = nullptr;  // the boxes and dialogs (not owned); null: the real ones
   bool Headless = false;   // no user at the screen
   // Start the background update check at the end of the first activation

@@ -2,6 +2,7 @@
 
 #include "support/SafeFormat.h"
 #include "support/TextStorage.h"
+#include "support/widgets/NameTable.h"
 #include "ui/main/MainTexts.h"
 #include "ui/main/TaskDialog.h"
 #include "ui/main/UiServices.h"
@@ -77,6 +78,14 @@ TfrmOverwrite::TfrmOverwrite(QWidget* parent)
   ckApplyToAll = new QCheckBox(this);
   ckApplyToAll->setObjectName(QStringLiteral("ckApplyToAll"));
   ckApplyToAll->move(16, 211);
+
+  // The names language packs know the controls by.
+  auto* packNames = new TNameTable(QStringLiteral("frmOverwrite"), this);
+  const std::pair<QObject*, const char*> names[] = {
+      {lbTitle, "lbTitle"}, {lbText, "lbText"}, {btOverwrite, "btOverwrite"}, {btSkip, "btSkip"},
+      {btRename, "btRename"}, {lbOverwrite, "lbOverwrite"}, {lbSkip, "lbSkip"}, {lbRename, "lbRename"},
+      {ckApplyToAll, "ckApplyToAll"}, {TsOvr, "TsOvr"}};
+  for (const auto& [object, name] : names) packNames->Add(QString::fromLatin1(name), object);
 
   connect(btOverwrite, &QPushButton::clicked, this, [this] { done(oaOverwrite); });
   connect(btSkip, &QPushButton::clicked, this, [this] { done(oaSkip); });

@@ -1,6 +1,7 @@
 #include "ui/batch/ProgressWindow.h"
 
 #include "support/SafeFormat.h"
+#include "support/widgets/NameTable.h"
 #include "ui/batch/AppTitle.h"
 #include "ui/batch/BatchSummary.h"
 #include "ui/batch/LogTreeModel.h"
@@ -148,6 +149,16 @@ TfrmProgress::TfrmProgress(const QStringList& arguments, QWidget* parent) : QWid
   vstLog->header()->setSortIndicatorShown(true);
   vstLog->setColumnWidth(0, 120);
   vstLog->hide();
+
+  // The names language packs know the controls by.
+  auto* packNames = new TNameTable(QStringLiteral("frmProgress"), this);
+  const std::pair<QObject*, const char*> names[] = {
+      {Panel1, "Panel1"}, {imPreview, "imPreview"}, {imDone, "imDone"}, {imErrors, "imErrors"},
+      {lbStatus, "lbStatus"}, {pbProgress, "pbProgress"}, {lbEtr, "lbEtr"}, {lbDetails, "lbDetails"},
+      {imArrows, "imArrows"}, {Bevel1, "Bevel1"}, {btCancel, "btCancel"}, {btClose, "btClose"},
+      {btCloseArrow, "btCloseArrow"}, {puCloseBtn, "puCloseBtn"}, {mnuOpenDestination, "mnuOpenDestination"},
+      {mnuOpenLogFile, "mnuOpenLogFile"}, {vstLog, "vstLog"}};
+  for (const auto& [object, name] : names) packNames->Add(QString::fromLatin1(name), object);
 
   connect(btCancel, &QPushButton::clicked, this, &QWidget::close);
   connect(btClose, &QPushButton::clicked, this, &QWidget::close);

@@ -3,9 +3,11 @@
 #include "ui/main/MainWindow.h"
 
 #include "core/common/registry_access.h"
+#include "support/LangList.h"
 #include "support/Logger.h"
 #include "support/SafeFormat.h"
 #include "support/TextStorage.h"
+#include "support/widgets/NameTable.h"
 #include "support/fileutils/system_utils.h"
 #include "ui/main/BalloonHint.h"
 #include "ui/main/Banner.h"
@@ -81,9 +83,11 @@ TfrmMain::TfrmMain(const QStringList& args, QWidget* parent)
       cmdLine_(args) {
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(kAppTitle);
+  LngLanguage = new TLangList(QStringLiteral("LngLanguage"), this);
   BuildControls();
   ConnectOptionSync();
   ConnectHandlers();
+  SetUpLanguages();
   images_.SetNotFoundHandler([this](const QString& text) { ShowNotFound(text); });
   images_.SetUnreadableFolderHandler([this](const QString& folder, const QString& reason) {
     if (log_) log_->LogWarning(SafeWideFormat(QStringLiteral("Unable to read folder \"%s\": %s"), {folder, reason}));
@@ -413,6 +417,10 @@ void TfrmMain::BuildControls() {
       {imBanner, "imBanner"}, {imBannerBg, "imBannerBg"},
       {balloon_, "JvBalloonHint1"}};
   for (const auto& [object, name] : names) object->setObjectName(QString::fromLatin1(name));
+  // The same names for language packs, kept apart from the object names.
+  auto* packNames = new TNameTable(QStringLiteral("frmMain"), this);
+  for (const auto& [object, name] : names) packNames->Add(QString::fromLatin1(name), object);
+  RegisterPackNames(packNames);
 
   CollapseOptions();
   optionsExpanded_ = false;

@@ -55,7 +55,9 @@ class QTabWidget;
 class QToolButton;
 class TBalloonHint;
 class TColorSelector;
+class TLangList;
 class TLog;
+class TNameTable;
 class TProfileIni;
 class TTextStorage;
 
@@ -213,6 +215,18 @@ class TfrmMain : public QWidget {
   // options make the command line.
   void ExportBatchFile();
 
+  // ---- languages ---------------------------------------------------------------------
+  // The language list (packs, the saved language, switches).
+  TLangList* LngLanguage;
+  // The language list's part of the first activation: with the option "co"
+  // the pack of the program's own texts, then the saved language. False
+  // only when that pack could not be written (the list has reported why).
+  bool ActivateLanguages();
+  // After every switch of language, and once at the first activation: the
+  // texts the code composes are set again (the typed destination stays),
+  // then TextsTranslated. Nothing until Initialised.
+  void LngLanguageAfterLanguageSwitch();
+
   // ---- window texts ------------------------------------------------------------------
   void UpdateCaption();
   // Texts the code composes: hints, fixed entries, byte-size units, the
@@ -350,6 +364,9 @@ class TfrmMain : public QWidget {
   void StartBatchRequested();
   // The window was closed, which ends the program.
   void Closed();
+  // The texts were set in the language now chosen: other windows set the
+  // texts they compose.
+  void TextsTranslated();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -367,6 +384,8 @@ class TfrmMain : public QWidget {
   void ShowOption(const TBatchOptions& options, TOptionId id);
   void TakeOption(TOptionId id);
   void TakeAllOptions();
+  void RegisterPackNames(TNameTable* names);
+  void SetUpLanguages();
   QString ProfileBoxText() const;
   void SetSizeFieldsLocked(bool locked);
   QString BrowseEntryText() const;

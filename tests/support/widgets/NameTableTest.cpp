@@ -156,9 +156,9 @@ TEST_F(NameTable, RichLabelsKeepOnlyWebLinks) {
     EXPECT_FALSE(html.contains(QString::fromLatin1(gone))) << gone;
   for (const char* kept : {"web", "file", "mail", "js", "anchor"}) EXPECT_TRUE(html.contains(QString::fromLatin1(kept)));
   EXPECT_FALSE(w.rich->openExternalLinks());
-  EXPECT_TRUE(IsWebLink(QStringLiteral("HTTPS://Qel.example/a")));
-  EXPECT_FALSE(IsWebLink(QStringLiteral("https:relative")));
-  EXPECT_FALSE(IsWebLink(QStringLiteral("ftp://qel.example/")));
+  EXPECT_TRUE(IsHttpLink(QStringLiteral("HTTPS://Qel.example/a")));
+  EXPECT_FALSE(IsHttpLink(QStringLiteral("https:relative")));
+  EXPECT_FALSE(IsHttpLink(QStringLiteral("ftp://qel.example/")));
 }
 
 TEST_F(NameTable, DropDownItemsChangeWithoutTouchingTheChoice) {

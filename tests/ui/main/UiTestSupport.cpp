@@ -1,13 +1,27 @@
 #include "tests/ui/main/UiTestSupport.h"
 
 #include "platform/registry.h"
+#include "support/TextStorage.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+namespace {
+
+// A text asked for that no store holds can never be translated: every user
+// interface test fails on one, whichever thread asked.
+void FailOnMissingText(const TTextStorage& store, const QString& text) {
+  ADD_FAILURE() << "the store \"" << store.objectName().toStdString() << "\" was asked for \""
+                << text.toStdString() << "\", which it does not hold";
+}
+
+}  // namespace
+
 QApplication* UiApp() {
+  static const bool hooked = (TTextStorage::SetMissingTextHook(&FailOnMissingText), true);
+  (void)hooked;
   static int argc = 1;
   static char name[] = "ui_test";
   static char* argv[] = {name, nullptr};

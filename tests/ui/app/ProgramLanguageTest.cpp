@@ -1,0 +1,166 @@
+// The program's languages at its start: the option "co" and its pack of the
+// program's own texts, and the saved language applied before the main
+// window composes its texts.
+#include "tests/ui/batch/BatchFixture.h"
+
+#include "platform/registry.h"
+#include "support/CodePages.h"
+#include "support/LangList.h"
+#include "support/LanguagePack.h"
+#include "support/RecordFile.h"
+#include "ui/app/Program.h"
+#include "ui/batch/LogTreeModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+
+class ProgramLanguage : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    binDir_ = qEnvironmentVariable("PTV_BIN_DIR");
+    ASSERT_FALSE(binDir_.isEmpty());
+    QDir().mkpath(Path("program/Lang"));
+  }
+  void TearDown() override {
+    program_.reset();
+    UiTest::TearDown();
+  }
+  int Run(const QStringList& args) {
+    TProgramOptions o;
+    o.Arguments = args;
+    o.LibraryFolder = binDir_;
+    o.ProgramFolder = Path("program");
+    o.Ui = &ui_;
+    program_ = std::make_unique<TProgram>(o);
+    program_->Start();
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [this] {
+      ADD_FAILURE() << "the program did not end";
+      if (program_->Main()) program_->Main()->close();
+    });
+    watchdog.start(60000);
+    return program_->Exec();
+  }
+  QString BasePack() const { return Path("program/Lang/PTV_ORIGINAL.SPK"); }
+  void ShipGerman() {
+    ASSERT_TRUE(QFile::copy(binDir_ + "/Lang/PTV_00000407.SPK", Path("program/Lang/PTV_00000407.SPK")));
+  }
+
+  QString binDir_;
+  TFakeUi ui_;
+  std::unique_ptr<TProgram> program_;
+};
+
+TEST_F(ProgramLanguage, CoWritesThePackOfTheProgramsOwnTextsAndEnds) {
+  EXPECT_EQ(Run({"-co"}), 0);
+  EXPECT_TRUE(ui_.openRequests.empty());
+  EXPECT_TRUE(ui_.messages.empty());
+  TStorefile f(kPackSignature, BasePack());
+  f.SetReadOnly(true);
+  ASSERT_TRUE(f.SetOpen(true));
+  TPackContents pack;
+  QString problem;
+  ASSERT_TRUE(ReadPack(f, &pack, &problem, LanguageCodePage));
+  EXPECT_EQ(pack.Header.LangID, 0);
+  EXPECT_EQ(pack.Header.Revision, 4);
+  EXPECT_EQ(pack.Header.ProgramVersion, 0x01020C04u);  // the program's own version, 1.2.3.4
+  QStringList paths;
+  for (const TPackEntry& e : pack.Entries) paths << e.Path;
+  for (const char* p : {"frmMain.lbProfile", "frmMain.Ts", "frmProgress.lbDetails", "frmOverwrite.TsOvr"})
+    EXPECT_TRUE(paths.contains(QString::fromLatin1(p))) << p;
+  EXPECT_FALSE(paths.contains(QStringLiteral("frmMain.cbFolder")));  // excluded
+  for (const TPackEntry& e : pack.Entries) {
+    EXPECT_EQ(e.CaptionId & kPackTranslatedBit, 0) << e.Path.toStdString();
+    EXPECT_EQ(e.StringsId & kPackTranslatedBit, 0) << e.Path.toStdString();
+  }
+  // The base pack is never listed as a language.
+  program_->Main()->LngLanguage->ScanLanguagePacks();
+  EXPECT_EQ(program_->Main()->LngLanguage->Count(), 0);
+}
+
+TEST_F(ProgramLanguage, OnlyTheExactOptionWritesThePack) {
+  const struct {
+    QStringList args;
+    bool writes;
+  } cases[] = {
+      {{"-co"}, true},
+      {{"-CO"}, true},
+      {{"co"}, true},  // the prefix is optional for every option
+      {{"-co=1"}, true},
+      {{"-config"}, false},
+      {{"-cobalt"}, false},
+      {{"/co"}, false},  // a path, not an option
+      {{Path("collection/pictures")}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    QFile::remove(BasePack());
+    Run(c.args);
+    EXPECT_EQ(QFileInfo::exists(BasePack()), c.writes);
+    program_.reset();
+  }
+}
+
+TEST_F(ProgramLanguage, TheSavedLanguageIsAppliedBeforeTheWindowsComposeTheirTexts) {
+  ShipGerman();
+  ASSERT_TRUE(plat::Registry::WriteDWord(plat::RegRoot::CurrentUser, kSettingsKey, QStringLiteral("LngLanguage"),
+                                         0x0407));
+  EXPECT_EQ(Run({"-co"}), 0);
+  TfrmMain* w = program_->Main();
+  EXPECT_EQ(w->lbProfile->text(), QStringLiteral("Profil:"));
+  EXPECT_EQ(w->cbFolder->itemText(0), QStringLiteral("<Ordner des Originals>"));
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("QEL Pictavo - 0 Bilder"));
+  EXPECT_EQ(program_->Progress()->LogModel->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Zeit"));
+  EXPECT_EQ(program_->Progress()->LogModel->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Beschreibung"));
+  EXPECT_EQ(program_->Overwrite()->windowTitle(), QStringLiteral("Pictavo - Konflikt"));
+
+  // The pack of the program's own texts was written before German applied.
+  TStorefile f(kPackSignature, BasePack());
+  f.SetReadOnly(true);
+  ASSERT_TRUE(f.SetOpen(true));
+  TPackContents pack;
+  QString problem;
+  ASSERT_TRUE(ReadPack(f, &pack, &problem, LanguageCodePage));
+  for (const TPackEntry& e : pack.Entries) {
+    if (e.Path == u"frmMain.lbProfile") {
+      EXPECT_EQ(e.Caption, QStringLiteral("Profile:"));
+    }
+  }
+}
+
+TEST_F(ProgramLanguage, WithoutASavedChoiceTheUsersLanguageIsUsed) {
+  ShipGerman();
+  const QByteArray old = qgetenv("LC_ALL");
+  qputenv("LC_ALL", "de_AT.UTF-8");
+  Run({"-co"});
+  if (old.isNull()) qunsetenv("LC_ALL");
+  else qputenv("LC_ALL", old);
+  EXPECT_EQ(program_->Main()->lbProfile->text(), QStringLiteral("Profil:"));
+  // The choice is saved once its pack applied.
+  EXPECT_EQ(plat::Registry::ReadDWord(plat::RegRoot::CurrentUser, kSettingsKey, QStringLiteral("LngLanguage")),
+            0x0407u);
+}
+
+TEST_F(ProgramLanguage, APackThatCannotBeWrittenEndsTheProgramWithItsReason) {
+  // A file where the language folder would be, beside the program and in
+  // the current folder.
+  QDir(Path("program/Lang")).removeRecursively();
+  WriteFile(Path("program/Lang"), "in the way");
+  QDir().mkpath(Path("cwd"));
+  WriteFile(Path("cwd/Lang"), "in the way");
+  const QString old = QDir::currentPath();
+  QDir::setCurrent(Path("cwd"));
+  EXPECT_EQ(Run({"-co"}), 1);
+  QDir::setCurrent(old);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_TRUE(ui_.messages[0].text.contains(QStringLiteral("PTV_ORIGINAL.SPK"))) << ui_.messages[0].text.toStdString();
+  EXPECT_EQ(ui_.messages[0].icon, TMsgIcon::Error);
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// The main window's languages: the shipped packs against the program's own
+// texts, a switch to German and back, and what a switch composes again.
+#include "tests/ui/main/MainWindowFixture.h"
+
+#include "support/CodePages.h"
+#include "support/LangList.h"
+#include "support/LanguagePack.h"
+#include "support/PackSource.h"
+#include "support/RecordFile.h"
+#include "support/SafeFormat.h"
+#include "support/widgets/NameTable.h"
+#include "ui/batch/OverwriteDialog.h"
+#include "ui/batch/ProgressWindow.h"
+
+#include <QAction>
+#include <QFile>
+#include <QGroupBox>
+#include <QMap>
+
+namespace {
+
+QString LangSource(const QString& name) { return QStringLiteral(PTV_LANG_SOURCES "/") + name; }
+QString BinDir() { return qEnvironmentVariable("PTV_BIN_DIR"); }
+
+TPackSource ReadSource(const QString& name) {
+  QFile f(LangSource(name));
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+  TPackSource source;
+  QStringList errors;
+  EXPECT_TRUE(ParsePackSource(QString::fromUtf8(f.readAll()), &source, &errors)) << errors.join('\n').toStdString();
+  return source;
+}
+
+// Texts that read the same in English and German.
+const QStringList kSameInGerman = {QStringLiteral("x"), QStringLiteral("px"), QStringLiteral("%"),
+                                   QStringLiteral("OK"), QStringLiteral("Bitmap (.BMP)"),
+                                   QStringLiteral("JPEG (.JPG)"), QStringLiteral("GIF (.GIF)"),
+                                   QStringLiteral("PNG (.PNG)"), QStringLiteral("TIFF (.TIF)"),
+                                   QStringLiteral("\nQEL\nPictavo")};
+
+class MainWindowLanguage : public MainWindowTest {
+ protected:
+  // The packs the build made, in the build's "Lang" folder.
+  void UseShippedPacks(TfrmMain& w) {
+    w.LngLanguage->SetProgramFolder(BinDir());
+    ASSERT_TRUE(w.LngLanguage->ScanLanguagePacks());
+  }
+  bool SwitchTo(TfrmMain& w, std::uint32_t code) {
+    for (int i = 0; i < w.LngLanguage->Count(); ++i)
+      if (w.LngLanguage->LanguageCode(i) == code) return w.LngLanguage->SetLanguageIndex(i);
+    ADD_FAILURE() << "no pack " << std::hex << code;
+    return false;
+  }
+
+  // Every text the window shows on any of its option pages, by where it
+  // shows, and its tool tips.
+  static QMap<QString, QString> ShownTexts(TfrmMain& w) {
+    QMap<QString, QString> t;
+    const int page = w.pcOptions->currentIndex();
+    for (int i = 0; i < w.pcOptions->count(); ++i) {
+      w.pcOptions->setCurrentIndex(i);
+      ShownOnPage(w, t);
+    }
+    w.pcOptions->setCurrentIndex(page);
+    return t;
+  }
+  static void ShownOnPage(TfrmMain& w, QMap<QString, QString>& t) {
+    t[QStringLiteral("caption")] = w.windowTitle();
+    for (QLabel* l : w.findChildren<QLabel*>())
+      if (l->isVisibleTo(&w) && !l->text().isEmpty()) t[l->objectName()] = l->text();
+    for (QAbstractButton* b : w.findChildren<QAbstractButton*>()) {
+      auto* tool = qobject_cast<QToolButton*>(b);
+      if (b->isVisibleTo(&w) && !b->text().isEmpty() && !(tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly))
+        t[b->objectName()] = b->text();
+    }
+    for (QGroupBox* g : w.findChildren<QGroupBox*>())
+      if (!g->title().isEmpty()) t[g->objectName()] = g->title();
+    for (int i = 0; i < w.pcOptions->count(); ++i) t[QStringLiteral("tab %1").arg(i)] = w.pcOptions->tabText(i);
+    for (QComboBox* c : {w.cbResUnit, w.cbFiltering, w.cbFormat, w.cbResizeMode, w.cbAction})
+      for (int i = 0; i < c->count(); ++i) t[c->objectName() + QStringLiteral(" item %1").arg(i)] = c->itemText(i);
+    for (QComboBox* c : {w.cbProfile, w.cbFolder})
+      for (int i = 0; i < 2; ++i) t[c->objectName() + QStringLiteral(" item %1").arg(i)] = c->itemText(i);
+    t[QStringLiteral("mnuExportBatch")] = w.mnuExportBatch->text();
+    for (QWidget* c : w.findChildren<QWidget*>())
+      if (c->isVisibleTo(&w) && !c->toolTip().isEmpty()) t[c->objectName() + QStringLiteral(" hint")] = c->toolTip();
+  }
+};
+
+TEST_F(MainWindowLanguage, TheEnglishSourceIsTheProgramsOwnTexts) {
+  // The readable English pack must say exactly what the base pack of the
+  // running program says, so translations made from it fit the program.
+  TfrmMain& w = Create();
+  TfrmProgress progress;
+  TfrmOverwrite overwrite;
+  TLanguageRecord base(kPackRevision, &ApplicationForms(), &w.LngLanguage->ExcludedComps());
+  const QList<TPackEntry> live = base.CurrentEntries();
+  const TPackSource english = ReadSource(QStringLiteral("English.txt"));
+  QStringList livePaths, sourcePaths;
+  for (const TPackEntry& e : live) livePaths << e.Path;
+  for (const TPackSourceSection& s : english.Sections) sourcePaths << s.Path;
+  ASSERT_EQ(sourcePaths, livePaths);
+  for (const TPackEntry& e : live) {
+    SCOPED_TRACE(e.Path.toStdString());
+    const TPackSourceSection* s = english.Find(e.Path);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->Caption ? s->Caption->English : QString(), e.CaptionId ? e.Caption : QString());
+    EXPECT_EQ(s->Hint ? s->Hint->English : QString(), e.HintId ? e.Hint : QString());
+    QStringList lines;
+    for (const TPackSourceText& t : s->Lines) lines << t.English;
+    EXPECT_EQ(lines, e.Strings);
+  }
+  EXPECT_EQ(english.Header.LangID, 0x0409);
+}
+
+TEST_F(MainWindowLanguage, TheGermanSourceTranslatesEveryEnglishTextWithTheSameArguments) {
+  const TPackSource english = ReadSource(QStringLiteral("English.txt"));
+  const TPackSource german = ReadSource(QStringLiteral("German.txt"));
+  EXPECT_EQ(german.Header.LangID, 0x0407);
+  ASSERT_EQ(german.Sections.size(), english.Sections.size());
+  for (qsizetype i = 0; i < english.Sections.size(); ++i) {
+    const TPackSourceSection& en = english.Sections[i];
+    const TPackSourceSection& de = german.Sections[i];
+    SCOPED_TRACE(en.Path.toStdString());
+    ASSERT_EQ(de.Path, en.Path);
+    const bool links = en.Path == u"frmMain.TsLinks";  // the home page stays
+    auto same = [&](const std::optional<TPackSourceText>& a, const std::optional<TPackSourceText>& b) {
+      ASSERT_EQ(a.has_value(), b.has_value());
+      if (!a) return;
+      EXPECT_EQ(b->English, a->English);
+      EXPECT_TRUE(b->HasTranslation || links) << a->English.toStdString();
+      EXPECT_TRUE(FormatsCompatible(a->English, b->Text())) << b->Text().toStdString();
+    };
+    same(en.Caption, de.Caption);
+    same(en.Hint, de.Hint);
+    ASSERT_EQ(de.Lines.size(), en.Lines.size());
+    for (qsizetype k = 0; k < en.Lines.size(); ++k) same(en.Lines[k], de.Lines[k]);
+  }
+}
+
+TEST_F(MainWindowLanguage, TheBuiltPacksHoldWhatTheirSourcesSay) {
+  for (const auto& [name, file] : {std::pair{"English.txt", "PTV_00000409.SPK"}, {"German.txt", "PTV_00000407.SPK"}}) {
+    SCOPED_TRACE(name);
+    const TPackSource source = ReadSource(QString::fromLatin1(name));
+    TStorefile f(kPackSignature, BinDir() + QStringLiteral("/Lang/") + QString::fromLatin1(file));
+    f.SetReadOnly(true);
+    ASSERT_TRUE(f.SetOpen(true));
+    TPackContents pack;
+    QString problem;
+    ASSERT_TRUE(ReadPack(f, &pack, &problem, LanguageCodePage));
+    EXPECT_TRUE(problem.isEmpty());
+    EXPECT_EQ(pack.Header.NativeName, source.Header.NativeName);
+    EXPECT_FALSE(pack.Header.Flag.isEmpty());
+    EXPECT_EQ(pack.Entries, source.Entries());
+  }
+}
+
+TEST_F(MainWindowLanguage, SwitchingToGermanAndBackChangesEveryShownTextAndRestoresIt) {
+  TfrmMain& w = Start();
+  w.SetAutoEnhanceAvailable(true);
+  if (!w.OptionsExpanded()) w.lbMoreClick();
+  w.LngLanguageAfterLanguageSwitch();  // as the first activation does
+  w.show();
+  UseShippedPacks(w);
+  const QMap<QString, QString> english = ShownTexts(w);
+  ASSERT_GT(english.size(), 80);
+
+  ASSERT_TRUE(SwitchTo(w, 0x0407));
+  const QMap<QString, QString> german = ShownTexts(w);
+  ASSERT_EQ(german.keys(), english.keys());
+  for (auto it = english.cbegin(); it != english.cend(); ++it) {
+    if (kSameInGerman.contains(it.value())) continue;
+    // No pack may touch the auto-enhance box (its caption is composed from
+    // the store), and no store line holds its tool tip.
+    if (it.key() == u"ckAutoEnhance hint") continue;
+    EXPECT_NE(german[it.key()], it.value()) << it.key().toStdString() << " stays \"" << it.value().toStdString() << '"';
+  }
+  EXPECT_EQ(german[QStringLiteral("lbProfile")], QStringLiteral("Profil:"));
+  EXPECT_EQ(german[QStringLiteral("caption")], QStringLiteral("QEL Pictavo - 0 Bilder"));
+  EXPECT_EQ(german[QStringLiteral("lbMore")], QStringLiteral("Weniger..."));
+  EXPECT_EQ(w.T(QStringLiteral("No images to process.")), QStringLiteral("Keine Bilder zu verarbeiten."));
+  EXPECT_EQ(w.LngLanguage->CurrentLanguageName(), QStringLiteral("Deutsch"));
+
+  ASSERT_TRUE(SwitchTo(w, 0x0409));
+  EXPECT_EQ(ShownTexts(w), english);
+  EXPECT_EQ(w.T(QStringLiteral("No images to process.")), QStringLiteral("No images to process."));
+}
+
+TEST_F(MainWindowLanguage, ASwitchKeepsTheTypedDestinationAndComposesItsTextsAgain) {
+  TfrmMain& w = Start();
+  UseShippedPacks(w);
+  int translated = 0;
+  QObject::connect(&w, &TfrmMain::TextsTranslated, [&] { ++translated; });
+  TfrmMain::SetComboText(w.cbFolder, Path(QStringLiteral("typed/folder")));
+  w.CollapseOptions();
+  ASSERT_TRUE(SwitchTo(w, 0x0407));
+  EXPECT_EQ(translated, 1);
+  EXPECT_EQ(w.cbFolder->currentText(), Path(QStringLiteral("typed/folder")));
+  EXPECT_EQ(TfrmMain::ItemIndex(w.cbFolder), -1);
+  EXPECT_EQ(w.cbFolder->itemText(0), QStringLiteral("<Ordner des Originals>"));
+  EXPECT_EQ(w.cbFolder->itemText(1), QStringLiteral("<Schreibtisch>"));
+  EXPECT_EQ(w.cbProfile->itemText(0), QStringLiteral("<Bildschirmauflösung>"));
+  EXPECT_EQ(w.lbMore->text(), QStringLiteral("Mehr..."));
+  EXPECT_EQ(w.cbFolder->toolTip(), QStringLiteral("Zielordner angeben"));
+  EXPECT_EQ(w.clPadColor->itemText(w.clPadColor->OtherIndex()), QStringLiteral("Andere..."));
+
+  // A picked entry stays picked.
+  w.cbFolder->setCurrentIndex(1);
+  ASSERT_TRUE(SwitchTo(w, 0x0409));
+  EXPECT_EQ(TfrmMain::ItemIndex(w.cbFolder), 1);
+  EXPECT_EQ(w.cbFolder->currentText(), QStringLiteral("<Desktop>"));
+}
+
+TEST_F(MainWindowLanguage, BeforeTheFirstActivationASwitchComposesNothing) {
+  TfrmMain& w = Create();
+  UseShippedPacks(w);
+  int translated = 0;
+  QObject::connect(&w, &TfrmMain::TextsTranslated, [&] { ++translated; });
+  ASSERT_TRUE(SwitchTo(w, 0x0407));
+  EXPECT_EQ(translated, 0);
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("QEL Pictavo - 0 images"));
+  EXPECT_EQ(w.lbProfile->text(), QStringLiteral("Profil:"));  // the pack itself applied
+}
+
+TEST_F(MainWindowLanguage, LabelsStayPlainWhateverAStoreHolds) {
+  TfrmMain& w = Start();
+  // A pack that put markup into the "More..." line of the store.
+  QStringList lines = w.Ts()->Items();
+  lines[20] = QStringLiteral("<a href=\"file:///etc/passwd\">More</a>");
+  w.Ts()->ApplyPackLines(lines);
+  w.CollapseOptions();
+  EXPECT_EQ(w.lbMore->textFormat(), Qt::PlainText);
+  EXPECT_EQ(w.lbMore->text(), lines[20]);
+}
+
+}  // namespace

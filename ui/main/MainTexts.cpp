@@ -124,6 +124,15 @@ const QStringList& MainTsTexts() {
       QStringLiteral("Select a profile (predefined set of parameters)"),
       QStringLiteral("Width"),
       QStringLiteral("Height"),
+      // Texts the worker reports that the first design lacked.
+      QStringLiteral("\"%s\" is damaged"),
+      QStringLiteral("\"%s\" is damaged and only part of it could be read: the file is left unchanged"),
+      QStringLiteral("\"%s\" is damaged and only part of it could be read: the source is kept"),
+      QStringLiteral("\"%s\" holds several pages or frames and only the first can be written: the file is left unchanged"),
+      QStringLiteral("\"%s\" holds several pages or frames and only the first was written: the source is kept"),
+      QStringLiteral("Unable to delete \"%s\": %s"),
+      QStringLiteral("Unable to load watermark file \"%s\""),
+      QStringLiteral("Unable to resize \"%s\" to %dx%d, skipped"),
   };
   return texts;
 }

@@ -11,9 +11,12 @@
 #include "support/widgets/NameTable.h"
 #include "ui/batch/OverwriteDialog.h"
 #include "ui/batch/ProgressWindow.h"
+#include "ui/main/MainTexts.h"
 
 #include <QAction>
+#include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QGroupBox>
 #include <QMap>
 
@@ -85,6 +88,35 @@ class MainWindowLanguage : public MainWindowTest {
       if (c->isVisibleTo(&w) && !c->toolTip().isEmpty()) t[c->objectName() + QStringLiteral(" hint")] = c->toolTip();
   }
 };
+
+TEST_F(MainWindowLanguage, EveryTextTheCodeAsksOfTheMainStoreIsInIt) {
+  // The tests fail on any text asked at run time that no store holds; this
+  // also reaches the calls no test runs. A text missing from the store
+  // could never be translated.
+  // A call with a literal, which may be several adjacent pieces.
+  const QRegularExpression call(QStringLiteral(
+      R"re(\b(?:T|Tr|Info|Warning|Error)\((?:c, )?QStringLiteral\(((?:\s*"(?:[^"\\]|\\.)*")+)\s*\))re"));
+  const QRegularExpression piece(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
+  int found = 0;
+  for (const char* folder : {"ui", "engine"}) {
+    QDirIterator it(QStringLiteral(PTV_SOURCE_DIR "/") + QString::fromLatin1(folder), {QStringLiteral("*.cpp")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      const QString code = QString::fromUtf8(f.readAll());
+      for (auto m = call.globalMatch(code); m.hasNext();) {
+        QString text;
+        for (auto p = piece.globalMatch(m.next().captured(1)); p.hasNext();) text += p.next().captured(1);
+        text.replace(QStringLiteral("\\\""), QStringLiteral("\"")).replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+        ++found;
+        EXPECT_TRUE(MainTsTexts().contains(text, Qt::CaseInsensitive)) << path.toStdString() << ": " << text.toStdString();
+      }
+    }
+  }
+  EXPECT_GT(found, 50);
+}
 
 TEST_F(MainWindowLanguage, TheEnglishSourceIsTheProgramsOwnTexts) {
   // The readable English pack must say exactly what the base pack of the

@@ -250,8 +250,12 @@ class Application : public TTranslationRoot {
 
 }  // namespace
 
-TNameTable::TNameTable(const QString& formName, QWidget* form)
-    : QObject(form), formName_(formName), form_(form), formComponent_(std::make_unique<FormComponent>(form)) {
+TNameTable::TNameTable(const QString& formName, QObject* owner)
+    : QObject(owner),
+      formName_(formName),
+      owner_(owner),
+      form_(qobject_cast<QWidget*>(owner)),
+      formComponent_(std::make_unique<FormComponent>(form_.data())) {
   Tables().append(this);
 }
 
@@ -304,8 +308,8 @@ QStringList TNameTable::Names() const {
 
 QList<TPackTarget> TNameTable::Targets() const {
   QList<TPackTarget> out;
-  if (!form_) return out;
-  out.push_back({formName_, formComponent_.get()});
+  if (!owner_) return out;
+  if (form_) out.push_back({formName_, formComponent_.get()});
   for (const Entry& e : entries_)
     if (e.object) out.push_back({formName_ + u'.' + e.name, e.component.get()});
   return out;

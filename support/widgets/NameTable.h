@@ -7,7 +7,9 @@
 // through the toolkit's object names or parent chain, so renaming or
 // re-parenting a widget cannot break a pack. The table is owned by its
 // window (a child object) and joins the program's set of windows while it
-// lives; ApplicationForms() is that set as the root packs are applied to.
+// lives; ApplicationForms() is that set as the root packs are applied to. A
+// non-visual owner (one that holds only a text store) may keep a table too;
+// it then has no title of its own.
 //
 // What a pack may change follows the component's kind:
 //   window       its title
@@ -44,8 +46,9 @@ class QWidget;
 class TNameTable : public QObject {
   Q_OBJECT
  public:
-  // `form` owns the table; `formName` is the window's name in packs.
-  TNameTable(const QString& formName, QWidget* form);
+  // `owner` (a window, or a non-visual owner) owns the table; `formName` is
+  // its name in packs.
+  TNameTable(const QString& formName, QObject* owner);
   ~TNameTable() override;
 
   const QString& FormName() const { return formName_; }
@@ -78,6 +81,7 @@ class TNameTable : public QObject {
   void Put(const QString& name, QObject* object, std::unique_ptr<TPackComponent> component);
 
   QString formName_;
+  QPointer<QObject> owner_;
   QPointer<QWidget> form_;
   std::unique_ptr<TPackComponent> formComponent_;
   std::vector<Entry> entries_;

@@ -118,13 +118,14 @@ const QStringList& MainTsTexts() {
       QStringLiteral("Time"),
       QStringLiteral("Description"),
       QStringLiteral("Specify the destination folder"),
-      QStringLiteral("The name of \"%s\" holds a line break and cannot be written to a batch file."),
-      QStringLiteral("The value \"%s\" holds a line break and cannot be written to a batch file."),
-      QStringLiteral("Unable to write \"%s\": %s"),
       QStringLiteral("Select a profile (predefined set of parameters)"),
       QStringLiteral("Width"),
       QStringLiteral("Height"),
-      // Texts the worker reports that the first design lacked.
+      // Later texts go here, at the end: a pack translates the store line
+      // by line, so a line put in between would shift every pack.
+      QStringLiteral("The name of \"%s\" holds a line break and cannot be written to a batch file."),
+      QStringLiteral("The value \"%s\" holds a line break and cannot be written to a batch file."),
+      QStringLiteral("Unable to write \"%s\": %s"),
       QStringLiteral("\"%s\" is damaged"),
       QStringLiteral("\"%s\" is damaged and only part of it could be read: the file is left unchanged"),
       QStringLiteral("\"%s\" is damaged and only part of it could be read: the source is kept"),

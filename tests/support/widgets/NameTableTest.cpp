@@ -215,6 +215,14 @@ TEST_F(NameTable, WindowsJoinAndLeaveTheProgramInCreationOrder) {
   EXPECT_EQ(table->Targets().size(), 1);  // the window itself
   second.reset();
   EXPECT_EQ(TNameTable::All().size(), before);
+
+  // A non-visual owner of a store: its store is reached, it has no title.
+  QObject owner;
+  TTextStorage store(&owner, {QStringLiteral("Close")});
+  auto* storeTable = new TNameTable(QStringLiteral("frmUpdateCheck"), &owner);
+  storeTable->Add(QStringLiteral("TsUpdate"), &store);
+  ASSERT_EQ(storeTable->Targets().size(), 1);
+  EXPECT_EQ(storeTable->Targets()[0].path, QStringLiteral("frmUpdateCheck.TsUpdate"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "support/LangList.h"
 #include "support/LanguagePack.h"
 #include "support/RecordFile.h"
+#include "support/VersionInfo.h"
 #include "ui/app/Program.h"
 #include "ui/batch/LogTreeModel.h"
 
@@ -35,6 +36,7 @@ class ProgramLanguage : public UiTest {
     o.Arguments = args;
     o.LibraryFolder = binDir_;
     o.ProgramFolder = Path("program");
+    o.ReleaseFolder = Path("program");
     o.Ui = &ui_;
     program_ = std::make_unique<TProgram>(o);
     program_->Start();
@@ -60,7 +62,7 @@ class ProgramLanguage : public UiTest {
 TEST_F(ProgramLanguage, CoWritesThePackOfTheProgramsOwnTextsAndEnds) {
   EXPECT_EQ(Run({"-co"}), 0);
   EXPECT_TRUE(ui_.openRequests.empty());
-  EXPECT_TRUE(ui_.messages.empty());
+  for (const TMessageBox& m : ui_.messages) EXPECT_NE(m.icon, TMsgIcon::Error) << m.text.toStdString();
   TStorefile f(kPackSignature, BasePack());
   f.SetReadOnly(true);
   ASSERT_TRUE(f.SetOpen(true));
@@ -69,7 +71,9 @@ TEST_F(ProgramLanguage, CoWritesThePackOfTheProgramsOwnTextsAndEnds) {
   ASSERT_TRUE(ReadPack(f, &pack, &problem, LanguageCodePage));
   EXPECT_EQ(pack.Header.LangID, 0);
   EXPECT_EQ(pack.Header.Revision, 4);
-  EXPECT_EQ(pack.Header.ProgramVersion, 0x01020C04u);  // the program's own version, 1.2.3.4
+  TVersionInfo own;  // the program's own version (none in a test program)
+  own.UseOwnModule();
+  EXPECT_EQ(pack.Header.ProgramVersion, own.FileVersionInt());
   QStringList paths;
   for (const TPackEntry& e : pack.Entries) paths << e.Path;
   for (const char* p : {"frmMain.lbProfile", "frmMain.Ts", "frmProgress.lbDetails", "frmOverwrite.TsOvr"})

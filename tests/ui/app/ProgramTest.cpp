@@ -40,6 +40,9 @@ class Program : public UiTest {
     env.insert("XDG_DATA_HOME", Path("data"));
     env.insert("XDG_CONFIG_HOME", Path("config"));
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    // The program speaks the locale's language when it ships a pack for it:
+    // these tests read its English log lines.
+    env.insert("LC_ALL", "C.UTF-8");
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(Root());
   }

@@ -52,6 +52,7 @@ class ProgramUpdate : public UiTest {
     o.Ui = &ui_;
     o.UpdateCheck = true;
     o.ReleaseFolder = Path("release");
+    o.ProgramFolder = Path("release");  // "co" writes its language pack below it
     program_ = std::make_unique<TProgram>(o);
     ui_.program = program_.get();
     program_->Start();

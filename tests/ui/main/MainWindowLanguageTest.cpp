@@ -116,6 +116,10 @@ TEST_F(MainWindowLanguage, EveryTextTheCodeAsksOfTheMainStoreIsInIt) {
     }
   }
   EXPECT_GT(found, 50);
+  // Packs translate the store by position: the first design's lines keep
+  // their places, later ones follow them.
+  EXPECT_EQ(MainTsTexts().indexOf(QStringLiteral("byte")), 0);
+  EXPECT_EQ(MainTsTexts().indexOf(QStringLiteral("Height")), 115);
 }
 
 TEST_F(MainWindowLanguage, TheEnglishSourceIsTheProgramsOwnTexts) {

@@ -58,6 +58,9 @@ class UpdateCheck : public UiTest {
     UiTest::TearDown();
   }
   TUpdateCheck& NewCheck() {
+    // As the main window's link store: asked for the download page, which
+    // only a pack may add.
+    tsLinks_.SetMissingTextsExpected(true);
     check_ = std::make_unique<TUpdateCheck>(ui_, &ts_, &tsLinks_);
     check_->Updater().SetCurrentVersion(QStringLiteral("1.0.0.1"));
     check_->Updater().Settings().StartDelayMs = 0;

@@ -2,6 +2,7 @@
 
 #include "core/common/registry_access.h"
 #include "support/fileutils/wide_files.h"
+#include "support/widgets/LanguageChoice.h"
 #include "ui/dialogs/BorderDialog.h"
 #include "ui/dialogs/FileVersionsDialog.h"
 #include "ui/dialogs/FolderCompletion.h"
@@ -52,6 +53,9 @@ TDialogs::TDialogs(TfrmMain& main, const QString& versionsFolder)
   });
   TfrmFileVersions* versions = versions_.get();
   settings_->SetVersionsDialog([versions] { versions->exec(); });
+  // Bound before the first activation applies the saved language, so the
+  // picker shows it.
+  settings_->LngChoice->SetLanguageList(main.LngLanguage);
 
   TfrmWatermark* watermark = watermark_.get();
   TfrmAddBorder* border = border_.get();

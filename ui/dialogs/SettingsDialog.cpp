@@ -4,6 +4,7 @@
 #include "support/SafeFormat.h"
 #include "support/TextStorage.h"
 #include "support/VersionInfo.h"
+#include "support/widgets/LanguageChoice.h"
 #include "ui/main/ColorSelector.h"
 #include "ui/main/MainTexts.h"
 #include "ui/main/MainWindow.h"
@@ -114,8 +115,9 @@ TfrmSettings::TfrmSettings(TTextStorage* ts, TTextStorage* tsLinks, QWidget* par
     v->addStretch();
   }
 
-  // ---- Language: the language choice joins here ----
-  new QVBoxLayout(TabSheet2);
+  // ---- Language ----
+  LngChoice = new TLanguageChoice(TabSheet2);
+  (new QVBoxLayout(TabSheet2))->addWidget(LngChoice);
 
   // ---- About ----
   imAppIcon = new QLabel(tsAbout);

@@ -8,7 +8,8 @@
 // straight from the dialog when a batch starts: the recreate-folder-
 // structure box and the replacement colour.
 //
-// The Language page is a place holder for the language choice. The About
+// The Language page holds the language choice (LngChoice): a click on a
+// language switches the whole program at once. The About
 // page names the program and its version, opens the maker's web site (only
 // an http or https address, through the desktop) and shows the version
 // information dialog.
@@ -26,6 +27,7 @@ class QLabel;
 class QPushButton;
 class QTabWidget;
 class TColorSelector;
+class TLanguageChoice;
 class TTextStorage;
 
 class TfrmSettings : public QDialog {
@@ -63,6 +65,8 @@ class TfrmSettings : public QDialog {
   QTabWidget* pcSettings;
   QWidget* tsGeneral;
   QWidget* TabSheet2;
+  // The language picker; TDialogs binds it to the main window's languages.
+  TLanguageChoice* LngChoice;
   QWidget* tsAbout;
   QGroupBox* gbFinished;
   QCheckBox* ckCopyFilenames;

@@ -10,11 +10,15 @@
 #include "support/RecordFile.h"
 #include "support/VersionInfo.h"
 #include "ui/app/Program.h"
+#include "support/widgets/LanguageChoice.h"
 #include "ui/batch/LogTreeModel.h"
+#include "ui/dialogs/Dialogs.h"
+#include "ui/dialogs/SettingsDialog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QTimer>
 
 namespace {
@@ -136,6 +140,38 @@ TEST_F(ProgramLanguage, TheSavedLanguageIsAppliedBeforeTheWindowsComposeTheirTex
       EXPECT_EQ(e.Caption, QStringLiteral("Profile:"));
     }
   }
+}
+
+TEST_F(ProgramLanguage, APickInTheSettingsDialogSwitchesEveryWindowAndHoldsAfterARestart) {
+  ShipGerman();
+  ASSERT_TRUE(QFile::copy(binDir_ + "/Lang/PTV_00000409.SPK", Path("program/Lang/PTV_00000409.SPK")));
+  const QByteArray old = qgetenv("LC_ALL");
+  qputenv("LC_ALL", "C.UTF-8");
+  Run({"-co"});
+  TfrmMain* w = program_->Main();
+  TLanguageChoice* picker = program_->Dialogs()->Settings()->LngChoice;
+  ASSERT_EQ(picker->List->count(), 2);  // English and German, in the table's order
+  EXPECT_EQ(picker->List->currentRow(), 0);
+  EXPECT_EQ(picker->CaptionLabel->text(), QStringLiteral("  English"));
+  EXPECT_EQ(w->lbProfile->text(), QStringLiteral("Profile:"));
+
+  picker->List->setCurrentRow(1);
+  picker->ListClick();
+  EXPECT_EQ(picker->CaptionLabel->text(), QStringLiteral("Deutsch"));
+  EXPECT_EQ(w->lbProfile->text(), QStringLiteral("Profil:"));
+  EXPECT_EQ(w->lbMore->text(), w->OptionsExpanded() ? QStringLiteral("Weniger...") : QStringLiteral("Mehr..."));
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("QEL Pictavo - 0 Bilder"));
+  EXPECT_EQ(program_->Progress()->LogModel->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Zeit"));
+  EXPECT_EQ(program_->Overwrite()->windowTitle(), QStringLiteral("Pictavo - Konflikt"));
+  program_.reset();
+
+  // The next start speaks German, whatever the locale.
+  Run({"-co"});
+  if (old.isNull()) qunsetenv("LC_ALL");
+  else qputenv("LC_ALL", old);
+  EXPECT_EQ(program_->Main()->lbProfile->text(), QStringLiteral("Profil:"));
+  EXPECT_EQ(program_->Dialogs()->Settings()->LngChoice->List->currentRow(), 1);
+  EXPECT_EQ(program_->Dialogs()->Settings()->LngChoice->CaptionLabel->text(), QStringLiteral("  Deutsch"));
 }
 
 TEST_F(ProgramLanguage, WithoutASavedChoiceTheUsersLanguageIsUsed) {

@@ -4,6 +4,7 @@
 #include "tests/ui/main/UiTestSupport.h"
 #include "core/common/registry_access.h"
 #include "support/TextStorage.h"
+#include "support/widgets/LanguageChoice.h"
 #include "ui/dialogs/SettingsDialog.h"
 #include "ui/main/ColorSelector.h"
 #include "ui/main/MainTexts.h"
@@ -58,9 +59,10 @@ TEST_F(SettingsDialog, FirstStartShowsTheDefaults) {
   EXPECT_TRUE(d.ckMRUOnlyExistingFolders->isChecked());
   EXPECT_EQ(d.clbReplacementColor->Color(), 0xFFFFFFu);
   EXPECT_EQ(d.pcSettings->count(), 3);
-  // The language page is there, empty, for the language choice.
+  // The language page holds the language choice.
   EXPECT_EQ(d.pcSettings->tabText(1), "Language");
-  EXPECT_EQ(d.TabSheet2->layout()->count(), 0);
+  ASSERT_EQ(d.TabSheet2->layout()->count(), 1);
+  EXPECT_EQ(d.TabSheet2->layout()->itemAt(0)->widget(), d.LngChoice);
 }
 
 TEST_F(SettingsDialog, OkStoresTheOptionsAndANewDialogReadsThem) {

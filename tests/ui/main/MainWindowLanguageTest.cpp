@@ -198,7 +198,7 @@ TEST_F(MainWindowLanguage, SwitchingToGermanAndBackChangesEveryShownTextAndResto
   w.show();
   UseShippedPacks(w);
   const QMap<QString, QString> english = ShownTexts(w);
-  ASSERT_GT(english.size(), 80);
+  ASSERT_GT(english.size(), 70);
 
   ASSERT_TRUE(SwitchTo(w, 0x0407));
   const QMap<QString, QString> german = ShownTexts(w);

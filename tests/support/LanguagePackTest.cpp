@@ -194,6 +194,21 @@ TEST_F(LanguagePack, ExcludedComponentsReceiveNothing) {
   EXPECT_EQ(owned.caption, QStringLiteral("innen"));        // what an excluded one owns still is
 }
 
+TEST_F(LanguagePack, ExcludedComponentsReceiveNothingFromTheOlderLayoutEither) {
+  // The destination box lists the user's folders: an older pack must not
+  // rename them any more than a current one may.
+  auto& folder = root_.Add(QStringLiteral("frmMain.cbFolder"));
+  folder.hasCaption = false;
+  folder.hasStrings = true;
+  folder.lines = {QStringLiteral("/home/me/out"), QStringLiteral("/srv/photos")};
+  excluded_ = {QStringLiteral("frmMain.cbFolder")};
+  const QByteArray head = Rec(0, QByteArray("\x07\x04", 2)) + Rec(1) + Rec(2) + Rec(3) + Rec(4) + Rec(5);
+  ASSERT_TRUE(Apply(Pack(head + Rec(11, "frmMain.cbFolder") + Rec(1) + Rec(2) + Rec(3, "/tmp/a\r\n/tmp/b") +
+                         Rec(8, "frmMain.lbProfile") + Rec(1, "Profil:") + Rec(2))));
+  EXPECT_EQ(folder.lines, (QStringList{"/home/me/out", "/srv/photos"}));
+  EXPECT_EQ(label_->caption, QStringLiteral("Profil:"));
+}
+
 TEST_F(LanguagePack, RevisionZeroEntriesByType) {
   TTextStorage store(nullptr, {QStringLiteral("Close"), QStringLiteral("Open")});
   root_.AddOther(QStringLiteral("frmMain.Ts"),

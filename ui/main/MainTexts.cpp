@@ -134,6 +134,7 @@ const QStringList& MainTsTexts() {
       QStringLiteral("Unable to delete \"%s\": %s"),
       QStringLiteral("Unable to load watermark file \"%s\""),
       QStringLiteral("Unable to resize \"%s\" to %dx%d, skipped"),
+      QStringLiteral("EXIF information left out of \"%s\": %s"),
   };
   return texts;
 }

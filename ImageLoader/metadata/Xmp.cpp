@@ -216,25 +216,42 @@ QByteArray ReadXmpPacket(QIODevice* stream, bool* failed) {
 QByteArray XmpPacketAsUtf8(QByteArrayView packet) {
   if (!packet.contains('\0')) return packet.toByteArray();  // UTF-8 (or 8-bit) text has no zero bytes
   auto startsWith = [&](const char* bytes, qsizetype n) { return packet.startsWith(QByteArrayView(bytes, n)); };
+  // The zero bytes of ASCII characters tell the width and order; a mark at
+  // the start counts only when they agree with it, so 8-bit text that
+  // happens to begin with FE FF and holds a stray zero stays as it is.
+  std::array<int, 4> zeros{};
+  const qsizetype n = std::min<qsizetype>(packet.size() & ~qsizetype(3), 256);
+  for (qsizetype i = 0; i < n; ++i) zeros[i & 3] += packet[i] == '\0';
+  const int quarter = int(n / 4);
+  if (quarter == 0) return packet.toByteArray();
+  // Nearly all: a character beyond Latin-1 (the packet's own U+FEFF) has
+  // fewer zero bytes.
+  auto most = [&](int k) { return zeros[k] * 10 >= quarter * 9; };
+  auto agrees = [&](QStringConverter::Encoding e) {
+    switch (e) {
+      case QStringConverter::Utf32LE: return most(1) && most(2) && most(3);
+      case QStringConverter::Utf32BE: return most(0) && most(1) && most(2);
+      // At least half the units zero in their high byte, and few in the low.
+      case QStringConverter::Utf16LE:
+        return zeros[1] + zeros[3] >= quarter && zeros[1] + zeros[3] > 3 * (zeros[0] + zeros[2]);
+      case QStringConverter::Utf16BE:
+        return zeros[0] + zeros[2] >= quarter && zeros[0] + zeros[2] > 3 * (zeros[1] + zeros[3]);
+      default: return false;
+    }
+  };
   std::optional<QStringConverter::Encoding> encoding;
   if (startsWith("\0\0\xFE\xFF", 4)) encoding = QStringConverter::Utf32BE;
   else if (startsWith("\xFF\xFE\0\0", 4)) encoding = QStringConverter::Utf32LE;
   else if (startsWith("\xFE\xFF", 2)) encoding = QStringConverter::Utf16BE;
   else if (startsWith("\xFF\xFE", 2)) encoding = QStringConverter::Utf16LE;
-  else {
-    // No mark: the zero bytes of ASCII characters tell the width and order.
-    std::array<int, 4> zeros{};
-    const qsizetype n = std::min<qsizetype>(packet.size() & ~qsizetype(3), 256);
-    for (qsizetype i = 0; i < n; ++i) zeros[i & 3] += packet[i] == '\0';
-    const int quarter = int(n / 4);
-    if (quarter == 0) return packet.toByteArray();
-    // Nearly all: a character beyond Latin-1 (the packet's own U+FEFF) has
-    // fewer zero bytes.
-    auto most = [&](int k) { return zeros[k] * 10 >= quarter * 9; };
-    if (most(1) && most(2) && most(3)) encoding = QStringConverter::Utf32LE;
-    else if (most(0) && most(1) && most(2)) encoding = QStringConverter::Utf32BE;
-    else if (zeros[1] + zeros[3] > 3 * (zeros[0] + zeros[2])) encoding = QStringConverter::Utf16LE;
-    else if (zeros[0] + zeros[2] > 3 * (zeros[1] + zeros[3])) encoding = QStringConverter::Utf16BE;
+  if (encoding && !agrees(*encoding)) return packet.toByteArray();
+  if (!encoding) {
+    for (QStringConverter::Encoding e : {QStringConverter::Utf32LE, QStringConverter::Utf32BE,
+                                         QStringConverter::Utf16LE, QStringConverter::Utf16BE})
+      if (agrees(e)) {
+        encoding = e;
+        break;
+      }
   }
   if (!encoding) return packet.toByteArray();
   QStringDecoder decode(*encoding, QStringDecoder::Flag::Stateless);

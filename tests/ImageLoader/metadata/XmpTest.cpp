@@ -130,6 +130,23 @@ TEST(XmpRead, FoundBehindJunkBetweenSegments) {
 // The fault: a UTF-16 packet (which the XMP standard allows) could not be
 // rewritten and was dropped. It is read as UTF-8, which a JPEG's packet must
 // be, and kept.
+// 8-bit packets that only look like wide text at a glance stay as they are:
+// a leading FE FF or a stray zero byte is no UTF-16 (found by fuzzing: the
+// packet read back came out as CJK characters).
+TEST(XmpRead, EightBitPacketsThatLookWideStayAsTheyAre) {
+  const QByteArray packet = Packet(kDescription);
+  const QByteArray cases[] = {
+      QByteArray("\xFE\xFF", 2) + packet,
+      QByteArray("\xFF\xFE", 2) + packet + QByteArray("\0", 1),
+      packet.left(40) + QByteArray("\0", 1) + packet.mid(40),
+      packet.left(41) + QByteArray("\0", 1) + packet.mid(41),
+  };
+  for (const QByteArray& bytes : cases) {
+    EXPECT_EQ(XmpPacketAsUtf8(bytes), bytes);
+    EXPECT_EQ(XmpPacketAsUtf8(XmpPacketAsUtf8(bytes)), bytes);
+  }
+}
+
 TEST(XmpRead, PacketsInUtf16AndUtf32AreConvertedAndKept) {
   const QByteArray packet = Packet(kDescription);
   const QString text = QString::fromUtf8(packet);

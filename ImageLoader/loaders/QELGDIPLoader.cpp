@@ -2,7 +2,7 @@
 
 #include "ImageLoader/codecs/ByteSource.h"
 #include "ImageLoader/codecs/Codec.h"
-#include "ImageLoader/loaders/FileExt.h"
+#include "ImageLoader/formats/PictureFormats.h"
 #include "ImageLoader/metadata/ExifConvert.h"
 #include "ImageLoader/metadata/ExifReader.h"
 #include "ImageLoader/metadata/SideStream.h"
@@ -15,7 +15,12 @@
 
 namespace {
 
-bool IsMetafileName(const QString& fileName) { return HasExtension(fileName, {".EMF", ".WMF"}); }
+// The metafile format a file's name claims; Unknown for any other name.
+TPictureFormat MetafileOfName(const QString& fileName) {
+  const TFormatRow* row = FormatRowOfFile(fileName);
+  if (row && (row->Format == TPictureFormat::Emf || row->Format == TPictureFormat::Wmf)) return row->Format;
+  return TPictureFormat::Unknown;
+}
 
 QString NotSupportedText(const QString& formatName) {
   return QStringLiteral("%1 pictures are not supported on this system").arg(formatName);
@@ -43,8 +48,7 @@ TLoadStatus Decode(TBitmap32& bitmap, const std::uint8_t* data, std::size_t size
 }  // namespace
 
 bool TQELGDIPLoader::IsSupported(const QString& FileName) {
-  return HasExtension(FileName,
-                      {".EMF", ".GIF", ".ICO", ".JPG", ".JPE", ".JPEG", ".BMP", ".PNG", ".TIF", ".TIFF", ".WMF"});
+  return ReaderClaims(frGeneral, FileName);
 }
 
 TLoadStatus TQELGDIPLoader::LoadFromFile(TBitmap32* Bitmap, const QString& FileName, TLoadMode Mode) {
@@ -57,9 +61,10 @@ TLoadStatus TQELGDIPLoader::LoadFromFile(TBitmap32* Bitmap, const QString& FileN
     buffer.open(QIODevice::ReadOnly);
     const TLoadStatus status = LoadFromStream(Bitmap, &buffer, Mode);
     // A metafile variant that our probe does not recognise is still a metafile.
-    if (status != lsLoaded && IsMetafileName(FileName) &&
+    const TPictureFormat metafile = MetafileOfName(FileName);
+    if (status != lsLoaded && metafile != TPictureFormat::Unknown &&
         codecs::ProbeFormat(bytes.data(), bytes.size()) == codecs::ImageFormat::Unknown)
-      SetLoadMessage(NotSupportedText(UpperAsciiExtension(FileName).mid(1)));
+      SetLoadMessage(NotSupportedText(QLatin1String(PictureFormatName(metafile))));
     return status;
   } catch (...) {
     return lsFailed;

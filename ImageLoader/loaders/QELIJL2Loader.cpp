@@ -3,7 +3,7 @@
 #include "ImageLoader/codecs/ByteSource.h"
 #include "ImageLoader/codecs/jpeg/JpegInput.h"
 #include "ImageLoader/codecs/jpeg/JpegScale.h"
-#include "ImageLoader/loaders/FileExt.h"
+#include "ImageLoader/formats/PictureFormats.h"
 #include "ImageLoader/loaders/WFileStream.h"
 #include "core/bitmap/Bitmap32.h"
 #include "support/fileutils/wide_files.h"
@@ -59,7 +59,7 @@ TIjlReadMode ReadModeOfScale(int k) {
 
 }  // namespace
 
-bool TQELIJL2Loader::IsSupported(const QString& FileName) { return HasExtension(FileName, {".JPG", ".JPEG"}); }
+bool TQELIJL2Loader::IsSupported(const QString& FileName) { return ReaderClaims(frJpegLibrary, FileName); }
 
 TLoadStatus TQELIJL2Loader::SaveToStream(TBitmap32*, void*, QIODevice*) { return lsFailed; }
 TLoadStatus TQELIJL2Loader::SaveToFile(TBitmap32*, const QString&, void*) { return lsFailed; }

@@ -1,7 +1,7 @@
 #include "ImageLoader/raw/QELCanonLoader.h"
 
 #include "ImageLoader/codecs/ByteSource.h"
-#include "ImageLoader/loaders/FileExt.h"
+#include "ImageLoader/formats/PictureFormats.h"
 #include "ImageLoader/metadata/ExifReader.h"
 #include "ImageLoader/raw/CanonProperties.h"
 #include "ImageLoader/raw/LibRawDecoder.h"
@@ -16,7 +16,7 @@ bool IsCanon(const pack::TRawIdentity& id) { return id.Make.compare("Canon", Qt:
 
 }  // namespace
 
-bool TQELCanonLoader::IsSupported(const QString& FileName) { return HasExtension(FileName, {".CR2", ".TIF"}); }
+bool TQELCanonLoader::IsSupported(const QString& FileName) { return ReaderClaims(frCanon, FileName); }
 
 TLoadStatus TQELCanonLoader::LoadFromFile(TBitmap32* Bitmap, const QString& FileName, TLoadMode Mode) {
   if (!Bitmap) return lsFailed;

@@ -2,7 +2,7 @@
 
 #include "ImageLoader/codecs/ByteSource.h"
 #include "ImageLoader/codecs/Codec.h"
-#include "ImageLoader/loaders/FileExt.h"
+#include "ImageLoader/formats/PictureFormats.h"
 #include "ImageLoader/metadata/SideStream.h"
 #include "ImageLoader/raw/PackDecode.h"
 #include "platform/files.h"
@@ -48,8 +48,7 @@ double FileTimeToStandardDateTime(std::int64_t FileTimeNs) {
 }
 
 bool TQELStdLoader::IsSupported(const QString& FileName) {
-  return HasExtension(FileName,
-                      {".BMP", ".PNG", ".TIF", ".GIF", ".ICO", ".RPF", ".BGA", ".PIC", ".SGI", ".CUT", ".PAL", ".PSD"});
+  return ReaderClaims(frStandard, FileName);
 }
 
 TLoadStatus TQELStdLoader::LoadFromFile(TBitmap32* Bitmap, const QString& FileName, TLoadMode) {

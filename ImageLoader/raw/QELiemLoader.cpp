@@ -3,7 +3,7 @@
 #include "ImageLoader/codecs/ByteSource.h"
 #include "ImageLoader/codecs/Codec.h"
 #include "ImageLoader/loaders/FileAccessMutex.h"
-#include "ImageLoader/loaders/FileExt.h"
+#include "ImageLoader/formats/PictureFormats.h"
 #include "ImageLoader/loaders/JpegThumbnail.h"
 #include "ImageLoader/metadata/ExifConvert.h"
 #include "ImageLoader/raw/LibRawDecoder.h"
@@ -77,9 +77,7 @@ void SetPackDecodeHook(TPackDecodeHook Hook) {
 TQELiemLoader::TQELiemLoader() : mutex_(QString::fromLatin1(kMutexName)) {}
 
 bool TQELiemLoader::IsSupported(const QString& FileName) {
-  return HasExtension(FileName, {".BMP", ".JPG", ".JPEG", ".GIF", ".PNG", ".TIF", ".TIFF", ".TGA", ".PSD", ".CR2",
-                                 ".CRW", ".NEF", ".MRW", ".DNG", ".PEF", ".SRF", ".RAF", ".ORF", ".ARW", ".SR2",
-                                 ".MEF", ".PCD"});
+  return ReaderClaims(frPack, FileName);
 }
 
 TLoadStatus TQELiemLoader::LoadFromFile(TBitmap32* Bitmap, const QString& FileName, TLoadMode Mode) {
@@ -119,7 +117,8 @@ TLoadStatus TQELiemLoader::LoadPreview(TBitmap32* Bitmap, const QString& FileNam
   codecs::DecodeOptions options;
   options.maxPixels = cap;
   codecs::CodecResult r = codecs::CodecResult::Failure(codecs::CodecStatus::UnknownFormat, "no thumbnail");
-  if (HasExtension(FileName, {".NEF", ".CR2", ".DNG"})) {
+  const QString ext = LowerAsciiExtension(FileName);
+  if (ext == u".nef" || ext == u".cr2" || ext == u".dng") {
     // The first image of the TIFF structure is the camera's preview.
     if (codecs::ProbeFormat(bytes.data(), bytes.size()) == codecs::ImageFormat::Tiff)
       r = codecs::DecodeImage(bytes.data(), bytes.size(), *Bitmap, options);

@@ -1,6 +1,8 @@
 #include "engine/loading/SourceProbe.h"
 
 #include "ImageLoader/codecs/Codec.h"
+#include "ImageLoader/formats/PictureCount.h"
+#include "ImageLoader/formats/PictureProbe.h"
 #include "ImageLoader/metadata/JpegSegments.h"
 #include "ImageLoader/raw/PackSourceProbe.h"
 #include "support/fileutils/wide_paths.h"
@@ -11,14 +13,32 @@
 
 #include <sys/stat.h>
 
+TSourceFormat SourceFormatOf(TPictureFormat format) {
+  if (!FormatRow(format).WrittenAsOriginal) return sfUnknown;
+  switch (format) {
+    case TPictureFormat::Bmp: return sfBmp;
+    case TPictureFormat::Jpeg: return sfJpeg;
+    case TPictureFormat::Gif: return sfGif;
+    case TPictureFormat::Png: return sfPng;
+    case TPictureFormat::Tiff: return sfTiff;
+    default: return sfUnknown;
+  }
+}
+
+TPictureFormat PictureFormatOf(TSourceFormat format) {
+  switch (format) {
+    case sfBmp: return TPictureFormat::Bmp;
+    case sfJpeg: return TPictureFormat::Jpeg;
+    case sfGif: return TPictureFormat::Gif;
+    case sfPng: return TPictureFormat::Png;
+    case sfTiff: return TPictureFormat::Tiff;
+    default: return TPictureFormat::Unknown;
+  }
+}
+
 TSourceFormat SourceFormatFromExtension(const QString& path) {
-  const QString ext = WideExtractFileExt(path).toLower();
-  if (ext == u".bmp") return sfBmp;
-  if (ext == u".jpg" || ext == u".jpeg" || ext == u".jpe" || ext == u".jfif") return sfJpeg;
-  if (ext == u".gif") return sfGif;
-  if (ext == u".png") return sfPng;
-  if (ext == u".tif" || ext == u".tiff") return sfTiff;
-  return sfUnknown;
+  const TFormatRow* row = FormatRowOfExtension(WideExtractFileExt(path).toLower());
+  return row ? SourceFormatOf(row->Format) : sfUnknown;
 }
 
 TSourceInfo ProbeSource(const QString& path) {
@@ -34,19 +54,19 @@ TSourceInfo ProbeSource(const QString& path) {
   }
   codecs::ImageInfo info;
   const codecs::CodecResult r = codecs::ReadImageInfoFile(QFile::encodeName(path).toStdString(), info);
-  switch (info.format) {
-    case codecs::ImageFormat::Bmp: out.Format = sfBmp; break;
-    case codecs::ImageFormat::Jpeg: out.Format = sfJpeg; break;
-    case codecs::ImageFormat::Gif: out.Format = sfGif; break;
-    case codecs::ImageFormat::Png: out.Format = sfPng; break;
-    case codecs::ImageFormat::Tiff: out.Format = sfTiff; break;
-    default: out.Format = SourceFormatFromExtension(path); break;
-  }
+  out.Format = SourceFormatOf(PictureFormatOfCodec(info.format));
+  if (out.Format == sfUnknown) out.Format = SourceFormatFromExtension(path);
   if (r.Succeeded() && info.width > 0 && info.height > 0) {
     out.Width = info.width;
     out.Height = info.height;
   }
   return out;
+}
+
+bool SourceHoldsSeveralPictures(const QString& path, TSourceFormat format) {
+  codecs::FileSource source;
+  if (!source.Open(QFile::encodeName(path).toStdString())) return false;
+  return HoldsSeveralPictures(source, PictureFormatOf(format));
 }
 
 bool JpegCarriesMetadata(const QString& path) {

@@ -6,6 +6,7 @@
 // The format decides how the output is written when the format is "as
 // original": BMP, JPEG, GIF, PNG and TIFF sources keep their format; every
 // other picture (sfOther, sfUnknown) is written as JPEG.
+#include "ImageLoader/formats/PictureFormats.h"
 #include "core/settings/BatchSettings.h"
 
 #include <QString>
@@ -15,6 +16,10 @@ struct TSourceInfo {
   int Width = 0;   // as stored, before any turn; 0 when the header
   int Height = 0;  // could not be read
 };
+
+// The batch's format of a picture format: sfUnknown for the formats that
+// are not written "as original" (PictureFormats.h).
+TSourceFormat SourceFormatOf(TPictureFormat format);
 
 // The format an extension stands for (".jpg", any case): sfUnknown for
 // the ones not written by the batch.
@@ -33,6 +38,11 @@ bool NamesSpecialFile(const QString& path);
 // would carry it to the output even when the user asked for no EXIF.
 // A file that cannot be read answers false.
 bool JpegCarriesMetadata(const QString& path);
+
+// Whether a source holds more than one picture (ImageLoader/formats/
+// PictureCount.h): such a file must never be replaced by its output, nor
+// deleted after a move. False when the file cannot be read far enough.
+bool SourceHoldsSeveralPictures(const QString& path, TSourceFormat format);
 
 // True for the formats that may be written "as original".
 inline bool KeepsSourceFormat(TSourceFormat f) { return f <= sfTiff; }

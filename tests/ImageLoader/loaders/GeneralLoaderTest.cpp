@@ -25,10 +25,10 @@ class GeneralLoaderTest : public LoaderTest {
 };
 
 TEST_F(GeneralLoaderTest, SupportsItsExtensionsInAnyCase) {
-  for (const char* name : {"a.emf", "a.GIF", "a.ico", "a.jpg", "a.jpe", "a.JPE", "a.jpeg", "a.bmp", "a.Png", "a.tif",
-                           "a.TIFF", "a.wmf"})
+  for (const char* name : {"a.emf", "a.GIF", "a.ico", "a.cur", "a.jpg", "a.jpe", "a.JPE", "a.jpeg", "a.jfif", "a.bmp",
+                           "a.Png", "a.tif", "a.TIFF", "a.wmf"})
     EXPECT_TRUE(loader_.IsSupported(name)) << name;
-  for (const char* name : {"a.jfif", "a.tga", "a.psd", "a", "a.png.bak"}) EXPECT_FALSE(loader_.IsSupported(name)) << name;
+  for (const char* name : {"a.tga", "a.psd", "a", "a.png.bak"}) EXPECT_FALSE(loader_.IsSupported(name)) << name;
 }
 
 TEST_F(GeneralLoaderTest, APngKeepsItsAlphaValues) {

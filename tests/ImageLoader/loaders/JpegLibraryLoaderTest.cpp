@@ -17,9 +17,11 @@ class JpegLibraryLoaderTest : public LoaderTest {
   TQELIJL2Loader loader_;
 };
 
-TEST_F(JpegLibraryLoaderTest, SupportsJpgAndJpegOnly) {
-  for (const char* name : {"a.jpg", "b.JPG", "c.Jpeg", "/x.y/d.jPeG"}) EXPECT_TRUE(loader_.IsSupported(name)) << name;
-  for (const char* name : {"a.jpe", "b.jfif", "c.png", "jpg", "d.jpg.txt", "/x.jpg/e"})
+// Every name of a JPEG file, so that a ".jpe" photo is decoded reduced too.
+TEST_F(JpegLibraryLoaderTest, SupportsEveryJpegName) {
+  for (const char* name : {"a.jpg", "b.JPG", "c.Jpeg", "/x.y/d.jPeG", "a.jpe", "b.JFIF"})
+    EXPECT_TRUE(loader_.IsSupported(name)) << name;
+  for (const char* name : {"c.png", "jpg", "d.jpg.txt", "/x.jpg/e"})
     EXPECT_FALSE(loader_.IsSupported(name)) << name;
 }
 

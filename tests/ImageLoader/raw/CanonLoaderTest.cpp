@@ -50,9 +50,10 @@ class CanonLoader : public ::testing::Test {
   TQELCanonLoader loader_;
 };
 
-TEST_F(CanonLoader, TakesCr2AndTifNames) {
-  for (const char* n : {"a.CR2", "a.cr2", "a.Tif", "A.TIF"}) EXPECT_TRUE(loader_.IsSupported(QString::fromLatin1(n))) << n;
-  for (const char* n : {"a.dng", "a.tiff", "a.crw", "a.cr3", "cr2", "a.cr2.jpg"})
+TEST_F(CanonLoader, TakesCr2AndTiffNames) {
+  for (const char* n : {"a.CR2", "a.cr2", "a.Tif", "A.TIF", "a.tiff"})
+    EXPECT_TRUE(loader_.IsSupported(QString::fromLatin1(n))) << n;
+  for (const char* n : {"a.dng", "a.crw", "a.cr3", "cr2", "a.cr2.jpg"})
     EXPECT_FALSE(loader_.IsSupported(QString::fromLatin1(n))) << n;
 }
 

@@ -53,7 +53,12 @@ TEST_F(PackLoader, TakesItsListOfNames) {
                         "a.crw", "a.nef", "a.mrw", "a.dng", "a.pef", "a.srf", "a.raf", "a.orf", "a.arw", "a.sr2",
                         "a.mef", "a.pcd"})
     EXPECT_TRUE(loader_.IsSupported(QString::fromLatin1(n))) << n;
-  for (const char* n : {"a.jp2", "a.rw2", "a.cr3", "a.webp", "a", "a.tga.txt"})
+  // Every name of the formats it reads: JPEG's other names, JPEG 2000 and
+  // the camera RAW families LibRaw reads.
+  for (const char* n : {"a.jpe", "a.JFIF", "a.jp2", "a.j2k", "a.jpf", "a.jpx", "a.rw2", "a.cr3", "a.srw", "a.x3f",
+                        "a.iiq", "a.3fr", "a.dcr", "a.kdc", "a.nrw", "a.rwl", "a.erf"})
+    EXPECT_TRUE(loader_.IsSupported(QString::fromLatin1(n))) << n;
+  for (const char* n : {"a.webp", "a", "a.tga.txt", "a.ico", "a.emf"})
     EXPECT_FALSE(loader_.IsSupported(QString::fromLatin1(n))) << n;
 }
 

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <vector>
 
 namespace pack {
 
@@ -125,15 +126,23 @@ void CompletePackParams(TPackParams& p, const TRawIdentity& raw) {
 
 TPackParams ReadPackParams(const QString& fileName, TExifItems* rawExif) {
   if (rawExif) rawExif->clear();
-  codecs::FileSource source;
-  if (!source.Open(QFile::encodeName(fileName).toStdString())) return {};
+  std::vector<std::uint8_t> bytes;
+  if (!codecs::ReadFileBytes(QFile::encodeName(fileName).toStdString(), bytes)) return {};
+  return ReadPackParams(bytes.data(), bytes.size(), fileName, rawExif);
+}
+
+TPackParams ReadPackParams(const std::uint8_t* data, std::size_t size, const QString& fileName,
+                           TExifItems* rawExif) {
+  if (rawExif) rawExif->clear();
+  if (!data || size == 0) return {};
+  const codecs::MemorySource source(data, size);
   const TPackFormat format = DetectPackFormat(source, fileName);
   if (format != TPackFormat::Common && format != TPackFormat::CameraRaw) return {};
-  const TExifItems items = ReadExifItemsFromFile(fileName);
+  const TExifItems items = ReadExifItems(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
   TPackParams p = PackParamsFromExif(items);
   if (format != TPackFormat::CameraRaw) return p;
   TRawIdentity raw;
-  const bool identified = PackPluginAvailable(kRawPlugin) && IdentifyRawFile(fileName, raw);
+  const bool identified = PackPluginAvailable(kRawPlugin) && IdentifyRawBuffer(data, size, raw);
   if (identified) CompletePackParams(p, raw);
   if (rawExif) *rawExif = CameraRawExifItems(items, identified ? &raw : nullptr);
   return p;

@@ -58,6 +58,10 @@ void CompletePackParams(TPackParams& params, const TRawIdentity& raw);
 // file, rawExif (when given) receives the items its EXIF write-back needs
 // (RawExifItems.h); for any other file it is left empty.
 TPackParams ReadPackParams(const QString& fileName, TExifItems* rawExif = nullptr);
+// The same from the file's bytes in memory (fileName serves the Targa test
+// only).
+TPackParams ReadPackParams(const std::uint8_t* data, std::size_t size, const QString& fileName,
+                           TExifItems* rawExif = nullptr);
 
 // The EXIF user comment: its 8-byte character code ("ASCII", "UNICODE",
 // "JIS" or none) and the text, trailing zeros and blanks removed.

@@ -15,14 +15,18 @@ bool TPicResizer::Work::LoadIntoBitmap(const QString& path, const TDecodePlan& p
     return false;
   }
 
-  TLoadMode mode = lmFull;
+  TDecodeRequest request;
   if (plan.Reduced) {
-    mode = lmReduced;
-    if (sourceFormat == sfJpeg) SetTargetSize(plan.HintWidth, plan.HintHeight);
+    request.Mode = lmReduced;
+    if (sourceFormat == sfJpeg) {
+      request.TargetWidth = plan.HintWidth;
+      request.TargetHeight = plan.HintHeight;
+    }
   }
-  QString reason;
-  const TLoadStatus status = loaders.LoadImage(&src, &meta, path, mode, miAll, &reason);
-  bool ok = status == lsLoaded;
+  TPictureSource source(path);
+  const TDecodeResult result = loaders.LoadPicture(source, request, &src, &meta, miAll);
+  QString reason = result.Reason;
+  bool ok = result.Loaded();
   Trace(SafeWideFormat(QStringLiteral("QELLoadImageFromFile = %s"), {ok ? QStringLiteral("True") : QStringLiteral("False")}));
 
   if (ok) {

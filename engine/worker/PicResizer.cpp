@@ -193,9 +193,8 @@ void TPicResizer::Work::WriteLogHead() {
 
 void TPicResizer::Work::SetUpWatermark() {
   if (!S.UseWatermark) return;
-  // The watermark picture is loaded with the start-up decode hint, whatever
-  // an earlier batch of this process left there.
-  SetTargetSize(1920, 1200);
+  // The watermark picture is decoded reduced towards the start-up decode
+  // hint (1920 x 1200), whatever the batch's size.
   auto load = [this](const QString& path, TBitmap32& into) {
     QString reason;
     bool loaded = false;

@@ -188,10 +188,11 @@ TEST_F(CanonLoader, DamagedFilesFailSoTheNextLoaderMayTry) {
   const QString path = Raw(QStringLiteral("cut.cr2"));
   ASSERT_TRUE(CutSensorData(path, 2000));
   TBitmap32 b;
-  ClearLoadMessage();
-  EXPECT_EQ(loader_.LoadFromFile(&b, path, lmFull), lsFailed);
+  const TDecodeResult r = DecodeWith(loader_, path, b);
+  EXPECT_EQ(r.Status, lsFailed);
   EXPECT_TRUE(b.Empty());
-  EXPECT_FALSE(LoadMessage().isEmpty());
+  EXPECT_FALSE(r.Reason.isEmpty());
+  EXPECT_EQ(loader_.LoadFromFile(&b, path, lmFull), lsFailed);
   // Through the factory: every loader fails, nothing is reported as loaded.
   TQELLoaderList list;
   list.RegisterLoader(new TQELIJL2Loader);

@@ -3,6 +3,7 @@
 #include "ImageLoader/codecs/Codec.h"
 #include "ImageLoader/formats/PictureCount.h"
 #include "ImageLoader/formats/PictureProbe.h"
+#include "ImageLoader/loaders/SourceDevice.h"
 #include "ImageLoader/metadata/JpegSegments.h"
 #include "ImageLoader/raw/PackSourceProbe.h"
 #include "support/fileutils/wide_paths.h"
@@ -41,21 +42,21 @@ TSourceFormat SourceFormatFromExtension(const QString& path) {
   return row ? SourceFormatOf(row->Format) : sfUnknown;
 }
 
-TSourceInfo ProbeSource(const QString& path) {
+TSourceInfo ProbeSource(TPictureSource& source) {
   TSourceInfo out;
   // Camera RAW files built on TIFF would pass the codec layer's probe as
   // TIFF pictures: the image pack's own test goes first.
   TPackSourceInfo pack;
-  if (ProbePackSource(path, pack)) {
+  if (ProbePackSource(source, pack)) {
     out.Format = sfOther;
     out.Width = std::max(pack.Width, 0);
     out.Height = std::max(pack.Height, 0);
     return out;
   }
   codecs::ImageInfo info;
-  const codecs::CodecResult r = codecs::ReadImageInfoFile(QFile::encodeName(path).toStdString(), info);
+  const codecs::CodecResult r = codecs::ReadImageInfo(source, info);
   out.Format = SourceFormatOf(PictureFormatOfCodec(info.format));
-  if (out.Format == sfUnknown) out.Format = SourceFormatFromExtension(path);
+  if (out.Format == sfUnknown) out.Format = SourceFormatFromExtension(source.FileName());
   if (r.Succeeded() && info.width > 0 && info.height > 0) {
     out.Width = info.width;
     out.Height = info.height;
@@ -63,19 +64,25 @@ TSourceInfo ProbeSource(const QString& path) {
   return out;
 }
 
-bool SourceHoldsSeveralPictures(const QString& path, TSourceFormat format) {
-  codecs::FileSource source;
-  if (!source.Open(QFile::encodeName(path).toStdString())) return false;
-  return HoldsSeveralPictures(source, PictureFormatOf(format));
+TSourceInfo ProbeSource(const QString& path) {
+  TPictureSource source(path);
+  return ProbeSource(source);
 }
 
-bool JpegCarriesMetadata(const QString& path) {
-  if (NamesSpecialFile(path)) return false;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const TJpegLayout layout = WalkJpegSegments(file);
+bool SourceHoldsSeveralPictures(const TPictureSource& source, TSourceFormat format) {
+  return source.IsOpen() && HoldsSeveralPictures(source, PictureFormatOf(format));
+}
+
+bool JpegCarriesMetadata(const TPictureSource& source) {
+  if (!source.IsOpen()) return false;
+  TSourceDevice device(source);
+  const TJpegLayout layout = WalkJpegSegments(device);
   return std::any_of(layout.Segments.cbegin(), layout.Segments.cend(),
                      [](const TJpegSegment& seg) { return seg.Marker == kJpegApp1; });
+}
+
+bool NamesSpecialFile(const TPictureSource& source) {
+  return source.Kind() == TPictureSource::TKind::Folder || source.Kind() == TPictureSource::TKind::Special;
 }
 
 bool NamesSpecialFile(const QString& path) {

@@ -6,7 +6,6 @@
 #include "core/common/file_names.h"
 #include "engine/loading/SourceProbe.h"
 #include "engine/naming/OutputNaming.h"
-#include "engine/saving/FileDates.h"
 #include "engine/saving/OverwriteCheck.h"
 #include "engine/worker/ResizerWork.h"
 #include "support/Logger.h"
@@ -227,7 +226,8 @@ void TPicResizer::Work::Execute() {
     currentIndex = index;
     const QString source = S.FileList.at(index);
     currentSource = source;
-    inputBytes += GetFileSize64(source);
+    sourceFile.Open(source);
+    inputBytes += sourceFile.FileSize();
 
     QString output = source;
     if (S.Action != baResizeOriginal) {
@@ -243,9 +243,11 @@ void TPicResizer::Work::Execute() {
       }
       output = JoinOutputPath(folder, name);
     }
-    sourceFileDate = GetFileDate(source);
+    sourceFileDate = sourceFile.ModifiedNs();
 
-    if (ResizeImage(source, output)) {
+    const bool done = ResizeImage(source, output);
+    sourceFile.Close();
+    if (done) {
       ++processed;
       outputBytes += GetFileSize64(lastOutputFile);
     } else {

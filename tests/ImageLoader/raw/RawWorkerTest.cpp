@@ -8,6 +8,7 @@
 #include "engine/worker/PicResizer.h"
 #include "ipp/resize/ipp_resize.h"
 #include "tests/ImageLoader/raw/RawFixtures.h"
+#include "tests/engine/open_counter.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,31 @@ TEST_F(RawBatch, EveryNameOfAReadFormatIsLoaded) {
   for (int i = 0; i < outputs.size(); ++i) {
     const TBitmap32 b = Decode(outputs[i]);
     EXPECT_EQ(CornersOf(b), UprightCorners(1)) << files[i].toStdString();
+  }
+}
+
+// A camera RAW file is opened once for its size, its pixels and its
+// metadata, through the image pack (".dng") and through the Canon loader
+// (".CR2"), at half size and whole.
+TEST_F(RawBatch, EachRawSourceIsOpenedOnce) {
+  for (const char* name : {"once.dng", "once.CR2"}) {
+    for (bool half : {true, false}) {
+      const QString path = Raw(QLatin1String(name), 6);
+      TBatchSettings s = Settings({path});
+      s.CopyExif = true;
+      if (half) {
+        s.ResUnit = ruPixels;
+        s.NewWidth = s.NewHeight = 24;
+        s.Filtering = fqMedium;
+      }
+      TOpenCounter counter(path);
+      ASSERT_TRUE(counter.Watching());
+      host_.loaded.clear();
+      EXPECT_EQ(Run(s).size(), 1) << name;
+      ASSERT_EQ(host_.loaded.size(), 1u);
+      EXPECT_EQ(host_.loaded[0], half ? std::make_pair(24, 32) : std::make_pair(48, 64)) << name;
+      EXPECT_EQ(counter.Opens(), 1) << name << (half ? " half" : " whole");
+    }
   }
 }
 

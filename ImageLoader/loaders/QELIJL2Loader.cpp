@@ -4,7 +4,7 @@
 #include "ImageLoader/codecs/jpeg/JpegInput.h"
 #include "ImageLoader/codecs/jpeg/JpegScale.h"
 #include "ImageLoader/formats/PictureFormats.h"
-#include "ImageLoader/loaders/WFileStream.h"
+#include "ImageLoader/loaders/FileStream.h"
 #include "core/bitmap/Bitmap32.h"
 #include "support/fileutils/wide_files.h"
 

@@ -2,7 +2,7 @@
 // object (every value kept), the XMP request, metafiles refused with a reason.
 #include "ImageLoader/loaders/QELGDIPLoader.h"
 #include "ImageLoader/loaders/QELImageLoaderFactory.h"
-#include "ImageLoader/loaders/WFileStream.h"
+#include "ImageLoader/loaders/FileStream.h"
 #include "ImageLoader/metadata/SideStream.h"
 #include "support/fileutils/wide_files.h"
 #include "tests/ImageLoader/loaders/LoaderFixtures.h"

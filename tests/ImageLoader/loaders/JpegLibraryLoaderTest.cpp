@@ -3,7 +3,7 @@
 // requests, the embedded thumbnail, and a missing library.
 #include "ImageLoader/loaders/QELIJL2Loader.h"
 #include "ImageLoader/loaders/QELImageLoaderFactory.h"
-#include "ImageLoader/loaders/WFileStream.h"
+#include "ImageLoader/loaders/FileStream.h"
 #include "tests/ImageLoader/loaders/LoaderFixtures.h"
 
 #include <QDir>

@@ -1,13 +1,13 @@
 #include "ImageLoader/raw/PackParams.h"
 
 #include "ImageLoader/codecs/ByteSource.h"
+#include "ImageLoader/formats/PictureProbe.h"
 #include "ImageLoader/metadata/ExifConvert.h"
 #include "ImageLoader/metadata/ExifReader.h"
 #include "ImageLoader/raw/ExifDate.h"
 #include "ImageLoader/raw/ExifItemValues.h"
 #include "ImageLoader/raw/LibRawDecoder.h"
 #include "ImageLoader/raw/PackBackends.h"
-#include "ImageLoader/raw/PackFormat.h"
 #include "ImageLoader/raw/RawExifItems.h"
 
 #include <QFile>
@@ -136,11 +136,11 @@ TPackParams ReadPackParams(const std::uint8_t* data, std::size_t size, const QSt
   if (rawExif) rawExif->clear();
   if (!data || size == 0) return {};
   const codecs::MemorySource source(data, size);
-  const TPackFormat format = DetectPackFormat(source, fileName);
-  if (format != TPackFormat::Common && format != TPackFormat::CameraRaw) return {};
+  const TPictureFormat format = DetectPictureFormat(source, fileName);
+  if (!FormatRow(format).CarriesExif) return {};
   const TExifItems items = ReadExifItems(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
   TPackParams p = PackParamsFromExif(items);
-  if (format != TPackFormat::CameraRaw) return p;
+  if (format != TPictureFormat::CameraRaw) return p;
   TRawIdentity raw;
   const bool identified = PackPluginAvailable(kRawPlugin) && IdentifyRawBuffer(data, size, raw);
   if (identified) CompletePackParams(p, raw);

@@ -6,6 +6,7 @@
 #include "ImageLoader/loaders/QELImageLoader.h"
 #include "core/bitmap/Bitmap32.h"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 
@@ -39,7 +40,7 @@ std::int32_t StatusOf(const codecs::CodecResult& r) {
 std::int32_t Decode(TJpegCoreProperties& props, const std::uint8_t* data, std::size_t size, int scale) {
   codecs::DecodeOptions options;
   options.scaleDenominator = scale;
-  options.maxPixels = DecodePixelLimit();
+  options.maxPixels = props.MaxPixels > 0 ? std::min(props.MaxPixels, DecodePixelLimit()) : DecodePixelLimit();
   const codecs::DecodeResult r = codecs::DecodeJpeg(data, size, *props.DIB, options);
   props.Message = r.reason;
   return StatusOf(r);

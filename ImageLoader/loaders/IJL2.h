@@ -47,6 +47,9 @@ struct TJpegCoreProperties {
   TBitmap32* DIB = nullptr;    // receives the picture (sized by the caller or by the read)
   QByteArray JPGBytes;         // the whole file
   std::int64_t JPGSizeBytes = 0;  // 0: no file read yet
+  // Pictures with more pixels are refused; 0 or less: the process-wide
+  // limit (DecodePixelLimit).
+  std::int64_t MaxPixels = 0;
   // Answered by a header read:
   std::int32_t JPGWidth = 0;
   std::int32_t JPGHeight = 0;

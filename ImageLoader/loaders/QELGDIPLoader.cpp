@@ -2,67 +2,81 @@
 
 #include "ImageLoader/codecs/ByteSource.h"
 #include "ImageLoader/codecs/Codec.h"
-#include "ImageLoader/loaders/FileExt.h"
+#include "ImageLoader/formats/PictureFormats.h"
+#include "ImageLoader/loaders/SourceDevice.h"
 #include "ImageLoader/metadata/ExifConvert.h"
 #include "ImageLoader/metadata/ExifReader.h"
 #include "ImageLoader/metadata/SideStream.h"
 #include "core/bitmap/Bitmap32.h"
 
 #include <QBuffer>
-#include <QFile>
 
 #include <vector>
 
 namespace {
 
-bool IsMetafileName(const QString& fileName) { return HasExtension(fileName, {".EMF", ".WMF"}); }
+// The metafile format a file's name claims; Unknown for any other name.
+TPictureFormat MetafileOfName(const QString& fileName) {
+  const TFormatRow* row = FormatRowOfFile(fileName);
+  if (row && (row->Format == TPictureFormat::Emf || row->Format == TPictureFormat::Wmf)) return row->Format;
+  return TPictureFormat::Unknown;
+}
 
 QString NotSupportedText(const QString& formatName) {
   return QStringLiteral("%1 pictures are not supported on this system").arg(formatName);
 }
 
-TLoadStatus Decode(TBitmap32& bitmap, const std::uint8_t* data, std::size_t size) {
+TDecodeResult DecodeBytes(TBitmap32& bitmap, const std::uint8_t* data, std::size_t size, std::int64_t maxPixels) {
   codecs::DecodeOptions options;
-  options.maxPixels = DecodePixelLimit();
+  options.maxPixels = maxPixels;
   const codecs::DecodeResult r = codecs::DecodeImage(data, size, bitmap, options);
+  TDecodeResult result;
   if (!r) {
     const codecs::ImageFormat f = r.info.format;
     if (f == codecs::ImageFormat::Emf || f == codecs::ImageFormat::Wmf)
-      SetLoadMessage(NotSupportedText(QLatin1String(codecs::FormatName(f))));
+      result.Reason = NotSupportedText(QLatin1String(codecs::FormatName(f)));
     else
-      SetLoadMessage(QString::fromStdString(r.reason));
-    return lsFailed;
+      result.Reason = QString::fromStdString(r.reason);
+    return result;
   }
-  if (r.status == codecs::CodecStatus::Partial)
-    SetLoadMessage(QStringLiteral("damaged %1 picture: %2")
-                       .arg(QLatin1String(codecs::FormatName(r.info.format)), QString::fromStdString(r.reason)));
+  if (r.status == codecs::CodecStatus::Partial) {
+    result.Damaged = true;
+    result.Reason = QStringLiteral("damaged %1 picture: %2")
+                        .arg(QLatin1String(codecs::FormatName(r.info.format)), QString::fromStdString(r.reason));
+  }
   bitmap.Resampler = TResampler::Nearest();
-  return lsLoaded;
+  result.Status = lsLoaded;
+  // Decoded at its own size.
+  result.StoredWidth = bitmap.Width();
+  result.StoredHeight = bitmap.Height();
+  return result;
 }
 
 }  // namespace
 
 bool TQELGDIPLoader::IsSupported(const QString& FileName) {
-  return HasExtension(FileName,
-                      {".EMF", ".GIF", ".ICO", ".JPG", ".JPE", ".JPEG", ".BMP", ".PNG", ".TIF", ".TIFF", ".WMF"});
+  return ReaderClaims(frGeneral, FileName);
 }
 
 TLoadStatus TQELGDIPLoader::LoadFromFile(TBitmap32* Bitmap, const QString& FileName, TLoadMode Mode) {
   if (!Bitmap) return lsFailed;
+  TPictureSource source(FileName);
+  return Decode(source, TDecodeRequest::OfMode(Mode), *Bitmap).Status;
+}
+
+TDecodeResult TQELGDIPLoader::Decode(TPictureSource& Source, const TDecodeRequest& Request, TBitmap32& Bitmap) {
   try {
-    std::vector<std::uint8_t> bytes;
-    if (!ReadPictureFile(FileName, bytes)) return lsFailed;
-    QByteArray raw = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-    QBuffer buffer(&raw);
-    buffer.open(QIODevice::ReadOnly);
-    const TLoadStatus status = LoadFromStream(Bitmap, &buffer, Mode);
+    QString reason;
+    if (!Source.ReadAll(&reason)) return DecodeFailure(lsFailed, reason);
+    TDecodeResult result = DecodeBytes(Bitmap, Source.Data(), Source.DataSize(), PixelCapOf(Request));
     // A metafile variant that our probe does not recognise is still a metafile.
-    if (status != lsLoaded && IsMetafileName(FileName) &&
-        codecs::ProbeFormat(bytes.data(), bytes.size()) == codecs::ImageFormat::Unknown)
-      SetLoadMessage(NotSupportedText(UpperAsciiExtension(FileName).mid(1)));
-    return status;
+    const TPictureFormat metafile = MetafileOfName(Source.FileName());
+    if (!result.Loaded() && metafile != TPictureFormat::Unknown &&
+        codecs::ProbeFormat(Source.Data(), Source.DataSize()) == codecs::ImageFormat::Unknown)
+      result.Reason = NotSupportedText(QLatin1String(PictureFormatName(metafile)));
+    return result;
   } catch (...) {
-    return lsFailed;
+    return DecodeFailure(lsFailed);
   }
 }
 
@@ -70,13 +84,17 @@ TLoadStatus TQELGDIPLoader::LoadFromStream(TBitmap32* Bitmap, QIODevice* Stream,
   if (!Bitmap || !Stream) return lsFailed;
   try {
     // A buffer is decoded where it lies; any other stream is read whole first.
+    const std::int64_t cap = DecodePixelLimit();
     if (auto* buffer = qobject_cast<QBuffer*>(Stream)) {
       const QByteArray& data = buffer->data();
-      return Decode(*Bitmap, reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size()));
+      return DecodeBytes(*Bitmap, reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size()),
+                         cap)
+          .Status;
     }
     if (!Stream->seek(0)) return lsFailed;
     const QByteArray data = Stream->readAll();
-    return Decode(*Bitmap, reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size()));
+    return DecodeBytes(*Bitmap, reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size()), cap)
+        .Status;
   } catch (...) {
     return lsFailed;
   }
@@ -84,18 +102,28 @@ TLoadStatus TQELGDIPLoader::LoadFromStream(TBitmap32* Bitmap, QIODevice* Stream,
 
 TLoadStatus TQELGDIPLoader::GetInfo(TQELMetaData* Meta, const QString& FileName, TMetaInfoFlags& Flags) {
   if (!Meta) return lsFailed;
+  TPictureSource source(FileName);
+  return ReadInfo(source, Meta, Flags);
+}
+
+TLoadStatus TQELGDIPLoader::ReadInfo(TPictureSource& Source, TQELMetaData* Meta, TMetaInfoFlags& Flags) {
+  if (!Meta) return lsFailed;
   TLoadStatus result = lsFailed;
   if (Flags & miExif) {
-    const TExifItems items = ReadExifItemsFromFile(FileName);
+    TExifItems items;
+    if (Source.IsOpen()) {
+      TSourceDevice device(Source);
+      items = ReadExifItems(device);
+    }
     if (!items.isEmpty()) {
       StoreExifItems(items, *Meta);
-      TQELMetaStream(FileName).Read(*Meta);
+      TQELMetaStream(Source.FileName()).Read(*Meta);
       result = lsInfoRead;
     }
     // miExif stays set: a later loader may read EXIF again.
   }
   if (Flags & miXmp) {
-    result = ServeXmpRequest(Meta, FileName, Flags);
+    result = ServeXmpRequest(Meta, Source, Flags);
     if (result == lsUnsupported) return result;
   }
   return result;

@@ -6,7 +6,7 @@
 // (first frame), PNG, TIFF (first page) and icons are decoded by content
 // through the codec layer at their own size. EMF and WMF files are claimed by
 // name but cannot be decoded on this system: they answer lsFailed with the
-// load message "EMF pictures are not supported on this system".
+// reason "EMF pictures are not supported on this system".
 //
 // Metadata: miExif reads the EXIF items (IFD0, Exif and GPS directories of a
 // JPEG, TIFF or PNG file) into Meta.Exif and Meta.ExifTags, every value of
@@ -64,6 +64,9 @@ class TQELGDIPLoader : public TQELImageLoader {
   TLoadStatus LoadFromFile(TBitmap32* Bitmap, const QString& FileName, TLoadMode Mode) override;
   // Decodes the whole content of Stream (from position 0).
   TLoadStatus LoadFromStream(TBitmap32* Bitmap, QIODevice* Stream, TLoadMode Mode) override;
+  // Always the picture's own size (scale 1), whatever the request.
+  TDecodeResult Decode(TPictureSource& Source, const TDecodeRequest& Request, TBitmap32& Bitmap) override;
+  TLoadStatus ReadInfo(TPictureSource& Source, TQELMetaData* Meta, TMetaInfoFlags& Flags) override;
   // JPEG of quality 92, no metadata, written from position 0 of Stream.
   TLoadStatus SaveToStream(TBitmap32* Bitmap, void* Reserved, QIODevice* Stream) override;
   // JPEG of quality 92, no metadata; creates the file's folder first.

@@ -3,8 +3,8 @@
 #include "ImageLoader/codecs/ByteSource.h"
 #include "ImageLoader/codecs/jpeg/JpegInput.h"
 #include "ImageLoader/codecs/jpeg/JpegScale.h"
-#include "ImageLoader/loaders/FileExt.h"
-#include "ImageLoader/loaders/WFileStream.h"
+#include "ImageLoader/formats/PictureFormats.h"
+#include "ImageLoader/loaders/FileStream.h"
 #include "core/bitmap/Bitmap32.h"
 #include "support/fileutils/wide_files.h"
 
@@ -22,23 +22,6 @@ class TPropsRelease {
 
  private:
   TJpegCoreProperties& props_;
-};
-
-// Random access over an open stream, for a header read that needs only the
-// first segments of the file.
-class TDeviceSource final : public codecs::ByteSource {
- public:
-  explicit TDeviceSource(QIODevice& dev) : dev_(dev), size_(std::uint64_t(dev.size())) {}
-  std::uint64_t Size() const override { return size_; }
-  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const override {
-    if (offset >= size_ || !dev_.seek(qint64(offset))) return 0;
-    const qint64 n = dev_.read(static_cast<char*>(buffer), qint64(count));
-    return n > 0 ? std::size_t(n) : 0;
-  }
-
- private:
-  QIODevice& dev_;
-  std::uint64_t size_;
 };
 
 bool SizeInRange(qint64 size) { return size > kMinIjlFileBytes && size < kMaxIjlFileBytes; }
@@ -59,69 +42,94 @@ TIjlReadMode ReadModeOfScale(int k) {
 
 }  // namespace
 
-bool TQELIJL2Loader::IsSupported(const QString& FileName) { return HasExtension(FileName, {".JPG", ".JPEG"}); }
+bool TQELIJL2Loader::IsSupported(const QString& FileName) { return ReaderClaims(frJpegLibrary, FileName); }
 
 TLoadStatus TQELIJL2Loader::SaveToStream(TBitmap32*, void*, QIODevice*) { return lsFailed; }
 TLoadStatus TQELIJL2Loader::SaveToFile(TBitmap32*, const QString&, void*) { return lsFailed; }
 TLoadStatus TQELIJL2Loader::LoadFromStream(TBitmap32*, QIODevice*, TLoadMode) { return lsFailed; }
 
 bool TQELIJL2Loader::ReadJpegFile(const QString& FileName, TJpegCoreProperties& Props) {
+  TPictureSource source(FileName);
+  if (!ReadJpegSource(source, Props)) return false;
+  // The record owns its bytes: the source goes away with this call.
+  Props.JPGBytes.detach();
+  return true;
+}
+
+bool TQELIJL2Loader::ReadJpegSource(TPictureSource& Source, TJpegCoreProperties& Props, QString* Reason) {
   if (!IjlLoaded()) return false;
   if (!IjlSucceeded(ijlInit(Props))) return false;
-  TWFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
-  const qint64 size = stream.size();
+  if (!Source.IsOpen()) throw EFOpenError("Cannot open file " + Source.FileName().toStdString());
+  const qint64 size = Source.FileSize();
   if (!SizeInRange(size)) {
-    SetLoadMessage(SizeMessage(size));
+    if (Reason) *Reason = SizeMessage(size);
+    return false;
+  }
+  if (!Source.ReadAll() || qint64(Source.DataSize()) != size) {
+    if (Reason) *Reason = QStringLiteral("the file could not be read");
     return false;
   }
   Props.JPGSizeBytes = size;
-  Props.JPGBytes.resize(size);
-  if (stream.read(Props.JPGBytes.data(), size) != size) {
-    SetLoadMessage(QStringLiteral("the file could not be read"));
-    return false;
-  }
+  // The record reads the source's own bytes: no copy.
+  Props.JPGBytes = QByteArray::fromRawData(reinterpret_cast<const char*>(Source.Data()), qsizetype(size));
   return !Props.JPGBytes.isNull();
 }
 
 TLoadStatus TQELIJL2Loader::LoadFromFile(TBitmap32* Bitmap, const QString& FileName, TLoadMode Mode) {
   if (!Bitmap) return lsFailed;
+  TPictureSource source(FileName);
+  return Decode(source, TDecodeRequest::OfMode(Mode), *Bitmap).Status;
+}
+
+TDecodeResult TQELIJL2Loader::Decode(TPictureSource& Source, const TDecodeRequest& Request, TBitmap32& Bitmap) {
   TJpegCoreProperties props;
   TPropsRelease release(props);
-  if (!ReadJpegFile(FileName, props)) return lsFailed;
-  if (!IjlSucceeded(ijlRead(props, IJL_JBUFF_READPARAMS))) {
-    SetLoadMessage(QString::fromStdString(props.Message));
-    return lsFailed;
-  }
-  if (Mode > lmPreview) return lsFailed;
+  QString reason;
+  if (!ReadJpegSource(Source, props, &reason)) return DecodeFailure(lsFailed, reason);
+  if (!IjlSucceeded(ijlRead(props, IJL_JBUFF_READPARAMS)))
+    return DecodeFailure(lsFailed, QString::fromStdString(props.Message));
+  if (Request.Mode > lmPreview) return DecodeFailure(lsFailed);
 
+  TDecodeResult result;
+  result.StoredWidth = props.JPGWidth;
+  result.StoredHeight = props.JPGHeight;
   TIjlReadMode readMode = IJL_JBUFF_READWHOLEIMAGE;
-  switch (int(Mode)) {
+  switch (int(Request.Mode)) {
     case lmFull: break;
     case lmReduced:
     case 3:
-      // 64-bit products; a hint of 0 or less decodes whole.
-      readMode = ReadModeOfScale(codecs::JpegReducedScale(props.JPGWidth, props.JPGHeight, TargetWidth.load(),
-                                                          TargetHeight.load()));
+      result.Scale = JpegReductionOf(Request, props.JPGWidth, props.JPGHeight);
+      readMode = ReadModeOfScale(result.Scale);
       break;
     default: readMode = IJL_JBUFF_READTHUMBNAIL; break;
   }
-  props.DIB = Bitmap;
+  props.DIB = &Bitmap;
+  props.MaxPixels = PixelCapOf(Request);
   const std::int32_t status = ijlRead(props, readMode);
-  SetLoadMessage(QString::fromStdString(props.Message));
-  return IjlSucceeded(status) ? lsLoaded : lsFailed;
+  result.Status = IjlSucceeded(status) ? lsLoaded : lsFailed;
+  result.Reason = QString::fromStdString(props.Message);
+  result.Damaged = result.Loaded() && !result.Reason.isEmpty();
+  if (!result.Loaded()) result.Scale = 1;
+  return result;
 }
 
 TLoadStatus TQELIJL2Loader::GetInfo(TQELMetaData* Meta, const QString& FileName, TMetaInfoFlags& Flags) {
+  if (!Meta) return lsFailed;
+  TPictureSource source(FileName);
+  return ReadInfo(source, Meta, Flags);
+}
+
+TLoadStatus TQELIJL2Loader::ReadInfo(TPictureSource& Source, TQELMetaData* Meta, TMetaInfoFlags& Flags) {
   if (!Meta) return lsFailed;
   TLoadStatus result = lsFailed;
   if (Flags & miDimensions) {
     // The same tests as a load (library, file size), but only the header is
     // read: the size is all that is asked.
     if (!IjlLoaded()) return lsFailed;
-    TWFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
-    if (!SizeInRange(stream.size())) return lsFailed;
+    if (!Source.IsOpen()) throw EFOpenError("Cannot open file " + Source.FileName().toStdString());
+    if (!SizeInRange(Source.FileSize())) return lsFailed;
     codecs::ImageInfo info;
-    if (codecs::ReadJpegInfo(TDeviceSource(stream), info)) {
+    if (codecs::ReadJpegInfo(Source, info)) {
       Meta->Width = info.width;
       Meta->Height = info.height;
       Flags &= TMetaInfoFlags(~miDimensions);
@@ -129,7 +137,7 @@ TLoadStatus TQELIJL2Loader::GetInfo(TQELMetaData* Meta, const QString& FileName,
     result = lsInfoRead;
   }
   if (Flags & miXmp) {
-    result = ServeXmpRequest(Meta, FileName, Flags);
+    result = ServeXmpRequest(Meta, Source, Flags);
     if (result == lsUnsupported) return result;
   }
   return result;

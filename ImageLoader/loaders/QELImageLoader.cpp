@@ -1,27 +1,16 @@
 #include "ImageLoader/loaders/QELImageLoader.h"
 
-#include "ImageLoader/codecs/ByteSource.h"
-
+#include "ImageLoader/loaders/SourceDevice.h"
 #include "ImageLoader/metadata/SideStream.h"
 #include "ImageLoader/metadata/Xmp.h"
 #include "core/bitmap/Bitmap32.h"
 #include "support/fileutils/wide_files.h"
 #include "support/fileutils/wide_paths.h"
 
-#include <QFile>
-
+#include <atomic>
 #include <exception>
 
-std::atomic<std::int32_t> TargetWidth{1920};
-std::atomic<std::int32_t> TargetHeight{1200};
-
-void SetTargetSize(std::int32_t Width, std::int32_t Height) {
-  TargetWidth = Width;
-  TargetHeight = Height;
-}
-
 namespace {
-thread_local QString tLoadMessage;
 std::atomic<std::int64_t> gPixelLimit{kMaxBitmapPixels};
 }  // namespace
 
@@ -31,16 +20,12 @@ void SetDecodePixelLimit(std::int64_t Pixels) {
 
 std::int64_t DecodePixelLimit() { return gPixelLimit; }
 
-QString LoadMessage() { return tLoadMessage; }
-void SetLoadMessage(const QString& Text) { tLoadMessage = Text; }
-
-bool ReadPictureFile(const QString& FileName, std::vector<std::uint8_t>& Bytes) {
-  const codecs::CodecResult r = codecs::ReadFileBytes(QFile::encodeName(FileName).toStdString(), Bytes);
-  if (!r) SetLoadMessage(QString::fromStdString(r.reason));
-  else if (Bytes.empty()) SetLoadMessage(QStringLiteral("empty file"));
-  return r && !Bytes.empty();
+TDecodeResult DecodeFailure(TLoadStatus Status, const QString& Reason) {
+  TDecodeResult r;
+  r.Status = Status;
+  r.Reason = Reason;
+  return r;
 }
-void ClearLoadMessage() { tLoadMessage.clear(); }
 
 TLoadStatus TQELImageLoader::GetInfo(TQELMetaData*, const QString&, TMetaInfoFlags&) { return lsFailed; }
 
@@ -73,18 +58,52 @@ TLoadStatus TQELImageLoader::LoadFromFile(TBitmap32*, const QString&, TLoadMode)
 
 TLoadStatus TQELImageLoader::LoadFromStream(TBitmap32*, QIODevice*, TLoadMode) { return lsUnsupported; }
 
+TDecodeResult TQELImageLoader::Decode(TPictureSource& Source, const TDecodeRequest& Request, TBitmap32& Bitmap) {
+  TDecodeResult r;
+  r.Status = LoadFromFile(&Bitmap, Source.FileName(), Request.Mode);
+  return r;
+}
+
+TLoadStatus TQELImageLoader::ReadInfo(TPictureSource& Source, TQELMetaData* Meta, TMetaInfoFlags& Flags) {
+  return GetInfo(Meta, Source.FileName(), Flags);
+}
+
+TLoadStatus TQELImageLoader::SafeReadInfo(TPictureSource& Source, TQELMetaData* Meta, TMetaInfoFlags& Flags) {
+  if (!Meta) return lsUnsupported;
+  try {
+    if (!CanReadInfo(Source.FileName())) return lsUnsupported;
+    return ReadInfo(Source, Meta, Flags);
+  } catch (...) {
+    return lsUnsupported;
+  }
+}
+
 TLoadStatus SafeLoad(TQELImageLoader* Loader, TBitmap32* Bitmap, const QString& FileName, TLoadMode Mode) {
   if (!Loader || !Bitmap) return lsUnsupported;
   try {
     if (!Loader->IsSupported(FileName)) return lsUnsupported;
     if (Mode == lmPreview) return Loader->LoadPreview(Bitmap, FileName);
     return Loader->LoadFromFile(Bitmap, FileName, Mode);
-  } catch (const std::exception& e) {
-    SetLoadMessage(QStringLiteral("error while loading: %1").arg(QString::fromUtf8(e.what())));
-    return lsUnsupported;
   } catch (...) {
-    SetLoadMessage(QStringLiteral("error while loading"));
     return lsUnsupported;
+  }
+}
+
+TDecodeResult SafeDecode(TQELImageLoader* Loader, TPictureSource& Source, const TDecodeRequest& Request,
+                         TBitmap32& Bitmap) {
+  if (!Loader) return DecodeFailure(lsUnsupported);
+  try {
+    if (!Loader->IsSupported(Source.FileName())) return DecodeFailure(lsUnsupported);
+    if (Request.Mode == lmPreview) {
+      TDecodeResult r;
+      r.Status = Loader->LoadPreview(&Bitmap, Source.FileName());
+      return r;
+    }
+    return Loader->Decode(Source, Request, Bitmap);
+  } catch (const std::exception& e) {
+    return DecodeFailure(lsUnsupported, QStringLiteral("error while loading: %1").arg(QString::fromUtf8(e.what())));
+  } catch (...) {
+    return DecodeFailure(lsUnsupported, QStringLiteral("error while loading"));
   }
 }
 
@@ -99,9 +118,11 @@ bool EnsureDirectory(const QString& Path) {
   return WideCreateDirectory(p);
 }
 
-TLoadStatus TQELImageLoader::ServeXmpRequest(TQELMetaData* Meta, const QString& FileName, TMetaInfoFlags& Flags) {
+TLoadStatus TQELImageLoader::ServeXmpRequest(TQELMetaData* Meta, TPictureSource& Source, TMetaInfoFlags& Flags) {
+  if (!Source.IsOpen()) return lsUnsupported;
+  TSourceDevice device(Source);
   bool failed = false;
-  if (ReadXmp(FileName, Meta, &failed)) {
+  if (ReadXmpFromStream(&device, Meta, &failed)) {
     Flags &= TMetaInfoFlags(~miXmp);
   } else if (failed) {
     return lsUnsupported;

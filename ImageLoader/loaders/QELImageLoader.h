@@ -1,25 +1,30 @@
 #pragma once
 // The abstract loader: the contract every format loader implements, the
-// guarded load that the factory calls, the decode-size hint of reduced JPEG
-// loads and the folder creation of the writers.
+// guarded loads that the factory calls and the folder creation of the
+// writers.
+//
+// Two forms of the same work:
+// - The request form, which the factory calls: Decode and ReadInfo take a
+//   picture source (PictureSource.h), opened once for every loader, and a
+//   decode request; Decode answers a result with its status, the scale it
+//   used and why it failed (DecodeRequest.h).
+// - The loader interface's own operations (LoadFromFile, GetInfo, ...),
+//   which take a file name. The loaders of this library make them thin forms
+//   of the request form: they open a source and ask it. The base class goes
+//   the other way, so that a loader written against the file-name form
+//   alone still works through the factory.
 //
 // Streams are QIODevice objects (a QBuffer for pictures held in memory, a
 // TWFileStream or QFile for files). FileName is a UTF-16 path, '/' separated.
-//
-// Why a load failed: loaders note a short English reason for the event log
-// (SetLoadMessage) - a damaged file, a format this system cannot decode
-// ("EMF pictures are not supported on this system") - and LoadImage hands it
-// to its caller. The note is kept per thread, so the batch worker reads the
-// reason of its own last load.
+#include "ImageLoader/loaders/DecodeRequest.h"
 #include "ImageLoader/loaders/LoadStatus.h"
+#include "ImageLoader/loaders/PictureSource.h"
 #include "ImageLoader/metadata/MetaData.h"
 #include "ImageLoader/metadata/MetaInfoFlags.h"
 
 #include <QString>
 
-#include <atomic>
 #include <cstdint>
-#include <vector>
 
 class QIODevice;
 class TBitmap32;
@@ -58,11 +63,24 @@ class TQELImageLoader {
   // As LoadFromFile, from the whole content of Stream. Base: lsUnsupported.
   virtual TLoadStatus LoadFromStream(TBitmap32* Bitmap, QIODevice* Stream, TLoadMode Mode);
 
+  // ---- the request form ----
+  // Decodes Source into Bitmap as Request asks (Bitmap's size is the
+  // decoded size). May throw; the guarded call absorbs it. Base: LoadFromFile
+  // (Bitmap, Source.FileName(), Request.Mode), which opens the file again.
+  virtual TDecodeResult Decode(TPictureSource& Source, const TDecodeRequest& Request, TBitmap32& Bitmap);
+  // Serves the bits of Flags from Source, as GetInfo does. Base:
+  // GetInfo(Meta, Source.FileName(), Flags).
+  virtual TLoadStatus ReadInfo(TPictureSource& Source, TQELMetaData* Meta, TMetaInfoFlags& Flags);
+  // lsUnsupported when Meta is null or CanReadInfo answers false for the
+  // source's name; otherwise ReadInfo inside an exception guard (an
+  // exception gives lsUnsupported).
+  virtual TLoadStatus SafeReadInfo(TPictureSource& Source, TQELMetaData* Meta, TMetaInfoFlags& Flags);
+
  protected:
   // The XMP request (miXmp) as the JPEG-reading loaders serve it: the
   // packet into Meta, the bit cleared when one was found. lsInfoRead, or
-  // lsUnsupported when the file could not be read.
-  static TLoadStatus ServeXmpRequest(TQELMetaData* Meta, const QString& FileName, TMetaInfoFlags& Flags);
+  // lsUnsupported when the source could not be read.
+  static TLoadStatus ServeXmpRequest(TQELMetaData* Meta, TPictureSource& Source, TMetaInfoFlags& Flags);
 };
 
 // The guarded load: lsUnsupported for a null Loader or Bitmap or a file the
@@ -70,12 +88,12 @@ class TQELImageLoader {
 // LoadFromFile, with any exception answered by lsUnsupported.
 TLoadStatus SafeLoad(TQELImageLoader* Loader, TBitmap32* Bitmap, const QString& FileName, TLoadMode Mode);
 
-// The decode-size hint of reduced JPEG loads: 1920 x 1200 until changed.
-// Read and written by the batch worker's thread; atomic so that a test or a
-// second thread never reads a torn value.
-extern std::atomic<std::int32_t> TargetWidth;
-extern std::atomic<std::int32_t> TargetHeight;
-void SetTargetSize(std::int32_t Width, std::int32_t Height);
+// The guarded load of the request form, as SafeLoad: lsUnsupported for a
+// null Loader or a source the loader does not support by name; the preview
+// mode through LoadPreview (by name), any other mode through Decode; an
+// exception gives lsUnsupported with "error while loading" as the reason.
+TDecodeResult SafeDecode(TQELImageLoader* Loader, TPictureSource& Source, const TDecodeRequest& Request,
+                         TBitmap32& Bitmap);
 
 // Pictures with more pixels than this are refused by the loaders before any
 // pixel memory is taken: kMaxBitmapPixels unless lowered (a smaller memory
@@ -88,11 +106,5 @@ std::int64_t DecodePixelLimit();
 // level that is a file or cannot be created answers false.
 bool EnsureDirectory(const QString& Path);
 
-// The reason noted by the last load on this thread (empty: none).
-QString LoadMessage();
-void SetLoadMessage(const QString& Text);
-void ClearLoadMessage();
-
-// Reads a whole picture file for a loader. An unreadable, special or empty
-// file answers false with its reason noted as the load message.
-bool ReadPictureFile(const QString& FileName, std::vector<std::uint8_t>& Bytes);
+// A decode result that loaded nothing, with its reason.
+TDecodeResult DecodeFailure(TLoadStatus Status, const QString& Reason = {});

@@ -34,48 +34,40 @@ QString NoLoaderText(const QString& fileName) {
 
 }  // namespace
 
-TLoadStatus TQELLoaderList::LoadImage(TBitmap32* Bitmap, TQELMetaData* Meta, const QString& FileName,
-                                      TLoadMode Mode, TMetaInfoFlags InfoFlags, QString* Reason) {
-  auto finish = [&](TLoadStatus status, const QString& reason) {
-    SetLoadMessage(reason);
-    if (Reason) *Reason = reason;
-    return status;
-  };
-  if (!WideFileExists(FileName)) return finish(lsFileMissing, QStringLiteral("file not found"));
+TDecodeResult TQELLoaderList::LoadPicture(TPictureSource& Source, const TDecodeRequest& Request, TBitmap32* Bitmap,
+                                          TQELMetaData* Meta, TMetaInfoFlags InfoFlags) {
+  if (!Source.Exists()) return DecodeFailure(lsFileMissing, QStringLiteral("file not found"));
 
-  TLoadStatus status = lsFailed;
+  TDecodeResult result;
   TLoadStatus metaStatus = lsFailed;
   TMetaInfoFlags remaining = InfoFlags;
   if (Meta) {
     Meta->ReadFlags = 0;
     Meta->Clear();
   }
-  if (Mode == lmPreview && Bitmap && thumbs_) {
+  if (Request.Mode == lmPreview && Bitmap && thumbs_) {
     try {
-      if (thumbs_->GetThumbnail(*Bitmap, FileName)) status = lsLoaded;
+      if (thumbs_->GetThumbnail(*Bitmap, Source.FileName())) result.Status = lsLoaded;
     } catch (...) {
     }
   }
 
-  QString failure, note;
+  QString failure;
   bool supported = false;
-  if (status != lsLoaded) {
+  if (result.Status != lsLoaded) {
     for (const auto& loader : loaders_) {
-      if (Bitmap && status != lsLoaded) {
-        ClearLoadMessage();
+      if (Bitmap && result.Status != lsLoaded) {
         try {
-          status = SafeLoad(loader.get(), Bitmap, FileName, Mode);
+          result = SafeDecode(loader.get(), Source, Request, *Bitmap);
         } catch (...) {
-          status = lsFailed;
+          result = DecodeFailure(lsFailed);
         }
-        const QString message = LoadMessage();
-        if (status == lsLoaded) note = message;
-        else if (!message.isEmpty()) failure = message;
-        if (status != lsUnsupported || Supports(*loader, FileName)) supported = true;
+        if (result.Status != lsLoaded && !result.Reason.isEmpty()) failure = result.Reason;
+        if (result.Status != lsUnsupported || Supports(*loader, Source.FileName())) supported = true;
       }
       if (Meta && metaStatus != lsLoaded && InfoFlags != 0) {
         try {
-          metaStatus = loader->SafeGetInfo(Meta, FileName, remaining);
+          metaStatus = loader->SafeReadInfo(Source, Meta, remaining);
         } catch (...) {
           metaStatus = lsFailed;
         }
@@ -84,18 +76,34 @@ TLoadStatus TQELLoaderList::LoadImage(TBitmap32* Bitmap, TQELMetaData* Meta, con
   }
 
   if (Meta) Meta->ReadFlags = TMetaInfoFlags(InfoFlags & ~remaining);
-  if (Bitmap && status != lsLoaded) {
+  if (Bitmap && result.Status != lsLoaded) {
     try {
       Bitmap->SetSize(0, 0);
     } catch (...) {
     }
   }
-  if (!Bitmap) return finish(Meta ? metaStatus : status, {});
-  if (status == lsLoaded) return finish(status, note);
-  if (!failure.isEmpty()) return finish(status, failure);
-  if (loaders_.empty()) return finish(status, QStringLiteral("no image loaders are registered"));
-  if (!supported) return finish(status, NoLoaderText(FileName));
-  return finish(status, QStringLiteral("the picture could not be decoded"));
+  if (!Bitmap) {
+    result = TDecodeResult{};
+    result.Status = Meta ? metaStatus : lsFailed;
+    return result;
+  }
+  if (result.Status == lsLoaded) {
+    result.Damaged = result.Damaged || !result.Reason.isEmpty();
+    return result;
+  }
+  const TLoadStatus status = result.Status;
+  if (!failure.isEmpty()) return DecodeFailure(status, failure);
+  if (loaders_.empty()) return DecodeFailure(status, QStringLiteral("no image loaders are registered"));
+  if (!supported) return DecodeFailure(status, NoLoaderText(Source.FileName()));
+  return DecodeFailure(status, QStringLiteral("the picture could not be decoded"));
+}
+
+TLoadStatus TQELLoaderList::LoadImage(TBitmap32* Bitmap, TQELMetaData* Meta, const QString& FileName,
+                                      TLoadMode Mode, TMetaInfoFlags InfoFlags, QString* Reason) {
+  TPictureSource source(FileName);
+  const TDecodeResult r = LoadPicture(source, TDecodeRequest::OfMode(Mode), Bitmap, Meta, InfoFlags);
+  if (Reason) *Reason = r.Reason;
+  return r.Status;
 }
 
 TQELLoaderList& LoaderList() {
@@ -104,6 +112,11 @@ TQELLoaderList& LoaderList() {
 }
 
 void RegisterLoader(TQELImageLoader* Loader, bool IsDefault) { LoaderList().RegisterLoader(Loader, IsDefault); }
+
+TDecodeResult LoadPicture(TPictureSource& Source, const TDecodeRequest& Request, TBitmap32* Bitmap,
+                          TQELMetaData* Meta, TMetaInfoFlags InfoFlags) {
+  return LoaderList().LoadPicture(Source, Request, Bitmap, Meta, InfoFlags);
+}
 
 TLoadStatus LoadImage(TBitmap32* Bitmap, TQELMetaData* Meta, const QString& FileName, TLoadMode Mode,
                       TMetaInfoFlags InfoFlags, QString* Reason) {

@@ -1,7 +1,9 @@
 #pragma once
-// The loader factory: an ordered list of loaders that owns them, and
-// LoadImage, the one entry point that turns a file name into pixels and
-// metadata.
+// The loader factory: an ordered list of loaders that owns them, and the
+// entry points that turn a picture into pixels and metadata: LoadPicture,
+// which takes an open picture source and an explicit decode request and
+// answers a decode result, and LoadImage, its plain form by file name and
+// load mode.
 //
 // The order of registration is the order of trial: the first loader that
 // decodes the picture wins it, and every loader that supports the file is
@@ -49,7 +51,9 @@ class TQELLoaderList {
   // Not owned; null (the default) for none.
   void SetThumbnailSource(TQELThumbnailSource* Source) { thumbs_ = Source; }
 
-  // See the free function LoadImage below.
+  // See the free functions below.
+  TDecodeResult LoadPicture(TPictureSource& Source, const TDecodeRequest& Request, TBitmap32* Bitmap,
+                            TQELMetaData* Meta, TMetaInfoFlags InfoFlags);
   TLoadStatus LoadImage(TBitmap32* Bitmap, TQELMetaData* Meta, const QString& FileName, TLoadMode Mode,
                         TMetaInfoFlags InfoFlags, QString* Reason = nullptr);
 
@@ -64,24 +68,30 @@ TQELLoaderList& LoaderList();
 // LoaderList().RegisterLoader(Loader, IsDefault).
 void RegisterLoader(TQELImageLoader* Loader, bool IsDefault = false);
 
-// Loads FileName through the global list.
+// Loads a picture source through the global list, every loader reading the
+// same source (the file is opened once, read once).
 //
 // Bitmap may be null (metadata only), Meta may be null (pixels only).
-// - No existing file at FileName (a folder does not count): lsFileMissing;
-//   neither Bitmap nor Meta is touched.
+// - Nothing but a folder at the source's name: Status lsFileMissing; neither
+//   Bitmap nor Meta is touched.
 // - Otherwise Meta is cleared (ReadFlags 0) and the loaders are tried in
 //   order. On return Meta.ReadFlags holds the requested bits that were
 //   served; Bitmap holds the picture, or is empty (0 x 0) when no loader
 //   decoded it.
-// - The answer with a bitmap: lsLoaded when a loader decoded it; otherwise the
+// - Status with a bitmap: lsLoaded when a loader decoded it; otherwise the
 //   answer of the last loader asked (lsUnsupported when it does not support
 //   the file, lsFailed when it does and failed); lsFailed with no loaders.
 //   Without a bitmap: the metadata answer of the last loader.
-// - Reason (optional), and LoadMessage() on this thread: why the picture was
-//   not loaded ("file not found", "no loader for \".xyz\" files", the
-//   decoder's reason); for a damaged picture that still loaded, what was
-//   wrong with it; empty otherwise.
-// No exception leaves LoadImage.
+// - Scale and the stored size: those of the loader that decoded it.
+// - Reason: why the picture was not loaded ("file not found", "\".xyz\"
+//   files are not supported", the decoder's reason); for a damaged picture
+//   that still loaded (Damaged), what was wrong with it; empty otherwise.
+// No exception leaves LoadPicture.
+TDecodeResult LoadPicture(TPictureSource& Source, const TDecodeRequest& Request, TBitmap32* Bitmap,
+                          TQELMetaData* Meta, TMetaInfoFlags InfoFlags);
+
+// LoadPicture of FileName with the request of Mode alone: the status, and
+// the reason in Reason (optional).
 TLoadStatus LoadImage(TBitmap32* Bitmap, TQELMetaData* Meta, const QString& FileName, TLoadMode Mode,
                       TMetaInfoFlags InfoFlags, QString* Reason = nullptr);
 

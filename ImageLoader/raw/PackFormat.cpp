@@ -1,40 +1,8 @@
 #include "ImageLoader/raw/PackFormat.h"
 
-#include "ImageLoader/codecs/ImageFormat.h"
-#include "ImageLoader/loaders/FileExt.h"
-#include "ImageLoader/raw/TiffRawSigns.h"
-
-#include <cstring>
+#include "ImageLoader/formats/PictureProbe.h"
 
 namespace pack {
-
-namespace {
-
-bool At(const std::uint8_t* head, std::size_t got, std::size_t offset, const char* text, std::size_t length) {
-  return got >= offset + length && std::memcmp(head + offset, text, length) == 0;
-}
-
-bool RawSignature(const std::uint8_t* h, std::size_t n) {
-  const bool intel = At(h, n, 0, "II", 2), motorola = At(h, n, 0, "MM", 2);
-  if ((intel || motorola) && At(h, n, 6, "HEAPCCDR", 8)) return true;  // CRW
-  if (At(h, n, 4, "ftypcrx ", 8)) return true;                          // CR3
-  if (At(h, n, 0, "FUJIFILMCCD-RAW", 15)) return true;                  // RAF
-  if (At(h, n, 0, "IIRO", 4) || At(h, n, 0, "IIRS", 4) || At(h, n, 0, "MMOR", 4)) return true;  // ORF
-  if (At(h, n, 0, "IIU\0", 4)) return true;                             // RW2, RWL
-  if (At(h, n, 0, "\0MRM", 4)) return true;                             // MRW
-  if (At(h, n, 0, "FOVb", 4)) return true;                              // X3F
-  return false;
-}
-
-bool TargaFooter(const codecs::ByteSource& src) {
-  static const char kSignature[] = "TRUEVISION-XFILE.";  // then a zero byte
-  const std::uint64_t size = src.Size();
-  if (size < 18 + 26) return false;
-  std::uint8_t tail[18];
-  return src.ReadExact(size - 18, tail, 18) && std::memcmp(tail, kSignature, 17) == 0 && tail[17] == 0;
-}
-
-}  // namespace
 
 const char* PackFormatName(TPackFormat format) {
   switch (format) {
@@ -50,19 +18,25 @@ const char* PackFormatName(TPackFormat format) {
 }
 
 TPackFormat DetectPackFormat(const codecs::ByteSource& src, const QString& fileName) {
-  std::uint8_t h[64];
-  const std::size_t n = src.ReadAt(0, h, sizeof h);
-  if (At(h, n, 0, "8BPS", 4)) return TPackFormat::Photoshop;
-  if (At(h, n, 0, "\0\0\0\x0CjP  \r\n\x87\n", 12) || At(h, n, 0, "\xFF\x4F\xFF\x51", 4))
-    return TPackFormat::Jpeg2000;
-  if (RawSignature(h, n)) return TPackFormat::CameraRaw;
-  const codecs::ImageFormat common = codecs::ProbeFormat(h, n);
-  if (common == codecs::ImageFormat::Tiff)
-    return ReadTiffRawSigns(src).CameraRaw() ? TPackFormat::CameraRaw : TPackFormat::Common;
-  if (common != codecs::ImageFormat::Unknown) return TPackFormat::Common;
-  std::uint8_t pcd[7];
-  if (src.ReadExact(2048, pcd, 7) && std::memcmp(pcd, "PCD_IPI", 7) == 0) return TPackFormat::PhotoCd;
-  if (TargaFooter(src) || HasExtension(fileName, {".TGA"})) return TPackFormat::Targa;
+  switch (DetectPictureFormat(src, fileName)) {
+    case TPictureFormat::Photoshop: return TPackFormat::Photoshop;
+    case TPictureFormat::Jpeg2000: return TPackFormat::Jpeg2000;
+    case TPictureFormat::CameraRaw: return TPackFormat::CameraRaw;
+    case TPictureFormat::PhotoCd: return TPackFormat::PhotoCd;
+    case TPictureFormat::Targa: return TPackFormat::Targa;
+    case TPictureFormat::Jpeg:
+    case TPictureFormat::Png:
+    case TPictureFormat::Gif:
+    case TPictureFormat::Tiff:
+    case TPictureFormat::Bmp:
+    case TPictureFormat::Icon:
+    case TPictureFormat::Emf:
+    case TPictureFormat::Wmf:
+      return TPackFormat::Common;
+    case TPictureFormat::LegacyRaster:
+    case TPictureFormat::Unknown:
+      break;
+  }
   return TPackFormat::Unknown;
 }
 

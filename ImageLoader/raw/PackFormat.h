@@ -1,14 +1,8 @@
 #pragma once
-// The formats the image pack tells apart by content, before it decodes.
-//
-// Camera RAW files are recognised by their own signatures (CRW, CR3, RAF,
-// ORF, RW2, MRW, X3F) or, for the TIFF-based ones (CR2, NEF, DNG, ARW, PEF,
-// ...), by the signs of TiffRawSigns.h. Photoshop files start "8BPS", JPEG
-// 2000 files with the JP2 signature box or a raw codestream's first markers,
-// Photo CD images carry "PCD_IPI" at 2048. Every other picture the codec
-// layer recognises (JPEG, PNG, GIF, TIFF, BMP, icons, metafiles) is Common.
-// Targa files have no signature: a Targa 2.0 footer names one, otherwise
-// only the extension ".TGA" does.
+// The formats the image pack tells apart by content, before it decodes: the
+// content probe's formats (ImageLoader/formats/PictureProbe.h) as the pack
+// groups them. Every picture the codec layer decodes (JPEG, PNG, GIF, TIFF,
+// BMP, icons) and the metafiles it recognises are Common.
 #include "ImageLoader/codecs/ByteSource.h"
 
 #include <QString>

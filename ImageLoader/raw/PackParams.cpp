@@ -1,19 +1,20 @@
 #include "ImageLoader/raw/PackParams.h"
 
 #include "ImageLoader/codecs/ByteSource.h"
+#include "ImageLoader/formats/PictureProbe.h"
 #include "ImageLoader/metadata/ExifConvert.h"
 #include "ImageLoader/metadata/ExifReader.h"
 #include "ImageLoader/raw/ExifDate.h"
 #include "ImageLoader/raw/ExifItemValues.h"
 #include "ImageLoader/raw/LibRawDecoder.h"
 #include "ImageLoader/raw/PackBackends.h"
-#include "ImageLoader/raw/PackFormat.h"
 #include "ImageLoader/raw/RawExifItems.h"
 
 #include <QFile>
 
 #include <cmath>
 #include <ctime>
+#include <vector>
 
 namespace pack {
 
@@ -125,15 +126,23 @@ void CompletePackParams(TPackParams& p, const TRawIdentity& raw) {
 
 TPackParams ReadPackParams(const QString& fileName, TExifItems* rawExif) {
   if (rawExif) rawExif->clear();
-  codecs::FileSource source;
-  if (!source.Open(QFile::encodeName(fileName).toStdString())) return {};
-  const TPackFormat format = DetectPackFormat(source, fileName);
-  if (format != TPackFormat::Common && format != TPackFormat::CameraRaw) return {};
-  const TExifItems items = ReadExifItemsFromFile(fileName);
+  std::vector<std::uint8_t> bytes;
+  if (!codecs::ReadFileBytes(QFile::encodeName(fileName).toStdString(), bytes)) return {};
+  return ReadPackParams(bytes.data(), bytes.size(), fileName, rawExif);
+}
+
+TPackParams ReadPackParams(const std::uint8_t* data, std::size_t size, const QString& fileName,
+                           TExifItems* rawExif) {
+  if (rawExif) rawExif->clear();
+  if (!data || size == 0) return {};
+  const codecs::MemorySource source(data, size);
+  const TPictureFormat format = DetectPictureFormat(source, fileName);
+  if (!FormatRow(format).CarriesExif) return {};
+  const TExifItems items = ReadExifItems(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
   TPackParams p = PackParamsFromExif(items);
-  if (format != TPackFormat::CameraRaw) return p;
+  if (format != TPictureFormat::CameraRaw) return p;
   TRawIdentity raw;
-  const bool identified = PackPluginAvailable(kRawPlugin) && IdentifyRawFile(fileName, raw);
+  const bool identified = PackPluginAvailable(kRawPlugin) && IdentifyRawBuffer(data, size, raw);
   if (identified) CompletePackParams(p, raw);
   if (rawExif) *rawExif = CameraRawExifItems(items, identified ? &raw : nullptr);
   return p;

@@ -52,12 +52,17 @@ TPackParams PackParamsFromExif(const TExifItems& items);
 // Fills what is still 0 or empty from LibRaw's reading of a RAW file.
 void CompletePackParams(TPackParams& params, const TRawIdentity& raw);
 
-// The parameter read of a file: EXIF for JPEG, TIFF, PNG and TIFF-based
-// RAW files, completed from LibRaw for camera RAW files (when the RAW
-// plug-in is available). Nothing for the other formats. For a camera RAW
+// The parameter read of a file: EXIF for the formats that carry it
+// (PictureFormats.h: JPEG, TIFF, PNG, camera RAW), completed from LibRaw for
+// camera RAW files (when the RAW plug-in is available). Nothing for the
+// other formats. For a camera RAW
 // file, rawExif (when given) receives the items its EXIF write-back needs
 // (RawExifItems.h); for any other file it is left empty.
 TPackParams ReadPackParams(const QString& fileName, TExifItems* rawExif = nullptr);
+// The same from the file's bytes in memory (fileName serves the Targa test
+// only).
+TPackParams ReadPackParams(const std::uint8_t* data, std::size_t size, const QString& fileName,
+                           TExifItems* rawExif = nullptr);
 
 // The EXIF user comment: its 8-byte character code ("ASCII", "UNICODE",
 // "JIS" or none) and the text, trailing zeros and blanks removed.

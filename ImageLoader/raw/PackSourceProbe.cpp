@@ -7,8 +7,6 @@
 #include "ImageLoader/raw/PhotoshopDecoder.h"
 #include "ImageLoader/raw/StbDecoder.h"
 
-#include <QFile>
-
 #include <vector>
 
 namespace {
@@ -26,17 +24,21 @@ std::vector<std::uint8_t> Head(const codecs::ByteSource& source) {
 }  // namespace
 
 bool ProbePackSource(const QString& path, TPackSourceInfo& info) {
+  TPictureSource source(path);
+  return ProbePackSource(source, info);
+}
+
+bool ProbePackSource(TPictureSource& source, TPackSourceInfo& info) {
   info = TPackSourceInfo{};
   try {
-    codecs::FileSource source;
-    if (!source.Open(QFile::encodeName(path).toStdString())) return false;
-    const pack::TPackFormat format = pack::DetectPackFormat(source, path);
+    if (!source.IsOpen()) return false;
+    const pack::TPackFormat format = pack::DetectPackFormat(source, source.FileName());
     int w = 0, h = 0;
     switch (format) {
       case pack::TPackFormat::CameraRaw:
-        if (pack::PackPluginAvailable(pack::kRawPlugin)) {
+        if (pack::PackPluginAvailable(pack::kRawPlugin) && source.ReadAll()) {
           pack::TRawIdentity raw;
-          if (pack::IdentifyRawFile(path, raw)) w = raw.Width, h = raw.Height;
+          if (pack::IdentifyRawBuffer(source.Data(), source.DataSize(), raw)) w = raw.Width, h = raw.Height;
         }
         break;
       case pack::TPackFormat::Photoshop: {

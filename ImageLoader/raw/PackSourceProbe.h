@@ -8,6 +8,7 @@
 // original". This test recognises them first, together with the other
 // camera RAW formats, Photoshop, JPEG 2000 and Targa files: all of them are
 // "other" sources, written as JPEG.
+#include "ImageLoader/loaders/PictureSource.h"
 #include "ImageLoader/raw/PackFormat.h"
 
 #include <QString>
@@ -23,5 +24,9 @@ struct TPackSourceInfo {
 // True for a camera RAW (any maker, TIFF-based or not), Photoshop, JPEG 2000
 // or Targa file; false for everything else (the common formats, unknown
 // content, a file that cannot be read), which the caller identifies as
-// before. Reads the headers only, never the pixels.
+// before. Decodes no pixels: the headers are read where they lie, except
+// for camera RAW files, which LibRaw reads from the source's memory (read
+// whole once, for the decode that follows).
+bool ProbePackSource(TPictureSource& source, TPackSourceInfo& info);
+// The same of the file at path.
 bool ProbePackSource(const QString& path, TPackSourceInfo& info);

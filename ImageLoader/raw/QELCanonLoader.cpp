@@ -1,14 +1,10 @@
 #include "ImageLoader/raw/QELCanonLoader.h"
 
 #include "ImageLoader/codecs/ByteSource.h"
-#include "ImageLoader/loaders/FileExt.h"
+#include "ImageLoader/formats/PictureFormats.h"
 #include "ImageLoader/metadata/ExifReader.h"
 #include "ImageLoader/raw/CanonProperties.h"
 #include "ImageLoader/raw/LibRawDecoder.h"
-
-#include <QFile>
-
-#include <vector>
 
 namespace {
 
@@ -16,32 +12,41 @@ bool IsCanon(const pack::TRawIdentity& id) { return id.Make.compare("Canon", Qt:
 
 }  // namespace
 
-bool TQELCanonLoader::IsSupported(const QString& FileName) { return HasExtension(FileName, {".CR2", ".TIF"}); }
+bool TQELCanonLoader::IsSupported(const QString& FileName) { return ReaderClaims(frCanon, FileName); }
 
 TLoadStatus TQELCanonLoader::LoadFromFile(TBitmap32* Bitmap, const QString& FileName, TLoadMode Mode) {
   if (!Bitmap) return lsFailed;
+  TPictureSource source(FileName);
+  return Decode(source, TDecodeRequest::OfMode(Mode), *Bitmap).Status;
+}
+
+TDecodeResult TQELCanonLoader::Decode(TPictureSource& Source, const TDecodeRequest& Request, TBitmap32& Bitmap) {
   try {
-    std::vector<std::uint8_t> bytes;
-    if (!ReadPictureFile(FileName, bytes)) return lsFailed;
+    QString reason;
+    if (!Source.ReadAll(&reason)) return DecodeFailure(lsFailed, reason);
     pack::TRawIdentity id;
-    if (!pack::IdentifyRawBuffer(bytes.data(), bytes.size(), id) || !IsCanon(id)) return lsFailed;
+    if (!pack::IdentifyRawBuffer(Source.Data(), Source.DataSize(), id) || !IsCanon(id)) return DecodeFailure(lsFailed);
+    TDecodeResult result;
     codecs::CodecResult r;
-    if (Mode == lmThumbnail) {
-      r = pack::DecodeRawThumbnail(bytes.data(), bytes.size(), DecodePixelLimit(), *Bitmap);
+    if (Request.Mode == lmThumbnail) {
+      r = pack::DecodeRawThumbnail(Source.Data(), Source.DataSize(), PixelCapOf(Request), Bitmap);
     } else {
       pack::TRawDecodeOptions options;
-      options.HalfSize = Mode == lmReduced;
-      options.MaxPixels = DecodePixelLimit();
-      r = pack::DecodeRawBuffer(bytes.data(), bytes.size(), options, *Bitmap);
+      options.HalfSize = Request.Mode == lmReduced && RawHalfSizeOf(Request, id.HalfWidth, id.HalfHeight);
+      options.MaxPixels = PixelCapOf(Request);
+      r = pack::DecodeRawBuffer(Source.Data(), Source.DataSize(), options, Bitmap);
+      result.StoredWidth = id.Width;
+      result.StoredHeight = id.Height;
+      if (options.HalfSize && (id.HalfWidth != id.Width || id.HalfHeight != id.Height)) result.Scale = 2;
     }
-    if (!r || Bitmap->Empty()) {
-      SetLoadMessage(QString::fromStdString(r.reason));
-      Bitmap->Delete();
-      return lsFailed;
+    if (!r || Bitmap.Empty()) {
+      Bitmap.Delete();
+      return DecodeFailure(lsFailed, QString::fromStdString(r.reason));
     }
-    return lsLoaded;
+    result.Status = lsLoaded;
+    return result;
   } catch (...) {
-    return lsFailed;
+    return DecodeFailure(lsFailed);
   }
 }
 
@@ -50,11 +55,18 @@ TLoadStatus TQELCanonLoader::LoadPreview(TBitmap32* Bitmap, const QString& FileN
 }
 
 TLoadStatus TQELCanonLoader::GetInfo(TQELMetaData* Meta, const QString& FileName, TMetaInfoFlags& Flags) {
+  if (!Meta) return lsFailed;
+  TPictureSource source(FileName);
+  return ReadInfo(source, Meta, Flags);
+}
+
+TLoadStatus TQELCanonLoader::ReadInfo(TPictureSource& Source, TQELMetaData* Meta, TMetaInfoFlags& Flags) {
   if (!Meta || !(Flags & miExif)) return lsFailed;
   try {
     pack::TRawIdentity id;
-    if (!pack::IdentifyRawFile(FileName, id) || !IsCanon(id)) return lsFailed;
-    pack::StoreCanonProperties(ReadExifItemsFromFile(FileName), id, *Meta);
+    if (!Source.ReadAll() || !pack::IdentifyRawBuffer(Source.Data(), Source.DataSize(), id) || !IsCanon(id))
+      return lsFailed;
+    pack::StoreCanonProperties(ReadExifItems(Source.View()), id, *Meta);
     Meta->HasExif = Meta->ExifTags.Count() > 0;
     Flags &= TMetaInfoFlags(~miExif);
     return lsInfoRead;

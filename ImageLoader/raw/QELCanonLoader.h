@@ -25,4 +25,9 @@ class TQELCanonLoader : public TQELImageLoader {
   // ".CR2" and ".TIF", without regard to case.
   bool IsSupported(const QString& FileName) override;
   TLoadStatus LoadFromFile(TBitmap32* Bitmap, const QString& FileName, TLoadMode Mode) override;
+
+  // A reduced decode is half size when the request allows it (Scale 2 in the
+  // result); the stored size is LibRaw's full size.
+  TDecodeResult Decode(TPictureSource& Source, const TDecodeRequest& Request, TBitmap32& Bitmap) override;
+  TLoadStatus ReadInfo(TPictureSource& Source, TQELMetaData* Meta, TMetaInfoFlags& Flags) override;
 };

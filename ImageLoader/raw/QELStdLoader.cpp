@@ -2,7 +2,7 @@
 
 #include "ImageLoader/codecs/ByteSource.h"
 #include "ImageLoader/codecs/Codec.h"
-#include "ImageLoader/loaders/FileExt.h"
+#include "ImageLoader/formats/PictureFormats.h"
 #include "ImageLoader/metadata/SideStream.h"
 #include "ImageLoader/raw/PackDecode.h"
 #include "platform/files.h"
@@ -20,13 +20,14 @@ namespace {
 
 constexpr unsigned kStdReaders = pack::prCommon | pack::prTarga | pack::prPhotoshop;
 
-bool Decode(TBitmap32& bitmap, const std::uint8_t* data, std::size_t size, const QString& name) {
+bool DecodeBytes(TBitmap32& bitmap, const std::uint8_t* data, std::size_t size, const QString& name,
+            std::int64_t maxPixels, QString* reason = nullptr) {
   pack::TPackDecodeOptions options;
-  options.MaxPixels = DecodePixelLimit();
+  options.MaxPixels = maxPixels;
   options.Readers = kStdReaders;
   const pack::TPackDecodeResult r = pack::DecodePackPicture(data, size, name, options, bitmap);
   if (!r) {
-    SetLoadMessage(QString::fromStdString(r.reason));
+    if (reason) *reason = QString::fromStdString(r.reason);
     return false;
   }
   // Icons are not among the format readers' pictures; the class library's
@@ -48,18 +49,28 @@ double FileTimeToStandardDateTime(std::int64_t FileTimeNs) {
 }
 
 bool TQELStdLoader::IsSupported(const QString& FileName) {
-  return HasExtension(FileName,
-                      {".BMP", ".PNG", ".TIF", ".GIF", ".ICO", ".RPF", ".BGA", ".PIC", ".SGI", ".CUT", ".PAL", ".PSD"});
+  return ReaderClaims(frStandard, FileName);
 }
 
-TLoadStatus TQELStdLoader::LoadFromFile(TBitmap32* Bitmap, const QString& FileName, TLoadMode) {
+TLoadStatus TQELStdLoader::LoadFromFile(TBitmap32* Bitmap, const QString& FileName, TLoadMode Mode) {
   if (!Bitmap) return lsFailed;
+  TPictureSource source(FileName);
+  return Decode(source, TDecodeRequest::OfMode(Mode), *Bitmap).Status;
+}
+
+TDecodeResult TQELStdLoader::Decode(TPictureSource& Source, const TDecodeRequest& Request, TBitmap32& Bitmap) {
   try {
-    std::vector<std::uint8_t> bytes;
-    if (!ReadPictureFile(FileName, bytes)) return lsFailed;
-    return Decode(*Bitmap, bytes.data(), bytes.size(), FileName) ? lsLoaded : lsFailed;
+    QString reason;
+    if (!Source.ReadAll(&reason)) return DecodeFailure(lsFailed, reason);
+    if (!DecodeBytes(Bitmap, Source.Data(), Source.DataSize(), Source.FileName(), PixelCapOf(Request), &reason))
+      return DecodeFailure(lsFailed, reason);
+    TDecodeResult result;
+    result.Status = lsLoaded;
+    result.StoredWidth = Bitmap.Width();
+    result.StoredHeight = Bitmap.Height();
+    return result;
   } catch (...) {
-    return lsFailed;
+    return DecodeFailure(lsFailed);
   }
 }
 
@@ -68,7 +79,8 @@ bool TQELStdLoader::LoadFromResourceStream(TBitmap32* Bitmap, QIODevice* Stream)
   try {
     if (!Stream->isSequential() && !Stream->seek(0)) return false;
     const QByteArray data = Stream->readAll();
-    return Decode(*Bitmap, reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size()), {});
+    return DecodeBytes(*Bitmap, reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size()), {},
+                    DecodePixelLimit());
   } catch (...) {
     return false;
   }
@@ -124,4 +136,8 @@ TLoadStatus TQELStdLoader::SafeGetInfo(TQELMetaData* Meta, const QString& FileNa
   } catch (...) {
     return lsUnsupported;
   }
+}
+
+TLoadStatus TQELStdLoader::SafeReadInfo(TPictureSource& Source, TQELMetaData* Meta, TMetaInfoFlags& Flags) {
+  return SafeGetInfo(Meta, Source.FileName(), Flags);
 }

@@ -36,6 +36,12 @@ class TQELStdLoader : public TQELImageLoader {
   // lsLoaded, or lsFailed when Bitmap is null or nothing could be decoded.
   TLoadStatus LoadFromFile(TBitmap32* Bitmap, const QString& FileName, TLoadMode Mode) override;
 
+  // The whole picture whatever the request.
+  TDecodeResult Decode(TPictureSource& Source, const TDecodeRequest& Request, TBitmap32& Bitmap) override;
+  // SafeGetInfo by the source's name: file facts and the side stream are
+  // read by name, for any file.
+  TLoadStatus SafeReadInfo(TPictureSource& Source, TQELMetaData* Meta, TMetaInfoFlags& Flags) override;
+
   // The same from the whole content of a stream (no name: Targa files are
   // recognised only by their footer).
   bool LoadFromResourceStream(TBitmap32* Bitmap, QIODevice* Stream);

@@ -2,16 +2,14 @@
 
 #include "ImageLoader/codecs/ByteSource.h"
 #include "ImageLoader/codecs/Codec.h"
+#include "ImageLoader/formats/PictureFormats.h"
 #include "ImageLoader/loaders/FileAccessMutex.h"
-#include "ImageLoader/loaders/FileExt.h"
 #include "ImageLoader/loaders/JpegThumbnail.h"
 #include "ImageLoader/metadata/ExifConvert.h"
 #include "ImageLoader/raw/LibRawDecoder.h"
 #include "ImageLoader/raw/PackBackends.h"
 #include "ImageLoader/raw/PackDecode.h"
 #include "ImageLoader/raw/PackParams.h"
-
-#include <QFile>
 
 #include <mutex>
 #include <vector>
@@ -77,62 +75,93 @@ void SetPackDecodeHook(TPackDecodeHook Hook) {
 TQELiemLoader::TQELiemLoader() : mutex_(QString::fromLatin1(kMutexName)) {}
 
 bool TQELiemLoader::IsSupported(const QString& FileName) {
-  return HasExtension(FileName, {".BMP", ".JPG", ".JPEG", ".GIF", ".PNG", ".TIF", ".TIFF", ".TGA", ".PSD", ".CR2",
-                                 ".CRW", ".NEF", ".MRW", ".DNG", ".PEF", ".SRF", ".RAF", ".ORF", ".ARW", ".SR2",
-                                 ".MEF", ".PCD"});
+  return ReaderClaims(frPack, FileName);
 }
 
 TLoadStatus TQELiemLoader::LoadFromFile(TBitmap32* Bitmap, const QString& FileName, TLoadMode Mode) {
-  DecodeScope scope(mutex_, FileName);
-  if (!Bitmap) return lsFailed;
-  std::vector<std::uint8_t> bytes;
-  if (!ReadPictureFile(FileName, bytes)) {
-    Bitmap->Delete();
+  if (!Bitmap) {
+    // The lock is taken for every decode call, as the pack always did.
+    DecodeScope scope(mutex_, FileName);
     return lsFailed;
   }
+  TPictureSource source(FileName);
+  return Decode(source, TDecodeRequest::OfMode(Mode), *Bitmap).Status;
+}
+
+TDecodeResult TQELiemLoader::Decode(TPictureSource& Source, const TDecodeRequest& Request, TBitmap32& Bitmap) {
+  DecodeScope scope(mutex_, Source.FileName());
+  QString reason;
+  if (!Source.ReadAll(&reason)) {
+    Bitmap.Delete();
+    return DecodeFailure(lsFailed, reason);
+  }
+  TDecodeResult result;
   pack::TPackDecodeOptions options;
-  options.HalfSizeRaw = Mode != lmFull;
-  options.MaxPixels = DecodePixelLimit();
-  const pack::TPackDecodeResult r = pack::DecodePackPicture(bytes.data(), bytes.size(), FileName, options, *Bitmap);
-  if (!r.Succeeded()) {
-    SetLoadMessage(QString::fromStdString(r.reason));
-    Bitmap->Delete();
-    return lsFailed;
+  options.MaxPixels = PixelCapOf(Request);
+  if (Request.Mode != lmFull) {
+    // Camera RAW pictures at half size, as far as the request allows; the
+    // stored size is then LibRaw's full size.
+    options.HalfSizeRaw = true;
+    const codecs::MemorySource memory(Source.Data(), Source.DataSize());
+    pack::TRawIdentity id;
+    if (pack::DetectPackFormat(memory, Source.FileName()) == pack::TPackFormat::CameraRaw &&
+        pack::PackPluginAvailable(pack::kRawPlugin) &&
+        pack::IdentifyRawBuffer(Source.Data(), Source.DataSize(), id)) {
+      options.HalfSizeRaw = RawHalfSizeOf(Request, id.HalfWidth, id.HalfHeight);
+      result.StoredWidth = id.Width;
+      result.StoredHeight = id.Height;
+      if (options.HalfSizeRaw && (id.HalfWidth != id.Width || id.HalfHeight != id.Height)) result.Scale = 2;
+    }
   }
-  if (r.status == codecs::CodecStatus::Partial)
-    SetLoadMessage(QStringLiteral("damaged %1 picture: %2")
-                       .arg(QLatin1String(pack::PackFormatName(r.Format)), QString::fromStdString(r.reason)));
-  Bitmap->Resampler = TResampler::Nearest();
-  return Answer(*Bitmap);
+  const pack::TPackDecodeResult r =
+      pack::DecodePackPicture(Source.Data(), Source.DataSize(), Source.FileName(), options, Bitmap);
+  if (!r.Succeeded()) {
+    Bitmap.Delete();
+    return DecodeFailure(lsFailed, QString::fromStdString(r.reason));
+  }
+  if (r.status == codecs::CodecStatus::Partial) {
+    result.Damaged = true;
+    result.Reason = QStringLiteral("damaged %1 picture: %2")
+                        .arg(QLatin1String(pack::PackFormatName(r.Format)), QString::fromStdString(r.reason));
+  }
+  Bitmap.Resampler = TResampler::Nearest();
+  result.Status = Answer(Bitmap);
+  if (result.Scale == 1) {
+    result.StoredWidth = Bitmap.Width();
+    result.StoredHeight = Bitmap.Height();
+  }
+  return result;
 }
 
 TLoadStatus TQELiemLoader::LoadPreview(TBitmap32* Bitmap, const QString& FileName) {
   DecodeScope scope(mutex_, FileName);
   if (!Bitmap) return lsFailed;
   SharedFileLock lock(FileName);
-  std::vector<std::uint8_t> bytes;
-  if (!ReadPictureFile(FileName, bytes)) {
+  TPictureSource source(FileName);
+  if (!source.ReadAll()) {
     Bitmap->Delete();
     return lsFailed;
   }
+  const std::uint8_t* data = source.Data();
+  const std::size_t size = source.DataSize();
   const std::int64_t cap = DecodePixelLimit();
   codecs::DecodeOptions options;
   options.maxPixels = cap;
   codecs::CodecResult r = codecs::CodecResult::Failure(codecs::CodecStatus::UnknownFormat, "no thumbnail");
-  if (HasExtension(FileName, {".NEF", ".CR2", ".DNG"})) {
+  const QString ext = LowerAsciiExtension(FileName);
+  if (ext == u".nef" || ext == u".cr2" || ext == u".dng") {
     // The first image of the TIFF structure is the camera's preview.
-    if (codecs::ProbeFormat(bytes.data(), bytes.size()) == codecs::ImageFormat::Tiff)
-      r = codecs::DecodeImage(bytes.data(), bytes.size(), *Bitmap, options);
-    if (!r && pack::PackPluginAvailable(pack::kRawPlugin))
-      r = pack::DecodeRawThumbnail(bytes.data(), bytes.size(), cap, *Bitmap);
-  } else if (codecs::ProbeFormat(bytes.data(), bytes.size()) == codecs::ImageFormat::Jpeg) {
-    const TJpegThumbnailSpan span = FindExifThumbnail(bytes.data(), bytes.size());
-    if (span.size > 0 && span.offset <= bytes.size() && span.size <= bytes.size() - span.offset)
-      r = codecs::DecodeImage(bytes.data() + span.offset, span.size, *Bitmap, options);
+    if (codecs::ProbeFormat(data, size) == codecs::ImageFormat::Tiff)
+      r = codecs::DecodeImage(data, size, *Bitmap, options);
+    if (!r && pack::PackPluginAvailable(pack::kRawPlugin)) r = pack::DecodeRawThumbnail(data, size, cap, *Bitmap);
+  } else if (codecs::ProbeFormat(data, size) == codecs::ImageFormat::Jpeg) {
+    const TJpegThumbnailSpan span = FindExifThumbnail(data, size);
+    if (span.size > 0 && span.offset <= size && span.size <= size - span.offset)
+      r = codecs::DecodeImage(data + span.offset, span.size, *Bitmap, options);
   } else if (pack::PackPluginAvailable(pack::kRawPlugin)) {
-    const codecs::MemorySource source(bytes.data(), bytes.size());
-    if (pack::DetectPackFormat(source, FileName) == pack::TPackFormat::CameraRaw)
-      r = pack::DecodeRawThumbnail(bytes.data(), bytes.size(), cap, *Bitmap);
+    const codecs::MemorySource memory(data, size);
+    if (pack::DetectPackFormat(memory, FileName) == pack::TPackFormat::CameraRaw)
+      r = pack::DecodeRawThumbnail(data, size, cap, *Bitmap);
   }
   if (!r) Bitmap->Delete();
   return Answer(*Bitmap);
@@ -140,9 +169,17 @@ TLoadStatus TQELiemLoader::LoadPreview(TBitmap32* Bitmap, const QString& FileNam
 
 TLoadStatus TQELiemLoader::GetInfo(TQELMetaData* Meta, const QString& FileName, TMetaInfoFlags& Flags) {
   if (!Meta || !(Flags & miExif)) return lsFailed;
-  SharedFileLock lock(FileName);
+  TPictureSource source(FileName);
+  return ReadInfo(source, Meta, Flags);
+}
+
+TLoadStatus TQELiemLoader::ReadInfo(TPictureSource& Source, TQELMetaData* Meta, TMetaInfoFlags& Flags) {
+  if (!Meta || !(Flags & miExif)) return lsFailed;
+  SharedFileLock lock(Source.FileName());
   TExifItems rawExif;
-  pack::FillMetaFromImageEn(*Meta, pack::ReadPackParams(FileName, &rawExif));
+  pack::TPackParams params;
+  if (Source.ReadAll()) params = pack::ReadPackParams(Source.Data(), Source.DataSize(), Source.FileName(), &rawExif);
+  pack::FillMetaFromImageEn(*Meta, params);
   // A camera RAW file's EXIF reaches no other loader's raw tags; without
   // them "copy EXIF" would write nothing. Tags an earlier loader kept for
   // the file (a DNG named ".tif") are not doubled.
@@ -153,7 +190,7 @@ TLoadStatus TQELiemLoader::GetInfo(TQELMetaData* Meta, const QString& FileName, 
     }
     Meta->HasExif = Meta->HasExif || Meta->ExifTags.Count() > 0;
   }
-  const TLoadStatus result = TQELImageLoader::GetInfo(Meta, FileName, Flags);
+  const TLoadStatus result = TQELImageLoader::GetInfo(Meta, Source.FileName(), Flags);
   Flags &= TMetaInfoFlags(~miExif);
   return result;
 }

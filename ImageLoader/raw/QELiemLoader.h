@@ -49,6 +49,12 @@ class TQELiemLoader : public TQELImageLoader {
   // lsLoaded when the bitmap ends with a size, else lsFailed.
   TLoadStatus LoadFromFile(TBitmap32* Bitmap, const QString& FileName, TLoadMode Mode) override;
 
+  // Any mode but lmFull decodes camera RAW pictures at half size when the
+  // request allows it (Scale 2 in the result, the stored size LibRaw's full
+  // size); every other picture at its own size.
+  TDecodeResult Decode(TPictureSource& Source, const TDecodeRequest& Request, TBitmap32& Bitmap) override;
+  TLoadStatus ReadInfo(TPictureSource& Source, TQELMetaData* Meta, TMetaInfoFlags& Flags) override;
+
   TQELMutex& Mutex() { return mutex_; }
 
  private:

@@ -1,6 +1,9 @@
 #include "engine/loading/SourceProbe.h"
 
 #include "ImageLoader/codecs/Codec.h"
+#include "ImageLoader/formats/PictureCount.h"
+#include "ImageLoader/formats/PictureProbe.h"
+#include "ImageLoader/loaders/SourceDevice.h"
 #include "ImageLoader/metadata/JpegSegments.h"
 #include "ImageLoader/raw/PackSourceProbe.h"
 #include "support/fileutils/wide_paths.h"
@@ -11,37 +14,49 @@
 
 #include <sys/stat.h>
 
-TSourceFormat SourceFormatFromExtension(const QString& path) {
-  const QString ext = WideExtractFileExt(path).toLower();
-  if (ext == u".bmp") return sfBmp;
-  if (ext == u".jpg" || ext == u".jpeg" || ext == u".jpe" || ext == u".jfif") return sfJpeg;
-  if (ext == u".gif") return sfGif;
-  if (ext == u".png") return sfPng;
-  if (ext == u".tif" || ext == u".tiff") return sfTiff;
-  return sfUnknown;
+TSourceFormat SourceFormatOf(TPictureFormat format) {
+  if (!FormatRow(format).WrittenAsOriginal) return sfUnknown;
+  switch (format) {
+    case TPictureFormat::Bmp: return sfBmp;
+    case TPictureFormat::Jpeg: return sfJpeg;
+    case TPictureFormat::Gif: return sfGif;
+    case TPictureFormat::Png: return sfPng;
+    case TPictureFormat::Tiff: return sfTiff;
+    default: return sfUnknown;
+  }
 }
 
-TSourceInfo ProbeSource(const QString& path) {
+TPictureFormat PictureFormatOf(TSourceFormat format) {
+  switch (format) {
+    case sfBmp: return TPictureFormat::Bmp;
+    case sfJpeg: return TPictureFormat::Jpeg;
+    case sfGif: return TPictureFormat::Gif;
+    case sfPng: return TPictureFormat::Png;
+    case sfTiff: return TPictureFormat::Tiff;
+    default: return TPictureFormat::Unknown;
+  }
+}
+
+TSourceFormat SourceFormatFromExtension(const QString& path) {
+  const TFormatRow* row = FormatRowOfExtension(WideExtractFileExt(path).toLower());
+  return row ? SourceFormatOf(row->Format) : sfUnknown;
+}
+
+TSourceInfo ProbeSource(TPictureSource& source) {
   TSourceInfo out;
   // Camera RAW files built on TIFF would pass the codec layer's probe as
   // TIFF pictures: the image pack's own test goes first.
   TPackSourceInfo pack;
-  if (ProbePackSource(path, pack)) {
+  if (ProbePackSource(source, pack)) {
     out.Format = sfOther;
     out.Width = std::max(pack.Width, 0);
     out.Height = std::max(pack.Height, 0);
     return out;
   }
   codecs::ImageInfo info;
-  const codecs::CodecResult r = codecs::ReadImageInfoFile(QFile::encodeName(path).toStdString(), info);
-  switch (info.format) {
-    case codecs::ImageFormat::Bmp: out.Format = sfBmp; break;
-    case codecs::ImageFormat::Jpeg: out.Format = sfJpeg; break;
-    case codecs::ImageFormat::Gif: out.Format = sfGif; break;
-    case codecs::ImageFormat::Png: out.Format = sfPng; break;
-    case codecs::ImageFormat::Tiff: out.Format = sfTiff; break;
-    default: out.Format = SourceFormatFromExtension(path); break;
-  }
+  const codecs::CodecResult r = codecs::ReadImageInfo(source, info);
+  out.Format = SourceFormatOf(PictureFormatOfCodec(info.format));
+  if (out.Format == sfUnknown) out.Format = SourceFormatFromExtension(source.FileName());
   if (r.Succeeded() && info.width > 0 && info.height > 0) {
     out.Width = info.width;
     out.Height = info.height;
@@ -49,13 +64,25 @@ TSourceInfo ProbeSource(const QString& path) {
   return out;
 }
 
-bool JpegCarriesMetadata(const QString& path) {
-  if (NamesSpecialFile(path)) return false;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const TJpegLayout layout = WalkJpegSegments(file);
+TSourceInfo ProbeSource(const QString& path) {
+  TPictureSource source(path);
+  return ProbeSource(source);
+}
+
+bool SourceHoldsSeveralPictures(const TPictureSource& source, TSourceFormat format) {
+  return source.IsOpen() && HoldsSeveralPictures(source, PictureFormatOf(format));
+}
+
+bool JpegCarriesMetadata(const TPictureSource& source) {
+  if (!source.IsOpen()) return false;
+  TSourceDevice device(source);
+  const TJpegLayout layout = WalkJpegSegments(device);
   return std::any_of(layout.Segments.cbegin(), layout.Segments.cend(),
                      [](const TJpegSegment& seg) { return seg.Marker == kJpegApp1; });
+}
+
+bool NamesSpecialFile(const TPictureSource& source) {
+  return source.Kind() == TPictureSource::TKind::Folder || source.Kind() == TPictureSource::TKind::Special;
 }
 
 bool NamesSpecialFile(const QString& path) {

@@ -1,7 +1,5 @@
 #include "engine/sizing/DecodePlan.h"
 
-#include "ImageLoader/codecs/jpeg/JpegScale.h"
-
 #include <algorithm>
 #include <cstdint>
 
@@ -46,23 +44,20 @@ TDecodePlan PlanDecode(const TBatchSettings& s, TSourceFormat format, int W, int
 
   int k = 8;
   while (k > 1 && (W / k < need.Width || H / k < need.Height)) k /= 2;
-  if (format != sfJpeg) {
-    // Other loaders reduce by halving at most (camera RAW at half size).
-    if (k >= 2) plan.Reduced = true, plan.Scale = 2;
-    return plan;
-  }
-  // The JPEG loader picks its scale from the hint's area; find a hint that
-  // makes it pick k, trying the next smaller scale when none does.
-  for (; k > 1; k /= 2) {
-    const int hw = std::max(1, W / k);
-    const int hh = std::max(1, H / (2 * k));
-    if (codecs::JpegReducedScale(W, H, hw, hh) == k) {
-      plan.Reduced = true;
-      plan.Scale = k;
-      plan.HintWidth = hw;
-      plan.HintHeight = hh;
-      return plan;
-    }
+  // Other loaders reduce by halving at most (camera RAW at half size).
+  if (format != sfJpeg) k = std::min(k, 2);
+  if (k >= 2) {
+    plan.Reduced = true;
+    plan.Scale = k;
   }
   return plan;
+}
+
+TDecodeRequest DecodeRequestOf(const TDecodePlan& plan) {
+  TDecodeRequest request;
+  if (plan.Reduced) {
+    request.Mode = lmReduced;
+    request.Scale = plan.Scale;
+  }
+  return request;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // How a picture of the resample path may be decoded: whole, or reduced
-// (JPEG: scaled by 1/2, 1/4 or 1/8 in the DCT), and the decode-size hint that
-// makes the JPEG loader pick the planned scale.
+// (JPEG: scaled by 1/2, 1/4 or 1/8 in the DCT; camera RAW: at half size),
+// and the decode request that asks the loaders for that scale.
 //
 // Reduced decoding is allowed only for pixel targets (JPEG: with both fields
 // filled; other formats: targets up to 1600 x 1200), and only as far as the
@@ -13,16 +13,13 @@
 // output size, so its area averaging always has a factor of two to work
 // with (the low and medium filters take what the DCT gives them: its
 // reduction is better than theirs).
+#include "ImageLoader/loaders/DecodeRequest.h"
 #include "core/settings/BatchSettings.h"
 #include "engine/sizing/OutputSize.h"
 
 struct TDecodePlan {
   bool Reduced = false;  // lmReduced instead of lmFull
-  int Scale = 1;         // planned reduction: 1, 2, 4 or 8
-  // JPEG: the hint for SetTargetSize, chosen so the loader's own scale
-  // rule gives Scale. 0 x 0 when not reduced.
-  int HintWidth = 0;
-  int HintHeight = 0;
+  int Scale = 1;         // planned reduction: 1, 2, 4 or 8 (other formats than JPEG: 2 at most)
 };
 
 // The smallest size a decode of a stored W x H picture must keep so that the
@@ -33,3 +30,7 @@ TPixelSize RequiredDecodeSize(const TBatchSettings& settings, int storedWidth, i
 // storedWidth/Height: the size in the file's header (0 when unknown: whole).
 TDecodePlan PlanDecode(const TBatchSettings& settings, TSourceFormat format, int storedWidth,
                        int storedHeight);
+
+// The loaders' request for a plan: a reduced decode asks for the planned
+// scale; the result says which scale the loader used.
+TDecodeRequest DecodeRequestOf(const TDecodePlan& plan);

@@ -2,51 +2,35 @@
 #include "engine/worker/ResizerWork.h"
 #include "support/Logger.h"
 #include "support/SafeFormat.h"
-#include "support/fileutils/wide_files.h"
 
 
-bool TPicResizer::Work::LoadIntoBitmap(const QString& path, const TDecodePlan& plan) {
+bool TPicResizer::Work::LoadIntoBitmap(const TDecodePlan& plan) {
+  const QString& path = sourceFile.FileName();
   Trace(SafeWideFormat(QStringLiteral("LoadIntoBitmap(\"%s\", Bitmap)"), {path}));
   currentLoadReason.clear();
   sourceDamaged = false;
   if (gate.Terminated()) return false;
-  if (!WideFileExists(path)) {
+  if (!sourceFile.Exists()) {
     currentLoadReason = QStringLiteral("file not found");
     return false;
   }
 
-  TLoadMode mode = lmFull;
-  if (plan.Reduced) {
-    mode = lmReduced;
-    if (sourceFormat == sfJpeg) SetTargetSize(plan.HintWidth, plan.HintHeight);
-  }
-  QString reason;
-  const TLoadStatus status = loaders.LoadImage(&src, &meta, path, mode, miAll, &reason);
-  bool ok = status == lsLoaded;
+  const TDecodeResult result = loaders.LoadPicture(sourceFile, DecodeRequestOf(plan), &src, &meta, miAll);
+  QString reason = result.Reason;
+  bool ok = result.Loaded();
   Trace(SafeWideFormat(QStringLiteral("QELLoadImageFromFile = %s"), {ok ? QStringLiteral("True") : QStringLiteral("False")}));
 
   if (ok) {
-    sourceDamaged = !reason.isEmpty();
+    sourceDamaged = result.Damaged;
     if (sourceDamaged && log)
       log->LogWarning(SafeWideFormat(Tr(QStringLiteral("\"%s\" is damaged")), {path}) + QStringLiteral(": ") + reason);
-    // The picture's own size: the header's when the decode was reduced as
-    // planned, so the size rules never see a reduced decode.
+    // The picture's own size, so the size rules never see a reduced decode:
+    // the stored size the loader read when it reduced, else the bitmap's.
     realWidth = src.Width();
     realHeight = src.Height();
-    if (plan.Reduced && probe.Width > 0 && probe.Height > 0 && plan.Scale > 1) {
-      const int k = plan.Scale;
-      // JPEG's scaled decode rounds down, a half-size RAW decode rounds up.
-      const auto reducedSide = [k](int decoded, int full) {
-        return decoded == full / k || decoded == (full + k - 1) / k;
-      };
-      if (reducedSide(src.Width(), probe.Width) && reducedSide(src.Height(), probe.Height)) {
-        realWidth = probe.Width;
-        realHeight = probe.Height;
-      } else if (reducedSide(src.Width(), probe.Height) && reducedSide(src.Height(), probe.Width)) {
-        // A loader that hands the picture over already turned.
-        realWidth = probe.Height;
-        realHeight = probe.Width;
-      }
+    if (result.Scale > 1 && result.StoredWidth > 0 && result.StoredHeight > 0) {
+      realWidth = result.StoredWidth;
+      realHeight = result.StoredHeight;
     }
     // Every orientation is undone here, the mirrored ones (2, 4, 5, 7) too:
     // an output without EXIF (copy EXIF off, PNG, BMP, GIF) could not tell a

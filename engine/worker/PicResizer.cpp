@@ -6,7 +6,6 @@
 #include "core/common/file_names.h"
 #include "engine/loading/SourceProbe.h"
 #include "engine/naming/OutputNaming.h"
-#include "engine/saving/FileDates.h"
 #include "engine/saving/OverwriteCheck.h"
 #include "engine/worker/ResizerWork.h"
 #include "support/Logger.h"
@@ -193,9 +192,8 @@ void TPicResizer::Work::WriteLogHead() {
 
 void TPicResizer::Work::SetUpWatermark() {
   if (!S.UseWatermark) return;
-  // The watermark picture is loaded with the start-up decode hint, whatever
-  // an earlier batch of this process left there.
-  SetTargetSize(1920, 1200);
+  // The watermark picture is decoded reduced towards the start-up decode
+  // hint (1920 x 1200), whatever the batch's size.
   auto load = [this](const QString& path, TBitmap32& into) {
     QString reason;
     bool loaded = false;
@@ -228,7 +226,8 @@ void TPicResizer::Work::Execute() {
     currentIndex = index;
     const QString source = S.FileList.at(index);
     currentSource = source;
-    inputBytes += GetFileSize64(source);
+    sourceFile.Open(source);
+    inputBytes += sourceFile.FileSize();
 
     QString output = source;
     if (S.Action != baResizeOriginal) {
@@ -244,9 +243,11 @@ void TPicResizer::Work::Execute() {
       }
       output = JoinOutputPath(folder, name);
     }
-    sourceFileDate = GetFileDate(source);
+    sourceFileDate = sourceFile.ModifiedNs();
 
-    if (ResizeImage(source, output)) {
+    const bool done = ResizeImage(source, output);
+    sourceFile.Close();
+    if (done) {
       ++processed;
       outputBytes += GetFileSize64(lastOutputFile);
     } else {

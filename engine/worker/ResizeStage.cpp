@@ -31,7 +31,7 @@ bool TPicResizer::Work::ResizeImage(const QString& source, const QString& output
   lastOutputFile = output;
 
   // Nothing below may open a pipe or a device as if it were a picture.
-  if (NamesSpecialFile(source)) {
+  if (NamesSpecialFile(sourceFile)) {
     currentLoadReason = QStringLiteral("not a regular file");
     LogLoadFailure(source);
     return false;
@@ -39,7 +39,7 @@ bool TPicResizer::Work::ResizeImage(const QString& source, const QString& output
 
   // Identify the source before choosing a path: the format decides how the
   // output is written and whether the file may be copied unchanged.
-  probe = ProbeSource(source);
+  probe = ProbeSource(sourceFile);
   sourceFormat = probe.Format;
   forceJpeg = !KeepsSourceFormat(sourceFormat);
 
@@ -47,7 +47,7 @@ bool TPicResizer::Work::ResizeImage(const QString& source, const QString& output
   if (S.OutputFormat != ofAsOriginal || S.Quality != kQualityMax || AnyEffect(S) || sourceFormat != sfJpeg)
     return EffectsOnlyPath(source, output);
   // A copy would keep the camera data the user asked to leave out.
-  if (!S.CopyExif && JpegCarriesMetadata(source)) return EffectsOnlyPath(source, output);
+  if (!S.CopyExif && JpegCarriesMetadata(sourceFile)) return EffectsOnlyPath(source, output);
 
   // Nothing changes the picture: the file itself is the output.
   QString target = output;
@@ -59,7 +59,7 @@ bool TPicResizer::Work::ResizeImage(const QString& source, const QString& output
 bool TPicResizer::Work::ResamplePath(const QString& source, const QString& output) {
   const TDecodePlan plan = PlanDecode(S, sourceFormat, probe.Width, probe.Height);
   CheckPoint();
-  if (!LoadIntoBitmap(source, plan) || src.Empty()) {
+  if (!LoadIntoBitmap(plan) || src.Empty()) {
     LogLoadFailure(source);
     return false;
   }
@@ -111,7 +111,7 @@ bool TPicResizer::Work::ResamplePath(const QString& source, const QString& outpu
 bool TPicResizer::Work::EffectsOnlyPath(const QString& source, const QString& output) {
   Info(QStringLiteral("Processing \"%s\"..."), {source});
   CheckPoint();
-  if (!LoadIntoBitmap(source, TDecodePlan{}) || src.Empty()) {
+  if (!LoadIntoBitmap(TDecodePlan{}) || src.Empty()) {
     LogLoadFailure(source);
     return false;
   }

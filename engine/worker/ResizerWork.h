@@ -46,7 +46,7 @@ class TPicResizer::Work {
   bool ResizeImage(const QString& source, const QString& output);
   bool ResamplePath(const QString& source, const QString& output);
   bool EffectsOnlyPath(const QString& source, const QString& output);
-  bool LoadIntoBitmap(const QString& path, const TDecodePlan& plan);
+  bool LoadIntoBitmap(const TDecodePlan& plan);
   void ApplyEffects(TBitmap32& bitmap);
   void LogLoadFailure(const QString& source);
   bool SaveImage(TBitmap32& bitmap, QString output);
@@ -89,6 +89,9 @@ class TPicResizer::Work {
   bool cancelled = false;
   int currentIndex = 0;
   QString currentSource;
+  // The current source, opened once for its header, pixels and metadata;
+  // its memory is kept for the next picture.
+  TPictureSource sourceFile;
   TSourceInfo probe;        // the current source as identified before loading
   TSourceFormat sourceFormat = sfUnknown;
   bool forceJpeg = false;

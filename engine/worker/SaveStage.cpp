@@ -1,7 +1,7 @@
 // Saving an output, the overwrite check, copy and move.
 #include "ImageLoader/loaders/QELGDIPLoader.h"
 #include "core/bitmap/Color32.h"
-#include "engine/loading/SourcePages.h"
+#include "engine/loading/SourceProbe.h"
 #include "engine/naming/OutputNaming.h"
 #include "engine/saving/FileDates.h"
 #include "engine/saving/OverwriteCheck.h"
@@ -62,7 +62,7 @@ bool TPicResizer::Work::SaveImage(TBitmap32& bitmap, QString output) {
     output = WithFormatExtension(output, QStringLiteral(".jpg"));
   }
   if (!CheckOverwrite(output)) return false;
-  if (SameFile(output, currentSource) && HoldsSeveralPictures(currentSource, sourceFormat)) {
+  if (SameFile(output, currentSource) && SourceHoldsSeveralPictures(sourceFile, sourceFormat)) {
     // Only the first page or frame was loaded: writing it over the source
     // would lose all the others.
     Warning(QStringLiteral("\"%s\" holds several pages or frames and only the first can be written: the file is "
@@ -146,7 +146,7 @@ void TPicResizer::Work::DeleteMovedSource(const QString& source) {
     Warning(QStringLiteral("\"%s\" is damaged and only part of it could be read: the source is kept"), {source});
     return;
   }
-  if (HoldsSeveralPictures(source, sourceFormat)) {
+  if (SourceHoldsSeveralPictures(sourceFile, sourceFormat)) {
     Warning(QStringLiteral("\"%s\" holds several pages or frames and only the first was written: the source is kept"),
             {source});
     return;

@@ -2,8 +2,8 @@
 // writers that copy the metadata it found.
 //
 // Input: byte 0 picks the file's extension (and so the loaders that claim
-// it), byte 1 the load mode, the decode-size hint and whether the JPEG
-// library is present; the rest is the file. The file is written to a private
+// it), byte 1 the load mode, the decode-size hint of the request and whether
+// the JPEG library is present; the rest is the file. The file is written to a private
 // temporary folder and loaded with every metadata request.
 //
 // Checked: a load answers lsLoaded exactly when the bitmap holds a picture,
@@ -80,14 +80,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SetIjlAvailableForTests((control & 0x40) == 0);
   LoadIjl();
   const int hint = (control >> 3) & 7;
-  SetTargetSize(hint * 40, hint * 30);
+  TDecodeRequest request = TDecodeRequest::OfMode(mode);
+  request.TargetWidth = hint * 40;
+  request.TargetHeight = hint * 30;
 
   TBitmap32 bitmap;
   TQELMetaData meta;
-  QString reason;
-  const TLoadStatus status = LoadImage(&bitmap, &meta, path, mode, miAll, &reason);
+  TPictureSource source(path);
+  const TDecodeResult result = LoadPicture(source, request, &bitmap, &meta, miAll);
+  const TLoadStatus status = result.Status;
   CHECK((status == lsLoaded) == !bitmap.Empty());
-  if (status != lsLoaded) CHECK(!reason.isEmpty());
+  if (status != lsLoaded) CHECK(!result.Reason.isEmpty());
+  if (status == lsLoaded && result.Scale > 1) CHECK(result.StoredWidth / result.Scale == bitmap.Width());
 
   TQELMetaData alone;
   LoadImage(nullptr, &alone, path, mode, miAll);

@@ -9,7 +9,7 @@
 #include "ImageLoader/raw/PackFormat.h"
 #include "ImageLoader/raw/PhotoshopDecoder.h"
 #include "ImageLoader/raw/StbDecoder.h"
-#include "ImageLoader/raw/TiffRawSigns.h"
+#include "ImageLoader/formats/TiffRawSigns.h"
 
 #include <cstddef>
 #include <cstdint>

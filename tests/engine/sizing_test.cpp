@@ -1,7 +1,6 @@
 #include "engine/sizing/DecodePlan.h"
 #include "engine/sizing/OutputSize.h"
 
-#include "ImageLoader/codecs/jpeg/JpegScale.h"
 #include "qelptv/qelptv.h"
 
 #include <gtest/gtest.h>
@@ -114,7 +113,8 @@ TEST(DecodePlan, ReducesOnlyAsFarAsTheOutputAllows) {
   TDecodePlan p = PlanDecode(Pixels(800, 600, true), sfJpeg, 4000, 3000);
   EXPECT_TRUE(p.Reduced);
   EXPECT_EQ(p.Scale, 4);
-  EXPECT_EQ(codecs::JpegReducedScale(4000, 3000, p.HintWidth, p.HintHeight), 4);
+  EXPECT_EQ(DecodeRequestOf(p).Mode, lmReduced);
+  EXPECT_EQ(JpegReductionOf(DecodeRequestOf(p), 4000, 3000), 4);
 
   // The best filter keeps twice the output for its area averaging: a half.
   TBatchSettings best = Pixels(800, 600, true);
@@ -122,10 +122,11 @@ TEST(DecodePlan, ReducesOnlyAsFarAsTheOutputAllows) {
   p = PlanDecode(best, sfJpeg, 4000, 3000);
   EXPECT_TRUE(p.Reduced);
   EXPECT_EQ(p.Scale, 2);
-  EXPECT_EQ(codecs::JpegReducedScale(4000, 3000, p.HintWidth, p.HintHeight), 2);
+  EXPECT_EQ(JpegReductionOf(DecodeRequestOf(p), 4000, 3000), 2);
   best.NewWidth = 1920;
   best.NewHeight = 1200;
   EXPECT_FALSE(PlanDecode(best, sfJpeg, 4000, 3000).Reduced);
+  EXPECT_EQ(DecodeRequestOf(PlanDecode(best, sfJpeg, 4000, 3000)).Mode, lmFull);
 
   // Enlarge-only needs the picture's own size.
   EXPECT_FALSE(PlanDecode(Pixels(800, 600, true, false, rpEnlargeOnly), sfJpeg, 4000, 3000).Reduced);
@@ -146,8 +147,8 @@ TEST(DecodePlan, ReducesOnlyAsFarAsTheOutputAllows) {
 
 // Whatever the sizes and settings, a planned reduction keeps the decoded
 // picture at least as large as the output for either orientation (twice as
-// large with the best filter), and the
-// hint makes the JPEG loader's scale rule pick exactly the planned scale.
+// large with the best filter), and its request makes the JPEG loader's
+// scale rule pick exactly the planned scale.
 TEST(DecodePlan, NeverBelowTheOutput) {
   std::mt19937 rng(12345);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -161,7 +162,7 @@ TEST(DecodePlan, NeverBelowTheOutput) {
     const TDecodePlan p = PlanDecode(s, sfJpeg, W, H);
     if (!p.Reduced) continue;
     ++reduced;
-    ASSERT_EQ(codecs::JpegReducedScale(W, H, p.HintWidth, p.HintHeight), p.Scale) << W << "x" << H;
+    ASSERT_EQ(JpegReductionOf(DecodeRequestOf(p), W, H), p.Scale) << W << "x" << H;
     const int dw = W / p.Scale, dh = H / p.Scale;
     const TPixelSize upright = FinalOutputSize(s, W, H);
     const TPixelSize turned = FinalOutputSize(s, H, W);

@@ -167,6 +167,22 @@ TEST_F(WorkerTest, PerCentWithOneEmptyFieldKeepsTheAspect) {
   EXPECT_EQ(b.Height(), 300);
 }
 
+// Every name of a JPEG photo is decoded reduced, not only ".jpg".
+TEST_F(WorkerTest, EveryJpegNameIsDecodedReduced) {
+  for (const char* name : {"a.jpg", "b.jpe", "c.JFIF", "d.jpeg"}) {
+    const QString src = MakeJpeg(QLatin1String(name), 2000, 1500);
+    TBatchSettings s = Base({src});
+    s.NewWidth = 400;
+    s.NewHeight = 300;
+    host_.progress.clear();
+    const BatchResult r = Run(s);
+    EXPECT_EQ(r.processed, 1) << name;
+    ASSERT_EQ(host_.progress.size(), 1u) << name;
+    EXPECT_EQ(host_.progress[0].width, 1000) << name;  // a half keeps twice 400 x 300 for the best filter
+    EXPECT_TRUE(Logged(QStringLiteral("Resizing \"%1\" from 2000x1500 to 400x300").arg(src))) << name;
+  }
+}
+
 TEST_F(WorkerTest, ReducedDecodeNeverChangesWhatThePoliciesSee) {
   const QString src = MakeJpeg("big.jpg", 2000, 1500);
   TBatchSettings s = Base({src});

@@ -1,5 +1,6 @@
 #include "ui/main/ImageList.h"
 
+#include "ImageLoader/formats/PictureFormats.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "support/TextStorage.h"
@@ -19,14 +20,9 @@
 
 #include <vector>
 
-const QStringList kSupportedImageExtensions = {
-    ".bmp", ".jpg", ".jpeg", ".gif", ".png", ".tif", ".tiff", ".tga", ".psd", ".crw", ".cr2",
-    ".nef", ".mrw", ".pef",  ".srf", ".dng", ".raf", ".orf", ".arw", ".sr2", ".mef"};
-
 bool IsSupportedImage(const QString& fileName) {
-  const qsizetype dot = fileName.lastIndexOf(u'.');
-  if (dot < 0 || fileName.indexOf(u'/', dot) >= 0) return false;
-  return kSupportedImageExtensions.contains(fileName.mid(dot).toLower());
+  const QString ext = FileExtension(fileName);
+  return !ext.isEmpty() && ScanExtensions().contains(ext.toLower());
 }
 
 bool IsShellListFile(const QString& path) {
@@ -41,28 +37,13 @@ bool IsShellListFile(const QString& path) {
 }
 
 QStringList OpenDialogFilters(const TTextStorage& ts) {
-  struct Row {
-    QString description;
-    QString masks;  // ';'-separated
-  };
-  const Row rows[] = {
-      {QStringLiteral("Bitmap"), QStringLiteral("*.bmp")},
-      {QStringLiteral("JPEG"), QStringLiteral("*.jpg;*.jpeg;*.jpe;*.jfif")},
-      {QStringLiteral("GIF"), QStringLiteral("*.gif")},
-      {QStringLiteral("PNG"), QStringLiteral("*.png")},
-      {QStringLiteral("TIFF"), QStringLiteral("*.tif;*.tiff")},
-      {QStringLiteral("Truevision Targa"), QStringLiteral("*.tga")},
-      {QStringLiteral("Photoshop"), QStringLiteral("*.psd")},
-      {ts.GetText(QStringLiteral("Camera raw image files")),
-       QStringLiteral("*.crw;*.cr2;*.nef;*.mrw;*.pef;*.srf;*.dng;*.raf;*.orf;*.arw;*.sr2;*.mef")},
-  };
   QStringList filters, all;
-  for (const Row& r : rows) {
-    filters << r.description + QStringLiteral(" (") + QString(r.masks).replace(u';', u' ') + u')';
-    all << r.masks;
+  for (const TDialogEntry& e : DialogEntries()) {
+    const QString text = e.Translated ? ts.GetText(e.Text) : e.Text;
+    filters << text + QStringLiteral(" (") + e.Masks.join(u' ') + u')';
+    all << e.Masks;
   }
-  filters << ts.GetText(QStringLiteral("All supported image files")) + QStringLiteral(" (") +
-                 all.join(u' ').replace(u';', u' ') + u')';
+  filters << ts.GetText(QStringLiteral("All supported image files")) + QStringLiteral(" (") + all.join(u' ') + u')';
   return filters;
 }
 

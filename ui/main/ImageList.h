@@ -19,11 +19,10 @@
 
 class TTextStorage;
 
-// The 21 picture extensions a folder scan takes, lower case, with the dot.
-extern const QStringList kSupportedImageExtensions;
-
 // True when the file name's extension (from the last '.', when no '/'
-// follows it) is one of kSupportedImageExtensions after lower-casing.
+// follows it) is, after lower-casing, one of the extensions a folder scan
+// takes: those of every format a loader of the batch decodes
+// (ImageLoader/formats/PictureFormats.h: ScanExtensions).
 bool IsSupportedImage(const QString& fileName);
 
 // Whether `path` is a list file that the file-manager integration wrote for
@@ -33,8 +32,9 @@ bool IsSupportedImage(const QString& fileName);
 bool IsShellListFile(const QString& path);
 
 // The open dialog's filters in Qt's form ("JPEG (*.jpg *.jpeg *.jpe *.jfif)"),
-// nine entries, the last one "All supported image files" with every mask.
-// Entries 8 and 9 are translated through `ts`.
+// one entry per dialog entry of the format table, then "All supported image
+// files" with every mask. "Camera raw image files" and the last entry are
+// translated through `ts`.
 QStringList OpenDialogFilters(const TTextStorage& ts);
 
 class TImageList {

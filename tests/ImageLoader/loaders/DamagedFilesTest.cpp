@@ -165,13 +165,17 @@ class DamagedFilesTest : public LoaderTest, public ::testing::WithParamInterface
 TEST_P(DamagedFilesTest, GivesAFailureOrAPictureNeverACrash) {
   const Case& c = Cases()[std::size_t(GetParam())];
   const QString name = Write(c.name, c.bytes());
-  SetTargetSize(30, 20);
   for (TLoadMode mode : {lmFull, lmReduced}) {
     SCOPED_TRACE(std::string(c.name) + (mode == lmFull ? " full" : " reduced"));
     TBitmap32 bitmap(3, 3);
     TQELMetaData meta;
-    QString reason;
-    const TLoadStatus status = LoadImage(&bitmap, &meta, name, mode, miAll, &reason);
+    TDecodeRequest request = TDecodeRequest::OfMode(mode);
+    request.TargetWidth = 30;
+    request.TargetHeight = 20;
+    TPictureSource source(name);
+    const TDecodeResult result = LoadPicture(source, request, &bitmap, &meta, miAll);
+    const TLoadStatus status = result.Status;
+    const QString reason = result.Reason;
     EXPECT_EQ(status == lsLoaded, !bitmap.Empty());
     switch (c.expect) {
       case Expect::Fails:

@@ -32,12 +32,20 @@ class FakeLoader : public TQELImageLoader {
   bool IsSupported(const QString& FileName) override {
     return s_.extensions.contains(QFileInfo(FileName).suffix().toUpper().prepend('.'));
   }
-  TLoadStatus LoadFromFile(TBitmap32* Bitmap, const QString&, TLoadMode Mode) override {
-    *log_ << s_.name + ":load" + QString::number(int(Mode));
-    if (!s_.message.isEmpty()) SetLoadMessage(s_.message);
+  // The file-name form as a thin form of the request form, as the real
+  // loaders have it.
+  TLoadStatus LoadFromFile(TBitmap32* Bitmap, const QString& FileName, TLoadMode Mode) override {
+    TPictureSource source(FileName);
+    return Decode(source, TDecodeRequest::OfMode(Mode), *Bitmap).Status;
+  }
+  TDecodeResult Decode(TPictureSource&, const TDecodeRequest& Request, TBitmap32& Bitmap) override {
+    *log_ << s_.name + ":load" + QString::number(int(Request.Mode));
     if (s_.throwOnLoad) throw std::runtime_error("decoder blew up");
-    if (s_.load == lsLoaded) Bitmap->SetSize(3, 2);
-    return s_.load;
+    if (s_.load == lsLoaded) Bitmap.SetSize(3, 2);
+    TDecodeResult r;
+    r.Status = s_.load;
+    r.Reason = s_.message;
+    return r;
   }
   TLoadStatus LoadPreview(TBitmap32*, const QString&) override {
     *log_ << s_.name + ":preview";
@@ -108,7 +116,6 @@ TEST_F(FactoryTest, AFileNoLoaderSupportsIsUnsupportedWithEmptyResults) {
   EXPECT_EQ(meta.ExifTags.Count(), 0);
   EXPECT_FALSE(meta.Xmp.Present);
   EXPECT_EQ(reason, QStringLiteral("\".xyz\" files are not supported"));
-  EXPECT_EQ(LoadMessage(), reason);
   EXPECT_TRUE(log_.isEmpty());
 }
 
@@ -211,7 +218,10 @@ TEST_F(FactoryTest, ExceptionsInsideLoadersBecomeStatusesAndTheNextLoaderIsTried
 
   TQELImageLoader* a = LoaderList().Loader(0);
   EXPECT_EQ(SafeLoad(a, &bitmap, file_, lmFull), lsUnsupported);
-  EXPECT_EQ(LoadMessage(), QStringLiteral("error while loading: decoder blew up"));
+  TPictureSource source(file_);
+  const TDecodeResult r = SafeDecode(a, source, TDecodeRequest{}, bitmap);
+  EXPECT_EQ(r.Status, lsUnsupported);
+  EXPECT_EQ(r.Reason, QStringLiteral("error while loading: decoder blew up"));
   TMetaInfoFlags flags = miAll;
   EXPECT_EQ(a->SafeGetInfo(&meta, file_, flags), lsUnsupported);
 }

@@ -2,7 +2,7 @@
 // object (every value kept), the XMP request, metafiles refused with a reason.
 #include "ImageLoader/loaders/QELGDIPLoader.h"
 #include "ImageLoader/loaders/QELImageLoaderFactory.h"
-#include "ImageLoader/loaders/WFileStream.h"
+#include "ImageLoader/loaders/FileStream.h"
 #include "ImageLoader/metadata/SideStream.h"
 #include "support/fileutils/wide_files.h"
 #include "tests/ImageLoader/loaders/LoaderFixtures.h"
@@ -25,10 +25,10 @@ class GeneralLoaderTest : public LoaderTest {
 };
 
 TEST_F(GeneralLoaderTest, SupportsItsExtensionsInAnyCase) {
-  for (const char* name : {"a.emf", "a.GIF", "a.ico", "a.jpg", "a.jpe", "a.JPE", "a.jpeg", "a.bmp", "a.Png", "a.tif",
-                           "a.TIFF", "a.wmf"})
+  for (const char* name : {"a.emf", "a.GIF", "a.ico", "a.cur", "a.jpg", "a.jpe", "a.JPE", "a.jpeg", "a.jfif", "a.bmp",
+                           "a.Png", "a.tif", "a.TIFF", "a.wmf"})
     EXPECT_TRUE(loader_.IsSupported(name)) << name;
-  for (const char* name : {"a.jfif", "a.tga", "a.psd", "a", "a.png.bak"}) EXPECT_FALSE(loader_.IsSupported(name)) << name;
+  for (const char* name : {"a.tga", "a.psd", "a", "a.png.bak"}) EXPECT_FALSE(loader_.IsSupported(name)) << name;
 }
 
 TEST_F(GeneralLoaderTest, APngKeepsItsAlphaValues) {
@@ -87,8 +87,20 @@ TEST_F(GeneralLoaderTest, ThePixelBudgetRefusesLargerPictures) {
   EXPECT_FALSE(reason.isEmpty());
   EXPECT_EQ(LoadImage(&bitmap, nullptr, jpg, lmFull, 0), lsFailed);
   // A reduced JPEG decode that fits is still allowed.
-  SetTargetSize(10, 10);
-  EXPECT_EQ(LoadImage(&bitmap, nullptr, jpg, lmReduced, 0), lsLoaded);
+  TDecodeRequest request = TDecodeRequest::OfMode(lmReduced);
+  request.TargetWidth = 10;
+  request.TargetHeight = 10;
+  TPictureSource source(jpg);
+  EXPECT_EQ(LoadPicture(source, request, &bitmap, nullptr, 0).Status, lsLoaded);
+  // So is a cap of the request's own, not above the process's.
+  request.Mode = lmFull;
+  request.MaxPixels = 120 * 80 - 1;
+  SetDecodePixelLimit(0);
+  EXPECT_EQ(LoadPicture(source, request, &bitmap, nullptr, 0).Status, lsFailed);
+  request.MaxPixels = 120 * 80;
+  EXPECT_EQ(LoadPicture(source, request, &bitmap, nullptr, 0).Status, lsLoaded);
+  SetDecodePixelLimit(120 * 80 - 1);
+  EXPECT_EQ(LoadPicture(source, request, &bitmap, nullptr, 0).Status, lsFailed);
   SetDecodePixelLimit(0);  // back to the cap
   EXPECT_EQ(DecodePixelLimit(), kMaxBitmapPixels);
   EXPECT_EQ(LoadImage(&bitmap, nullptr, png, lmFull, 0), lsLoaded);

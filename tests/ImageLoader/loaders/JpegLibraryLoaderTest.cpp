@@ -3,7 +3,7 @@
 // requests, the embedded thumbnail, and a missing library.
 #include "ImageLoader/loaders/QELIJL2Loader.h"
 #include "ImageLoader/loaders/QELImageLoaderFactory.h"
-#include "ImageLoader/loaders/WFileStream.h"
+#include "ImageLoader/loaders/FileStream.h"
 #include "tests/ImageLoader/loaders/LoaderFixtures.h"
 
 #include <QDir>
@@ -17,9 +17,11 @@ class JpegLibraryLoaderTest : public LoaderTest {
   TQELIJL2Loader loader_;
 };
 
-TEST_F(JpegLibraryLoaderTest, SupportsJpgAndJpegOnly) {
-  for (const char* name : {"a.jpg", "b.JPG", "c.Jpeg", "/x.y/d.jPeG"}) EXPECT_TRUE(loader_.IsSupported(name)) << name;
-  for (const char* name : {"a.jpe", "b.jfif", "c.png", "jpg", "d.jpg.txt", "/x.jpg/e"})
+// Every name of a JPEG file, so that a ".jpe" photo is decoded reduced too.
+TEST_F(JpegLibraryLoaderTest, SupportsEveryJpegName) {
+  for (const char* name : {"a.jpg", "b.JPG", "c.Jpeg", "/x.y/d.jPeG", "a.jpe", "b.JFIF"})
+    EXPECT_TRUE(loader_.IsSupported(name)) << name;
+  for (const char* name : {"c.png", "jpg", "d.jpg.txt", "/x.jpg/e"})
     EXPECT_FALSE(loader_.IsSupported(name)) << name;
 }
 
@@ -61,11 +63,25 @@ class ReducedDecodeTest : public JpegLibraryLoaderTest, public ::testing::WithPa
 TEST_P(ReducedDecodeTest, TheBitmapHasTheSizeOfTheChosenScale) {
   const ReducedCase c = GetParam();
   const QString name = Write("p.jpg", lt::Jpeg(c.width, c.height));
-  SetTargetSize(c.hintW, c.hintH);
+  TDecodeRequest request = TDecodeRequest::OfMode(TLoadMode(c.mode));
+  request.TargetWidth = c.hintW;
+  request.TargetHeight = c.hintH;
+  TPictureSource source(name);
   TBitmap32 bitmap;
-  ASSERT_EQ(loader_.LoadFromFile(&bitmap, name, TLoadMode(c.mode)), lsLoaded);
+  const TDecodeResult r = loader_.Decode(source, request, bitmap);
+  ASSERT_EQ(r.Status, lsLoaded);
   EXPECT_EQ(bitmap.Width(), c.expectW);
   EXPECT_EQ(bitmap.Height(), c.expectH);
+  // The result tells the scale used and the picture's own size.
+  EXPECT_EQ(r.Scale, c.width / c.expectW);
+  EXPECT_EQ(r.StoredWidth, c.width);
+  EXPECT_EQ(r.StoredHeight, c.height);
+  // The plain form asks with the default hint, 1920 x 1200.
+  if (c.hintW == kDefaultTargetWidth && c.hintH == kDefaultTargetHeight) {
+    TBitmap32 plain;
+    ASSERT_EQ(loader_.LoadFromFile(&plain, name, TLoadMode(c.mode)), lsLoaded);
+    EXPECT_EQ(plain.Width(), c.expectW);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,15 +152,22 @@ TEST_F(JpegLibraryLoaderTest, WithoutTheLibraryTheNextLoaderDecodesAtFullSize) {
   EXPECT_EQ(loader_.GetInfo(&meta, name, flags), lsFailed);
   EXPECT_EQ(flags, miDimensions | miXmp);
 
-  SetTargetSize(100, 100);
-  EXPECT_EQ(LoadImage(&bitmap, &meta, name, lmReduced, miAll), lsLoaded);
+  TDecodeRequest request = TDecodeRequest::OfMode(lmReduced);
+  request.TargetWidth = 100;
+  request.TargetHeight = 100;
+  TPictureSource source(name);
+  TDecodeResult r = LoadPicture(source, request, &bitmap, &meta, miAll);
+  EXPECT_EQ(r.Status, lsLoaded);
   EXPECT_EQ(bitmap.Width(), 1600);
+  EXPECT_EQ(r.Scale, 1);
   EXPECT_EQ(meta.ReadFlags & miDimensions, 0);
 
   SetIjlAvailableForTests(true);
   EXPECT_TRUE(LoadIjl());
-  EXPECT_EQ(LoadImage(&bitmap, &meta, name, lmReduced, miAll), lsLoaded);
+  r = LoadPicture(source, request, &bitmap, &meta, miAll);
+  EXPECT_EQ(r.Status, lsLoaded);
   EXPECT_EQ(bitmap.Width(), 200);
+  EXPECT_EQ(r.Scale, 8);
   EXPECT_EQ(meta.ReadFlags & miDimensions, miDimensions);
   EXPECT_EQ(meta.Width, 1600);
 }

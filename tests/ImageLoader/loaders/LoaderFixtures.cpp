@@ -150,14 +150,12 @@ void RegisterStandardLoaders() {
 void LoaderTest::SetUp() {
   ASSERT_TRUE(dir_.isValid());
   RegisterStandardLoaders();
-  SetTargetSize(1920, 1200);
 }
 
 void LoaderTest::TearDown() {
   LoaderList().Clear();
   SetIjlAvailableForTests(true);
   LoadIjl();
-  SetTargetSize(1920, 1200);
 }
 
 }  // namespace lt

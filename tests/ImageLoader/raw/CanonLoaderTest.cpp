@@ -50,9 +50,10 @@ class CanonLoader : public ::testing::Test {
   TQELCanonLoader loader_;
 };
 
-TEST_F(CanonLoader, TakesCr2AndTifNames) {
-  for (const char* n : {"a.CR2", "a.cr2", "a.Tif", "A.TIF"}) EXPECT_TRUE(loader_.IsSupported(QString::fromLatin1(n))) << n;
-  for (const char* n : {"a.dng", "a.tiff", "a.crw", "a.cr3", "cr2", "a.cr2.jpg"})
+TEST_F(CanonLoader, TakesCr2AndTiffNames) {
+  for (const char* n : {"a.CR2", "a.cr2", "a.Tif", "A.TIF", "a.tiff"})
+    EXPECT_TRUE(loader_.IsSupported(QString::fromLatin1(n))) << n;
+  for (const char* n : {"a.dng", "a.crw", "a.cr3", "cr2", "a.cr2.jpg"})
     EXPECT_FALSE(loader_.IsSupported(QString::fromLatin1(n))) << n;
 }
 
@@ -187,10 +188,11 @@ TEST_F(CanonLoader, DamagedFilesFailSoTheNextLoaderMayTry) {
   const QString path = Raw(QStringLiteral("cut.cr2"));
   ASSERT_TRUE(CutSensorData(path, 2000));
   TBitmap32 b;
-  ClearLoadMessage();
-  EXPECT_EQ(loader_.LoadFromFile(&b, path, lmFull), lsFailed);
+  const TDecodeResult r = DecodeWith(loader_, path, b);
+  EXPECT_EQ(r.Status, lsFailed);
   EXPECT_TRUE(b.Empty());
-  EXPECT_FALSE(LoadMessage().isEmpty());
+  EXPECT_FALSE(r.Reason.isEmpty());
+  EXPECT_EQ(loader_.LoadFromFile(&b, path, lmFull), lsFailed);
   // Through the factory: every loader fails, nothing is reported as loaded.
   TQELLoaderList list;
   list.RegisterLoader(new TQELIJL2Loader);

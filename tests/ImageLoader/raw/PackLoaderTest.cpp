@@ -53,7 +53,12 @@ TEST_F(PackLoader, TakesItsListOfNames) {
                         "a.crw", "a.nef", "a.mrw", "a.dng", "a.pef", "a.srf", "a.raf", "a.orf", "a.arw", "a.sr2",
                         "a.mef", "a.pcd"})
     EXPECT_TRUE(loader_.IsSupported(QString::fromLatin1(n))) << n;
-  for (const char* n : {"a.jp2", "a.rw2", "a.cr3", "a.webp", "a", "a.tga.txt"})
+  // Every name of the formats it reads: JPEG's other names, JPEG 2000 and
+  // the camera RAW families LibRaw reads.
+  for (const char* n : {"a.jpe", "a.JFIF", "a.jp2", "a.j2k", "a.jpf", "a.jpx", "a.rw2", "a.cr3", "a.srw", "a.x3f",
+                        "a.iiq", "a.3fr", "a.dcr", "a.kdc", "a.nrw", "a.rwl", "a.erf"})
+    EXPECT_TRUE(loader_.IsSupported(QString::fromLatin1(n))) << n;
+  for (const char* n : {"a.webp", "a", "a.tga.txt", "a.ico", "a.emf"})
     EXPECT_FALSE(loader_.IsSupported(QString::fromLatin1(n))) << n;
 }
 
@@ -98,12 +103,13 @@ TEST_F(PackLoader, DecodesByContent) {
   };
   for (const Case& c : cases) {
     TBitmap32 b;
-    ClearLoadMessage();
-    ASSERT_EQ(loader_.LoadFromFile(&b, c.path, lmFull), lsLoaded) << c.path.toStdString() << ": "
-                                                                  << LoadMessage().toStdString();
+    const TDecodeResult r = DecodeWith(loader_, c.path, b);
+    ASSERT_EQ(r.Status, lsLoaded) << c.path.toStdString() << ": " << r.Reason.toStdString();
     EXPECT_EQ(b.Width(), 30);
     EXPECT_EQ(CornersOf(b), UprightCorners(1)) << c.path.toStdString();
-    EXPECT_TRUE(LoadMessage().isEmpty());
+    EXPECT_TRUE(r.Reason.isEmpty());
+    EXPECT_FALSE(r.Damaged);
+    EXPECT_EQ(loader_.LoadFromFile(&b, c.path, lmFull), lsLoaded);
   }
 }
 
@@ -119,16 +125,20 @@ TEST_F(PackLoader, DamagedFilesFailWithAReason) {
                               File(QStringLiteral("empty.tga"), {}), File(QStringLiteral("noise.orf"), QByteArray(5000, 'x')),
                               dir_.filePath("missing.psd")}) {
     TBitmap32 b(4, 4);
-    ClearLoadMessage();
+    const TDecodeResult r = DecodeWith(loader_, path, b);
+    EXPECT_EQ(r.Status, lsFailed) << path.toStdString();
+    EXPECT_TRUE(b.Empty()) << path.toStdString();
+    EXPECT_FALSE(r.Reason.isEmpty()) << path.toStdString();
+    b.SetSize(4, 4);
     EXPECT_EQ(loader_.LoadFromFile(&b, path, lmFull), lsFailed) << path.toStdString();
     EXPECT_TRUE(b.Empty()) << path.toStdString();
-    EXPECT_FALSE(LoadMessage().isEmpty()) << path.toStdString();
   }
   // A picture whole in size with its end missing loads, and says so.
   TBitmap32 b;
-  ClearLoadMessage();
-  EXPECT_EQ(loader_.LoadFromFile(&b, File(QStringLiteral("partial.psd"), psd.left(psd.size() - 300)), lmFull), lsLoaded);
-  EXPECT_TRUE(LoadMessage().startsWith(QStringLiteral("damaged Photoshop picture"))) << LoadMessage().toStdString();
+  const TDecodeResult r = DecodeWith(loader_, File(QStringLiteral("partial.psd"), psd.left(psd.size() - 300)), b);
+  EXPECT_EQ(r.Status, lsLoaded);
+  EXPECT_TRUE(r.Damaged);
+  EXPECT_TRUE(r.Reason.startsWith(QStringLiteral("damaged Photoshop picture"))) << r.Reason.toStdString();
   EXPECT_EQ(loader_.LoadFromFile(nullptr, truncated, lmFull), lsFailed);
 }
 
@@ -136,9 +146,9 @@ TEST_F(PackLoader, WithoutTheRawPluginRawFilesAreNotDecoded) {
   const QString path = Dng(QStringLiteral("p.dng"));
   pack::SetPackPluginEnabled(pack::kRawPlugin, false);
   TBitmap32 b;
-  ClearLoadMessage();
-  const TLoadStatus status = loader_.LoadFromFile(&b, path, lmFull);
-  const QString message = LoadMessage();
+  const TDecodeResult r = DecodeWith(loader_, path, b);
+  const TLoadStatus status = r.Status;
+  const QString message = r.Reason;
   pack::SetPackPluginEnabled(pack::kRawPlugin, true);
   EXPECT_EQ(status, lsFailed);
   EXPECT_TRUE(message.contains(QStringLiteral("dcrawlib.dll"))) << message.toStdString();

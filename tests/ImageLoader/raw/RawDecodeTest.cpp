@@ -6,7 +6,7 @@
 #include "ImageLoader/raw/PackBackends.h"
 #include "ImageLoader/raw/PackDecode.h"
 #include "ImageLoader/raw/PackSourceProbe.h"
-#include "ImageLoader/raw/TiffRawSigns.h"
+#include "ImageLoader/formats/TiffRawSigns.h"
 #include "ImageLoader/codecs/Codec.h"
 #include "tests/ImageLoader/raw/RawFixtures.h"
 

@@ -520,6 +520,11 @@ bool WriteJpeg2000(const QString& path, const TBitmap32& p, bool jp2, bool grey)
   return ok;
 }
 
+TDecodeResult DecodeWith(TQELImageLoader& loader, const QString& path, TBitmap32& bitmap, TLoadMode mode) {
+  TPictureSource source(path);
+  return loader.Decode(source, TDecodeRequest::OfMode(mode), bitmap);
+}
+
 QByteArray ReadBytes(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return {};

@@ -7,6 +7,7 @@
 // Every picture shows four quadrants in its stored orientation: top-left
 // red, top-right green, bottom-left blue, bottom-right white.
 #include "ImageLoader/loaders/LoadStatus.h"
+#include "ImageLoader/loaders/QELImageLoader.h"
 #include "core/bitmap/Bitmap32.h"
 
 #include <QByteArray>
@@ -103,6 +104,9 @@ QByteArray PhotoshopBytes(const Psd& psd);
 
 // A JP2 file (or a raw J2K codestream), lossless; grey writes one component.
 bool WriteJpeg2000(const QString& path, const TBitmap32& picture, bool jp2, bool grey = false);
+
+// The request form of a loader's decode of one file, with Mode alone.
+TDecodeResult DecodeWith(TQELImageLoader& loader, const QString& path, TBitmap32& bitmap, TLoadMode mode = lmFull);
 
 QByteArray ReadBytes(const QString& path);
 bool WriteBytes(const QString& path, const QByteArray& bytes);

@@ -8,6 +8,7 @@
 #include "engine/worker/PicResizer.h"
 #include "ipp/resize/ipp_resize.h"
 #include "tests/ImageLoader/raw/RawFixtures.h"
+#include "tests/engine/open_counter.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,28 @@ class RawBatch : public ::testing::Test {
     EXPECT_TRUE(WriteDng(path, spec));
     return path;
   }
+  // An icon (type 1) or cursor (type 2) file of one 32-bit image.
+  QString Icon(const QString& name, const TBitmap32& picture, int type) {
+    const int w = picture.Width(), h = picture.Height();
+    const int maskRow = ((w + 31) / 32) * 4;
+    QByteArray image;
+    const auto le16 = [](QByteArray& b, int v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    const auto le32 = [&](QByteArray& b, qint64 v) { le16(b, int(v & 0xFFFF)), le16(b, int((v >> 16) & 0xFFFF)); };
+    le32(image, 40), le32(image, w), le32(image, 2 * h), le16(image, 1), le16(image, 32);
+    for (int i = 0; i < 6; ++i) le32(image, 0);
+    for (int y = h - 1; y >= 0; --y)
+      for (int x = 0; x < w; ++x) le32(image, qint64(*picture.PixelPtr(x, y)));
+    image.append(QByteArray(maskRow * h, '\0'));
+    QByteArray file;
+    le16(file, 0), le16(file, type), le16(file, 1);
+    file.append(char(w)).append(char(h)).append(char(0)).append(char(0));
+    le16(file, type == 2 ? 3 : 1), le16(file, type == 2 ? 4 : 32);
+    le32(file, image.size()), le32(file, 22);
+    file.append(image);
+    const QString path = dir_.filePath(name);
+    EXPECT_TRUE(WriteBytes(path, file));
+    return path;
+  }
   static TBitmap32 Decode(const QString& path) {
     TBitmap32 b;
     EXPECT_TRUE(codecs::DecodeImageFile(QFile::encodeName(path).toStdString(), b)) << path.toStdString();
@@ -121,6 +144,53 @@ TEST_F(RawBatch, SmallTargetsDecodeAtHalfSizeAndStillEndUpright) {
     const TBitmap32 b = Decode(outputs[i]);
     EXPECT_EQ(std::max(b.Width(), b.Height()), 24) << o;
     EXPECT_EQ(CornersOf(b), UprightCorners(o)) << o;
+  }
+}
+
+// Every name of a format the loaders read goes through the batch: icons
+// and cursors, JPEG 2000 files and codestreams, camera RAW files under the
+// newer makers' names.
+TEST_F(RawBatch, EveryNameOfAReadFormatIsLoaded) {
+  const TBitmap32 picture = Quadrants(32, 24);
+  QStringList files = {Icon(QStringLiteral("a.ico"), picture, 1), Icon(QStringLiteral("b.CUR"), picture, 2)};
+  for (const char* name : {"c.jp2", "d.j2k", "e.jpf", "f.jpx"}) {
+    const QString path = dir_.filePath(QLatin1String(name));
+    ASSERT_TRUE(WriteJpeg2000(path, picture, !QByteArrayView(name).endsWith("j2k")));
+    files << path;
+  }
+  for (const char* name : {"g.rw2", "h.cr3", "i.ORF", "j.3fr"}) files << Raw(QLatin1String(name), 1);
+  TBatchSettings s = Settings(files);
+  host_.loaded.clear();
+  const QStringList outputs = Run(s);
+  ASSERT_EQ(outputs.size(), files.size());
+  for (int i = 0; i < outputs.size(); ++i) {
+    const TBitmap32 b = Decode(outputs[i]);
+    EXPECT_EQ(CornersOf(b), UprightCorners(1)) << files[i].toStdString();
+  }
+}
+
+// A camera RAW file is opened once for its size, its pixels and its
+// metadata, through the image pack (".dng") and through the Canon loader
+// (".CR2"), at half size and whole.
+TEST_F(RawBatch, EachRawSourceIsOpenedOnce) {
+  for (const char* name : {"once.dng", "once.CR2"}) {
+    for (bool half : {true, false}) {
+      const QString path = Raw(QLatin1String(name), 6);
+      TBatchSettings s = Settings({path});
+      s.CopyExif = true;
+      if (half) {
+        s.ResUnit = ruPixels;
+        s.NewWidth = s.NewHeight = 24;
+        s.Filtering = fqMedium;
+      }
+      TOpenCounter counter(path);
+      ASSERT_TRUE(counter.Watching());
+      host_.loaded.clear();
+      EXPECT_EQ(Run(s).size(), 1) << name;
+      ASSERT_EQ(host_.loaded.size(), 1u);
+      EXPECT_EQ(host_.loaded[0], half ? std::make_pair(24, 32) : std::make_pair(48, 64)) << name;
+      EXPECT_EQ(counter.Opens(), 1) << name << (half ? " half" : " whole");
+    }
   }
 }
 

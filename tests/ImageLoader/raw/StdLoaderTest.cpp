@@ -57,10 +57,10 @@ class StdLoader : public ::testing::Test {
 };
 
 TEST_F(StdLoader, TakesItsListOfNames) {
-  for (const char* n : {"a.bmp", "a.PNG", "a.tif", "a.gif", "a.ico", "a.rpf", "a.bga", "a.pic", "a.sgi", "a.cut",
-                        "a.pal", "a.psd"})
+  for (const char* n : {"a.bmp", "a.PNG", "a.tif", "a.tiff", "a.gif", "a.ico", "a.cur", "a.rpf", "a.bga", "a.pic",
+                        "a.sgi", "a.cut", "a.pal", "a.psd"})
     EXPECT_TRUE(loader_.IsSupported(QString::fromLatin1(n))) << n;
-  for (const char* n : {"a.jpg", "a.tga", "a.tiff", "a.dng"}) EXPECT_FALSE(loader_.IsSupported(QString::fromLatin1(n))) << n;
+  for (const char* n : {"a.jpg", "a.tga", "a.dng"}) EXPECT_FALSE(loader_.IsSupported(QString::fromLatin1(n))) << n;
 }
 
 TEST_F(StdLoader, PicturesAreDecodedByContent) {

@@ -1,5 +1,6 @@
 #include "ui/main/ImageList.h"
 
+#include "ImageLoader/formats/PictureFormats.h"
 #include "platform/files.h"
 #include "support/TextStorage.h"
 #include "tests/ui/main/UiTestSupport.h"
@@ -21,8 +22,16 @@ TEST(ImageListNames, SupportedExtensions) {
     bool supported;
   } const cases[] = {
       {"a.jpg", true},      {"A.JPEG", true},     {"x.Cr2", true},       {"x.tga", true},  {"x.psd", true},
-      {"x.mef", true},      {"x.jpe", false},     {"x.jfif", false},     {"x.txt", false}, {"noext", false},
+      {"x.mef", true},      {"x.jpe", true},      {"x.JFIF", true},      {"x.txt", false}, {"noext", false},
       {"/a.jpg/b", false},  {"/d.x/photo", false}, {".jpg", true},       {"a.jpg.", false}, {"a\\b.jpg", true},
+      // Icons, JPEG 2000 and the camera RAW families the loaders read.
+      {"x.ico", true},      {"x.CUR", true},      {"x.jp2", true},       {"x.j2k", true},  {"x.jpf", true},
+      {"x.jpx", true},      {"x.rw2", true},      {"x.cr3", true},       {"x.orf", true},  {"x.arw", true},
+      {"x.nef", true},      {"x.pef", true},      {"x.raf", true},       {"x.srw", true},  {"x.x3f", true},
+      {"x.iiq", true},      {"x.3fr", true},      {"x.dcr", true},       {"x.kdc", true},  {"x.mrw", true},
+      {"x.nrw", true},      {"x.rwl", true},      {"x.erf", true},
+      // Claimed by a loader only to say why it is refused, or by none.
+      {"x.emf", false},     {"x.wmf", false},     {"x.pcd", false},      {"x.sgi", false}, {"x.webp", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsSupportedImage(c.name), c.supported) << c.name;
 }
@@ -60,11 +69,20 @@ TEST(ImageListNames, OpenDialogFilters) {
   TTextStorage ts(nullptr, {"Camera raw image files", "All supported image files"});
   ts.SetItems({"Rohdaten", "Alle Bilder"});
   const QStringList f = OpenDialogFilters(ts);
-  ASSERT_EQ(f.size(), 9);
+  ASSERT_EQ(f.size(), 11);
+  EXPECT_EQ(f[0], "Bitmap (*.bmp)");
   EXPECT_EQ(f[1], "JPEG (*.jpg *.jpeg *.jpe *.jfif)");
-  EXPECT_TRUE(f[7].startsWith("Rohdaten (*.crw *.cr2"));
-  EXPECT_TRUE(f[8].startsWith("Alle Bilder (*.bmp *.jpg *.jpeg *.jpe *.jfif *.gif"));
-  EXPECT_TRUE(f[8].endsWith("*.sr2 *.mef)"));
+  EXPECT_EQ(f[5], "Truevision Targa (*.tga)");
+  EXPECT_TRUE(f[7].startsWith("Rohdaten (*.crw *.cr2 *.nef *.mrw *.pef *.srf *.dng *.raf *.orf *.arw *.sr2 *.mef"));
+  EXPECT_TRUE(f[7].endsWith("*.erf)"));
+  EXPECT_EQ(f[8], "Icons and cursors (*.ico *.cur)");
+  EXPECT_EQ(f[9], "JPEG 2000 (*.jp2 *.j2k *.jpf *.jpx)");
+  EXPECT_TRUE(f[10].startsWith("Alle Bilder (*.bmp *.jpg *.jpeg *.jpe *.jfif *.gif"));
+  EXPECT_TRUE(f[10].endsWith("*.ico *.cur *.jp2 *.j2k *.jpf *.jpx)"));
+  // Every extension a folder scan takes is offered, and only those.
+  QStringList offered = f[10].mid(f[10].indexOf('(') + 1).chopped(1).split(' ');
+  for (QString& m : offered) m.remove(0, 1);
+  EXPECT_EQ(offered, ScanExtensions());
 }
 
 class FolderScan : public UiTest {
@@ -97,6 +115,30 @@ TEST_F(FolderScan, FlatScanStaysInItsFolder) {
   Touch(Path("p/a2.jpg"));
   images_.ScanFolder(Path("p"), "a2.jpg", false);
   EXPECT_FALSE(images_.LastFileFirstInFolder);  // p/ already had a picture
+}
+
+// Every format the loaders read is listed by a scan and as a named file,
+// whatever the name's letter case; what no loader decodes is not.
+TEST_F(FolderScan, EveryReadFormatIsListedByScanAndByName) {
+  const QStringList read = {"i.ico", "c.CUR", "p.jp2", "q.j2k", "r.jpf", "s.jpx", "t.rw2", "u.cr3", "v.ORF", "w.jpe"};
+  for (const QString& n : read) Touch(Path("f/" + n));
+  Touch(Path("f/m.emf"));
+  images_.ScanFolder(Path("f"), "*.*", false);
+  QStringList listed = images_.FileList;
+  listed.sort();
+  QStringList expected;
+  for (const QString& n : read) expected << Path("f/" + n);
+  expected.sort();
+  EXPECT_EQ(listed, expected);
+
+  for (const QString& n : read) {
+    images_.Clear();
+    EXPECT_TRUE(images_.AddPathArgument(Path("f/" + n), false)) << n.toStdString();
+    EXPECT_EQ(images_.FileList, QStringList({Path("f/" + n)}));
+  }
+  images_.Clear();
+  EXPECT_TRUE(images_.AddPathArgument(Path("f/m.emf"), false));
+  EXPECT_TRUE(images_.FileList.isEmpty());
 }
 
 TEST_F(FolderScan, HiddenPicturesNeedBothSettings) {

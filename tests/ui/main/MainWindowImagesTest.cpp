@@ -85,8 +85,9 @@ TEST_F(StartImages, OpenDialogWithoutArguments) {
   TfrmMain& cancelled = Start();
   EXPECT_FALSE(cancelled.CollectStartImages());
   ASSERT_EQ(ui_.openRequests.size(), 1u);
-  EXPECT_EQ(ui_.openRequests[0].filters.size(), 9);
-  EXPECT_EQ(ui_.openRequests[0].selectedFilter, 8);
+  // Every format's entry, then "All supported image files", which is chosen.
+  EXPECT_EQ(ui_.openRequests[0].filters.size(), 11);
+  EXPECT_EQ(ui_.openRequests[0].selectedFilter, 10);
   const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
   EXPECT_EQ(ui_.openRequests[0].folder, QDir(pictures).exists() ? pictures : QString());
 

@@ -1,4 +1,4 @@
-#include "ImageLoader/loaders/WFileStream.h"
+#include "ImageLoader/loaders/FileStream.h"
 
 #include "platform/files.h"
 #include "support/fileutils/wide_files.h"

@@ -1,4 +1,4 @@
-#include "ImageLoader/raw/TiffRawSigns.h"
+#include "ImageLoader/formats/TiffRawSigns.h"
 
 #include <cstring>
 #include <set>

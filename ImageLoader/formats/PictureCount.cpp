@@ -1,9 +1,6 @@
-#include "engine/loading/SourcePages.h"
+#include "ImageLoader/formats/PictureCount.h"
 
-#include "ImageLoader/codecs/ByteSource.h"
 #include "ImageLoader/codecs/tiff/TiffClient.h"
-
-#include <QFile>
 
 #include <gif_lib.h>
 
@@ -16,9 +13,7 @@ constexpr uint64_t kTiffAllocationLimit = 64u << 20;
 // Loops in a directory chain or endless extension blocks stop here.
 constexpr int kMaxRecords = 100000;
 
-bool TiffHasSeveralPages(const QString& path) {
-  codecs::FileSource source;
-  if (!source.Open(QFile::encodeName(path).toStdString())) return false;
+bool TiffHasSeveralPages(const codecs::ByteSource& source) {
   codecs::TiffStream stream;
   stream.source = &source;
   stream.size = source.Size();
@@ -35,6 +30,19 @@ bool TiffHasSeveralPages(const QString& path) {
   return pages > 1;
 }
 
+struct GifReader {
+  const codecs::ByteSource* source;
+  uint64_t pos = 0;
+};
+
+int ReadGif(GifFileType* gif, GifByteType* buffer, int count) {
+  auto* r = static_cast<GifReader*>(gif->UserData);
+  if (count <= 0) return 0;
+  const size_t n = r->source->ReadAt(r->pos, buffer, size_t(count));
+  r->pos += n;
+  return int(n);
+}
+
 struct GifCloser {
   void operator()(GifFileType* g) const {
     int err = 0;
@@ -42,9 +50,10 @@ struct GifCloser {
   }
 };
 
-bool GifHasSeveralFrames(const QString& path) {
+bool GifHasSeveralFrames(const codecs::ByteSource& source) {
+  GifReader reader{&source};
   int err = 0;
-  std::unique_ptr<GifFileType, GifCloser> gif(DGifOpenFileName(QFile::encodeName(path).constData(), &err));
+  std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&reader, ReadGif, &err));
   if (!gif) return false;
   int frames = 0;
   for (int record = 0; record < kMaxRecords; ++record) {
@@ -76,10 +85,11 @@ bool GifHasSeveralFrames(const QString& path) {
 
 }  // namespace
 
-bool HoldsSeveralPictures(const QString& path, TSourceFormat format) {
+bool HoldsSeveralPictures(const codecs::ByteSource& source, TPictureFormat format) {
+  if (!FormatRow(format).SeveralPictures) return false;
   switch (format) {
-    case sfTiff: return TiffHasSeveralPages(path);
-    case sfGif: return GifHasSeveralFrames(path);
+    case TPictureFormat::Tiff: return TiffHasSeveralPages(source);
+    case TPictureFormat::Gif: return GifHasSeveralFrames(source);
     default: return false;
   }
 }

@@ -1,6 +1,6 @@
 // The wide file stream: opening and creating by name, its errors, 64-bit
 // positions and sizes, deletion on close.
-#include "ImageLoader/loaders/WFileStream.h"
+#include "ImageLoader/loaders/FileStream.h"
 #include "support/fileutils/wide_files.h"
 #include "tests/ImageLoader/loaders/LoaderFixtures.h"
 

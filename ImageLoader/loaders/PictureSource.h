@@ -1,0 +1,97 @@
+#pragma once
+// One picture file as the loaders read it: opened once, read once, parsed
+// from memory by every loader asked for its header, its pixels or its
+// metadata.
+//
+// Opening looks at what the name leads to (links followed) before it opens
+// anything: a folder, a named pipe, a socket or a device is never opened (a
+// pipe would block the reader until some other program writes to it, a
+// device may act on being opened). A regular file is opened read-only and
+// kept open until the source is closed or destroyed. Headers may be read
+// where they lie (ReadAt reads the open file); ReadAll reads the whole file
+// into memory once, and from then on every read comes from there.
+//
+// A source is plain data owned by its user: no global state, one thread at
+// a time. Its memory buffer can be handed on (TakeBuffer, SetBuffer), so a
+// caller that loads many pictures keeps one allocation.
+#include "ImageLoader/codecs/ByteSource.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class TPictureSource final : public codecs::ByteSource {
+ public:
+  enum class TKind : std::uint8_t {
+    Missing,  // nothing at the name (a link that leads nowhere too)
+    Folder,
+    Special,  // a named pipe, socket or device: never opened
+    File,     // a regular file (IsOpen tells whether it could be opened)
+  };
+
+  TPictureSource() = default;
+  // Opens FileName (see Open).
+  explicit TPictureSource(const QString& FileName);
+  // A picture already in memory; FileName only names it (the loaders'
+  // extension tests). Kind File, open.
+  TPictureSource(const QString& FileName, std::vector<std::uint8_t> Bytes);
+  ~TPictureSource() override;
+  TPictureSource(TPictureSource&& other) noexcept;
+  TPictureSource& operator=(TPictureSource&& other) noexcept;
+  TPictureSource(const TPictureSource&) = delete;
+  TPictureSource& operator=(const TPictureSource&) = delete;
+
+  // Closes what was open and opens FileName; the memory buffer keeps its
+  // capacity for the new file.
+  void Open(const QString& FileName);
+  // Closes the file and forgets the bytes read (the buffer keeps its
+  // capacity).
+  void Close();
+
+  const QString& FileName() const { return fileName_; }
+  TKind Kind() const { return kind_; }
+  // Something other than a folder is at the name (the loaders' test of an
+  // existing file).
+  bool Exists() const { return kind_ == TKind::File || kind_ == TKind::Special; }
+  // A regular file opened for reading, or bytes given in memory.
+  bool IsOpen() const { return fd_ >= 0 || loaded_; }
+  // Why the source is not open, in English; empty when it is.
+  const QString& OpenError() const { return openError_; }
+  // The file's size and last-write time (ns since 1970) as found when it was
+  // opened; 0 when nothing is known.
+  std::int64_t FileSize() const { return fileSize_; }
+  std::int64_t ModifiedNs() const { return modifiedNs_; }
+
+  // codecs::ByteSource: the bytes where asked; after ReadAll from memory.
+  std::uint64_t Size() const override;
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const override;
+
+  // Reads the whole file into memory, the first time only. False, with the
+  // reason, when the source is not open, cannot be read, is empty or larger
+  // than any picture (codecs::kMaxImageFileBytes).
+  bool ReadAll(QString* Reason = nullptr);
+  bool Loaded() const { return loaded_; }
+  // The bytes read by ReadAll (empty before).
+  const std::uint8_t* Data() const { return bytes_.data(); }
+  std::size_t DataSize() const { return loaded_ ? bytes_.size() : 0; }
+  QByteArrayView View() const {
+    return QByteArrayView(reinterpret_cast<const char*>(bytes_.data()), qsizetype(DataSize()));
+  }
+
+  // Hands the memory buffer over (the bytes read are forgotten) or takes one
+  // to read into, so that its capacity is used again.
+  std::vector<std::uint8_t> TakeBuffer();
+  void SetBuffer(std::vector<std::uint8_t>&& Buffer);
+
+ private:
+  QString fileName_;
+  TKind kind_ = TKind::Missing;
+  QString openError_;
+  int fd_ = -1;
+  std::int64_t fileSize_ = 0;
+  std::int64_t modifiedNs_ = 0;
+  std::vector<std::uint8_t> bytes_;
+  bool loaded_ = false;
+};

@@ -90,6 +90,9 @@ bool TPicResizer::Work::SaveImage(TBitmap32& bitmap, QString output) {
 
 bool TPicResizer::Work::WriteOutput(TBitmap32& bitmap, TOutputFormat format, const QString& output) {
   TQELGDIPLoader writer;
+  // The profile is picture data: it goes with the pixels whatever "copy
+  // EXIF" says, or they would look washed out (or worse) in every viewer.
+  writer.SetColorProfile(meta.IccProfile);
   TQELMetaData* exif = S.CopyExif ? &meta : nullptr;
   const TColor32 replacement = WinColorToColor32(S.ReplacementColor);
   TLoadStatus status = lsFailed;

@@ -102,6 +102,22 @@ TEST_F(ColourWritersTest, JpegPngAndTiffOutputsKeepItWithoutTheExif) {
   }
 }
 
+// The XMP packet is put into the encoded JPEG afterwards: the profile's
+// segments survive that.
+TEST_F(ColourWritersTest, AJpegOutputHoldsTheProfileBesideTheXmp) {
+  TBitmap32 photo = codecs::test::MakePhoto(40, 30);
+  TQELMetaData meta;
+  meta.Xmp.Present = true;
+  meta.Xmp.Packet = lt::XmpPacket(1, 40, 30);
+  TQELGDIPLoader writer;
+  writer.SetColorProfile(adobe_);
+  ASSERT_EQ(writer.SaveJpegToFile(&photo, &meta, Path("out.jpg"), 90), lsLoaded);
+  EXPECT_EQ(lt::CountApp1(lt::ReadBytes(Path("out.jpg")), QByteArray("http://ns.adobe.com/xap/1.0/\0", 29)), 1);
+  QByteArray profile;
+  Read(Path("out.jpg"), profile);
+  EXPECT_EQ(profile, adobe_);
+}
+
 // BMP and GIF cannot hold a profile: their pixels become sRGB, so that an
 // Adobe RGB photo does not come out washed out. A fairly saturated Adobe
 // green is a fully saturated sRGB one.

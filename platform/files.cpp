@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <algorithm>
 #include <atomic>
@@ -9,6 +10,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <climits>
+#include <cstdlib>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -295,6 +299,38 @@ struct FindState {
     if (dirfd >= 0) ::close(dirfd);
   }
 };
+
+bool ResolvePath(const QString& path, QString* resolved) {
+  if (path.isEmpty()) return Fail(ENOENT);
+  QString existing = path;
+  QStringList missing;
+  for (;;) {
+    char buf[PATH_MAX];
+    if (::realpath(Utf8(existing).constData(), buf)) {
+      QString r = QString::fromUtf8(buf);
+      for (const QString& level : missing) {
+        if (level.isEmpty() || level == u".") continue;
+        if (level == u"..") {
+          const qsizetype slash = r.lastIndexOf(u'/');
+          r = slash <= 0 ? QStringLiteral("/") : r.left(slash);
+          continue;
+        }
+        r = (r.endsWith(u'/') ? r : r + u'/') + level;
+      }
+      *resolved = r;
+      return true;
+    }
+    if (errno != ENOENT && errno != ENOTDIR) return false;
+    const qsizetype slash = existing.lastIndexOf(u'/');
+    if (slash < 0) {
+      missing.prepend(existing);
+      existing = QStringLiteral(".");
+    } else {
+      missing.prepend(existing.mid(slash + 1));
+      existing = slash == 0 ? QStringLiteral("/") : existing.left(slash);
+    }
+  }
+}
 
 bool WildcardMatch(const QString& mask, const QString& name) { return MatchFoldedMask(Folded(mask), Folded(name)); }
 

@@ -138,6 +138,12 @@ class FindGuard {
   FindHandle h_;
 };
 
+// The path with every symbolic link and "." or ".." level resolved, as the
+// system would walk it. Levels that do not exist yet are appended cleaned,
+// to the resolved part that exists. False (errno) when the path is empty or
+// a level cannot be looked up (no permission, a loop of links).
+bool ResolvePath(const QString& path, QString* resolved);
+
 // The mask rule of FindFirst on one name (wildcard masks only).
 bool WildcardMatch(const QString& mask, const QString& name);
 

@@ -235,6 +235,19 @@ void TPicResizer::Work::Execute() {
       const QString name = BuildOutputName(S.FilenameMask, source, counter, counterValue, S.ProfileName);
       const QString folder = BuildOutputFolder(source, S.SameFolder, S.Destination, S.RecreateFolderStruct,
                                                S.RootFolder);
+      const QString root =
+          OutputRootFolder(source, S.SameFolder, S.Destination, S.RecreateFolderStruct, S.RootFolder);
+      // The checks at OK keep the mask to plain names, but the picture's own
+      // name and folder are filled in only here: an output that would land
+      // outside its folder is never written.
+      if (!OutputNameIsPlain(name) || !PathInsideFolder(folder, root)) {
+        Error(QStringLiteral("The output \"%s\" of \"%s\" would lie outside the folder \"%s\": the file is skipped"),
+              {JoinOutputPath(folder, name), source, root});
+        ++errors;
+        ++skipped;
+        ++counterValue;
+        continue;
+      }
       if (!WideForceDirectories(folder)) {
         Error(QStringLiteral("Output path \"%s\" could not be created."), {folder});
         // Neither processed nor skipped, and the counter tag does not

@@ -12,7 +12,9 @@
 #include "support/Logger.h"
 #include "support/SafeFormat.h"
 #include "support/TextStorage.h"
+#include "platform/temp_files.h"
 #include "support/fileutils/wide_files.h"
+#include "support/fileutils/wide_paths.h"
 
 #include <exception>
 #include <new>
@@ -106,7 +108,7 @@ bool TPicResizer::DoOverwriteCheck(QString& output) {
     if (w.log) w.log->LogInfo(text);
   };
   c.Translate = [&w](const QString& text) { return w.Tr(text); };
-  const bool result = DecideOverwrite(output, c);
+  const bool result = DecideOverwrite(output, c, &w.replaceDecided);
   w.Trace(QStringLiteral("DoOverwriteCheck exit"));
   return result;
 }
@@ -214,6 +216,24 @@ void TPicResizer::Work::SetUpWatermark() {
   effects.SetupWatermark(S.WatermarkInfo, load, log, texts);
 }
 
+bool TPicResizer::Work::PrepareOutputFolder(const QString& folder) {
+  const auto known = outputFolders.constFind(folder);
+  if (known != outputFolders.cend()) return *known;
+  // Hidden temporary files of a run that was killed are no outputs.
+  for (const QString& stale : plat::RemoveStaleTempFiles(folder))
+    Info(QStringLiteral("Removed \"%s\", left behind by a run that was interrupted"), {stale});
+  const bool usable = plat::FolderTakesFiles(folder);
+  if (!usable) {
+    // Found before any picture for it is read, and said once: every one of
+    // them would fail the same way.
+    Error(QStringLiteral("No file can be written into \"%s\": %s. Its pictures are skipped."),
+          {folder, plat::LastErrorText()});
+    ++errors;
+  }
+  outputFolders.insert(folder, usable);
+  return usable;
+}
+
 void TPicResizer::Work::Execute() {
   Trace(QStringLiteral("Resizer thread executed"));
   WriteLogHead();
@@ -256,6 +276,11 @@ void TPicResizer::Work::Execute() {
         continue;
       }
       output = JoinOutputPath(folder, name);
+    }
+    if (!PrepareOutputFolder(WideExtractFilePath(output))) {
+      ++skipped;
+      ++counterValue;
+      continue;
     }
     sourceFileDate = GetFileDate(source);
 

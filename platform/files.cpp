@@ -343,6 +343,25 @@ bool ResolvePath(const QString& path, QString* resolved) {
   }
 }
 
+QString FinalLinkTarget(const QString& path) {
+  QByteArray current = Utf8(path);
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st {};
+    if (::lstat(current.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink(current.constData(), buf, sizeof buf);
+    if (n <= 0 || size_t(n) >= sizeof buf) break;
+    const QByteArray target(buf, n);
+    if (target.startsWith('/')) {
+      current = target;
+    } else {
+      const qsizetype slash = current.lastIndexOf('/');
+      current = (slash < 0 ? QByteArray() : current.left(slash + 1)) + target;
+    }
+  }
+  return NameFromSystem(current);
+}
+
 bool WildcardMatch(const QString& mask, const QString& name) { return MatchFoldedMask(Folded(mask), Folded(name)); }
 
 FindHandle FindFirst(const QString& pattern, FindData* out) {

@@ -146,6 +146,12 @@ class FindGuard {
 // a level cannot be looked up (no permission, a loop of links).
 bool ResolvePath(const QString& path, QString* resolved);
 
+// The file a chain of symbolic links at `path` leads to (relative targets
+// taken from each link's folder), whether or not it exists; `path` itself
+// when it is no link or cannot be read as one. Writing "through" a link
+// replaces this file and keeps the link.
+QString FinalLinkTarget(const QString& path);
+
 // The mask rule of FindFirst on one name (wildcard masks only).
 bool WildcardMatch(const QString& mask, const QString& name);
 

@@ -3,7 +3,9 @@
 #include "ImageLoader/loaders/IJL2.h"
 #include "ipp/resize/ipp_resize.h"
 #include "ipp/resize/perfectly_clear.h"
+#include "platform/names.h"
 #include "platform/registry.h"
+#include "platform/set_aside.h"
 #include "support/LangList.h"
 #include "support/Logger.h"
 #include "support/TextStorage.h"
@@ -61,6 +63,7 @@ TProgram::TProgram(TProgramOptions options) : options_(std::move(options)) {
 
 TProgram::~TProgram() {
   stopNotifier_.reset();
+  if (progress_) plat::SetSetAsideListener({});
   // A running update check ends at once; it never holds up the end.
   update_.reset();
   // The worker first: it may still log, ask or report to the windows.
@@ -132,6 +135,11 @@ void TProgram::Start() {
   }
   connect(main_.get(), &TfrmMain::Closed, this, &TProgram::EndProgram);
   if (options_.Headless) ReportToErrorOutput();
+  // A settings file that was damaged is never replaced in silence.
+  plat::SetSetAsideListener([log = &progress_->Log](const QString& file, const QString& copy) {
+    log->LogWarning(QStringLiteral("\"%1\" was damaged; it has been kept as \"%2\" and is written anew")
+                        .arg(plat::DisplayName(file), plat::DisplayName(copy)));
+  });
   // Stopped from outside, the program ends once the summary is written.
   connect(batch_.get(), &TBatchRunner::BatchFinished, this, [this] {
     if (stoppedBySignal_ && main_ && !ended_) main_->close();

@@ -266,4 +266,44 @@ TEST_F(HostileProgram, OptionsWithoutAPathSayWhy) {
       << o.errors.toStdString();
 }
 
+// FIFOs where the settings, the profiles and the logs belong: the program
+// neither waits on them nor replaces them, and does its work.
+TEST_F(HostileProgram, FifosAtTheSettingsPathsDoNotHangTheProgram) {
+  Pictures("pics", 1, 320, 240);
+  QDir().mkpath(Path("out"));
+  QDir().mkpath(Path("config/Qel"));
+  QDir().mkpath(Path("data/Qel"));
+  const QStringList fifos = {Path("config/Qel/registry"), Path("data/Qel/resizer_profiles.ini"),
+                             Path("data/Qel/Pictavo.log"), Path("list.fl")};
+  for (const QString& f : fifos) ASSERT_EQ(::mkfifo(QFile::encodeName(f).constData(), 0600), 0);
+  Outcome o = RunProcess({"-run", "-w=100", "-h=100", "-mask=%F_s", "-dest=out", "-autoclose", "pics"});
+  EXPECT_EQ(o.status, QProcess::NormalExit);
+  EXPECT_EQ(o.code, 0) << o.errors.toStdString();
+  EXPECT_EQ(PictureSize(Path("out/p00_s.jpg")), QSize(100, 75));
+  // A list file that is a FIFO names nothing.
+  o = RunProcess({"-run", "-fl", "list.fl"});
+  EXPECT_EQ(o.status, QProcess::NormalExit);
+  EXPECT_EQ(o.code, 1) << o.errors.toStdString();
+  for (const QString& f : fifos) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(f).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << f.toStdString();
+  }
+}
+
+// A damaged registry store is set aside when the program writes its
+// settings, and the session log says so with the kept copy's name.
+TEST_F(HostileProgram, ADamagedStoreIsSetAsideWithALogLine) {
+  Pictures("pics", 1, 320, 240);
+  QDir().mkpath(Path("out"));
+  WriteFile(Path("config/Qel/registry"), "\x01\x02 not a registry \xff\n");
+  const Outcome o = RunProcess({"-run", "-w=100", "-h=100", "-mask=%F_s", "-dest=out", "-autoclose", "pics"});
+  EXPECT_EQ(o.code, 0) << o.errors.toStdString();
+  EXPECT_TRUE(QFile::exists(Path("config/Qel/registry.damaged")));
+  const QString line = QStringLiteral("\"%1\" was damaged; it has been kept as \"%2\" and is written anew")
+                           .arg(Path("config/Qel/registry"), Path("config/Qel/registry.damaged"));
+  EXPECT_TRUE(SessionLog().contains(line)) << SessionLog().join('\n').toStdString();
+  EXPECT_TRUE(o.errors.contains(line));
+}
+
 }  // namespace

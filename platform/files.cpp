@@ -318,7 +318,7 @@ bool ResolvePath(const QString& path, QString* resolved) {
   for (;;) {
     char buf[PATH_MAX];
     if (::realpath(Utf8(existing).constData(), buf)) {
-      QString r = QString::fromUtf8(buf);
+      QString r = NameFromSystem(buf);
       for (const QString& level : missing) {
         if (level.isEmpty() || level == u".") continue;
         if (level == u"..") {

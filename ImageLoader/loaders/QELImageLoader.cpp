@@ -1,6 +1,7 @@
 #include "ImageLoader/loaders/QELImageLoader.h"
 
 #include "ImageLoader/codecs/ByteSource.h"
+#include "platform/names.h"
 
 #include "ImageLoader/metadata/SideStream.h"
 #include "ImageLoader/metadata/Xmp.h"
@@ -35,7 +36,7 @@ QString LoadMessage() { return tLoadMessage; }
 void SetLoadMessage(const QString& Text) { tLoadMessage = Text; }
 
 bool ReadPictureFile(const QString& FileName, std::vector<std::uint8_t>& Bytes) {
-  const codecs::CodecResult r = codecs::ReadFileBytes(QFile::encodeName(FileName).toStdString(), Bytes);
+  const codecs::CodecResult r = codecs::ReadFileBytes(plat::SystemName(FileName).toStdString(), Bytes);
   if (!r) SetLoadMessage(QString::fromStdString(r.reason));
   else if (Bytes.empty()) SetLoadMessage(QStringLiteral("empty file"));
   return r && !Bytes.empty();

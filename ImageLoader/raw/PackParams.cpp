@@ -9,6 +9,7 @@
 #include "ImageLoader/raw/PackBackends.h"
 #include "ImageLoader/raw/PackFormat.h"
 #include "ImageLoader/raw/RawExifItems.h"
+#include "platform/names.h"
 
 #include <QFile>
 
@@ -126,7 +127,7 @@ void CompletePackParams(TPackParams& p, const TRawIdentity& raw) {
 TPackParams ReadPackParams(const QString& fileName, TExifItems* rawExif) {
   if (rawExif) rawExif->clear();
   codecs::FileSource source;
-  if (!source.Open(QFile::encodeName(fileName).toStdString())) return {};
+  if (!source.Open(plat::SystemName(fileName).toStdString())) return {};
   const TPackFormat format = DetectPackFormat(source, fileName);
   if (format != TPackFormat::Common && format != TPackFormat::CameraRaw) return {};
   const TExifItems items = ReadExifItemsFromFile(fileName);

@@ -6,6 +6,7 @@
 #include "ImageLoader/raw/PackBackends.h"
 #include "ImageLoader/raw/PhotoshopDecoder.h"
 #include "ImageLoader/raw/StbDecoder.h"
+#include "platform/names.h"
 
 #include <QFile>
 
@@ -29,7 +30,7 @@ bool ProbePackSource(const QString& path, TPackSourceInfo& info) {
   info = TPackSourceInfo{};
   try {
     codecs::FileSource source;
-    if (!source.Open(QFile::encodeName(path).toStdString())) return false;
+    if (!source.Open(plat::SystemName(path).toStdString())) return false;
     const pack::TPackFormat format = pack::DetectPackFormat(source, path);
     int w = 0, h = 0;
     switch (format) {

@@ -2,6 +2,7 @@
 
 #include "ImageLoader/codecs/ByteSource.h"
 #include "ImageLoader/codecs/tiff/TiffClient.h"
+#include "platform/names.h"
 
 #include <QFile>
 
@@ -18,7 +19,7 @@ constexpr int kMaxRecords = 100000;
 
 bool TiffHasSeveralPages(const QString& path) {
   codecs::FileSource source;
-  if (!source.Open(QFile::encodeName(path).toStdString())) return false;
+  if (!source.Open(plat::SystemName(path).toStdString())) return false;
   codecs::TiffStream stream;
   stream.source = &source;
   stream.size = source.Size();
@@ -44,7 +45,7 @@ struct GifCloser {
 
 bool GifHasSeveralFrames(const QString& path) {
   int err = 0;
-  std::unique_ptr<GifFileType, GifCloser> gif(DGifOpenFileName(QFile::encodeName(path).constData(), &err));
+  std::unique_ptr<GifFileType, GifCloser> gif(DGifOpenFileName(plat::SystemName(path).constData(), &err));
   if (!gif) return false;
   int frames = 0;
   for (int record = 0; record < kMaxRecords; ++record) {

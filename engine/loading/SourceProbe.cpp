@@ -3,6 +3,8 @@
 #include "ImageLoader/codecs/Codec.h"
 #include "ImageLoader/metadata/JpegSegments.h"
 #include "ImageLoader/raw/PackSourceProbe.h"
+#include "platform/files.h"
+#include "platform/names.h"
 #include "support/fileutils/wide_paths.h"
 
 #include <QFile>
@@ -33,7 +35,7 @@ TSourceInfo ProbeSource(const QString& path) {
     return out;
   }
   codecs::ImageInfo info;
-  const codecs::CodecResult r = codecs::ReadImageInfoFile(QFile::encodeName(path).toStdString(), info);
+  const codecs::CodecResult r = codecs::ReadImageInfoFile(plat::SystemName(path).toStdString(), info);
   switch (info.format) {
     case codecs::ImageFormat::Bmp: out.Format = sfBmp; break;
     case codecs::ImageFormat::Jpeg: out.Format = sfJpeg; break;
@@ -51,8 +53,13 @@ TSourceInfo ProbeSource(const QString& path) {
 
 bool JpegCarriesMetadata(const QString& path) {
   if (NamesSpecialFile(path)) return false;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
+  const int fd = plat::OpenFile(path, plat::FileAccess::Read, plat::FileDisposition::OpenExisting);
+  if (fd == plat::kInvalidFile) return false;
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    plat::CloseFile(fd);
+    return false;
+  }
   const TJpegLayout layout = WalkJpegSegments(file);
   return std::any_of(layout.Segments.cbegin(), layout.Segments.cend(),
                      [](const TJpegSegment& seg) { return seg.Marker == kJpegApp1; });
@@ -60,6 +67,6 @@ bool JpegCarriesMetadata(const QString& path) {
 
 bool NamesSpecialFile(const QString& path) {
   struct stat st {};
-  if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+  if (path.isEmpty() || ::stat(plat::SystemName(path).constData(), &st) != 0) return false;
   return !S_ISREG(st.st_mode);
 }

@@ -9,13 +9,18 @@
 #include <QSet>
 #include <QThread>
 
+#include <fcntl.h>
 #include <grp.h>
+#include <spawn.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <memory>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -304,6 +309,91 @@ TEST_F(HostileProgram, ADamagedStoreIsSetAsideWithALogLine) {
                            .arg(Path("config/Qel/registry"), Path("config/Qel/registry.damaged"));
   EXPECT_TRUE(SessionLog().contains(line)) << SessionLog().join('\n').toStdString();
   EXPECT_TRUE(o.errors.contains(line));
+}
+
+// Runs the executable with arguments as raw bytes (QProcess would encode
+// them as text), headless, with the test's folders; its exit code.
+int RunRaw(const QString& program, const QString& root, const std::vector<QByteArray>& args) {
+  std::vector<QByteArray> store{QFile::encodeName(program)};
+  store.insert(store.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (QByteArray& a : store) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<QByteArray> envStore;
+  for (char** e = environ; *e; ++e) {
+    const QByteArray v(*e);
+    if (!v.startsWith("XDG_DATA_HOME=") && !v.startsWith("XDG_CONFIG_HOME=") && !v.startsWith("QT_QPA_PLATFORM="))
+      envStore.push_back(v);
+  }
+  envStore.push_back("XDG_DATA_HOME=" + QFile::encodeName(root + "/data"));
+  envStore.push_back("XDG_CONFIG_HOME=" + QFile::encodeName(root + "/config"));
+  envStore.push_back("QT_QPA_PLATFORM=offscreen");
+  std::vector<char*> envp;
+  for (QByteArray& e : envStore) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addchdir_np(&actions, QFile::encodeName(root).constData());
+  pid_t pid = -1;
+  const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A file whose name is no valid UTF-8 ("bad\xffname.jpg") is found by a
+// folder scan, by an argument and by a list file, and its output is written
+// beside it under the same bytes; the log shows the name with a
+// replacement mark.
+TEST_F(HostileProgram, NamesThatAreNoUtf8AreCarriedByteForByte) {
+  WritePicture(Path("pics/ok.jpg"), 320, 240);
+  const QByteArray folder = QFile::encodeName(Path("pics")) + '/';
+  const QByteArray bad = folder + "bad\xffname.jpg";
+  // Qt cannot remove what it cannot name: the test cleans up itself.
+  struct Cleanup {
+    QByteArray folder;
+    ~Cleanup() {
+      for (const char* name : {"bad\xffname.jpg", "bad\xffname_scan.jpg", "bad\xffname_arg.jpg", "bad\xffname_list.jpg"})
+        ::unlink((folder + name).constData());
+    }
+  } cleanup{folder};
+  ASSERT_EQ(::rename(QFile::encodeName(Path("pics/ok.jpg")).constData(), bad.constData()), 0);
+  // A list file of 8-bit text naming it.
+  {
+    const int fd = ::open(QFile::encodeName(Path("list.txt")).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const QByteArray line = bad + "\n";
+    ASSERT_EQ(::write(fd, line.constData(), size_t(line.size())), line.size());
+    ::close(fd);
+  }
+  struct Case {
+    const char* tag;
+    std::vector<QByteArray> source;
+  } const cases[] = {
+      {"scan", {QFile::encodeName(Path("pics"))}},
+      {"arg", {bad}},
+      {"list", {"-fl", QFile::encodeName(Path("list.txt"))}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    std::vector<QByteArray> args = {"-run", "-w=100", "-h=100", QByteArray("-mask=%F_") + c.tag, "-dest=same",
+                                    "-autoclose"};
+    args.insert(args.end(), c.source.begin(), c.source.end());
+    EXPECT_EQ(RunRaw(binDir_ + "/Resize", Root(), args), 0);
+    const QByteArray output = folder + "bad\xffname_" + c.tag + ".jpg";
+    struct stat st {};
+    ASSERT_EQ(::stat(output.constData(), &st), 0) << output.toStdString();
+    // Looked at under a name the picture reader can take.
+    const QString copy = Path(QStringLiteral("check_%1.jpg").arg(c.tag));
+    ASSERT_EQ(::link(output.constData(), QFile::encodeName(copy).constData()), 0);
+    EXPECT_EQ(PictureSize(copy), QSize(100, 75));
+    const QString shown = Path(QStringLiteral("pics/bad\uFFFDname_%1.jpg").arg(c.tag));
+    const QStringList log = SessionLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("Saved as \"%1\"").arg(shown))) << log.join('\n').toStdString();
+  }
 }
 
 }  // namespace

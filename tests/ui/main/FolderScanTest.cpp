@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -229,6 +230,12 @@ TEST_F(FolderScan, PathsOverTheSystemsLimitAreLeftOutWithAWarning) {
   ::close(f);
   ::close(fd);
   ASSERT_FALSE(longPicture.isEmpty());
+  // QDir cannot remove what lies beyond the limit; rm walks the tree by
+  // relative names.
+  struct Cleanup {
+    QString base;
+    ~Cleanup() { QProcess::execute("rm", {"-rf", base}); }
+  } cleanup{base};
 
   QStringList told;
   images_.SetUnreadableFolderHandler([&told](const QString& p, const QString& reason) { told << p + " | " + reason; });

@@ -191,7 +191,7 @@ bool CopyBytes(int in, int out) {
 // never go there, as a rename over the folder would tell.
 bool TakenBy(const char* to) {
   struct stat st {};
-  return Fail(::lstat(to, &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
+  return Fail(::stat(to, &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
 }
 
 bool RenameWithoutReplacing(const char* from, const char* to) {
@@ -533,7 +533,9 @@ bool CopyFile(const QString& source, const QString& destination, bool failIfExis
     ::close(in);
   }
   if (::close(out) != 0) ok = false;
-  if (ok) ok = failIfExists ? RenameWithoutReplacing(tmpl.constData(), d.constData()) : ::rename(tmpl.constData(), d.constData()) == 0;
+  if (ok)
+    ok = failIfExists ? RenameWithoutReplacing(tmpl.constData(), d.constData())
+                      : ::rename(tmpl.constData(), d.constData()) == 0;
   if (!ok) {
     ErrnoKeeper keep;
     ::unlink(tmpl.constData());

@@ -219,7 +219,8 @@ TEST_F(WorkerTest, ADestinationThatTakesNoFileIsReportedOnceBeforeDecoding) {
   EXPECT_TRUE(host_.progress.empty());  // nothing was loaded
   const QStringList errors = LogTexts(EVT_ERROR);
   ASSERT_EQ(errors.size(), 1);
-  EXPECT_TRUE(errors[0].startsWith(QStringLiteral("No file can be written into \"/sys\": "))) << errors[0].toStdString();
+  EXPECT_TRUE(errors[0].startsWith(QStringLiteral("No file can be written into \"/sys\": ")))
+      << errors[0].toStdString();
 }
 
 }  // namespace

@@ -356,7 +356,8 @@ TEST_F(HostileProgram, NamesThatAreNoUtf8AreCarriedByteForByte) {
   struct Cleanup {
     QByteArray folder;
     ~Cleanup() {
-      for (const char* name : {"bad\xffname.jpg", "bad\xffname_scan.jpg", "bad\xffname_arg.jpg", "bad\xffname_list.jpg"})
+      for (const char* name :
+           {"bad\xffname.jpg", "bad\xffname_scan.jpg", "bad\xffname_arg.jpg", "bad\xffname_list.jpg"})
         ::unlink((folder + name).constData());
     }
   } cleanup{folder};

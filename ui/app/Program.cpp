@@ -3,11 +3,11 @@
 #include "ImageLoader/loaders/IJL2.h"
 #include "ipp/resize/ipp_resize.h"
 #include "ipp/resize/perfectly_clear.h"
-#include "platform/names.h"
 #include "platform/registry.h"
 #include "platform/set_aside.h"
 #include "support/LangList.h"
 #include "support/Logger.h"
+#include "support/SafeFormat.h"
 #include "support/TextStorage.h"
 #include "ui/app/HeadlessUi.h"
 #include "ui/batch/AppTitle.h"
@@ -136,9 +136,10 @@ void TProgram::Start() {
   connect(main_.get(), &TfrmMain::Closed, this, &TProgram::EndProgram);
   if (options_.Headless) ReportToErrorOutput();
   // A settings file that was damaged is never replaced in silence.
-  plat::SetSetAsideListener([log = &progress_->Log](const QString& file, const QString& copy) {
-    log->LogWarning(QStringLiteral("\"%1\" was damaged; it has been kept as \"%2\" and is written anew")
-                        .arg(plat::DisplayName(file), plat::DisplayName(copy)));
+  plat::SetSetAsideListener([this, log = &progress_->Log](const QString& file, const QString& copy) {
+    log->LogWarning(SafeWideFormat(
+        main_->T(QStringLiteral("\"%s\" was damaged; it has been kept as \"%s\" and is written anew")),
+        {file, copy}));
   });
   // Stopped from outside, the program ends once the summary is written.
   connect(batch_.get(), &TBatchRunner::BatchFinished, this, [this] {
@@ -198,8 +199,10 @@ void TProgram::StopBySignal(int signal) {
   stoppedBySignal_ = true;
   const char* name = signal == SIGINT ? "SIGINT" : signal == SIGHUP ? "SIGHUP" : "SIGTERM";
   if (progress_)
-    progress_->Log.LogWarning(
-        QStringLiteral("Stopped by %1: the batch ends after the current picture").arg(QLatin1String(name)));
+    progress_->Log.LogWarning(SafeWideFormat(
+        main_ ? main_->T(QStringLiteral("Stopped by %s: the batch ends after the current picture"))
+              : QStringLiteral("Stopped by %s: the batch ends after the current picture"),
+        {QString::fromLatin1(name)}));
   // A running batch writes its summary first; then BatchFinished closes.
   if (batch_ && batch_->Stop()) return;
   if (main_) main_->close();
@@ -269,8 +272,7 @@ void TProgram::FirstActivation() {
       return a.trimmed().isEmpty() || TCmdLine::LooksLikeOption(a.trimmed());
     });
     if (onlyOptions && !main_->CmdLine().HasOption(QStringLiteral("fl")))
-      ShowBox(main_->Ts()->GetText(QStringLiteral(
-                  "No pictures to process: the command line names no file, folder or pattern.")),
+      ShowBox(main_->T(QStringLiteral("No pictures to process: the command line names no file, folder or pattern.")),
               TMsgIcon::Information, kAppTitle);
     FailStart();
     return;

@@ -192,6 +192,7 @@ TEST_F(HostileProgram, TwoInstancesNeverReplaceEachOthersOutputs) {
       env.insert("XDG_DATA_HOME", Path(QStringLiteral("data%1").arg(i)));
       env.insert("XDG_CONFIG_HOME", Path(QStringLiteral("config%1").arg(i)));
       env.insert("QT_QPA_PLATFORM", "offscreen");
+      env.insert("LC_ALL", "C.UTF-8");
       p[i].setProcessEnvironment(env);
       p[i].setWorkingDirectory(Root());
     }
@@ -322,9 +323,12 @@ int RunRaw(const QString& program, const QString& root, const std::vector<QByteA
   std::vector<QByteArray> envStore;
   for (char** e = environ; *e; ++e) {
     const QByteArray v(*e);
-    if (!v.startsWith("XDG_DATA_HOME=") && !v.startsWith("XDG_CONFIG_HOME=") && !v.startsWith("QT_QPA_PLATFORM="))
+    if (!v.startsWith("XDG_DATA_HOME=") && !v.startsWith("XDG_CONFIG_HOME=") && !v.startsWith("QT_QPA_PLATFORM=") &&
+        !v.startsWith("LC_ALL="))
       envStore.push_back(v);
   }
+  // English log lines, whatever language the machine speaks.
+  envStore.push_back("LC_ALL=C.UTF-8");
   envStore.push_back("XDG_DATA_HOME=" + QFile::encodeName(root + "/data"));
   envStore.push_back("XDG_CONFIG_HOME=" + QFile::encodeName(root + "/config"));
   envStore.push_back("QT_QPA_PLATFORM=offscreen");

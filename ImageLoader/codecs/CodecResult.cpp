@@ -15,6 +15,7 @@ const char* StatusName(CodecStatus status) {
     case CodecStatus::OutOfMemory: return "out of memory";
     case CodecStatus::InvalidArgument: return "invalid argument";
     case CodecStatus::WriteError: return "write error";
+    case CodecStatus::TargetExists: return "target exists";
   }
   return "?";
 }

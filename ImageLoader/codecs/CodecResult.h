@@ -19,6 +19,7 @@ enum class CodecStatus : uint8_t {
   OutOfMemory,
   InvalidArgument,    // e.g. an empty bitmap handed to an encoder
   WriteError,         // the output could not be written
+  TargetExists,       // a new file was to be written, and its name was taken meanwhile
 };
 
 const char* StatusName(CodecStatus status);

@@ -5,6 +5,7 @@
 #include "ImageLoader/raw/DecodeLimits.h"
 #include "ImageLoader/raw/RgbConvert.h"
 #include "ImageLoader/raw/SensorDataSize.h"
+#include "platform/names.h"
 
 #include <QFile>
 
@@ -64,7 +65,7 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   CodecResult OpenFile(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = plat::SystemName(path);
     // LibRaw opens by name and would wait for ever on a named pipe: the
     // codec layer's opener, which never waits, vouches for a regular file.
     codecs::FileSource probe;

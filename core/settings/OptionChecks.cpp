@@ -1,5 +1,7 @@
 #include "core/settings/OptionChecks.h"
 
+#include "core/settings/MaskRule.h"
+#include "core/settings/Profiles.h"
 #include "support/fileutils/wide_files.h"
 
 namespace {
@@ -51,6 +53,10 @@ std::optional<TOptionRefusal> CheckMask(const TBatchOptions& o, bool singleFolde
   const QString upper = o.FilenameMask.toUpper();
   if (o.FilenameMask.isEmpty() ||
       (!upper.contains(QStringLiteral("%F")) && !upper.contains(QStringLiteral("%N")) && !singleFolderLastFileFirst))
+    return Refusal(opFilenameMask);
+  // Resize original writes over the sources whatever the mask says.
+  if (o.Action != baResizeOriginal &&
+      (!MaskTextAccepted(o.FilenameMask) || !MaskNamesAFile(o.FilenameMask, SanitizeProfileName(o.Profile))))
     return Refusal(opFilenameMask);
   return std::nullopt;
 }

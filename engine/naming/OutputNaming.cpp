@@ -1,6 +1,7 @@
 #include "engine/naming/OutputNaming.h"
 
 #include "core/common/file_names.h"
+#include "platform/files.h"
 #include "support/fileutils/wide_paths.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -108,6 +109,28 @@ QString BuildOutputFolder(const QString& sourcePath, bool sameFolder, const QStr
 
 QString JoinOutputPath(const QString& folder, const QString& name) {
   return WideIncludeTrailingBackslash(folder) + name;
+}
+
+bool OutputNameIsPlain(const QString& name) {
+  if (name.isEmpty() || name.contains(u'/')) return false;
+  const qsizetype dot = name.lastIndexOf(u'.');
+  const QString stem = dot < 0 ? name : name.left(dot);
+  for (QChar c : stem)
+    if (c != u'.') return true;
+  return false;
+}
+
+QString OutputRootFolder(const QString& sourcePath, bool sameFolder, const QString& destination,
+                         bool recreateFolderStruct, const QString& rootFolder) {
+  if (!sameFolder && !IsRelativeDestination(destination) && recreateFolderStruct) return destination;
+  return BuildOutputFolder(sourcePath, sameFolder, destination, recreateFolderStruct, rootFolder);
+}
+
+bool PathInsideFolder(const QString& path, const QString& root) {
+  QString p, r;
+  if (!plat::ResolvePath(path, &p) || !plat::ResolvePath(root, &r)) return false;
+  if (p == r) return true;
+  return p.startsWith(r.endsWith(u'/') ? r : r + u'/');
 }
 
 QString FillSizeTags(const QString& path, int width, int height) {

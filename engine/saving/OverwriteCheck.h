@@ -43,7 +43,11 @@ struct TOverwriteContext {
 };
 
 // True to write `output` (which may have been renamed), false not to.
-bool DecideOverwrite(QString& output, const TOverwriteContext& context);
+// `replace` (when given) tells whether the decision was to write over a file
+// that exists; false means a new file, which must then be created without
+// replacing anything: a file that takes the name meanwhile (another program
+// writing into the same folder) is decided about anew.
+bool DecideOverwrite(QString& output, const TOverwriteContext& context, bool* replace = nullptr);
 
 // True when a and b name the same file: the same device and inode when both
 // exist, else the same absolute, cleaned path text.

@@ -92,7 +92,7 @@ void TBatchRunner::ProgressOnUi(TPicResizer& sender, int index, const QString& f
 
 int TBatchRunner::AskOverwrite(const QString& existingPath, const QString& newName) {
   // Nobody is left to answer once the batch is being stopped.
-  if (shuttingDown_ || cancelled_) return oaCancel;
+  if (shuttingDown_ || cancelled_ || stopped_) return oaCancel;
   return asker_ ? asker_(existingPath, newName) : overwrite_.AskOverwrite(existingPath, newName);
 }
 
@@ -129,6 +129,9 @@ void TBatchRunner::WriteSummary() {
 
   progress_.Log.LogInfo(summary.SummaryLine);
   if (!summary.SpaceLine.isEmpty()) progress_.Log.LogInfo(summary.SpaceLine);
+  summaryLines_ = QStringList{summary.SummaryLine};
+  if (!summary.SpaceLine.isEmpty()) summaryLines_ << summary.SpaceLine;
+  if (!summary.ErrorsLine.isEmpty()) summaryLines_ << summary.ErrorsLine;
   progress_.ShowSummary(summary, counts.Errors);
   main_.Ui().Beep();
 
@@ -143,6 +146,15 @@ void TBatchRunner::WriteSummary() {
   } else if (!progress_.isActiveWindow()) {
     main_.Ui().Flash(&progress_);
   }
+}
+
+bool TBatchRunner::Stop() {
+  stopped_ = true;
+  if (!worker_ || workerEnded_ || shuttingDown_ || cancelled_) return false;
+  // A worker held by the open cancel question would end without a summary.
+  if (questionOpen_) return false;
+  worker_->Terminate();
+  return true;
 }
 
 void TBatchRunner::Shutdown() {

@@ -22,6 +22,7 @@
 #include "ui/batch/ProgressWindow.h"
 
 #include <QObject>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -59,6 +60,16 @@ class TBatchRunner : public QObject, public TUiResizerHost, public TBatchControl
   // UI thread meanwhile. Later progress and questions are not shown.
   void Shutdown();
 
+  // Ends the batch as soon as the current picture is done (or dropped),
+  // with its summary: the program was asked to stop from outside (a
+  // signal). No question is asked any more; an output that exists is left.
+  // False when no batch runs that could still write its summary.
+  bool Stop();
+  bool Stopped() const { return stopped_; }
+  // The lines of the summary once it was written: the summary line, then
+  // the space line and the errors line when there are any.
+  const QStringList& SummaryLines() const { return summaryLines_; }
+
   // ---- TBatchControl ----------------------------------------------------------
   bool BatchRunning() const override;
   void Hold() override;
@@ -88,5 +99,7 @@ class TBatchRunner : public QObject, public TUiResizerHost, public TBatchControl
   bool summaryPending_ = false;  // the end arrived while the question was open
   bool summaryWritten_ = false;
   bool cancelled_ = false;
+  bool stopped_ = false;
   bool shuttingDown_ = false;
+  QStringList summaryLines_;
 };

@@ -90,7 +90,7 @@ TfrmMain::TfrmMain(const QStringList& args, QWidget* parent)
   SetUpLanguages();
   images_.SetNotFoundHandler([this](const QString& text) { ShowNotFound(text); });
   images_.SetUnreadableFolderHandler([this](const QString& folder, const QString& reason) {
-    if (log_) log_->LogWarning(SafeWideFormat(QStringLiteral("Unable to read folder \"%s\": %s"), {folder, reason}));
+    if (log_) log_->LogWarning(SafeWideFormat(QStringLiteral("Unable to read \"%s\": %s"), {folder, reason}));
   });
   recreateFolderStruct_ = [] { return RegReadBool(kSettingsKey, QStringLiteral("RecreateFolderStruct"), false); };
   replacementColor_ = [] { return TColor(RegReadInteger(kSettingsKey, QStringLiteral("ReplacementColor"), 0xFFFFFF)); };

@@ -228,7 +228,8 @@ void TPicResizer::Work::Execute() {
     currentIndex = index;
     const QString source = S.FileList.at(index);
     currentSource = source;
-    inputBytes += GetFileSize64(source);
+    // Taken now: resizing the original or moving it changes or removes it.
+    const int64_t sourceBytes = GetFileSize64(source);
 
     QString output = source;
     if (S.Action != baResizeOriginal) {
@@ -248,6 +249,9 @@ void TPicResizer::Work::Execute() {
 
     if (ResizeImage(source, output)) {
       ++processed;
+      // The space saved compares each output with its own source: a source
+      // that produced nothing is no part of it.
+      inputBytes += sourceBytes;
       outputBytes += GetFileSize64(lastOutputFile);
     } else {
       ++skipped;

@@ -60,7 +60,10 @@ void TfrmMain::edHeightExit() {
 
 bool TfrmMain::edWidthKeyPress(QChar key) {
   if (key != u'x' && key != u'X') return false;
-  edHeight->setFocus();
+  // As Tab would: the height's old text is selected, so "1920x1200" typed
+  // in one go replaces it instead of being appended to it.
+  edHeight->setFocus(Qt::TabFocusReason);
+  edHeight->selectAll();
   return true;
 }
 

@@ -135,6 +135,8 @@ const QStringList& MainTsTexts() {
       QStringLiteral("Unable to load watermark file \"%s\""),
       QStringLiteral("Unable to resize \"%s\" to %dx%d, skipped"),
       QStringLiteral("EXIF information left out of \"%s\": %s"),
+      QStringLiteral("\"%s\" is the source image itself, changing output filename."),
+      QStringLiteral("The batch was stopped before all images were processed."),
   };
   return texts;
 }

@@ -42,6 +42,11 @@ bool ReadPictureFile(const QString& FileName, std::vector<std::uint8_t>& Bytes) 
 }
 void ClearLoadMessage() { tLoadMessage.clear(); }
 
+TLoadReason SplitLoadReason(const QString& Reason) {
+  const codecs::ReasonParts parts = codecs::SplitReason(Reason.toStdString());
+  return {QString::fromStdString(parts.text), QString::fromStdString(parts.library)};
+}
+
 TLoadStatus TQELImageLoader::GetInfo(TQELMetaData*, const QString&, TMetaInfoFlags&) { return lsFailed; }
 
 TLoadStatus TQELImageLoader::WriteMetaStream(TQELMetaData* Meta, const QString& FileName) {

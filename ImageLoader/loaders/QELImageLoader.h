@@ -93,6 +93,14 @@ QString LoadMessage();
 void SetLoadMessage(const QString& Text);
 void ClearLoadMessage();
 
+// A load or save reason taken apart: the sentence to show, and a library's
+// own words behind it, for the detailed log only (codecs::WithLibraryText).
+struct TLoadReason {
+  QString Text;
+  QString Library;
+};
+TLoadReason SplitLoadReason(const QString& Reason);
+
 // Reads a whole picture file for a loader. An unreadable, special or empty
 // file answers false with its reason noted as the load message.
 bool ReadPictureFile(const QString& FileName, std::vector<std::uint8_t>& Bytes);

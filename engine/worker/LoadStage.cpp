@@ -28,7 +28,8 @@ bool TPicResizer::Work::LoadIntoBitmap(const QString& path, const TDecodePlan& p
   if (ok) {
     sourceDamaged = !reason.isEmpty();
     if (sourceDamaged && log)
-      log->LogWarning(SafeWideFormat(Tr(QStringLiteral("\"%s\" is damaged")), {path}) + QStringLiteral(": ") + reason);
+      log->LogWarning(SafeWideFormat(Tr(QStringLiteral("\"%s\" is damaged")), {path}) + QStringLiteral(": ") +
+                      ReasonText(reason));
     // The picture's own size: the header's when the decode was reduced as
     // planned, so the size rules never see a reduced decode.
     realWidth = src.Width();

@@ -142,6 +142,12 @@ void TPicResizer::Work::Trace(const QString& text) {
   if (log && S.DebugInfo) log->LogDebug(text);
 }
 
+QString TPicResizer::Work::ReasonText(const QString& reason) {
+  const TLoadReason parts = SplitLoadReason(reason);
+  if (!parts.Library.isEmpty()) Trace(QStringLiteral("Library message: ") + parts.Library);
+  return parts.Text;
+}
+
 void TPicResizer::Work::CheckPoint() {
   if (!gate.CheckPoint()) throw TStopNow{};
 }
@@ -206,7 +212,7 @@ void TPicResizer::Work::SetUpWatermark() {
     if (!loaded) {
       // The batch runs on without a visible watermark; the user must learn why.
       QString text = SafeWideFormat(Tr(QStringLiteral("Unable to load watermark file \"%s\"")), {path});
-      if (!reason.isEmpty()) text += QStringLiteral(": ") + reason;
+      if (!reason.isEmpty()) text += QStringLiteral(": ") + ReasonText(reason);
       if (log) log->LogWarning(text);
     }
     return loaded;

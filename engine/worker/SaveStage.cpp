@@ -130,7 +130,7 @@ bool TPicResizer::Work::WriteOutput(TBitmap32& bitmap, TOutputFormat format, con
     return true;
   }
   QString text = SafeWideFormat(Tr(QStringLiteral("Error saving \"%s\"")), {output});
-  if (!writer.LastError().isEmpty()) text += QStringLiteral(": ") + writer.LastError();
+  if (!writer.LastError().isEmpty()) text += QStringLiteral(": ") + ReasonText(writer.LastError());
   if (log) log->LogError(text);
   // A picture that could not be written is a failure of the batch, like a
   // failed copy: the summary and the exit code must not report success.

@@ -83,8 +83,10 @@ class TTimeFirstDelegate : public QStyledItemDelegate {
 
 TfrmProgress::TfrmProgress(const QStringList& arguments, QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("frmProgress"));
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
+  // The buttons as given: without CustomizeWindowHint every button is
+  // added, and a maximise button on a window of fixed size does nothing.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setWindowTitle(QStringLiteral("Processing Images - 0%"));
 
   Panel1 = new QFrame(this);
@@ -343,7 +345,8 @@ void TfrmProgress::ShowProgress(int index, const QString& fileName, int count, c
 }
 
 void TfrmProgress::ShowSummary(const TBatchSummary& summary, int errorCount) {
-  SetPercentCaption(100);
+  // A stopped batch did not get to 100 %: the caption keeps how far it got.
+  SetPercentCaption(summary.Stopped ? percent_ : 100);
   Panel1->hide();
   (summary.Stopped ? imStopped : errorCount != 0 ? imErrors : imDone)->show();
   lbStatus->setText(summary.StatusText);

@@ -6,6 +6,7 @@
 #include "ui/batch/BatchSummary.h"
 #include "ui/batch/LogTreeModel.h"
 #include "ui/batch/PreviewView.h"
+#include "ui/main/Icons.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/UiServices.h"
 
@@ -42,8 +43,9 @@ constexpr int kNoEtrDelayMs = 0;
 
 QString FileNamePart(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 
+// Down to show the log, up to hide it.
 QPixmap Arrow(const QWidget* w, bool expanded) {
-  return w->style()->standardIcon(expanded ? QStyle::SP_ArrowUp : QStyle::SP_ArrowDown).pixmap(13, 9);
+  return AppIconPixmap(expanded ? TAppIcon::Collapse : TAppIcon::Expand, w, QSize(12, 12));
 }
 
 // A 32 x 32 picture of the summary, with the room to the status text in
@@ -137,7 +139,7 @@ TfrmProgress::TfrmProgress(const QStringList& arguments, QWidget* parent) : QWid
 
   imArrows = new QLabel(this);
   imArrows->setObjectName(QStringLiteral("imArrows"));
-  imArrows->setFixedSize(13, 9);
+  imArrows->setFixedSize(12, 12);
   imArrows->setCursor(Qt::PointingHandCursor);
   imArrows->setPixmap(Arrow(this, false));
   imArrows->installEventFilter(this);

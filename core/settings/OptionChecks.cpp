@@ -1,5 +1,6 @@
 #include "core/settings/OptionChecks.h"
 
+#include "core/common/name_mask.h"
 #include "support/fileutils/wide_files.h"
 
 namespace {
@@ -49,6 +50,9 @@ std::optional<TOptionRefusal> CheckQuality(const TBatchOptions& o) {
 
 std::optional<TOptionRefusal> CheckMask(const TBatchOptions& o, bool singleFolderLastFileFirst) {
   const QString upper = o.FilenameMask.toUpper();
+  // Typed characters are stopped at the key; a mask that came another way
+  // (a profile, the saved defaults, the command line) is stopped here.
+  if (!IsAllowedMaskText(o.FilenameMask)) return Refusal(opFilenameMask);
   if (o.FilenameMask.isEmpty() ||
       (!upper.contains(QStringLiteral("%F")) && !upper.contains(QStringLiteral("%N")) && !singleFolderLastFileFirst))
     return Refusal(opFilenameMask);

@@ -11,10 +11,12 @@
 #include <QHeaderView>
 #include <QImageReader>
 #include <QListView>
+#include <QPainter>
 #include <QPixmap>
 #include <QTreeView>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -39,13 +41,13 @@ TThumbnailModel::~TThumbnailModel() {
   pool_.waitForDone();
 }
 
-QImage TThumbnailModel::MakeThumbnail(const QString& path) {
+QImage TThumbnailModel::MakeThumbnail(const QString& path, int side) {
   // The desktop's own, when it has a current one.
   {
     TQELthumbDBMenCache cache;
     TBitmap32 cached;
     if (cache.ExtractShellThumbnail(cached, path) && !cached.Empty())
-      return Fit(WrapAsQImage(cached).copy(), kSide);
+      return Fit(WrapAsQImage(cached).copy(), side);
   }
   // Formats Qt reads itself: decoded at a reduced size, turned upright.
   QImageReader reader(path);
@@ -53,19 +55,19 @@ QImage TThumbnailModel::MakeThumbnail(const QString& path) {
   if (reader.canRead()) {
     const QSize full = reader.size();
     if (full.isValid() && int64_t(full.width()) * full.height() > 0) {
-      reader.setScaledSize(full.scaled(QSize(kSide * 2, kSide * 2), Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+      reader.setScaledSize(full.scaled(QSize(side * 2, side * 2), Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
       const QImage image = reader.read();
-      if (!image.isNull()) return Fit(image, kSide);
+      if (!image.isNull()) return Fit(image, side);
     }
   }
   // The rest (TIFF, Targa, ...) through our own decoders, bounded.
   TBitmap32 bitmap;
   codecs::DecodeOptions options;
   options.maxPixels = kMaxDecodePixels;
-  options.targetWidth = kSide;
-  options.targetHeight = kSide;
+  options.targetWidth = side;
+  options.targetHeight = side;
   if (!codecs::DecodeImageFile(QFile::encodeName(path).toStdString(), bitmap, options) || bitmap.Empty()) return {};
-  return Fit(WrapAsQImage(bitmap).copy(), kSide);
+  return Fit(WrapAsQImage(bitmap).copy(), side);
 }
 
 QString TThumbnailModel::FilePath(const QModelIndex& index) const {
@@ -89,8 +91,9 @@ void TThumbnailModel::Request(const QString& path) const {
   if (pending_.contains(path)) return;
   pending_.insert(path);
   auto* self = const_cast<TThumbnailModel*>(this);
-  pool_.start([self, path] {
-    const QImage image = MakeThumbnail(path);
+  const int side = int(std::ceil(kSide * scale_));
+  pool_.start([self, path, side] {
+    const QImage image = MakeThumbnail(path, side);
     // The model waits for its pool before it goes, so it is there to be
     // told; the call runs on its own thread.
     QMetaObject::invokeMethod(self, [self, path, image] { self->Deliver(path, image); }, Qt::QueuedConnection);
@@ -99,7 +102,21 @@ void TThumbnailModel::Request(const QString& path) const {
 
 void TThumbnailModel::Deliver(const QString& path, const QImage& image) {
   pending_.remove(path);
-  icons_.insert(path, image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image)));
+  QIcon icon;
+  if (!image.isNull()) {
+    // Centred on a square: every item keeps the size of a full icon, so the
+    // names line up and an arriving thumbnail moves nothing.
+    const int side = std::max({int(std::ceil(kSide * scale_)), image.width(), image.height()});
+    QPixmap square(side, side);
+    square.fill(Qt::transparent);
+    {
+      QPainter p(&square);
+      p.drawImage((side - image.width()) / 2, (side - image.height()) / 2, image);
+    }
+    square.setDevicePixelRatio(scale_);
+    icon = QIcon(square);
+  }
+  icons_.insert(path, icon);
   if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel())) {
     const QModelIndex at = mapFromSource(files->index(path));
     if (at.isValid()) emit dataChanged(at, at, {Qt::DecorationRole});
@@ -112,6 +129,7 @@ TDialogThumbnails::TDialogThumbnails(QFileDialog* dialog)
   dialog_->setOption(QFileDialog::DontUseNativeDialog);
   // The dialog takes the model over.
   dialog_->setProxyModel(model_);
+  model_->SetScale(dialog_->devicePixelRatioF());
   if (auto* list = dialog_->findChild<QListView*>(QStringLiteral("listView"))) {
     const int side = TThumbnailModel::kSide;
     list->setViewMode(QListView::IconMode);
@@ -122,8 +140,13 @@ TDialogThumbnails::TDialogThumbnails(QFileDialog* dialog)
     list->setTextElideMode(Qt::ElideMiddle);
     list->setMovement(QListView::Static);
     list->setResizeMode(QListView::Adjust);
-    list->setUniformItemSizes(true);
+    // Each item as its own picture and name need (thumbnails arrive late).
+    list->setUniformItemSizes(false);
+    list->setSpacing(4);
   }
+  // The dialog opens on the thumbnails, as the program's open dialog always
+  // has; the detail view stays a click away.
+  dialog_->setViewMode(QFileDialog::List);
   if (auto* files = qobject_cast<QFileSystemModel*>(model_->sourceModel()))
     connect(files, &QFileSystemModel::directoryLoaded, this, [this] { FitDetailColumns(); });
 }

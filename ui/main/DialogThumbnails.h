@@ -39,7 +39,11 @@ class TThumbnailModel : public QIdentityProxyModel {
   // The thumbnail of a picture file, made on the calling thread: the
   // desktop's cached one, or one made from the picture; null when neither
   // can be had. Upright (EXIF orientation applied where Qt reads it).
-  static QImage MakeThumbnail(const QString& path);
+  // `side` in pixels of the screen (kSide times its scale).
+  static QImage MakeThumbnail(const QString& path, int side = kSide);
+
+  // The screen's scale: thumbnails are made as sharp as it shows them.
+  void SetScale(qreal scale) { scale_ = scale > 0 ? scale : 1.0; }
 
   // Thumbnails ready so far (tests).
   int ReadyCount() const { return int(icons_.size()); }
@@ -54,6 +58,7 @@ class TThumbnailModel : public QIdentityProxyModel {
 
   mutable QHash<QString, QIcon> icons_;  // null icon: no thumbnail to be had
   mutable QSet<QString> pending_;
+  qreal scale_ = 1.0;
   mutable QThreadPool pool_;
 };
 

@@ -135,6 +135,7 @@ TEST_F(DialogThumbnails, DialogShowsThumbnailsOfThePicturesInView) {
   auto* list = dialog.findChild<QListView*>("listView");
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->viewMode(), QListView::IconMode);
+  EXPECT_EQ(dialog.viewMode(), QFileDialog::List);
   EXPECT_EQ(list->iconSize(), QSize(TThumbnailModel::kSide, TThumbnailModel::kSide));
   dialog.show();
   TThumbnailModel* model = thumbs->Model();
@@ -148,7 +149,10 @@ TEST_F(DialogThumbnails, DialogShowsThumbnailsOfThePicturesInView) {
   ASSERT_FALSE(a.isNull());
   const QImage shown = a.pixmap(TThumbnailModel::kSide).toImage();
   EXPECT_GT(QColor(shown.pixel(shown.width() / 2, shown.height() / 2)).blue(), 200);
-  EXPECT_EQ(a.availableSizes().value(0), QSize(TThumbnailModel::kSide, TThumbnailModel::kSide * 3 / 4));
+  // On a square, as large as a full icon: an arriving thumbnail changes
+  // no item's size.
+  EXPECT_EQ(a.availableSizes().value(0), QSize(TThumbnailModel::kSide, TThumbnailModel::kSide));
+  EXPECT_EQ(qAlpha(shown.pixel(shown.width() / 2, 2)), 0);  // 4:3 picture, centred
   // A file that is no picture keeps the dialog's own icon.
   EXPECT_EQ(decoration("notes.txt").cacheKey(),
             files->index(Path("pics/notes.txt")).data(Qt::DecorationRole).value<QIcon>().cacheKey());

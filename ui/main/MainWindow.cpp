@@ -50,12 +50,20 @@ class TNotifyComboBox : public QComboBox {
   // policies' descriptions) can be placed beside it and not under it.
   void showPopup() override {
     QComboBox::showPopup();
+    open_ = true;
     if (onDropDown) onDropDown();
   }
+  // Also called when the box itself is hidden (the window closing): only a
+  // list that was open closes up.
   void hidePopup() override {
     QComboBox::hidePopup();
-    if (onCloseUp) onCloseUp();
+    const bool wasOpen = open_;
+    open_ = false;
+    if (wasOpen && onCloseUp) onCloseUp();
   }
+
+ private:
+  bool open_ = false;
 };
 
 // A control that keeps its room while hidden: showing it (the quality for
@@ -115,7 +123,12 @@ TfrmMain::TfrmMain(const QStringList& args, QWidget* parent)
   TakeAllOptions();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain() {
+  // The drop-down calls back into the window; the window goes first.
+  auto* policy = static_cast<TNotifyComboBox*>(cbResizeMode);
+  policy->onDropDown = nullptr;
+  policy->onCloseUp = nullptr;
+}
 
 QString TfrmMain::T(const QString& text) const {
   // A text the store does not hold can never be translated: a typo here

@@ -112,6 +112,8 @@ TEST_F(BatchRun, OverwriteQuestionOnTheUiThread) {
   QStringList asked;
   runner_->SetOverwriteAsker([&](const QString& existing, const QString& newName) {
     EXPECT_EQ(QThread::currentThread(), qApp->thread());
+    // The user's time with the question is no time of the batch's.
+    EXPECT_TRUE(progress_->Etr1.Paused());
     asked << existing + " -> " + newName;
     return asked.size() == 1 ? 103 : 101;
   });
@@ -121,6 +123,7 @@ TEST_F(BatchRun, OverwriteQuestionOnTheUiThread) {
   EXPECT_EQ(PictureSize(Out("p0.jpg")), QSize(10, 10));
   EXPECT_EQ(PictureSize(Out("p0 (2).jpg")), QSize(200, 150));
   EXPECT_EQ(PictureSize(Out("p2.jpg")), QSize(200, 150));
+  EXPECT_FALSE(progress_->Etr1.Paused());
 }
 
 TEST_F(BatchRun, CancelInTheOverwriteQuestionEndsTheBatchWithItsSummary) {

@@ -161,7 +161,9 @@ TEST_F(DialogThumbnails, DialogShowsThumbnailsOfThePicturesInView) {
   auto* tree = dialog.findChild<QTreeView*>("treeView");
   ASSERT_NE(tree, nullptr);
   for (int c = 1; c < files->columnCount(); ++c)
-    if (!tree->isColumnHidden(c)) EXPECT_GT(tree->columnWidth(c), 0) << c;
+    if (!tree->isColumnHidden(c)) {
+      EXPECT_GT(tree->columnWidth(c), 0) << c;
+    }
   EXPECT_GE(tree->columnWidth(0), tree->fontMetrics().horizontalAdvance("notes.txt") + 16);
   dialog.hide();
 }

@@ -48,7 +48,9 @@ TEST_F(Icons, ArrowsPointTheirWayAndDisabledOnesAreGrey) {
     for (int y = 0; y < side; ++y)
       for (int x = 0; x < side; ++x) {
         const QRgb p = grey.pixel(x, y);
-        if (qAlpha(p) > 200) EXPECT_TRUE(qRed(p) == qGreen(p) && qGreen(p) == qBlue(p)) << x << "," << y;
+        if (qAlpha(p) > 200) {
+          EXPECT_TRUE(qRed(p) == qGreen(p) && qGreen(p) == qBlue(p)) << x << "," << y;
+        }
       }
   }
 }

@@ -185,7 +185,7 @@ class Session {
       status = CodecStatus::ReadError;
       reason += std::string("read error ") + step;
     } else {
-      reason += std::string(libraw_strerror(rc)) + " (" + step + ")";
+      reason = codecs::WithLibraryText(reason + "the file could not be read (" + step + ")", libraw_strerror(rc));
     }
     return CodecResult::Failure(status, reason);
   }

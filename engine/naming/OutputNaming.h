@@ -10,7 +10,8 @@
 //   %d %m   the day and the month, two digits
 //   %yyyy   the year, four digits;  %yy  the year, two digits
 //   %ext    the source's extension without its dot, in its own case
-//   %p      the profile name
+//   %p      the profile name; with none, the tag is dropped together with
+//           brackets around it and the separators that set it apart
 // "%w" and "%h" stay: they are filled once the size of the written picture
 // is known (FillSizeTags).
 //

@@ -39,6 +39,15 @@ bool DecideOverwrite(QString& output, const TOverwriteContext& c, bool* replace)
     replaces = true;
     return true;
   }
+  // A copy is never written over the picture it is a copy of (a mask of
+  // "%F" into the same folder in the same format names the source itself):
+  // it takes the next free name, whatever the policy, and nobody is asked.
+  if (c.Action == baCreateCopies && (output == c.Source || SameFile(output, c.Source))) {
+    const QString source = output;
+    output = MakeUniqueName(output);
+    Log(c, QStringLiteral("\"%s\" is the source image itself, changing output filename."), source);
+    return true;
+  }
 
   if (!WideFileExists(output)) return true;
   const QString proposed = MakeUniqueName(output);

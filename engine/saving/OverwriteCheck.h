@@ -7,6 +7,8 @@
 //   that action with another path (the format changed its extension) is an
 //   ordinary output: an existing file there is handled by the policy, not
 //   silently replaced.
+// - "Create copies" never writes over its own source: an output that names
+//   the source takes the next free numbered name without a question.
 // - No file at the output: write it.
 // - A stored policy (overwrite all, skip all, rename all) decides alone.
 // - Otherwise the dialog is asked; an answer "and all following" stores its

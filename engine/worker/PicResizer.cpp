@@ -143,6 +143,12 @@ void TPicResizer::Work::Trace(const QString& text) {
   if (log && S.DebugInfo) log->LogDebug(text);
 }
 
+QString TPicResizer::Work::ReasonText(const QString& reason) {
+  const TLoadReason parts = SplitLoadReason(reason);
+  if (!parts.Library.isEmpty()) Trace(QStringLiteral("Library message: ") + parts.Library);
+  return parts.Text;
+}
+
 void TPicResizer::Work::CheckPoint() {
   if (!gate.CheckPoint()) throw TStopNow{};
 }
@@ -206,7 +212,7 @@ void TPicResizer::Work::SetUpWatermark() {
     if (!loaded) {
       // The batch runs on without a visible watermark; the user must learn why.
       QString text = SafeWideFormat(Tr(QStringLiteral("Unable to load watermark file \"%s\"")), {path});
-      if (!reason.isEmpty()) text += QStringLiteral(": ") + reason;
+      if (!reason.isEmpty()) text += QStringLiteral(": ") + ReasonText(reason);
       if (log) log->LogWarning(text);
     }
     return loaded;
@@ -246,8 +252,10 @@ void TPicResizer::Work::Execute() {
     currentIndex = index;
     const QString source = S.FileList.at(index);
     currentSource = source;
+    // Its size taken now: resizing the original or moving it changes or
+    // removes it.
     sourceFile.Open(source);
-    inputBytes += sourceFile.FileSize();
+    const int64_t sourceBytes = sourceFile.FileSize();
 
     QString output = source;
     if (S.Action != baResizeOriginal) {
@@ -287,6 +295,9 @@ void TPicResizer::Work::Execute() {
     sourceFile.Close();
     if (done) {
       ++processed;
+      // The space saved compares each output with its own source: a source
+      // that produced nothing is no part of it.
+      inputBytes += sourceBytes;
       outputBytes += GetFileSize64(lastOutputFile);
     } else {
       ++skipped;

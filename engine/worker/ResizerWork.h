@@ -36,6 +36,9 @@ class TPicResizer::Work {
   void Error(const QString& pattern, const QVariantList& args = {});
   // A debug trace line (not translated), only with DebugInfo.
   void Trace(const QString& text);
+  // A loader's or writer's reason as the log shows it: the sentence of
+  // ours; a library's own words behind it go to a debug line only.
+  QString ReasonText(const QString& reason);
   void WriteLogHead();
   void SetUpWatermark();
 

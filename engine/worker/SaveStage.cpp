@@ -149,7 +149,7 @@ TPicResizer::Work::TWriteResult TPicResizer::Work::WriteOutput(TBitmap32& bitmap
   }
   if (writer.TargetExisted()) return TWriteResult::NameTaken;
   QString text = SafeWideFormat(Tr(QStringLiteral("Error saving \"%s\"")), {output});
-  if (!writer.LastError().isEmpty()) text += QStringLiteral(": ") + writer.LastError();
+  if (!writer.LastError().isEmpty()) text += QStringLiteral(": ") + ReasonText(writer.LastError());
   if (log) log->LogError(text);
   // A picture that could not be written is a failure of the batch, like a
   // failed copy: the summary and the exit code must not report success.

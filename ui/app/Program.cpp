@@ -15,6 +15,7 @@
 #include "ui/batch/OverwriteDialog.h"
 #include "ui/batch/ProgressWindow.h"
 #include "ui/dialogs/Dialogs.h"
+#include "ui/main/FocusStyle.h"
 #include "ui/main/MainWindow.h"
 #include "ui/update/UpdateCheck.h"
 
@@ -57,6 +58,8 @@ TProgram::TProgram(TProgramOptions options) : options_(std::move(options)) {
     ui_ = ownUi_.get();
   }
   SetApplicationTitle(kAppTitle);
+  // Every focused control shows its focus, whatever the desktop's style.
+  TFocusFrameStyle::Install();
   libraryLoad_ = int(ipp::LoadResizeEngine(options_.LibraryFolder, &libraryError_));
   LoadIjl();
 }

@@ -10,7 +10,8 @@
 // It is the worker's host on the UI thread: each file's progress updates
 // the progress window; an output that exists is asked about in the
 // overwrite dialog (the worker waits for the answer); the end of the batch
-// writes the summary into the log and the progress window, copies the
+// writes the summary into the log and the progress window (also after the
+// cancel question was answered Yes, marked as stopped), copies the
 // output names when "CopyFilenames" is set, and closes the program when
 // "AutoClose" or the option "autoclose" asks for it.
 //
@@ -51,7 +52,8 @@ class TBatchRunner : public QObject, public TUiResizerHost, public TBatchControl
   bool Started() const { return bool(worker_); }
   // The batch ran to its end and its summary was written.
   bool Finished() const { return summaryWritten_; }
-  // The batch was stopped by the cancel question.
+  // The batch was stopped by the cancel question (its summary follows once
+  // the worker has stopped).
   bool CancelledByUser() const { return cancelled_; }
   // The worker, while this runner lives (null before the start).
   TPicResizer* Resizer() const { return worker_.get(); }

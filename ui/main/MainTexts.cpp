@@ -143,6 +143,8 @@ const QStringList& MainTsTexts() {
       QStringLiteral("No pictures to process: the command line names no file, folder or pattern."),
       QStringLiteral("Stopped by %s: the batch ends after the current picture"),
       QStringLiteral("\"%s\" was damaged; it has been kept as \"%s\" and is written anew"),
+      QStringLiteral("\"%s\" is the source image itself, changing output filename."),
+      QStringLiteral("The batch was stopped before all images were processed."),
   };
   return texts;
 }

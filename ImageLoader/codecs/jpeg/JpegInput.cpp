@@ -181,7 +181,7 @@ DecodeResult DecodeJpeg(const uint8_t* data, size_t size, TBitmap32& bitmap,
       result.status = CodecStatus::Partial;
       result.reason = job.err.dataEndedEarly
                           ? std::string("JPEG data ends early; the missing part is grey")
-                          : std::string("damaged JPEG data: ") + job.err.firstWarning;
+                          : WithLibraryText("damaged JPEG data", job.err.firstWarning);
     }
     return result;
   }
@@ -201,7 +201,14 @@ DecodeResult DecodeJpeg(const uint8_t* data, size_t size, TBitmap32& bitmap,
     default:
       result.status = IsUnsupportedVariant(job.err.errorCode) ? CodecStatus::UnsupportedFormat
                                                               : CodecStatus::Corrupt;
-      result.reason = std::string("JPEG: ") + job.err.message;
+      // Our own refusals are ours already; libjpeg's words go behind ours.
+      if (job.err.errorCode == -1)
+        result.reason = std::string("JPEG: ") + job.err.message;
+      else
+        result.reason = WithLibraryText(result.status == CodecStatus::UnsupportedFormat
+                                            ? "JPEG: a kind of JPEG file that is not supported"
+                                            : "JPEG: damaged picture data",
+                                        job.err.message);
       break;
   }
   return result;

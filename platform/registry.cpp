@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 
+#include "platform/file_replace.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/registry_file.h"
@@ -214,60 +215,6 @@ class FileLock {
   int fd_ = -1;
 };
 
-bool WriteAllTo(int fd, const QByteArray& data) {
-  const char* p = data.constData();
-  qsizetype left = data.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, size_t(left));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= n;
-  }
-  return true;
-}
-
-bool ReplaceFile(const QString& file, const QByteArray& data, mode_t mode) {
-  // A store that is a link (a dotfiles checkout) stays one: the file it
-  // leads to is what gets replaced.
-  const QByteArray target = SystemName(FinalLinkTarget(file));
-  const qsizetype slash = target.lastIndexOf('/');
-  const QByteArray folder = slash <= 0 ? QByteArray("/") : target.left(slash);
-  QByteArray tmpl;
-  TempFileRecord record;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tmpl = TempNameFor(target);
-    record.Record(tmpl);
-    fd = ::open(tmpl.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, mode) == 0 && WriteAllTo(fd, data) && ::fsync(fd) == 0;
-  int err = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && ::rename(tmpl.constData(), target.constData()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(tmpl.constData());
-    errno = err;
-    return false;
-  }
-  int dfd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
-}
-
 bool EnsureFolderOf(const QString& file, bool privateFolder) {
   const int slash = file.lastIndexOf('/');
   if (slash <= 0) return true;
@@ -305,7 +252,7 @@ bool Modify(RegRoot root, const std::function<Change(Key& tree)>& change) {
   // never a cut-off one.
   if (snap.damaged && KeepDamagedCopy(file, snap.readWhole ? &snap.bytes : nullptr).isEmpty()) return false;
   const QByteArray text = regfile::Serialize(*tree);
-  if (!ReplaceFile(file, text, IsMachine(root) ? 0644 : 0600)) return false;
+  if (!ReplaceFileContents(file, text, IsMachine(root) ? 0644 : 0600, true)) return false;
 
   struct stat st {};
   if (::stat(SystemName(file).constData(), &st) == 0) {

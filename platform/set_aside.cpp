@@ -1,5 +1,7 @@
 #include "platform/set_aside.h"
 
+#include "platform/file_replace.h"
+
 #include "platform/files.h"
 #include "platform/names.h"
 
@@ -30,21 +32,6 @@ void Tell(const QString& file, const QString& copy) {
     listener = g_listener;
   }
   listener(file, copy);
-}
-
-bool WriteAllTo(int fd, const QByteArray& data) {
-  const char* p = data.constData();
-  qsizetype left = data.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, size_t(left));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= n;
-  }
-  return true;
 }
 
 // False with EEXIST when the name is taken.

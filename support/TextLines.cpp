@@ -1,12 +1,13 @@
 #include "support/TextLines.h"
 
+#include "platform/file_replace.h"
 #include "platform/files.h"
 #include "platform/names.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
 
+#include <cerrno>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -38,18 +39,8 @@ bool WriteUtf16LeLines(const QString& path, const QStringList& lines, QString* e
     if (error) *error = QStringLiteral("%1 is not a regular file").arg(path);
     return false;
   }
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) {
-    if (error) *error = f.errorString();
-    return false;
-  }
-  if (f.write(bytes) != bytes.size()) {
-    if (error) *error = f.errorString();
-    f.cancelWriting();
-    return false;
-  }
-  if (!f.commit()) {
-    if (error) *error = f.errorString();
+  if (!plat::ReplaceFileContents(path, bytes)) {
+    if (error) *error = plat::ErrorText(errno);
     return false;
   }
   return true;

@@ -1,6 +1,10 @@
 #include "platform/files.h"
 
+#include "platform/names.h"
+#include "platform/temp_files.h"
+
 #include <QByteArray>
+#include <QStringList>
 
 #include <algorithm>
 #include <atomic>
@@ -9,6 +13,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <climits>
+#include <cstdlib>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -35,7 +42,7 @@ bool Fail(int err) {
   return false;
 }
 
-QByteArray Utf8(const QString& s) { return s.toUtf8(); }
+QByteArray Utf8(const QString& s) { return SystemName(s); }
 
 // The folder part of a path for creating a sibling temporary file.
 QByteArray FolderOf(const QByteArray& path) {
@@ -131,21 +138,6 @@ bool MatchFoldedMask(const std::u32string& mask, const std::u32string& name) {
 
 bool HasWildcards(const QString& s) { return s.contains('*') || s.contains('?'); }
 
-bool RenameNoReplace(const char* from, const char* to) {
-  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  // File systems without RENAME_NOREPLACE: a hard link fails on an existing
-  // name atomically; without hard links fall back to check-then-rename.
-  if (::link(from, to) == 0) {
-    ::unlink(from);
-    return true;
-  }
-  if (errno == EEXIST) return false;
-  struct stat st {};
-  if (::lstat(to, &st) == 0) return Fail(EEXIST);
-  return ::rename(from, to) == 0;
-}
-
 void SyncFolder(const QByteArray& folder) {
   int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
@@ -194,6 +186,29 @@ bool CopyBytes(int in, int out) {
 }
 
 }  // namespace
+
+// A name taken by a folder is no race with another writer: the file can
+// never go there, as a rename over the folder would tell.
+bool TakenBy(const char* to) {
+  struct stat st {};
+  return Fail(::stat(to, &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
+}
+
+bool RenameWithoutReplacing(const char* from, const char* to) {
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return TakenBy(to);
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // File systems without RENAME_NOREPLACE: a hard link fails on an existing
+  // name atomically; without hard links fall back to check-then-rename.
+  if (::link(from, to) == 0) {
+    ::unlink(from);
+    return true;
+  }
+  if (errno == EEXIST) return TakenBy(to);
+  struct stat st {};
+  if (::lstat(to, &st) == 0) return TakenBy(to);
+  return ::rename(from, to) == 0;
+}
 
 // ---- errors -----------------------------------------------------------------
 
@@ -296,6 +311,57 @@ struct FindState {
   }
 };
 
+bool ResolvePath(const QString& path, QString* resolved) {
+  if (path.isEmpty()) return Fail(ENOENT);
+  QString existing = path;
+  QStringList missing;
+  for (;;) {
+    char buf[PATH_MAX];
+    if (::realpath(Utf8(existing).constData(), buf)) {
+      QString r = NameFromSystem(buf);
+      for (const QString& level : missing) {
+        if (level.isEmpty() || level == u".") continue;
+        if (level == u"..") {
+          const qsizetype slash = r.lastIndexOf(u'/');
+          r = slash <= 0 ? QStringLiteral("/") : r.left(slash);
+          continue;
+        }
+        r = (r.endsWith(u'/') ? r : r + u'/') + level;
+      }
+      *resolved = r;
+      return true;
+    }
+    if (errno != ENOENT && errno != ENOTDIR) return false;
+    const qsizetype slash = existing.lastIndexOf(u'/');
+    if (slash < 0) {
+      missing.prepend(existing);
+      existing = QStringLiteral(".");
+    } else {
+      missing.prepend(existing.mid(slash + 1));
+      existing = slash == 0 ? QStringLiteral("/") : existing.left(slash);
+    }
+  }
+}
+
+QString FinalLinkTarget(const QString& path) {
+  QByteArray current = Utf8(path);
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st {};
+    if (::lstat(current.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink(current.constData(), buf, sizeof buf);
+    if (n <= 0 || size_t(n) >= sizeof buf) break;
+    const QByteArray target(buf, n);
+    if (target.startsWith('/')) {
+      current = target;
+    } else {
+      const qsizetype slash = current.lastIndexOf('/');
+      current = (slash < 0 ? QByteArray() : current.left(slash + 1)) + target;
+    }
+  }
+  return NameFromSystem(current);
+}
+
 bool WildcardMatch(const QString& mask, const QString& name) { return MatchFoldedMask(Folded(mask), Folded(name)); }
 
 FindHandle FindFirst(const QString& pattern, FindData* out) {
@@ -333,7 +399,7 @@ FindHandle FindFirst(const QString& pattern, FindData* out) {
       const QByteArray raw(e->d_name);
       const bool dots = raw == "." || raw == "..";
       if (dots && atRoot) continue;
-      QString name = QString::fromUtf8(raw);
+      QString name = NameFromSystem(raw);
       if (!MatchFoldedMask(foldedMask, Folded(name))) continue;
       state->entries.push_back({raw, std::move(name)});
     }
@@ -424,8 +490,8 @@ bool CopyFile(const QString& source, const QString& destination, bool failIfExis
   if (::stat(d.constData(), &dst) == 0) {
     int err = 0;
     if (dst.st_dev == st.st_dev && dst.st_ino == st.st_ino) err = EINVAL;
-    else if (failIfExists) err = EEXIST;
     else if (S_ISDIR(dst.st_mode)) err = EISDIR;
+    else if (failIfExists) err = EEXIST;
     if (err) {
       ::close(in);
       return Fail(err);
@@ -440,10 +506,18 @@ bool CopyFile(const QString& source, const QString& destination, bool failIfExis
   }
 
   const QByteArray folder = FolderOf(d);
-  QByteArray tmpl = folder + "/.ptv-copy-XXXXXX";
-  int out = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  QByteArray tmpl;
+  TempFileRecord record;
+  int out = -1;
+  for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
+    tmpl = TempNameFor(d);
+    record.Record(tmpl);
+    out = ::open(tmpl.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (out < 0 && errno != EEXIST) break;
+  }
   if (out < 0) {
     ErrnoKeeper keep;
+    record.Forget();
     ::close(in);
     return false;
   }
@@ -459,7 +533,9 @@ bool CopyFile(const QString& source, const QString& destination, bool failIfExis
     ::close(in);
   }
   if (::close(out) != 0) ok = false;
-  if (ok) ok = failIfExists ? RenameNoReplace(tmpl.constData(), d.constData()) : ::rename(tmpl.constData(), d.constData()) == 0;
+  if (ok)
+    ok = failIfExists ? RenameWithoutReplacing(tmpl.constData(), d.constData())
+                      : ::rename(tmpl.constData(), d.constData()) == 0;
   if (!ok) {
     ErrnoKeeper keep;
     ::unlink(tmpl.constData());
@@ -474,7 +550,7 @@ bool MoveFile(const QString& source, const QString& destination, bool replaceExi
   if (s.isEmpty() || d.isEmpty()) return Fail(ENOENT);
   if (!g_forceCopyOnMove.load()) {
     const bool moved = replaceExisting ? ::rename(s.constData(), d.constData()) == 0
-                                       : RenameNoReplace(s.constData(), d.constData());
+                                       : RenameWithoutReplacing(s.constData(), d.constData());
     if (moved) return true;
     if (errno != EXDEV) return false;
   }

@@ -4,8 +4,9 @@
 // move), over POSIX calls.
 //
 // Conventions for every function here:
-// - Paths are QString; they reach the system as UTF-8. '/' is the only path
-//   delimiter; '\' and ':' are ordinary name characters.
+// - Paths are QString; they reach the system through SystemName (names.h):
+//   UTF-8, and the bytes of a name that was no valid UTF-8 as they were.
+//   '/' is the only path delimiter; '\' and ':' are ordinary name characters.
 // - Failures return false / kInvalidFile / nullptr and leave the reason in
 //   errno (the stand-in for the Windows "last error"); LastErrorText() turns
 //   it into a readable text. Successes may leave errno changed.
@@ -108,7 +109,8 @@ bool QueryFile(const QString& path, FindData* out);
 // - A symbolic link is reported with kAttrSymLink plus the attributes, size
 //   and times of its target (a dangling link: of the link itself). Folder
 //   scans that must not follow links to folders check IsSymLink().
-// - Names that are not valid UTF-8 are reported with replacement characters.
+// - Names that are not valid UTF-8 are reported losslessly (names.h), so
+//   the name found opens the file found.
 // A search is used from one thread at a time.
 struct FindState;
 using FindHandle = FindState*;
@@ -138,6 +140,18 @@ class FindGuard {
   FindHandle h_;
 };
 
+// The path with every symbolic link and "." or ".." level resolved, as the
+// system would walk it. Levels that do not exist yet are appended cleaned,
+// to the resolved part that exists. False (errno) when the path is empty or
+// a level cannot be looked up (no permission, a loop of links).
+bool ResolvePath(const QString& path, QString* resolved);
+
+// The file a chain of symbolic links at `path` leads to (relative targets
+// taken from each link's folder), whether or not it exists; `path` itself
+// when it is no link or cannot be read as one. Writing "through" a link
+// replaces this file and keeps the link.
+QString FinalLinkTarget(const QString& path);
+
 // The mask rule of FindFirst on one name (wildcard masks only).
 bool WildcardMatch(const QString& mask, const QString& name);
 
@@ -163,7 +177,8 @@ bool RemoveFolder(const QString& path);
 // flushed to disk and then renamed over the destination, so a failed copy
 // leaves no half file and an existing destination intact. With failIfExists
 // an existing destination fails the copy (EEXIST), also when it appears
-// while we copy. Copying a file onto itself fails (EINVAL).
+// while we copy. A folder at the destination fails it (EISDIR), and so does
+// copying a file onto itself (EINVAL).
 bool CopyFile(const QString& source, const QString& destination, bool failIfExists);
 
 // Moves or renames a file or folder. Without replaceExisting an existing
@@ -173,6 +188,13 @@ bool CopyFile(const QString& source, const QString& destination, bool failIfExis
 // errno and both files remain. Folders and links cannot move across file
 // systems (EXDEV).
 bool MoveFile(const QString& source, const QString& destination, bool replaceExisting);
+
+// Renames `from` (encoded path bytes, see names.h) to `to` only when nothing
+// has that name: atomically (renameat2 RENAME_NOREPLACE, or a hard link
+// where the file system lacks it), so two writers racing for one name never
+// replace each other. EEXIST when the name is taken, EISDIR when a folder
+// has it.
+bool RenameWithoutReplacing(const char* from, const char* to);
 
 // Sets the access and/or modification time; an absent value is left as it is.
 // Linux cannot set a birth time, so there is no creation time to pass.

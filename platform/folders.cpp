@@ -1,5 +1,7 @@
 #include "platform/folders.h"
 
+#include "platform/names.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
@@ -16,7 +18,7 @@ namespace {
 QString EnvPath(const char* name) {
   const char* v = std::getenv(name);
   if (!v || !*v || v[0] != '/') return {};  // XDG says relative values are ignored
-  QString s = QString::fromUtf8(v);
+  QString s = NameFromSystem(v);
   while (s.size() > 1 && s.endsWith('/')) s.chop(1);
   return s;
 }
@@ -30,7 +32,7 @@ QString Home() {
 // A private folder: created 0700 if missing; refused when it is a symlink,
 // not a folder, or owned by someone else.
 bool EnsurePrivateFolder(const QString& path) {
-  const QByteArray p = path.toUtf8();
+  const QByteArray p = SystemName(path);
   if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST) {
     // Parent may be missing (fallback under the data folder).
     if (!QDir().mkpath(path)) return false;
@@ -68,7 +70,13 @@ QString ProgramFile() {
   ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
   if (n <= 0) return {};
   buf[n] = '\0';
-  return QString::fromUtf8(buf, static_cast<int>(n));
+  return NameFromSystem(QByteArray(buf, static_cast<int>(n)));
+}
+
+QString CurrentFolder() {
+  char buf[PATH_MAX];
+  if (!::getcwd(buf, sizeof buf)) return {};
+  return NameFromSystem(buf);
 }
 
 QString ProgramFolder() {

@@ -23,6 +23,10 @@ QString QelConfigFolder();
 // is not a private folder of this user (owned by us, not a symlink).
 QString QelRuntimeFolder();
 
+// The process's current folder, losslessly (names.h); empty when it cannot
+// be told.
+QString CurrentFolder();
+
 // Folder of the running program file, with a trailing '/'.
 QString ProgramFolder();
 

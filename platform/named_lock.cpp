@@ -1,6 +1,7 @@
 #include "platform/named_lock.h"
 
 #include "platform/folders.h"
+#include "platform/names.h"
 
 #include <QCryptographicHash>
 
@@ -48,7 +49,7 @@ QString SafeFileName(const QString& name) {
 
 int OpenLockFile(const QString& path) {
   if (path.isEmpty()) return -1;
-  int fd = ::open(path.toUtf8().constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int fd = ::open(SystemName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {

@@ -1,8 +1,12 @@
 #include "platform/registry.h"
 
+#include "platform/file_replace.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/registry_file.h"
+#include "platform/names.h"
+#include "platform/set_aside.h"
+#include "platform/temp_files.h"
 
 #include <QDateTime>
 
@@ -82,7 +86,9 @@ QStringList LevelsFor(RegRoot root, const QString& key) {
 }
 
 bool ReadWhole(const QByteArray& path, QByteArray* out, struct stat* st) {
-  int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: a FIFO planted at the store's path must not hang the
+  // program; only a regular file is a store.
+  int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   if (::fstat(fd, st) != 0) {
     const int err = errno;
@@ -90,6 +96,12 @@ bool ReadWhole(const QByteArray& path, QByteArray* out, struct stat* st) {
     errno = err;
     return false;
   }
+  if (!S_ISREG(st->st_mode)) {
+    ::close(fd);
+    errno = S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   out->clear();
   if (st->st_size > kMaxStoreBytes) {
     ::close(fd);
@@ -118,7 +130,7 @@ bool ReadWhole(const QByteArray& path, QByteArray* out, struct stat* st) {
 
 // Reads and parses the file; false (errno) when it exists but cannot be read.
 bool LoadFresh(const QString& file, Snapshot* snap, Identity* id, bool keepBytes) {
-  const QByteArray path = file.toUtf8();
+  const QByteArray path = SystemName(file);
   struct stat st {};
   QByteArray bytes;
   if (!ReadWhole(path, &bytes, &st)) {
@@ -146,7 +158,7 @@ bool LoadFresh(const QString& file, Snapshot* snap, Identity* id, bool keepBytes
 // unchanged, else read anew. A file that cannot be read reads as empty.
 std::shared_ptr<const Key> Current(const QString& file) {
   struct stat st {};
-  const bool exists = ::stat(file.toUtf8().constData(), &st) == 0;
+  const bool exists = ::stat(SystemName(file).constData(), &st) == 0;
   const Identity id = exists ? IdentityOf(st) : Identity{};
   {
     std::lock_guard lock(g_mutex);
@@ -176,8 +188,15 @@ enum class Change { Fail, None, Done };
 class FileLock {
  public:
   explicit FileLock(const QByteArray& path) {
-    fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd_ < 0) return;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd_);
+      fd_ = -1;
+      errno = EINVAL;
+      return;
+    }
     while (::flock(fd_, LOCK_EX) != 0) {
       if (errno == EINTR) continue;
       const int err = errno;
@@ -196,92 +215,14 @@ class FileLock {
   int fd_ = -1;
 };
 
-bool WriteAllTo(int fd, const QByteArray& data) {
-  const char* p = data.constData();
-  qsizetype left = data.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, size_t(left));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= n;
-  }
-  return true;
-}
-
-// Keeps the bytes of a damaged file beside it before the first rewrite.
-// `bytes` is what was read of it; a file too big to be read whole is copied
-// from the disk instead, so its copy is never a cut-off one.
-bool KeepDamagedCopy(const QString& file, const QByteArray& bytes, bool readWhole) {
-  for (int n = 1; n <= 1000; ++n) {
-    const QString name = n == 1 ? file + QStringLiteral(".damaged") : file + QStringLiteral(".damaged.%1").arg(n);
-    if (!readWhole) {
-      if (CopyFile(file, name, true)) return true;
-      if (errno == EEXIST) continue;
-      return false;
-    }
-    const QByteArray path = name.toUtf8();
-    int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return false;
-    }
-    bool ok = WriteAllTo(fd, bytes) && ::fsync(fd) == 0;
-    int err = errno;
-    if (::close(fd) != 0 && ok) {
-      ok = false;
-      err = errno;
-    }
-    if (!ok) {
-      // A cut-off copy (full disk) would pass for the old file later.
-      ::unlink(path.constData());
-      errno = err;
-    }
-    return ok;
-  }
-  errno = EEXIST;
-  return false;
-}
-
-bool ReplaceFile(const QString& file, const QByteArray& data, mode_t mode) {
-  const int slash = file.lastIndexOf('/');
-  const QByteArray folder = (slash <= 0 ? QStringLiteral("/") : file.left(slash)).toUtf8();
-  QByteArray tmpl = file.toUtf8() + ".tmp-XXXXXX";
-  int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, mode) == 0 && WriteAllTo(fd, data) && ::fsync(fd) == 0;
-  int err = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && ::rename(tmpl.constData(), file.toUtf8().constData()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(tmpl.constData());
-    errno = err;
-    return false;
-  }
-  int dfd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
-}
-
 bool EnsureFolderOf(const QString& file, bool privateFolder) {
   const int slash = file.lastIndexOf('/');
   if (slash <= 0) return true;
   const QString folder = file.left(slash);
   struct stat st {};
-  if (::stat(folder.toUtf8().constData(), &st) == 0) return S_ISDIR(st.st_mode) ? true : (errno = ENOTDIR, false);
+  if (::stat(SystemName(folder).constData(), &st) == 0) return S_ISDIR(st.st_mode) ? true : (errno = ENOTDIR, false);
   if (!CreateFolderChain(folder)) return false;
-  if (privateFolder) ::chmod(folder.toUtf8().constData(), 0700);
+  if (privateFolder) ::chmod(SystemName(folder).constData(), 0700);
   return true;
 }
 
@@ -296,7 +237,7 @@ bool Modify(RegRoot root, const std::function<Change(Key& tree)>& change) {
   }
   const QString file = FileFor(root);
   if (!EnsureFolderOf(file, !IsMachine(root))) return false;
-  FileLock lock((file + QStringLiteral(".lock")).toUtf8());
+  FileLock lock(SystemName(file + QStringLiteral(".lock")));
   if (!lock.ok()) return false;
 
   Snapshot snap;
@@ -307,12 +248,14 @@ bool Modify(RegRoot root, const std::function<Change(Key& tree)>& change) {
   if (c == Change::Fail) return false;
   if (c == Change::None) return true;
 
-  if (snap.damaged && !KeepDamagedCopy(file, snap.bytes, snap.readWhole)) return false;
+  // A file too big to be read whole is copied from the disk, so its copy is
+  // never a cut-off one.
+  if (snap.damaged && KeepDamagedCopy(file, snap.readWhole ? &snap.bytes : nullptr).isEmpty()) return false;
   const QByteArray text = regfile::Serialize(*tree);
-  if (!ReplaceFile(file, text, IsMachine(root) ? 0644 : 0600)) return false;
+  if (!ReplaceFileContents(file, text, IsMachine(root) ? 0644 : 0600, true)) return false;
 
   struct stat st {};
-  if (::stat(file.toUtf8().constData(), &st) == 0) {
+  if (::stat(SystemName(file).constData(), &st) == 0) {
     std::lock_guard g(g_mutex);
     g_cache[file] = {IdentityOf(st), NowNs(), std::shared_ptr<const Key>(std::move(tree))};
   }

@@ -22,6 +22,9 @@ void TEtr::Start() {
   position_ = min_;
   startTime_ = Now();
   lastPollTime_ = startTime_;
+  pauseDepth_ = 0;
+  pausedTotal_ = 0;
+  pausedAtLastPoll_ = 0;
   started_ = true;
   pollTimer_.start();
   displayTimer_.start();
@@ -30,11 +33,29 @@ void TEtr::Start() {
 
 void TEtr::Stop() {
   if (!started_) return;
-  started_ = false;
   stopTime_ = Now();
+  if (pauseDepth_ > 0) {
+    pausedTotal_ += stopTime_ - pauseStart_;
+    pauseDepth_ = 0;
+  }
+  started_ = false;
   pollTimer_.stop();
   displayTimer_.stop();
   emit Display();
+}
+
+void TEtr::Pause() {
+  if (!started_) return;
+  if (pauseDepth_++ == 0) pauseStart_ = Now();
+}
+
+void TEtr::Resume() {
+  if (!started_ || pauseDepth_ == 0) return;
+  if (--pauseDepth_ == 0) pausedTotal_ += std::max(Now() - pauseStart_, 0.0);
+}
+
+TDateTime TEtr::PausedUntil(TDateTime now) const {
+  return pausedTotal_ + (pauseDepth_ > 0 ? std::max(now - pauseStart_, 0.0) : 0.0);
 }
 
 void TEtr::SetMin(int v) {
@@ -48,13 +69,14 @@ void TEtr::SetMax(int v) {
 bool TEtr::DelayPassed(TDateTime now) const { return now >= startTime_ + noEtrDelay_ / kMsPerDay; }
 
 void TEtr::PollTimerTick() {
-  if (!started_ || !onPoll_) return;
+  if (!started_ || !onPoll_ || pauseDepth_ > 0) return;
   const TDateTime now = Now();
   if (!DelayPassed(now)) return;
   int pos = position_;
   onPoll_(this, pos);
   position_ = pos;
   lastPollTime_ = Now();
+  pausedAtLastPoll_ = pausedTotal_;
 }
 
 void TEtr::DisplayTimerTick() { emit Display(); }
@@ -76,7 +98,10 @@ TDateTime TEtr::EstimatedTimeRemaining() const {
   if (position_ == min_) return -1;
   const double range = static_cast<double>(max_) - min_;
   const double done = static_cast<double>(position_) - min_;
-  TDateTime r = (lastPollTime_ - startTime_) * range / done - (now - startTime_);
+  // Working time only: a question to the user is no part of the job.
+  const TDateTime workedAtPoll = lastPollTime_ - startTime_ - pausedAtLastPoll_;
+  const TDateTime workedNow = now - startTime_ - PausedUntil(now);
+  TDateTime r = workedAtPoll * range / done - workedNow;
   if (maxEstimate_ > 0 && r > maxEstimate_) r = maxEstimate_;
   if (r < 0) r = 0;
   return r;

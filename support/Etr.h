@@ -36,6 +36,15 @@ class TEtr : public QObject {
   void Stop();
   bool Started() const { return started_; }
 
+  // The job waits for someone (a question to the user): the time until the
+  // matching Resume is no time of the job's, so the estimate neither falls
+  // nor takes that time into its projection. No poll while paused. Pauses
+  // nest; Stop and Start end them. ElapsedTime and CompletionTime stay wall
+  // times.
+  void Pause();
+  void Resume();
+  bool Paused() const { return pauseDepth_ > 0; }
+
   // The range; writes are ignored while started.
   int Min() const { return min_; }
   int Max() const { return max_; }
@@ -66,7 +75,8 @@ class TEtr : public QObject {
   // Days still needed: -1 before NoEtrDelay has passed or while the position
   // is still Min; else the duration projected from the last poll minus the
   // time elapsed, capped by MaximumTimeEstimation, never below 0. Falls with
-  // the clock between polls and after Stop.
+  // the clock between polls and after Stop. Paused time counts neither in
+  // the projection nor as elapsed.
   TDateTime EstimatedTimeRemaining() const;
 
   // The estimate as text, with the current unit words:
@@ -99,6 +109,8 @@ class TEtr : public QObject {
  private:
   TDateTime Now() const { return clock_ ? clock_() : NowDateTime(); }
   bool DelayPassed(TDateTime now) const;
+  // The paused time from the start until `now`.
+  TDateTime PausedUntil(TDateTime now) const;
 
   QTimer pollTimer_;
   QTimer displayTimer_;
@@ -112,6 +124,10 @@ class TEtr : public QObject {
   TDateTime startTime_ = 0;
   TDateTime stopTime_ = 0;
   TDateTime lastPollTime_ = 0;
+  int pauseDepth_ = 0;
+  TDateTime pauseStart_ = 0;
+  TDateTime pausedTotal_ = 0;       // ended pauses since the start
+  TDateTime pausedAtLastPoll_ = 0;  // of those, the ones before the last poll
   float ratePerSecond_ = 75;
   TDateTime maxEstimate_ = 0;
   QString hours_ = QStringLiteral("hours"), hour_ = QStringLiteral("hour"), minutes_ = QStringLiteral("minutes"),

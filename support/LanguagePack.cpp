@@ -1,5 +1,7 @@
 #include "support/LanguagePack.h"
 
+#include "platform/file_replace.h"
+#include "platform/files.h"
 #include "support/CodePages.h"
 #include "support/RecordFile.h"
 
@@ -288,42 +290,10 @@ bool PackBytes(const TPackHeader& h, const QList<TPackEntry>& entries, std::uint
 
 namespace {
 
-// The bytes go to a temporary file beside the target, which replaces the
-// target only when every byte is on disk: a full disk or a size limit
-// leaves the old file as it was and no partial file behind. (Written by
-// hand: a short write must count as a failure, which QSaveFile misses.)
 bool ReplaceFile(const QString& path, const QByteArray& bytes, QString* error) {
-  const QByteArray target = QFile::encodeName(path);
-  const qsizetype slash = target.lastIndexOf('/');
-  QByteArray temp = target.left(slash + 1) + '.' + target.mid(slash + 1) + ".XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    *error = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
-  }
-  const char* p = bytes.constData();
-  qsizetype left = bytes.size();
-  int err = 0;
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, std::size_t(left));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      err = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    p += n;
-    left -= n;
-  }
-  if (!err && fchmod(fd, 0644) != 0) err = errno;
-  if (!err && fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && !err) err = errno;
-  if (!err && ::rename(temp.constData(), target.constData()) != 0) err = errno;
-  if (err) {
-    ::unlink(temp.constData());
-    *error = QString::fromLocal8Bit(std::strerror(err));
-    return false;
-  }
-  return true;
+  if (plat::ReplaceFileContents(path, bytes)) return true;
+  *error = plat::ErrorText(errno);
+  return false;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "support/Logger.h"
 
 #include "platform/folders.h"
+#include "platform/names.h"
 #include "platform/ui_call.h"
 #include "support/Languages.h"
 #include "support/VersionInfo.h"
@@ -78,8 +79,11 @@ void TLog::LogEntry(TSeverity severity, const QString& text) {
   Add(severity, text);
 }
 
-void TLog::Add(TSeverity severity, const QString& text) {
+void TLog::Add(TSeverity severity, const QString& rawText) {
   if (closed_) return;
+  // A file name that was no valid UTF-8 is shown with a replacement mark:
+  // the escapes that carry its bytes are no text (platform/names.h).
+  const QString text = plat::DisplayName(rawText);
   TLoggedEvent e;
   e.Text = text;
   e.Time = clock_ ? clock_() : NowDateTime();

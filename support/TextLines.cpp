@@ -1,10 +1,16 @@
 #include "support/TextLines.h"
 
+#include "platform/file_replace.h"
+#include "platform/files.h"
+#include "platform/names.h"
+
 #include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
 
+#include <cerrno>
 #include <cstring>
+
+#include <sys/stat.h>
 
 bool WriteUtf16LeLines(const QString& path, const QStringList& lines, QString* error) {
   QByteArray bytes;
@@ -26,27 +32,32 @@ bool WriteUtf16LeLines(const QString& path, const QStringList& lines, QString* e
     put(lines.at(i));
   }
 
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) {
-    if (error) *error = f.errorString();
+  // Only a regular file is replaced: a FIFO or a device at the path is no
+  // log of ours (a link leads to the file it names).
+  struct stat st {};
+  if (::stat(plat::SystemName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (error) *error = QStringLiteral("%1 is not a regular file").arg(path);
     return false;
   }
-  if (f.write(bytes) != bytes.size()) {
-    if (error) *error = f.errorString();
-    f.cancelWriting();
-    return false;
-  }
-  if (!f.commit()) {
-    if (error) *error = f.errorString();
+  if (!plat::ReplaceFileContents(path, bytes)) {
+    if (error) *error = plat::ErrorText(errno);
     return false;
   }
   return true;
 }
 
 bool ReadTextLines(const QString& path, QStringList* lines, QString* error) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) {
+  // Through the platform layer: without blocking, and only a regular file
+  // (a FIFO at a log's path must not hang the program).
+  const int fd = plat::OpenFile(path, plat::FileAccess::Read, plat::FileDisposition::OpenExisting);
+  if (fd == plat::kInvalidFile) {
+    if (error) *error = plat::LastErrorText();
+    return false;
+  }
+  QFile f;
+  if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     if (error) *error = f.errorString();
+    plat::CloseFile(fd);
     return false;
   }
   const QByteArray bytes = f.readAll();

@@ -2,10 +2,14 @@
 
 #include "support/VersionNumbers.h"
 
+#include "platform/file_replace.h"
+#include "platform/files.h"
+
 #include <QDir>
+
+#include <cerrno>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -97,14 +101,8 @@ TControlFileWrite WriteControlFile(const QString& path, const QString& currentVe
     result.error = QStringLiteral("The folder \"%1\" cannot be created.").arg(folder);
     return result;
   }
-  QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
-    result.error = out.errorString();
-    out.cancelWriting();
-    return result;
-  }
-  if (!out.commit()) {
-    result.error = out.errorString();
+  if (!plat::ReplaceFileContents(path, bytes)) {
+    result.error = plat::ErrorText(errno);
     return result;
   }
   result.outcome = TControlFileWrite::Written;

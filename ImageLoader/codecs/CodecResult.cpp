@@ -15,8 +15,26 @@ const char* StatusName(CodecStatus status) {
     case CodecStatus::OutOfMemory: return "out of memory";
     case CodecStatus::InvalidArgument: return "invalid argument";
     case CodecStatus::WriteError: return "write error";
+    case CodecStatus::TargetExists: return "target exists";
   }
   return "?";
+}
+
+std::string WithLibraryText(std::string ours, std::string_view library) {
+  if (library.empty()) return ours;
+  ours += kLibraryTextMark;
+  // A library text never carries a mark of its own into the split.
+  for (char c : library) ours += c == kLibraryTextMark ? ' ' : c;
+  return ours;
+}
+
+ReasonParts SplitReason(std::string_view reason) {
+  const size_t mark = reason.find(kLibraryTextMark);
+  if (mark == std::string_view::npos) return {std::string(reason), {}};
+  // Text composed around a reason ("damaged TIFF picture: <reason>") keeps
+  // whatever followed the library's words out of them: only the part up to
+  // the next mark is the library's.
+  return {std::string(reason.substr(0, mark)), std::string(reason.substr(mark + 1))};
 }
 
 }  // namespace codecs

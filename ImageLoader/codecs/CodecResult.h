@@ -3,6 +3,7 @@
 // bytes, and a short English reason for the event log.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace codecs {
 
@@ -19,9 +20,24 @@ enum class CodecStatus : uint8_t {
   OutOfMemory,
   InvalidArgument,    // e.g. an empty bitmap handed to an encoder
   WriteError,         // the output could not be written
+  TargetExists,       // a new file was to be written, and its name was taken meanwhile
 };
 
 const char* StatusName(CodecStatus status);
+
+// A reason is shown to the user, so it is a sentence of ours. A library's
+// own message (libtiff's "TIFFFillStrip: Read error on strip 0; ..."),
+// useful to whoever looks into a file, travels behind it after
+// kLibraryTextMark: WithLibraryText joins the two, SplitReason takes them
+// apart again. Whoever shows a reason shows its text; the library's words
+// go to the detailed log only.
+inline constexpr char kLibraryTextMark = '\x1f';
+std::string WithLibraryText(std::string ours, std::string_view library);
+struct ReasonParts {
+  std::string text;     // ours
+  std::string library;  // empty when the library said nothing
+};
+ReasonParts SplitReason(std::string_view reason);
 
 struct CodecResult {
   CodecStatus status = CodecStatus::Ok;

@@ -1,5 +1,8 @@
 #include "ImageLoader/codecs/SafeFileWrite.h"
 
+#include "platform/files.h"
+#include "platform/temp_files.h"
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -16,29 +19,9 @@ namespace codecs {
 
 namespace {
 
-std::string Folder(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // A name unlikely to be taken; O_EXCL settles the rest.
-std::string TempName(const std::string& target, unsigned attempt) {
-  static std::atomic<unsigned> counter{0};
-  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-  char suffix[64];
-  std::snprintf(suffix, sizeof suffix, ".%x%x%x.tmp", unsigned(::getpid()),
-                unsigned(now) ^ (counter.fetch_add(1) * 2654435761u), attempt);
-  std::string base = BaseName(target);
-  // Keep the temporary name within NAME_MAX (255) even for long targets.
-  if (base.size() > 200) base.resize(200);
-  return Folder(target) + "/." + base + suffix;
+std::string TempName(const std::string& target) {
+  return plat::TempNameFor(QByteArray::fromStdString(target)).toStdString();
 }
 
 // Under a file size limit (ulimit -f) the kernel ends the process with
@@ -84,7 +67,8 @@ CodecResult WriteFailure(const std::string& what, const std::string& path, int e
 
 }  // namespace
 
-SafeFileWriter::SafeFileWriter(std::string targetPath) : target_(std::move(targetPath)) {}
+SafeFileWriter::SafeFileWriter(std::string targetPath, CommitMode mode)
+    : target_(std::move(targetPath)), mode_(mode) {}
 
 SafeFileWriter::~SafeFileWriter() { Discard(); }
 
@@ -94,13 +78,17 @@ CodecResult SafeFileWriter::Open() {
   if (target_.empty() || target_.back() == '/')
     return CodecResult::Failure(CodecStatus::InvalidArgument, "no file name given");
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    std::string name = TempName(target_, attempt);
+    std::string name = TempName(target_);
+    // Recorded before it exists: a signal between the two still finds it.
+    record_ = plat::RecordTempFile(QByteArray::fromStdString(name));
     fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd_ >= 0) {
       temp_ = std::move(name);
       return {};
     }
-    if (errno != EEXIST) return WriteFailure("cannot create a file beside", target_, errno);
+    const int err = errno;
+    ForgetTemp();
+    if (err != EEXIST) return WriteFailure("cannot create a file beside", target_, err);
   }
   return WriteFailure("cannot create a file beside", target_, EEXIST);
 }
@@ -142,16 +130,29 @@ CodecResult SafeFileWriter::Commit() {
     const int err = errno;
     ::unlink(temp_.c_str());
     temp_.clear();
+    ForgetTemp();
     return WriteFailure("cannot write", target_, err);
   }
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+  const bool renamed = mode_ == CommitMode::NewFileOnly
+                           ? plat::RenameWithoutReplacing(temp_.c_str(), target_.c_str())
+                           : ::rename(temp_.c_str(), target_.c_str()) == 0;
+  if (!renamed) {
     const int err = errno;
     ::unlink(temp_.c_str());
     temp_.clear();
+    ForgetTemp();
+    if (err == EEXIST && mode_ == CommitMode::NewFileOnly)
+      return CodecResult::Failure(CodecStatus::TargetExists, target_ + " was created by someone else meanwhile");
     return WriteFailure("cannot replace", target_, err);
   }
   temp_.clear();
+  ForgetTemp();
   return {};
+}
+
+void SafeFileWriter::ForgetTemp() {
+  plat::ForgetTempFile(record_);
+  record_ = -1;
 }
 
 void SafeFileWriter::Discard() {
@@ -163,10 +164,11 @@ void SafeFileWriter::Discard() {
     ::unlink(temp_.c_str());
     temp_.clear();
   }
+  ForgetTemp();
 }
 
-CodecResult WriteFileSafely(const std::string& target, const void* data, size_t size) {
-  SafeFileWriter writer(target);
+CodecResult WriteFileSafely(const std::string& target, const void* data, size_t size, CommitMode mode) {
+  SafeFileWriter writer(target, mode);
   if (CodecResult r = writer.Open(); !r) return r;
   if (CodecResult r = writer.Write(data, size); !r) return r;
   return writer.Commit();

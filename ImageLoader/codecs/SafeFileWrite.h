@@ -9,8 +9,19 @@
 // never the end of the process. A replaced file keeps its permission bits; a
 // new one gets 0666 less the umask.
 //
-// Paths are UTF-8. A target that is a symbolic link is replaced by the new
-// file; the file it pointed to is left alone.
+// Paths are the system's bytes (plat::SystemName). A target that is a
+// symbolic link is replaced by the new file; the file it pointed to is left
+// alone.
+//
+// The temporary file is named as plat::TempNameFor names it and recorded
+// while it exists (platform/temp_files.h), so a program ended by a signal
+// still removes it and a later run into the folder removes one left by a
+// process that died.
+//
+// With CommitMode::NewFileOnly the rename never replaces anything: when the
+// name was taken while the file was written (another program writing into
+// the same folder), the commit fails with CodecStatus::TargetExists and the
+// file that took the name is left as it is.
 #include <cstddef>
 #include <string>
 
@@ -18,9 +29,14 @@
 
 namespace codecs {
 
+enum class CommitMode : unsigned char {
+  Replace,      // the new content replaces an existing target
+  NewFileOnly,  // the target must not exist when the file is renamed into place
+};
+
 class SafeFileWriter {
  public:
-  explicit SafeFileWriter(std::string targetPath);
+  explicit SafeFileWriter(std::string targetPath, CommitMode mode = CommitMode::Replace);
   ~SafeFileWriter();  // discards unless committed
   SafeFileWriter(const SafeFileWriter&) = delete;
   SafeFileWriter& operator=(const SafeFileWriter&) = delete;
@@ -37,13 +53,18 @@ class SafeFileWriter {
   const std::string& TempPath() const { return temp_; }
 
  private:
+  void ForgetTemp();
+
   std::string target_;
   std::string temp_;
+  CommitMode mode_ = CommitMode::Replace;
   int fd_ = -1;
+  int record_ = -1;  // the temporary file's slot in the platform's record
   bool failed_ = false;
 };
 
 // Writes `data` as the new content of `target`, all or nothing.
-CodecResult WriteFileSafely(const std::string& target, const void* data, size_t size);
+CodecResult WriteFileSafely(const std::string& target, const void* data, size_t size,
+                            CommitMode mode = CommitMode::Replace);
 
 }  // namespace codecs

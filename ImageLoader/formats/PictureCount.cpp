@@ -1,6 +1,7 @@
 #include "ImageLoader/formats/PictureCount.h"
 
 #include "ImageLoader/codecs/tiff/TiffClient.h"
+#include "platform/names.h"
 
 #include <gif_lib.h>
 

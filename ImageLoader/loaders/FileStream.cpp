@@ -1,6 +1,7 @@
 #include "ImageLoader/loaders/FileStream.h"
 
 #include "platform/files.h"
+#include "platform/names.h"
 #include "support/fileutils/wide_files.h"
 
 #include <cerrno>
@@ -10,7 +11,7 @@
 
 namespace {
 
-std::string Utf8(const QString& s) { return s.toStdString(); }
+std::string Utf8(const QString& s) { return plat::SystemName(s).toStdString(); }
 
 }  // namespace
 

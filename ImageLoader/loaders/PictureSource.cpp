@@ -1,5 +1,7 @@
 #include "ImageLoader/loaders/PictureSource.h"
 
+#include "platform/names.h"
+
 #include <QFile>
 
 #include <fcntl.h>
@@ -63,7 +65,7 @@ void TPictureSource::Open(const QString& FileName) {
   openError_.clear();
   fileSize_ = 0;
   modifiedNs_ = 0;
-  const QByteArray path = QFile::encodeName(FileName);
+  const QByteArray path = plat::SystemName(FileName);
   struct stat st {};
   if (path.isEmpty() || ::stat(path.constData(), &st) != 0) {
     const int err = path.isEmpty() ? ENOENT : errno;

@@ -9,6 +9,7 @@
 #include "ImageLoader/metadata/ExifWriter.h"
 #include "ImageLoader/metadata/Xmp.h"
 #include "core/bitmap/Bitmap32.h"
+#include "platform/names.h"
 #include "support/fileutils/wide_paths.h"
 
 #include <QFile>
@@ -19,7 +20,7 @@
 
 namespace {
 
-std::string SystemPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string SystemPath(const QString& path) { return plat::SystemName(path).toStdString(); }
 
 QString Text(const codecs::CodecResult& r) { return QString::fromStdString(r.reason); }
 
@@ -27,11 +28,20 @@ bool Usable(const TBitmap32* bitmap) { return bitmap && !bitmap->Empty(); }
 
 // Replaces the file all or nothing (temporary file in the same folder, renamed
 // over the target when complete), under the file's exclusive lock.
-bool WriteTarget(const QString& fileName, const void* data, std::size_t size, QString& error) {
+struct TargetMode {
+  bool newFileOnly = false;
+  bool* existed = nullptr;
+};
+
+bool WriteTarget(const QString& fileName, const void* data, std::size_t size, QString& error,
+                 TargetMode mode = {}) {
   const TFileLockHandle lock = LockFileExclusive(fileName);
-  const codecs::CodecResult r = codecs::WriteFileSafely(SystemPath(fileName), data, size);
+  const codecs::CodecResult r =
+      codecs::WriteFileSafely(SystemPath(fileName), data, size,
+                              mode.newFileOnly ? codecs::CommitMode::NewFileOnly : codecs::CommitMode::Replace);
   UnlockFileExclusive(lock, fileName);
   if (!r) error = Text(r);
+  if (mode.existed) *mode.existed = r.status == codecs::CodecStatus::TargetExists;
   return bool(r);
 }
 
@@ -137,6 +147,7 @@ TLoadStatus TQELGDIPLoader::SaveJpegToStream(TBitmap32* Bitmap, TQELMetaData* Me
 TLoadStatus TQELGDIPLoader::SaveJpegToFile(TBitmap32* Bitmap, TQELMetaData* Meta, const QString& FileName, int Quality) {
   lastError_.clear();
   metadataNotes_.clear();
+  targetExisted_ = false;
   try {
     if (!Usable(Bitmap)) {
       lastError_ = QStringLiteral("nothing to save");
@@ -144,7 +155,10 @@ TLoadStatus TQELGDIPLoader::SaveJpegToFile(TBitmap32* Bitmap, TQELMetaData* Meta
     }
     QByteArray jpeg;
     if (!EncodeJpegWithMeta(*this, *Bitmap, Meta, Quality, jpeg, lastError_, metadataNotes_)) return lsFailed;
-    return WriteTarget(FileName, jpeg.constData(), std::size_t(jpeg.size()), lastError_) ? lsLoaded : lsFailed;
+    return WriteTarget(FileName, jpeg.constData(), std::size_t(jpeg.size()), lastError_,
+                       {newFilesOnly_, &targetExisted_})
+               ? lsLoaded
+               : lsFailed;
   } catch (const std::exception& e) {
     lastError_ = QString::fromUtf8(e.what());
   } catch (...) {
@@ -157,9 +171,10 @@ namespace {
 
 template <typename Encode>
 TLoadStatus SaveEncoded(const TBitmap32* bitmap, const QString& fileName, QString& error, QStringList& notes,
-                        Encode encode) {
+                        TargetMode mode, Encode encode) {
   error.clear();
   notes.clear();
+  if (mode.existed) *mode.existed = false;
   try {
     if (!Usable(bitmap)) {
       error = QStringLiteral("nothing to save");
@@ -170,7 +185,7 @@ TLoadStatus SaveEncoded(const TBitmap32* bitmap, const QString& fileName, QStrin
       error = Text(r);
       return lsFailed;
     }
-    return WriteTarget(fileName, bytes.data(), bytes.size(), error) ? lsLoaded : lsFailed;
+    return WriteTarget(fileName, bytes.data(), bytes.size(), error, mode) ? lsLoaded : lsFailed;
   } catch (const std::exception& e) {
     error = QString::fromUtf8(e.what());
   } catch (...) {
@@ -182,14 +197,16 @@ TLoadStatus SaveEncoded(const TBitmap32* bitmap, const QString& fileName, QStrin
 }  // namespace
 
 TLoadStatus TQELGDIPLoader::SaveBmp(TBitmap32* Bitmap, void*, const QString& FileName) {
-  return SaveEncoded(Bitmap, FileName, lastError_, metadataNotes_, [&](const TBitmap32& b, std::vector<std::uint8_t>& out) {
+  return SaveEncoded(Bitmap, FileName, lastError_, metadataNotes_, {newFilesOnly_, &targetExisted_},
+                     [&](const TBitmap32& b, std::vector<std::uint8_t>& out) {
     TBitmap32 converted;
     return codecs::EncodeBmp(InSrgb(b, colorProfile_, converted), out);
   });
 }
 
 TLoadStatus TQELGDIPLoader::SavePng(TBitmap32* Bitmap, void*, const QString& FileName) {
-  return SaveEncoded(Bitmap, FileName, lastError_, metadataNotes_, [&](const TBitmap32& b, std::vector<std::uint8_t>& out) {
+  return SaveEncoded(Bitmap, FileName, lastError_, metadataNotes_, {newFilesOnly_, &targetExisted_},
+                     [&](const TBitmap32& b, std::vector<std::uint8_t>& out) {
     codecs::PngEncodeOptions options;
     options.iccProfile = Bytes(colorProfile_);
     return codecs::EncodePng(b, options, out);
@@ -198,7 +215,8 @@ TLoadStatus TQELGDIPLoader::SavePng(TBitmap32* Bitmap, void*, const QString& Fil
 
 TLoadStatus TQELGDIPLoader::SaveGif(TBitmap32* Bitmap, TQELMetaData*, const QString& FileName,
                                     std::optional<TColor32> TransparentColor) {
-  return SaveEncoded(Bitmap, FileName, lastError_, metadataNotes_, [&](const TBitmap32& b, std::vector<std::uint8_t>& out) {
+  return SaveEncoded(Bitmap, FileName, lastError_, metadataNotes_, {newFilesOnly_, &targetExisted_},
+                     [&](const TBitmap32& b, std::vector<std::uint8_t>& out) {
     TBitmap32 converted;
     if (!TransparentColor) return codecs::EncodeGif(InSrgb(b, colorProfile_, converted), codecs::GifEncodeOptions{}, out);
     // Transparency by colour, as a palette picture with a transparent colour
@@ -216,7 +234,7 @@ TLoadStatus TQELGDIPLoader::SaveGif(TBitmap32* Bitmap, TQELMetaData*, const QStr
 }
 
 TLoadStatus TQELGDIPLoader::SaveTiff(TBitmap32* Bitmap, TQELMetaData* Meta, const QString& FileName) {
-  return SaveEncoded(Bitmap, FileName, lastError_, metadataNotes_,
+  return SaveEncoded(Bitmap, FileName, lastError_, metadataNotes_, {newFilesOnly_, &targetExisted_},
                      [&](const TBitmap32& b, std::vector<std::uint8_t>& out) {
     TQELEncodeImage image{&b, {}};
     WriteExif(&image, Meta);

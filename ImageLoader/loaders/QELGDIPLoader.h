@@ -116,8 +116,17 @@ class TQELGDIPLoader : public TQELImageLoader {
   // everything was copied.
   const QStringList& MetadataNotes() const { return metadataNotes_; }
 
+  // On: the file writers only create new files. A target that exists when
+  // the written file is to be renamed into place (another program took the
+  // name meanwhile) is left alone, and the save fails with TargetExisted().
+  void SetNewFilesOnly(bool on) { newFilesOnly_ = on; }
+  // The last file writer call failed because its target had appeared.
+  bool TargetExisted() const { return targetExisted_; }
+
  private:
   QString lastError_;
   QStringList metadataNotes_;
+  bool newFilesOnly_ = false;
+  bool targetExisted_ = false;
   QByteArray colorProfile_;
 };

@@ -27,6 +27,11 @@ TDecodeResult DecodeFailure(TLoadStatus Status, const QString& Reason) {
   return r;
 }
 
+TLoadReason SplitLoadReason(const QString& Reason) {
+  const codecs::ReasonParts parts = codecs::SplitReason(Reason.toStdString());
+  return {QString::fromStdString(parts.text), QString::fromStdString(parts.library)};
+}
+
 TLoadStatus TQELImageLoader::GetInfo(TQELMetaData*, const QString&, TMetaInfoFlags&) { return lsFailed; }
 
 TLoadStatus TQELImageLoader::WriteMetaStream(TQELMetaData* Meta, const QString& FileName) {

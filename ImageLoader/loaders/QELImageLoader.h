@@ -108,3 +108,11 @@ bool EnsureDirectory(const QString& Path);
 
 // A decode result that loaded nothing, with its reason.
 TDecodeResult DecodeFailure(TLoadStatus Status, const QString& Reason = {});
+
+// A load or save reason taken apart: the sentence to show, and a library's
+// own words behind it, for the detailed log only (codecs::WithLibraryText).
+struct TLoadReason {
+  QString Text;
+  QString Library;
+};
+TLoadReason SplitLoadReason(const QString& Reason);

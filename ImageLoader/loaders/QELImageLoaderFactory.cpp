@@ -1,5 +1,6 @@
 #include "ImageLoader/loaders/QELImageLoaderFactory.h"
 
+#include "ImageLoader/formats/PictureProbe.h"
 #include "core/bitmap/Bitmap32.h"
 #include "support/fileutils/wide_files.h"
 #include "support/fileutils/wide_paths.h"
@@ -32,6 +33,26 @@ QString NoLoaderText(const QString& fileName) {
   return QStringLiteral("\"%1\" files are not supported").arg(ext);
 }
 
+// A name that promises a format whose files always start with its
+// signature, on a file whose first bytes show no format we know: no loader
+// would decode it, so it is refused before a loader reads it whole (a
+// sparse file of gigabytes named ".jpg" would be read for nothing).
+bool SignatureMissing(const TPictureSource& source) {
+  if (!source.IsOpen() || source.Loaded()) return false;
+  const TFormatRow* row = FormatRowOfFile(source.FileName());
+  if (!row) return false;
+  switch (row->Format) {
+    case TPictureFormat::Jpeg:
+    case TPictureFormat::Png:
+    case TPictureFormat::Gif:
+    case TPictureFormat::Bmp:
+    case TPictureFormat::Tiff:
+      return DetectPictureFormat(source, source.FileName()) == TPictureFormat::Unknown;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 TDecodeResult TQELLoaderList::LoadPicture(TPictureSource& Source, const TDecodeRequest& Request, TBitmap32* Bitmap,
@@ -54,6 +75,11 @@ TDecodeResult TQELLoaderList::LoadPicture(TPictureSource& Source, const TDecodeR
 
   QString failure;
   bool supported = false;
+  if (result.Status != lsLoaded && Bitmap && SignatureMissing(Source)) {
+    if (Meta) Meta->ReadFlags = 0;
+    Bitmap->SetSize(0, 0);
+    return DecodeFailure(lsFailed, QStringLiteral("not a picture format we know"));
+  }
   if (result.Status != lsLoaded) {
     for (const auto& loader : loaders_) {
       if (Bitmap && result.Status != lsLoaded) {

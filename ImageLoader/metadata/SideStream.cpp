@@ -2,11 +2,12 @@
 
 #include <QFile>
 
+#include "platform/names.h"
 #include <sys/xattr.h>
 
 std::optional<QByteArray> TXattrAccess::Get(const QString& path, const char* name,
                                             int maxBytes) const {
-  const QByteArray native = QFile::encodeName(path);
+  const QByteArray native = plat::SystemName(path);
   // One byte more than allowed tells an over-long value from one that fits.
   QByteArray buf(maxBytes + 1, Qt::Uninitialized);
   const ssize_t n = ::getxattr(native.constData(), name, buf.data(), std::size_t(buf.size()));
@@ -16,7 +17,7 @@ std::optional<QByteArray> TXattrAccess::Get(const QString& path, const char* nam
 }
 
 bool TXattrAccess::Set(const QString& path, const char* name, const QByteArray& value) const {
-  const QByteArray native = QFile::encodeName(path);
+  const QByteArray native = plat::SystemName(path);
   return ::setxattr(native.constData(), name, value.constData(), std::size_t(value.size()), 0) == 0;
 }
 

@@ -103,8 +103,9 @@ struct Reader {
     return ok && image;
   }
 
-  std::string Reason(const char* fallback) const {
-    return "JPEG 2000 picture: " + (error.empty() ? std::string(fallback) : error);
+  // Ours, with OpenJPEG's words behind it for the detailed log.
+  std::string Reason(const char* ours) const {
+    return codecs::WithLibraryText(std::string("JPEG 2000 picture: ") + ours, error);
   }
 };
 

@@ -5,6 +5,7 @@
 #include "ImageLoader/raw/DecodeLimits.h"
 #include "ImageLoader/raw/RgbConvert.h"
 #include "ImageLoader/raw/SensorDataSize.h"
+#include "platform/names.h"
 
 #include <QFile>
 
@@ -64,7 +65,7 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   CodecResult OpenFile(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = plat::SystemName(path);
     // LibRaw opens by name and would wait for ever on a named pipe: the
     // codec layer's opener, which never waits, vouches for a regular file.
     codecs::FileSource probe;
@@ -184,7 +185,7 @@ class Session {
       status = CodecStatus::ReadError;
       reason += std::string("read error ") + step;
     } else {
-      reason += std::string(libraw_strerror(rc)) + " (" + step + ")";
+      reason = codecs::WithLibraryText(reason + "the file could not be read (" + step + ")", libraw_strerror(rc));
     }
     return CodecResult::Failure(status, reason);
   }

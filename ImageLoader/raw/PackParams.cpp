@@ -9,6 +9,7 @@
 #include "ImageLoader/raw/LibRawDecoder.h"
 #include "ImageLoader/raw/PackBackends.h"
 #include "ImageLoader/raw/RawExifItems.h"
+#include "platform/names.h"
 
 #include <QFile>
 
@@ -127,7 +128,7 @@ void CompletePackParams(TPackParams& p, const TRawIdentity& raw) {
 TPackParams ReadPackParams(const QString& fileName, TExifItems* rawExif) {
   if (rawExif) rawExif->clear();
   std::vector<std::uint8_t> bytes;
-  if (!codecs::ReadFileBytes(QFile::encodeName(fileName).toStdString(), bytes)) return {};
+  if (!codecs::ReadFileBytes(plat::SystemName(fileName).toStdString(), bytes)) return {};
   return ReadPackParams(bytes.data(), bytes.size(), fileName, rawExif);
 }
 

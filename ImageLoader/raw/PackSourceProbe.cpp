@@ -6,6 +6,7 @@
 #include "ImageLoader/raw/PackBackends.h"
 #include "ImageLoader/raw/PhotoshopDecoder.h"
 #include "ImageLoader/raw/StbDecoder.h"
+#include "platform/names.h"
 
 #include <vector>
 

@@ -6,6 +6,7 @@
 #include "ImageLoader/metadata/SideStream.h"
 #include "ImageLoader/raw/PackDecode.h"
 #include "platform/files.h"
+#include "platform/names.h"
 #include "support/fileutils/wide_paths.h"
 
 #include <QDateTime>
@@ -102,7 +103,7 @@ TLoadStatus TQELStdLoader::SaveToFile(TBitmap32* Bitmap, const QString& FileName
   if (!EnsureDirectory(WideExtractFilePath(FileName))) return lsFailed;
   if (!Bitmap) throw std::runtime_error("no picture to save");
   const codecs::CodecResult r =
-      codecs::SaveImageFile(codecs::ImageFormat::Bmp, *Bitmap, QFile::encodeName(FileName).toStdString());
+      codecs::SaveImageFile(codecs::ImageFormat::Bmp, *Bitmap, plat::SystemName(FileName).toStdString());
   if (!r) throw std::runtime_error(r.reason);
   return lsLoaded;
 }

@@ -4,6 +4,7 @@
 #include "ImageLoader/codecs/Codec.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/names.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -153,7 +154,7 @@ bool TQELthumbDBMenCache::ExtractShellThumbnail(TBitmap32& Bitmap, const QString
   for (const char* size : kSizeFolders) {
     const QString thumb = DesktopThumbnailFolder() + u'/' + QLatin1String(size) + u'/' + name;
     std::vector<std::uint8_t> png;
-    if (!codecs::ReadFileBytes(QFile::encodeName(thumb).toStdString(), png, kMaxThumbnailFileBytes)) continue;
+    if (!codecs::ReadFileBytes(plat::SystemName(thumb).toStdString(), png, kMaxThumbnailFileBytes)) continue;
     QByteArray recordedUri, recordedTime;
     if (!PngText(png, "Thumb::URI", recordedUri) || recordedUri != uri) continue;
     if (!PngText(png, "Thumb::MTime", recordedTime) || recordedTime.trimmed() != mtime) continue;

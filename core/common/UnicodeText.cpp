@@ -1,6 +1,7 @@
 #include "core/common/UnicodeText.h"
 
 #include "platform/files.h"
+#include "platform/names.h"
 
 #include <QFile>
 
@@ -18,20 +19,31 @@ QString FromUtf16(const char* p, qsizetype n, bool bigEndian) {
 
 }  // namespace
 
-QString DecodeUnicodeText(const QByteArray& bytes) {
+QString DecodeUnicodeText(const QByteArray& bytes, bool* damaged) {
   const auto u = [&](qsizetype i) { return static_cast<uchar>(bytes[i]); };
   QString text;
+  bool lossy = false;
   if (bytes.size() >= 2 && u(0) == 0xFF && u(1) == 0xFE) {
     text = FromUtf16(bytes.constData() + 2, bytes.size() - 2, false);
+    lossy = bytes.size() % 2 != 0;
   } else if (bytes.size() >= 2 && u(0) == 0xFE && u(1) == 0xFF) {
     text = FromUtf16(bytes.constData() + 2, bytes.size() - 2, true);
-  } else if (bytes.size() >= 3 && u(0) == 0xEF && u(1) == 0xBB && u(2) == 0xBF) {
-    text = QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    lossy = bytes.size() % 2 != 0;
   } else {
-    text = QString::fromUtf8(bytes);
+    // 8-bit text is UTF-8 here; bytes that are no UTF-8 are kept as the
+    // escapes of file names (platform/names.h), so a listed name that is no
+    // valid UTF-8 still names its file.
+    const bool mark = bytes.size() >= 3 && u(0) == 0xEF && u(1) == 0xBB && u(2) == 0xBF;
+    text = plat::NameFromSystem(mark ? bytes.mid(3) : bytes);
+    lossy = plat::HoldsEscapedBytes(text);
   }
   const qsizetype nul = text.indexOf(QChar(u'\0'));
-  if (nul >= 0) text.truncate(nul);
+  if (nul >= 0) {
+    // Zeros that pad the end are no damage; text after them is lost.
+    for (qsizetype i = nul; i < text.size() && !lossy; ++i) lossy = text[i] != QChar(u'\0');
+    text.truncate(nul);
+  }
+  if (damaged) *damaged = lossy;
   return text;
 }
 
@@ -51,7 +63,7 @@ QStringList SplitUnicodeLines(const QString& text) {
   return lines;
 }
 
-bool ReadUnicodeLines(const QString& path, QStringList* lines) {
+bool ReadUnicodeLines(const QString& path, QStringList* lines, bool* damaged) {
   // Through the platform layer, which refuses folders, FIFOs and devices: a
   // FIFO named as a list file must not block the start-up.
   const int fd = plat::OpenFile(path, plat::FileAccess::Read, plat::FileDisposition::OpenExisting);
@@ -63,6 +75,6 @@ bool ReadUnicodeLines(const QString& path, QStringList* lines) {
   }
   const QByteArray bytes = f.readAll();
   if (f.error() != QFileDevice::NoError) return false;
-  *lines = SplitUnicodeLines(DecodeUnicodeText(bytes));
+  *lines = SplitUnicodeLines(DecodeUnicodeText(bytes, damaged));
   return true;
 }

@@ -71,7 +71,7 @@ QString MakeUniqueName(const QString& path) {
 QString AbsolutePath(const QString& text, const QString& base) {
   if (text.isEmpty()) return text;
   if (text.startsWith(u'/')) return QDir::cleanPath(text);
-  const QString from = base.isEmpty() ? QDir::currentPath() : base;
+  const QString from = base.isEmpty() ? plat::CurrentFolder() : base;
   return QDir::cleanPath(from + u'/' + text);
 }
 

@@ -1,5 +1,8 @@
 #include "core/settings/OptionChecks.h"
 
+#include "core/settings/MaskRule.h"
+#include "core/settings/Profiles.h"
+#include "core/common/name_mask.h"
 #include "support/fileutils/wide_files.h"
 
 namespace {
@@ -49,8 +52,15 @@ std::optional<TOptionRefusal> CheckQuality(const TBatchOptions& o) {
 
 std::optional<TOptionRefusal> CheckMask(const TBatchOptions& o, bool singleFolderLastFileFirst) {
   const QString upper = o.FilenameMask.toUpper();
+  // Typed characters are stopped at the key; a mask that came another way
+  // (a profile, the saved defaults, the command line) is stopped here.
+  if (!IsAllowedMaskText(o.FilenameMask)) return Refusal(opFilenameMask);
   if (o.FilenameMask.isEmpty() ||
       (!upper.contains(QStringLiteral("%F")) && !upper.contains(QStringLiteral("%N")) && !singleFolderLastFileFirst))
+    return Refusal(opFilenameMask);
+  // Resize original writes over the sources whatever the mask says.
+  if (o.Action != baResizeOriginal &&
+      (!MaskTextAccepted(o.FilenameMask) || !MaskNamesAFile(o.FilenameMask, SanitizeProfileName(o.Profile))))
     return Refusal(opFilenameMask);
   return std::nullopt;
 }

@@ -24,8 +24,11 @@ struct TOptionRefusal {
 std::optional<TOptionRefusal> CheckResolution(const TBatchOptions& options);
 // The quality lies in its range where it applies.
 std::optional<TOptionRefusal> CheckQuality(const TBatchOptions& options);
-// The mask is not empty and names each output apart: it holds %F or %N,
-// unless `singleFolderLastFileFirst` (the image list allows a fixed name).
+// The mask is not empty, holds no character a file name cannot hold
+// (core/common/name_mask.h, whichever way it came), and names each output
+// apart: it holds %F or %N, unless `singleFolderLastFileFirst` (the image
+// list allows a fixed name); and it names a file in the output folder
+// (MaskRule.h), unless the action writes over the sources.
 std::optional<TOptionRefusal> CheckMask(const TBatchOptions& options, bool singleFolderLastFileFirst);
 // A picture watermark names a file that exists.
 std::optional<TOptionRefusal> CheckWatermarkFile(const TBatchOptions& options);

@@ -4,6 +4,7 @@
 #include "core/common/natural_order.h"
 #include "core/common/opacity.h"
 #include "core/gui/font_text.h"
+#include "core/settings/MaskRule.h"
 #include "core/settings/ProfileIni.h"
 #include "core/settings/Profiles.h"
 #include "support/SafeFormat.h"
@@ -44,8 +45,8 @@ constexpr const char* kResolutionRefusal = "Please enter a valid resolution.";
 constexpr TOptionInfo Row(TOptionId id, K kind, const char* name, const char* cmd, const char* reg, S saved,
                           const char* profile, int min, int max, int def, const char* defText,
                           const char* control, const char* caption) {
-  return TOptionInfo{id,      kind, name, cmd, reg, saved, profile, min, max, def, defText, {}, true, -1,
-                     control, caption, {}, nullptr};
+  return TOptionInfo{id,      kind,    name, cmd, reg, saved, profile, min, max, def, defText, {}, true, -1,
+                     control, caption, {},   nullptr, nullptr};
 }
 
 constexpr TOptionInfo WithNames(TOptionInfo row, std::span<const TOptionName> names, int otherwise = -1,
@@ -63,6 +64,11 @@ constexpr TOptionInfo WithItems(TOptionInfo row, std::span<const char* const> it
 
 constexpr TOptionInfo WithRefusal(TOptionInfo row, const char* refusal) {
   row.Refusal = refusal;
+  return row;
+}
+
+constexpr TOptionInfo WithAccepts(TOptionInfo row, bool (*accepts)(const QString&)) {
+  row.Accepts = accepts;
   return row;
 }
 
@@ -96,9 +102,10 @@ const std::array<TOptionInfo, opCount> kTable = {{
         0, nullptr, "ckAdjustPortrait", "Adjust resolution for portrait"),
     Row(opCopyExif, K::Flag, "CopyExif", "exif", "CopyExif", S::WithDefaults, "CopyExif", 0, 1, 1, nullptr,
         "ckCopyExif", "Copy EXIF information (JPEG)"),
-    WithRefusal(Row(opFilenameMask, K::Text, "FilenameMask", "mask", "FilenameMask", S::WithDefaults,
-                    "FilenameMask", 0, 0, 0, "%F [%P]", "cbFilenameMask", "Filename Mask:"),
-                "Specify a valid mask for the output filename."),
+    WithAccepts(WithRefusal(Row(opFilenameMask, K::Text, "FilenameMask", "mask", "FilenameMask", S::WithDefaults,
+                                "FilenameMask", 0, 0, 0, "%F [%P]", "cbFilenameMask", "Filename Mask:"),
+                            "Specify a valid mask for the output filename."),
+                &MaskTextAccepted),
     Row(opUseWatermark, K::Flag, "UseWatermark", "watermark", "UseWatermark", S::WithDefaults, "UseWatermark", 0, 1,
         0, nullptr, "ckWatermark", "Integrate watermark"),
     WithNames(Row(opWatermarkMode, K::Choice, "WatermarkMode", "WmMode", "WatermarkMode", S::Always,
@@ -278,6 +285,12 @@ bool OptionValueInRange(TOptionId id, const QVariant& v) {
   return true;
 }
 
+bool OptionValueReadable(TOptionId id, const QVariant& v) {
+  if (!OptionValueInRange(id, v)) return false;
+  const TOptionInfo& row = OptionInfo(id);
+  return !row.Accepts || row.Accepts(v.toString());
+}
+
 bool SetOption(TBatchOptions& o, TOptionId id, const QVariant& v) {
   if (!OptionValueInRange(id, v)) return false;
   const bool b = v.toBool();
@@ -360,6 +373,7 @@ std::optional<QVariant> OptionFromRegistry(TOptionId id, const std::optional<pla
     return OptionValueInRange(id, v) ? v : def;
   }
   const QString text = stored && stored->type == plat::RegType::String ? stored->text : def.toString();
+  if (!OptionValueReadable(id, text)) return def;
   if (row.Kind == K::Font) {
     QFont font;
     QColor color;
@@ -416,7 +430,7 @@ std::optional<QVariant> OptionFromProfile(TOptionId id, const std::optional<QStr
     const QVariant v = row.Kind == K::Flag ? QVariant(n != 0) : QVariant(n);
     return OptionValueInRange(id, v) ? v : def;
   }
-  return *text;
+  return OptionValueReadable(id, *text) ? QVariant(*text) : def;
 }
 
 // ---- command line ------------------------------------------------------------------------
@@ -426,7 +440,10 @@ std::optional<QVariant> OptionFromCommandLine(TOptionId id, const QString& v) {
   switch (row.Kind) {
     case K::Flag: return QVariant(IsOn(v));
     case K::Size: {
-      if (!IsIntegerText(v)) return std::nullopt;
+      // A size the window would refuse at OK is refused here already: a
+      // negative or zero side makes no picture ("-w=-5" once gave 5 x 3).
+      const std::optional<int> n = DecimalNumber(v);
+      if (!n || *n < row.Min || *n > row.Max) return std::nullopt;
       return v;
     }
     case K::Choice: {
@@ -449,7 +466,9 @@ std::optional<QVariant> OptionFromCommandLine(TOptionId id, const QString& v) {
       if (!n || *n < 0 || *n > 100) return std::nullopt;
       return int(AlphaFromPercent(*n));
     }
-    case K::Text: return v;
+    case K::Text:
+      if (!OptionValueReadable(id, v)) return std::nullopt;
+      return v;
     case K::File: {
       const QString file = AbsolutePath(v);
       if (file.isEmpty() || !WideFileExists(file)) return std::nullopt;

@@ -111,6 +111,9 @@ struct TOptionInfo {
   const char* Caption;       // the English caption the log head names it by
   std::span<const char* const> Items;  // Choice: the English entries of its list
   const char* Refusal;       // the message that refuses it at OK; nullptr: none
+  // Text kinds: whether a text read from a store is a value of the option;
+  // nullptr: any text. The stores' readers refuse a text it does not accept.
+  bool (*Accepts)(const QString& text);
 };
 
 // Every row, in TOptionId order.
@@ -127,6 +130,11 @@ QVariant GetOption(const TBatchOptions& options, TOptionId id);
 bool SetOption(TBatchOptions& options, TOptionId id, const QVariant& value);
 // Whether a value of the canonical form lies in the option's range.
 bool OptionValueInRange(TOptionId id, const QVariant& value);
+// Whether a value read from a store (registry, profile, command line) may
+// become the option's value: in range, and for texts accepted by the row
+// (a name mask that keeps outputs in their folder, MaskRule.h). The window
+// shows what is typed and its checks at OK refuse it there.
+bool OptionValueReadable(TOptionId id, const QVariant& value);
 
 // ---- registry ------------------------------------------------------------------
 // The registry form: 32-bit integers for flags, numbers, choices, colours

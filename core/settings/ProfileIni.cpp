@@ -1,6 +1,9 @@
 #include "core/settings/ProfileIni.h"
 
+#include "platform/files.h"
+#include "platform/set_aside.h"
 #include "support/TextLines.h"
+#include "support/fileutils/wide_files.h"
 #include "core/common/UnicodeText.h"
 
 bool TProfileIni::ParseInteger(const QString& text, int* value) {
@@ -22,18 +25,26 @@ bool TProfileIni::ParseInteger(const QString& text, int* value) {
 
 bool TProfileIni::LoadFromFile(const QString& path) {
   sections_.clear();
+  damaged_ = false;
+  loadedFrom_.clear();
   QStringList lines;
-  if (!ReadUnicodeLines(path, &lines)) return false;
+  bool unreadable = false;
+  if (!ReadUnicodeLines(path, &lines, &unreadable)) return false;
   LoadFromLines(lines);
+  damaged_ = damaged_ || unreadable;
+  loadedFrom_ = path;
   return true;
 }
 
 void TProfileIni::LoadFromLines(const QStringList& lines) {
   sections_.clear();
+  damaged_ = false;
+  loadedFrom_.clear();
   Section* current = nullptr;
   for (const QString& raw : lines) {
     const QString line = raw.trimmed();
     if (line.isEmpty() || line.startsWith(u';')) continue;
+    if (line.contains(QChar(char16_t(0xFFFD)))) damaged_ = true;
     if (line.startsWith(u'[') && line.endsWith(u']')) {
       const QString name = line.mid(1, line.size() - 2).trimmed();
       current = Find(name);
@@ -44,7 +55,10 @@ void TProfileIni::LoadFromLines(const QStringList& lines) {
       continue;
     }
     const qsizetype eq = line.indexOf(u'=');
-    if (!current || eq <= 0) continue;
+    if (!current || eq <= 0) {
+      damaged_ = true;
+      continue;
+    }
     const QString key = line.left(eq).trimmed();
     bool known = false;
     for (const KeyValue& kv : current->values)
@@ -155,6 +169,15 @@ QStringList TProfileIni::ToLines() const {
   return lines;
 }
 
-bool TProfileIni::SaveToFile(const QString& path, QString* error) const {
-  return WriteUtf16LeLines(path, ToLines(), error);
+bool TProfileIni::SaveToFile(const QString& path, QString* error) {
+  if (damaged_ && path == loadedFrom_ && WideFileExists(path)) {
+    if (plat::KeepDamagedCopy(path).isEmpty()) {
+      if (error)
+        *error = QStringLiteral("%1 is damaged and could not be kept aside: %2").arg(path, plat::LastErrorText());
+      return false;
+    }
+  }
+  if (!WriteUtf16LeLines(path, ToLines(), error)) return false;
+  if (path == loadedFrom_) damaged_ = false;
+  return true;
 }

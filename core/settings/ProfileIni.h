@@ -13,7 +13,13 @@
 // each section as "[name]", its "key=value" lines and one empty line;
 // comments and blank lines of the old file are not kept. The file is
 // written to a temporary file in the same folder and renamed over the old
-// one only when complete.
+// one only when complete (a link keeps leading to it).
+//
+// A file is damaged when something in it is neither a blank line, a
+// comment, a section nor a key of a section, or its bytes do not read
+// cleanly (no UTF-8, text after a NUL): writing over the file it was
+// loaded from first keeps that file aside (plat::KeepDamagedCopy), so what
+// could not be read is never lost.
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -30,6 +36,8 @@ class TProfileIni {
   // False (and empty) when the file cannot be read.
   bool LoadFromFile(const QString& path);
   void LoadFromLines(const QStringList& lines);
+  // The text last loaded was damaged (see above).
+  bool Damaged() const { return damaged_; }
 
   QStringList SectionNames() const;
   bool SectionExists(const QString& section) const;
@@ -51,7 +59,7 @@ class TProfileIni {
   void EraseSection(const QString& section);
 
   QStringList ToLines() const;
-  bool SaveToFile(const QString& path, QString* error = nullptr) const;
+  bool SaveToFile(const QString& path, QString* error = nullptr);
 
   // The number parsing of ReadInteger on a text.
   static bool ParseInteger(const QString& text, int* value);
@@ -60,4 +68,6 @@ class TProfileIni {
   const Section* Find(const QString& section) const;
   Section* Find(const QString& section);
   QList<Section> sections_;
+  bool damaged_ = false;
+  QString loadedFrom_;  // the file last loaded, while its damage is not yet kept aside
 };

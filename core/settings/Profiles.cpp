@@ -2,6 +2,7 @@
 
 #include "core/common/file_names.h"
 #include "platform/folders.h"
+#include "platform/set_aside.h"
 #include "support/Logger.h"
 #include "support/SafeFormat.h"
 #include "support/TextLines.h"
@@ -27,7 +28,8 @@ TProfileSync SyncUserProfiles(const QString& shippedFile, const QString& userFil
     TProfileIni shipped;
     shipped.LoadFromFile(shippedFile);  // a missing shipped file merges nothing
     QStringList lines;
-    if (!ReadUnicodeLines(userFile, &lines)) {
+    bool unreadable = false;
+    if (!ReadUnicodeLines(userFile, &lines, &unreadable)) {
       logInfo(QStringLiteral("Synchronizing user profiles to \"%s\" failed"), true);
       return TProfileSync::MergeFailed;
     }
@@ -43,6 +45,11 @@ TProfileSync SyncUserProfiles(const QString& shippedFile, const QString& userFil
       appended = true;
     }
     if (!appended) return TProfileSync::UpToDate;
+    // What could not be read must not be lost with the rewrite.
+    if ((unreadable || user.Damaged()) && plat::KeepDamagedCopy(userFile).isEmpty()) {
+      logInfo(QStringLiteral("Synchronizing user profiles to \"%s\" failed"), true);
+      return TProfileSync::MergeFailed;
+    }
     if (!WriteUtf16LeLines(userFile, lines)) {
       logInfo(QStringLiteral("Synchronizing user profiles to \"%s\" failed"), true);
       return TProfileSync::MergeFailed;

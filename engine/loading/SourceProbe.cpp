@@ -6,6 +6,8 @@
 #include "ImageLoader/loaders/SourceDevice.h"
 #include "ImageLoader/metadata/JpegSegments.h"
 #include "ImageLoader/raw/PackSourceProbe.h"
+#include "platform/files.h"
+#include "platform/names.h"
 #include "support/fileutils/wide_paths.h"
 
 #include <QFile>
@@ -87,6 +89,6 @@ bool NamesSpecialFile(const TPictureSource& source) {
 
 bool NamesSpecialFile(const QString& path) {
   struct stat st {};
-  if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+  if (path.isEmpty() || ::stat(plat::SystemName(path).constData(), &st) != 0) return false;
   return !S_ISREG(st.st_mode);
 }

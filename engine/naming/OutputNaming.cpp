@@ -1,12 +1,14 @@
 #include "engine/naming/OutputNaming.h"
 
 #include "core/common/file_names.h"
+#include "platform/files.h"
 #include "support/fileutils/wide_paths.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
 #include <QByteArray>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -31,6 +33,35 @@ QString ReplaceTag(const QString& text, const QString& tag, const QString& value
 }
 
 QString TwoDigits(int n) { return QStringLiteral("%1").arg(n % 100, 2, 10, QChar(u'0')); }
+
+// The profile tag. Without a profile it leaves no trace: "%F [%P]" must not
+// name the copies "Autumn [].jpg". The tag goes with brackets that hold
+// nothing else and with the separators around it (spaces, '_', '-'); in the
+// middle of a name one separator stays, so the parts do not run together.
+QString ReplaceProfileTag(const QString& name, const QString& profile) {
+  if (!profile.isEmpty()) return ReplaceTag(name, QStringLiteral("%p"), profile);
+  static const QRegularExpression tag(
+      QStringLiteral(R"(([\s_-]*)(?:\[\s*%p\s*\]|\(\s*%p\s*\)|\{\s*%p\s*\}|%p)([\s_-]*))"),
+      QRegularExpression::CaseInsensitiveOption);
+  QString out;
+  qsizetype done = 0;
+  for (auto it = tag.globalMatch(name); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    out += QStringView(name).mid(done, m.capturedStart() - done);
+    done = m.capturedEnd();
+    // At an edge of the name or of brackets no separator is needed.
+    const bool atStart = out.isEmpty() || QStringView(u"[({").contains(out.back());
+    const bool atEnd = done >= name.size() || QStringView(u".])}").contains(name.at(done));
+    if (atEnd) {
+      // A separator left before it (by an earlier tag) has nothing to set apart.
+      while (!out.isEmpty() && (out.back().isSpace() || out.back() == u'_' || out.back() == u'-')) out.chop(1);
+    } else if (!atStart) {
+      out += m.capturedLength(1) > 0 ? m.captured(1) : m.captured(2);
+    }
+  }
+  out += QStringView(name).mid(done);
+  return out;
+}
 
 }  // namespace
 
@@ -79,7 +110,7 @@ QString BuildOutputName(const QString& mask, const QString& sourcePath, const TC
   name = ReplaceTag(name, QStringLiteral("%yyyy"), QStringLiteral("%1").arg(today().year(), 4, 10, QChar(u'0')));
   name = ReplaceTag(name, QStringLiteral("%yy"), TwoDigits(today().year()));
   name = ReplaceTag(name, QStringLiteral("%ext"), WideExtractFileExt(sourcePath).mid(1));
-  name = ReplaceTag(name, QStringLiteral("%p"), profileName);
+  name = ReplaceProfileTag(name, profileName);
   return name;
 }
 
@@ -108,6 +139,28 @@ QString BuildOutputFolder(const QString& sourcePath, bool sameFolder, const QStr
 
 QString JoinOutputPath(const QString& folder, const QString& name) {
   return WideIncludeTrailingBackslash(folder) + name;
+}
+
+bool OutputNameIsPlain(const QString& name) {
+  if (name.isEmpty() || name.contains(u'/')) return false;
+  const qsizetype dot = name.lastIndexOf(u'.');
+  const QString stem = dot < 0 ? name : name.left(dot);
+  for (QChar c : stem)
+    if (c != u'.') return true;
+  return false;
+}
+
+QString OutputRootFolder(const QString& sourcePath, bool sameFolder, const QString& destination,
+                         bool recreateFolderStruct, const QString& rootFolder) {
+  if (!sameFolder && !IsRelativeDestination(destination) && recreateFolderStruct) return destination;
+  return BuildOutputFolder(sourcePath, sameFolder, destination, recreateFolderStruct, rootFolder);
+}
+
+bool PathInsideFolder(const QString& path, const QString& root) {
+  QString p, r;
+  if (!plat::ResolvePath(path, &p) || !plat::ResolvePath(root, &r)) return false;
+  if (p == r) return true;
+  return p.startsWith(r.endsWith(u'/') ? r : r + u'/');
 }
 
 QString FillSizeTags(const QString& path, int width, int height) {

@@ -10,7 +10,8 @@
 //   %d %m   the day and the month, two digits
 //   %yyyy   the year, four digits;  %yy  the year, two digits
 //   %ext    the source's extension without its dot, in its own case
-//   %p      the profile name
+//   %p      the profile name; with none, the tag is dropped together with
+//           brackets around it and the separators that set it apart
 // "%w" and "%h" stay: they are filled once the size of the written picture
 // is known (FillSizeTags).
 //
@@ -57,6 +58,23 @@ QString BuildOutputFolder(const QString& sourcePath, bool sameFolder, const QStr
 
 // folder + '/' (when missing) + name.
 QString JoinOutputPath(const QString& folder, const QString& name);
+
+// Whether a name built from the mask names one file of its folder: no '/',
+// and its part before the extension is neither empty nor only dots (a
+// source named ".jpg" under the mask "%F" would give a hidden ".jpg").
+bool OutputNameIsPlain(const QString& name);
+
+// The folder that the outputs of one source must stay within: the
+// destination when the folder structure is recreated below it, otherwise
+// the output folder itself (the same arguments as BuildOutputFolder).
+QString OutputRootFolder(const QString& sourcePath, bool sameFolder, const QString& destination,
+                         bool recreateFolderStruct, const QString& rootFolder);
+
+// Whether `path` lies within `root` (or is root) once both are resolved:
+// symbolic links followed and "." and ".." levels applied, so a link inside
+// the destination cannot lead an output out of it. False when either cannot
+// be resolved.
+bool PathInsideFolder(const QString& path, const QString& root);
 
 // Replaces every "%w" and "%h" (any case) in the file-name part of path by
 // width and height; the folders are left alone, so a folder named "%w" keeps

@@ -1,6 +1,7 @@
 #include "engine/saving/OverwriteCheck.h"
 
 #include "core/common/file_names.h"
+#include "platform/names.h"
 #include "support/SafeFormat.h"
 #include "support/fileutils/wide_files.h"
 #include "support/fileutils/wide_paths.h"
@@ -23,15 +24,30 @@ void Log(const TOverwriteContext& c, const QString& pattern, const QString& path
 
 bool SameFile(const QString& a, const QString& b) {
   struct stat sa {}, sb {};
-  const bool ha = ::stat(QFile::encodeName(a).constData(), &sa) == 0;
-  const bool hb = ::stat(QFile::encodeName(b).constData(), &sb) == 0;
+  const bool ha = ::stat(plat::SystemName(a).constData(), &sa) == 0;
+  const bool hb = ::stat(plat::SystemName(b).constData(), &sb) == 0;
   if (ha && hb) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   if (ha != hb) return false;
   return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
 }
 
-bool DecideOverwrite(QString& output, const TOverwriteContext& c) {
-  if (c.Action == baResizeOriginal && (output == c.Source || SameFile(output, c.Source))) return true;
+bool DecideOverwrite(QString& output, const TOverwriteContext& c, bool* replace) {
+  bool unused = false;
+  bool& replaces = replace ? *replace : unused;
+  replaces = false;
+  if (c.Action == baResizeOriginal && (output == c.Source || SameFile(output, c.Source))) {
+    replaces = true;
+    return true;
+  }
+  // A copy is never written over the picture it is a copy of (a mask of
+  // "%F" into the same folder in the same format names the source itself):
+  // it takes the next free name, whatever the policy, and nobody is asked.
+  if (c.Action == baCreateCopies && (output == c.Source || SameFile(output, c.Source))) {
+    const QString source = output;
+    output = MakeUniqueName(output);
+    Log(c, QStringLiteral("\"%s\" is the source image itself, changing output filename."), source);
+    return true;
+  }
 
   if (!WideFileExists(output)) return true;
   const QString proposed = MakeUniqueName(output);
@@ -40,6 +56,7 @@ bool DecideOverwrite(QString& output, const TOverwriteContext& c) {
   switch (behavior) {
     case obOverwriteAll:
       Log(c, QStringLiteral("\"%s\" already exists, overwriting."), output);
+      replaces = true;
       return true;
     case obSkipAll:
       Log(c, QStringLiteral("\"%s\" already exists, skipping."), output);
@@ -56,6 +73,7 @@ bool DecideOverwrite(QString& output, const TOverwriteContext& c) {
   switch (answer) {
     case oaOverwrite:
       Log(c, QStringLiteral("\"%s\" already exists, user selected to overwrite the file."), output);
+      replaces = true;
       return true;
     case oaSkip:
       Log(c, QStringLiteral("\"%s\" already exists, user selected to skip the file."), output);
@@ -68,6 +86,7 @@ bool DecideOverwrite(QString& output, const TOverwriteContext& c) {
       Log(c, QStringLiteral("\"%s\" already exists, user selected to overwrite the file and all following."),
           output);
       behavior = obOverwriteAll;
+      replaces = true;
       return true;
     case oaSkipAll:
       Log(c, QStringLiteral("\"%s\" already exists, user selected to skip the file and all following."), output);

@@ -7,6 +7,8 @@
 //   that action with another path (the format changed its extension) is an
 //   ordinary output: an existing file there is handled by the policy, not
 //   silently replaced.
+// - "Create copies" never writes over its own source: an output that names
+//   the source takes the next free numbered name without a question.
 // - No file at the output: write it.
 // - A stored policy (overwrite all, skip all, rename all) decides alone.
 // - Otherwise the dialog is asked; an answer "and all following" stores its
@@ -43,7 +45,11 @@ struct TOverwriteContext {
 };
 
 // True to write `output` (which may have been renamed), false not to.
-bool DecideOverwrite(QString& output, const TOverwriteContext& context);
+// `replace` (when given) tells whether the decision was to write over a file
+// that exists; false means a new file, which must then be created without
+// replacing anything: a file that takes the name meanwhile (another program
+// writing into the same folder) is decided about anew.
+bool DecideOverwrite(QString& output, const TOverwriteContext& context, bool* replace = nullptr);
 
 // True when a and b name the same file: the same device and inode when both
 // exist, else the same absolute, cleaned path text.

@@ -23,7 +23,8 @@ bool TPicResizer::Work::LoadIntoBitmap(const TDecodePlan& plan) {
   if (ok) {
     sourceDamaged = result.Damaged;
     if (sourceDamaged && log)
-      log->LogWarning(SafeWideFormat(Tr(QStringLiteral("\"%s\" is damaged")), {path}) + QStringLiteral(": ") + reason);
+      log->LogWarning(SafeWideFormat(Tr(QStringLiteral("\"%s\" is damaged")), {path}) + QStringLiteral(": ") +
+                      ReasonText(reason));
     // The picture's own size, so the size rules never see a reduced decode:
     // the stored size the loader read when it reduced, else the bitmap's.
     realWidth = src.Width();

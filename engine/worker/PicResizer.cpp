@@ -11,7 +11,9 @@
 #include "support/Logger.h"
 #include "support/SafeFormat.h"
 #include "support/TextStorage.h"
+#include "platform/temp_files.h"
 #include "support/fileutils/wide_files.h"
+#include "support/fileutils/wide_paths.h"
 
 #include <exception>
 #include <new>
@@ -105,7 +107,7 @@ bool TPicResizer::DoOverwriteCheck(QString& output) {
     if (w.log) w.log->LogInfo(text);
   };
   c.Translate = [&w](const QString& text) { return w.Tr(text); };
-  const bool result = DecideOverwrite(output, c);
+  const bool result = DecideOverwrite(output, c, &w.replaceDecided);
   w.Trace(QStringLiteral("DoOverwriteCheck exit"));
   return result;
 }
@@ -139,6 +141,12 @@ void TPicResizer::Work::Error(const QString& pattern, const QVariantList& args) 
 }
 void TPicResizer::Work::Trace(const QString& text) {
   if (log && S.DebugInfo) log->LogDebug(text);
+}
+
+QString TPicResizer::Work::ReasonText(const QString& reason) {
+  const TLoadReason parts = SplitLoadReason(reason);
+  if (!parts.Library.isEmpty()) Trace(QStringLiteral("Library message: ") + parts.Library);
+  return parts.Text;
 }
 
 void TPicResizer::Work::CheckPoint() {
@@ -204,12 +212,30 @@ void TPicResizer::Work::SetUpWatermark() {
     if (!loaded) {
       // The batch runs on without a visible watermark; the user must learn why.
       QString text = SafeWideFormat(Tr(QStringLiteral("Unable to load watermark file \"%s\"")), {path});
-      if (!reason.isEmpty()) text += QStringLiteral(": ") + reason;
+      if (!reason.isEmpty()) text += QStringLiteral(": ") + ReasonText(reason);
       if (log) log->LogWarning(text);
     }
     return loaded;
   };
   effects.SetupWatermark(S.WatermarkInfo, load, log, texts);
+}
+
+bool TPicResizer::Work::PrepareOutputFolder(const QString& folder) {
+  const auto known = outputFolders.constFind(folder);
+  if (known != outputFolders.cend()) return *known;
+  // Hidden temporary files of a run that was killed are no outputs.
+  for (const QString& stale : plat::RemoveStaleTempFiles(folder))
+    Info(QStringLiteral("Removed \"%s\", left behind by a run that was interrupted"), {stale});
+  const bool usable = plat::FolderTakesFiles(folder);
+  if (!usable) {
+    // Found before any picture for it is read, and said once: every one of
+    // them would fail the same way.
+    Error(QStringLiteral("No file can be written into \"%s\": %s. Its pictures are skipped."),
+          {folder, plat::LastErrorText()});
+    ++errors;
+  }
+  outputFolders.insert(folder, usable);
+  return usable;
 }
 
 void TPicResizer::Work::Execute() {
@@ -226,14 +252,29 @@ void TPicResizer::Work::Execute() {
     currentIndex = index;
     const QString source = S.FileList.at(index);
     currentSource = source;
+    // Its size taken now: resizing the original or moving it changes or
+    // removes it.
     sourceFile.Open(source);
-    inputBytes += sourceFile.FileSize();
+    const int64_t sourceBytes = sourceFile.FileSize();
 
     QString output = source;
     if (S.Action != baResizeOriginal) {
       const QString name = BuildOutputName(S.FilenameMask, source, counter, counterValue, S.ProfileName);
       const QString folder = BuildOutputFolder(source, S.SameFolder, S.Destination, S.RecreateFolderStruct,
                                                S.RootFolder);
+      const QString root =
+          OutputRootFolder(source, S.SameFolder, S.Destination, S.RecreateFolderStruct, S.RootFolder);
+      // The checks at OK keep the mask to plain names, but the picture's own
+      // name and folder are filled in only here: an output that would land
+      // outside its folder is never written.
+      if (!OutputNameIsPlain(name) || !PathInsideFolder(folder, root)) {
+        Error(QStringLiteral("The output \"%s\" of \"%s\" would lie outside the folder \"%s\": the file is skipped"),
+              {JoinOutputPath(folder, name), source, root});
+        ++errors;
+        ++skipped;
+        ++counterValue;
+        continue;
+      }
       if (!WideForceDirectories(folder)) {
         Error(QStringLiteral("Output path \"%s\" could not be created."), {folder});
         // Neither processed nor skipped, and the counter tag does not
@@ -243,12 +284,20 @@ void TPicResizer::Work::Execute() {
       }
       output = JoinOutputPath(folder, name);
     }
+    if (!PrepareOutputFolder(WideExtractFilePath(output))) {
+      ++skipped;
+      ++counterValue;
+      continue;
+    }
     sourceFileDate = sourceFile.ModifiedNs();
 
     const bool done = ResizeImage(source, output);
     sourceFile.Close();
     if (done) {
       ++processed;
+      // The space saved compares each output with its own source: a source
+      // that produced nothing is no part of it.
+      inputBytes += sourceBytes;
       outputBytes += GetFileSize64(lastOutputFile);
     } else {
       ++skipped;

@@ -120,7 +120,7 @@ class TPicResizer {
   int ProcessedCount() const;   // files that produced an output
   int SkippedCount() const;     // files that produced none
   int ErrorCount() const;       // output folder, load, resample, save, copy and move failures
-  int64_t InputBytes() const;   // sizes of all sources visited
+  int64_t InputBytes() const;   // sizes of the sources of those outputs
   int64_t OutputBytes() const;  // sizes of all outputs written, copied or moved
   const QStringList& OutputList() const;  // every output saved, in order
   QString LastOutputFile() const;

@@ -133,7 +133,7 @@ void TPicResizer::Work::LogLoadFailure(const QString& source) {
   // The loaders' reason is English text of its own, never part of the
   // translated pattern.
   QString text = SafeWideFormat(Tr(QStringLiteral("Error loading \"%s\", skipped")), {source});
-  if (!currentLoadReason.isEmpty()) text += QStringLiteral(": ") + currentLoadReason;
+  if (!currentLoadReason.isEmpty()) text += QStringLiteral(": ") + ReasonText(currentLoadReason);
   if (log) log->LogWarning(text);
   ++errors;
 }

@@ -13,6 +13,7 @@
 #include "engine/worker/HoldGate.h"
 #include "platform/files.h"
 
+#include <QHash>
 #include <QVariantList>
 
 #include <condition_variable>
@@ -35,8 +36,17 @@ class TPicResizer::Work {
   void Error(const QString& pattern, const QVariantList& args = {});
   // A debug trace line (not translated), only with DebugInfo.
   void Trace(const QString& text);
+  // A loader's or writer's reason as the log shows it: the sentence of
+  // ours; a library's own words behind it go to a debug line only.
+  QString ReasonText(const QString& reason);
   void WriteLogHead();
   void SetUpWatermark();
+
+  // Once per folder the batch writes into, before any picture for it is
+  // read: temporary files that a process which died left there are
+  // removed, and the folder is tried for writing. A folder that takes no
+  // file is reported once (an error); false for it every time.
+  bool PrepareOutputFolder(const QString& folder);
 
   // A check point: waits while held; throws TStopNow when the worker was
   // terminated while held.
@@ -50,8 +60,14 @@ class TPicResizer::Work {
   void ApplyEffects(TBitmap32& bitmap);
   void LogLoadFailure(const QString& source);
   bool SaveImage(TBitmap32& bitmap, QString output);
-  bool WriteOutput(TBitmap32& bitmap, TOutputFormat format, const QString& output);
+  enum class TWriteResult { Written, NameTaken, Failed };
+  TWriteResult WriteOutput(TBitmap32& bitmap, TOutputFormat format, const QString& output, bool newFileOnly);
   bool CopyOrMove(const QString& source, QString output);
+  // The new file's name was taken meanwhile: logged, and the overwrite
+  // check decides anew (output may come back renamed). False when the file
+  // is not to be written, also after kMaxNameRounds rounds (an error).
+  bool NameTakenMeanwhile(QString& output, int round);
+  static constexpr int kMaxNameRounds = 20;
   bool CheckOverwrite(QString& output);
   void DeleteMovedSource(const QString& source);
 
@@ -84,8 +100,12 @@ class TPicResizer::Work {
   int skipped = 0;
   int errors = 0;
   QString lastOutputFile;
+  QHash<QString, bool> outputFolders;  // PrepareOutputFolder's answers
   QStringList outputList;
   TOverwriteBehavior behavior = obAsk;
+  // The last overwrite check decided to write over an existing file (false:
+  // a new file, created without replacing whatever takes its name meanwhile).
+  bool replaceDecided = false;
   bool cancelled = false;
   int currentIndex = 0;
   QString currentSource;

@@ -12,7 +12,7 @@
 #include "support/fileutils/wide_files.h"
 #include "support/fileutils/wide_paths.h"
 
-#include <QFileInfo>
+#include <cerrno>
 
 namespace {
 
@@ -77,7 +77,15 @@ bool TPicResizer::Work::SaveImage(TBitmap32& bitmap, QString output) {
     ++errors;
     return false;
   }
-  if (!WriteOutput(bitmap, format, output)) return false;
+  // A new file never replaces one that another program created under its
+  // name after the check: the name's new owner keeps it, and the policy
+  // decides again about the file that is there now.
+  for (int round = 1;; ++round) {
+    const TWriteResult written = WriteOutput(bitmap, format, output, !replaceDecided);
+    if (written == TWriteResult::Written) break;
+    if (written == TWriteResult::Failed) return false;
+    if (!NameTakenMeanwhile(output, round)) return false;
+  }
 
   Info(QStringLiteral("Saved as \"%s\""), {output});
   outputList.append(output);
@@ -88,8 +96,18 @@ bool TPicResizer::Work::SaveImage(TBitmap32& bitmap, QString output) {
   return true;
 }
 
-bool TPicResizer::Work::WriteOutput(TBitmap32& bitmap, TOutputFormat format, const QString& output) {
+bool TPicResizer::Work::NameTakenMeanwhile(QString& output, int round) {
+  Info(QStringLiteral("\"%s\" was created by another program while the output was written"), {output});
+  if (round < kMaxNameRounds) return CheckOverwrite(output);
+  Error(QStringLiteral("Error saving \"%s\": the name is taken again each time"), {output});
+  ++errors;
+  return false;
+}
+
+TPicResizer::Work::TWriteResult TPicResizer::Work::WriteOutput(TBitmap32& bitmap, TOutputFormat format,
+                                                               const QString& output, bool newFileOnly) {
   TQELGDIPLoader writer;
+  writer.SetNewFilesOnly(newFileOnly);
   // The profile is picture data: it goes with the pixels whatever "copy
   // EXIF" says, or they would look washed out (or worse) in every viewer.
   writer.SetColorProfile(meta.IccProfile);
@@ -130,15 +148,16 @@ bool TPicResizer::Work::WriteOutput(TBitmap32& bitmap, TOutputFormat format, con
     // which.
     for (const QString& note : writer.MetadataNotes())
       Warning(QStringLiteral("EXIF information left out of \"%s\": %s"), {output, note});
-    return true;
+    return TWriteResult::Written;
   }
+  if (writer.TargetExisted()) return TWriteResult::NameTaken;
   QString text = SafeWideFormat(Tr(QStringLiteral("Error saving \"%s\"")), {output});
-  if (!writer.LastError().isEmpty()) text += QStringLiteral(": ") + writer.LastError();
+  if (!writer.LastError().isEmpty()) text += QStringLiteral(": ") + ReasonText(writer.LastError());
   if (log) log->LogError(text);
   // A picture that could not be written is a failure of the batch, like a
   // failed copy: the summary and the exit code must not report success.
   ++errors;
-  return false;
+  return TWriteResult::Failed;
 }
 
 void TPicResizer::Work::DeleteMovedSource(const QString& source) {
@@ -154,8 +173,12 @@ void TPicResizer::Work::DeleteMovedSource(const QString& source) {
             {source});
     return;
   }
-  if (!WideDeleteFile(source))
-    Warning(QStringLiteral("Unable to delete \"%s\": %s"), {source, plat::LastErrorText()});
+  // A move that leaves its source behind did not do what was asked: an
+  // error, so the summary and the exit code do not report success.
+  if (!WideDeleteFile(source)) {
+    Error(QStringLiteral("Unable to delete \"%s\": %s"), {source, plat::LastErrorText()});
+    ++errors;
+  }
 }
 
 bool TPicResizer::Work::CopyOrMove(const QString& source, QString output) {
@@ -168,21 +191,32 @@ bool TPicResizer::Work::CopyOrMove(const QString& source, QString output) {
     return false;
   }
   bool ok;
-  if (S.Action == baMove) {
-    // A link moved as a link would lead nowhere from its new folder: the
-    // picture it leads to is copied and the link removed, as the other
-    // paths do; the picture itself stays where it is.
-    if (QFileInfo(source).isSymLink()) {
-      ok = WideCopyFile(source, output, false) && WideDeleteFile(source);
-    } else {
-      ok = plat::MoveFile(source, output, true);
+  // A link moved as a link would lead nowhere from its new folder: the
+  // picture it leads to is copied and the link removed, as the other paths
+  // do; the picture itself stays where it is.
+  plat::FindData info;
+  const bool link = S.Action == baMove && plat::QueryFile(source, &info) && info.IsSymLink();
+  for (int round = 1;; ++round) {
+    // A new file never replaces one that appeared under its name meanwhile.
+    const bool replace = replaceDecided;
+    if (S.Action == baMove && link)
+      ok = WideCopyFile(source, output, !replace) && WideDeleteFile(source);
+    else if (S.Action == baMove)
+      ok = plat::MoveFile(source, output, replace);
+    else
+      ok = WideCopyFile(source, output, !replace);
+    if (ok || replace || errno != EEXIST) break;
+    if (!NameTakenMeanwhile(output, round)) {
+      Trace(QStringLiteral("ResizeImage end"));
+      return false;
     }
+  }
+  if (S.Action == baMove) {
     if (ok)
       Info(QStringLiteral("Moved \"%s\" to \"%s\""), {source, output});
     else
       Info(QStringLiteral("Error moving \"%s\" to \"%s\": %s"), {source, output, plat::LastErrorText()});
   } else {
-    ok = WideCopyFile(source, output, false);
     if (ok)
       Info(QStringLiteral("Copied \"%s\" to \"%s\""), {source, output});
     else

@@ -71,6 +71,39 @@ TEST(OutputName, TagsInOrder) {
         << c.mask;
 }
 
+// Without a profile the tag leaves no empty brackets and no stray
+// separators; with one, the mask is taken as written.
+TEST(OutputName, EmptyProfileTagLeavesNoTrace) {
+  const struct {
+    const char* mask;
+    const char* withProfile;
+    const char* without;
+  } cases[] = {
+      {"%F [%P].%ext", "Autumn [Web].jpg", "Autumn.jpg"},
+      {"%F (%p).%ext", "Autumn (Web).jpg", "Autumn.jpg"},
+      {"%F {%P}.%ext", "Autumn {Web}.jpg", "Autumn.jpg"},
+      {"%F [ %P ].%ext", "Autumn [ Web ].jpg", "Autumn.jpg"},
+      {"%P_%F.%ext", "Web_Autumn.jpg", "Autumn.jpg"},
+      {"%F - %P - %D.%ext", "Autumn - Web - 07.jpg", "Autumn - 07.jpg"},
+      {"%F_%P_%D.%ext", "Autumn_Web_07.jpg", "Autumn_07.jpg"},
+      {"%F%P%D.%ext", "AutumnWeb07.jpg", "Autumn07.jpg"},
+      {"%F [%P] [%P].%ext", "Autumn [Web] [Web].jpg", "Autumn.jpg"},
+      // Brackets holding more than the tag stay.
+      {"%F [%P %D].%ext", "Autumn [Web 07].jpg", "Autumn [07].jpg"},
+      {"%F [x].%ext", "Autumn [x].jpg", "Autumn [x].jpg"},
+  };
+  const TCounterTag none;
+  for (const auto& c : cases) {
+    const QString mask = QString::fromUtf8(c.mask);
+    EXPECT_EQ(BuildOutputName(mask, QStringLiteral("/p/Autumn.jpg"), none, 1, QStringLiteral("Web"), &Today),
+              QString::fromUtf8(c.withProfile))
+        << c.mask;
+    EXPECT_EQ(BuildOutputName(mask, QStringLiteral("/p/Autumn.jpg"), none, 1, QString(), &Today),
+              QString::fromUtf8(c.without))
+        << c.mask;
+  }
+}
+
 TEST(OutputName, CounterWithoutStartNumbersFromOne) {
   const QString mask = QStringLiteral("%n.%ext");
   const TCounterTag tag = ParseCounterTag(mask);

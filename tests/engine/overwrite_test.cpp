@@ -136,6 +136,30 @@ TEST_F(Overwrite, ResizeOriginalAsksOnlyAboutOtherFiles) {
   EXPECT_TRUE(Decide(dir_.filePath("photo.bmp"), obAsk, oaSkip, baResizeOriginal, existing_).write);
 }
 
+// A copy never lands on the picture it copies, whatever the stored policy
+// says and whatever the user would answer; other existing files are asked
+// about as before.
+TEST_F(Overwrite, CopiesNeverReplaceTheirSource) {
+  const QString renamed = dir_.filePath("photo (2).jpg");
+  for (TOverwriteBehavior policy : {obAsk, obOverwriteAll, obSkipAll, obRenameAll}) {
+    for (const QString& output : {existing_, dir_.path() + QStringLiteral("/./photo.jpg")}) {
+      const Decision d = Decide(output, policy, oaOverwrite, baCreateCopies, existing_);
+      EXPECT_TRUE(d.write) << policy;
+      EXPECT_EQ(QDir::cleanPath(d.output), renamed) << policy;
+      EXPECT_TRUE(d.asked.isEmpty()) << policy;
+      EXPECT_EQ(d.behavior, policy);
+      EXPECT_EQ(d.log, QStringList{QStringLiteral("\"%1\" is the source image itself, changing output filename.")
+                                       .arg(output)});
+    }
+  }
+  // Another picture's copy on an existing file: the question as always.
+  const QString other = dir_.filePath("other.jpg");
+  Touch(other);
+  const Decision d = Decide(other, obAsk, oaSkip, baCreateCopies, existing_);
+  EXPECT_FALSE(d.write);
+  EXPECT_EQ(d.asked.size(), 1);
+}
+
 TEST_F(Overwrite, SameFileByIdentity) {
   const QString link = dir_.filePath("link.jpg");
   ASSERT_EQ(::link(QFile::encodeName(existing_).constData(), QFile::encodeName(link).constData()), 0);

@@ -441,6 +441,34 @@ TEST_F(WorkerTest, LoadFailuresAreCountedAndLogged) {
   EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("Error loading \"%1\", skipped").arg(bad)));
   EXPECT_EQ(warnings[1], QStringLiteral("Error loading \"%1\", skipped: file not found").arg(Path("missing.jpg")));
   EXPECT_EQ(host_.progress.size(), 1u);
+  // The space saved compares the one output with its own source only.
+  EXPECT_EQ(r.inputBytes, GetFileSize64(good));
+  EXPECT_EQ(r.outputBytes, GetFileSize64(r.outputs.value(0)));
+}
+
+// "Create copies" with "%F" beside the sources in their own format names
+// each source itself: the copies take numbered names, the sources stay as
+// they were, and nobody is asked (a stored "overwrite all" changes nothing).
+TEST_F(WorkerTest, CopiesBesideTheirSourcesNeverReplaceThem) {
+  const QString jpg = MakeJpeg("Autumn.jpg", 400, 300);
+  QFile f(jpg);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray original = f.readAll();
+  f.close();
+  TBatchSettings s = Base({jpg});
+  s.SameFolder = true;
+  s.Destination.clear();
+  s.NewWidth = 200;
+  s.NewHeight = 150;
+  host_.defaultAnswer = 111;
+  const BatchResult r = Run(s);
+  EXPECT_EQ(r.processed, 1);
+  EXPECT_EQ(r.outputs, QStringList{Path("Autumn (2).jpg")});
+  EXPECT_TRUE(host_.asked.isEmpty());
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), original);
+  EXPECT_EQ(Decode(Path("Autumn (2).jpg")).Width(), 200);
+  EXPECT_TRUE(Logged(QStringLiteral("\"%1\" is the source image itself, changing output filename.").arg(jpg)));
 }
 
 TEST_F(WorkerTest, EmptyListWritesTheHeadAndFinishes) {

@@ -503,6 +503,47 @@ TEST_F(WorkerTest, DamagedSourcesAreNeverReplacedOrDeleted) {
   }
 }
 
+// A TIFF whose picture data lies past the end of the file: libtiff's own
+// words ("TIFFFillStrip: Read error on strip 0; got 18446744073709550616
+// bytes ...") are no reason to show; the log says it in a sentence of ours,
+// and the library's text is kept for the debug lines.
+TEST_F(WorkerTest, LibraryTextsOnlyInTheDebugLines) {
+  QByteArray bytes = Bytes(WriteTiffPages(Path("damaged.tif"), 24, 16, 1));
+  ASSERT_GE(bytes.size(), 8);
+  ASSERT_EQ(bytes.left(2), "II");
+  auto u16 = [&](qsizetype at) { return quint16(uchar(bytes[at]) | uchar(bytes[at + 1]) << 8); };
+  auto u32 = [&](qsizetype at) { return quint32(u16(at) | quint32(u16(at + 2)) << 16); };
+  const qsizetype ifd = qsizetype(u32(4));
+  bool patched = false;
+  for (int i = 0; i < u16(ifd); ++i) {
+    const qsizetype e = ifd + 2 + 12 * i;
+    if (u16(e) != 273 || u32(e + 4) != 1) continue;  // the one strip's offset
+    const quint32 past = quint32(bytes.size() + 1000);
+    for (int k = 0; k < 4; ++k) bytes[e + 8 + k] = char((past >> (8 * k)) & 0xFF);
+    patched = true;
+  }
+  ASSERT_TRUE(patched);
+  const QString src = MakeFile(Path("damaged.tif"), bytes);
+  for (const bool debug : {false, true}) {
+    SCOPED_TRACE(debug ? "debug lines" : "no debug lines");
+    TBatchSettings s = Base({src});
+    s.DebugInfo = debug;
+    const BatchResult r = Run(s);
+    EXPECT_EQ(r.errors, 1);
+    const QStringList warnings = LogTexts(EVT_WARNING);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_EQ(warnings[0], QStringLiteral("Error loading \"%1\", skipped: TIFF: no readable picture data").arg(src));
+    const QStringList library = LogTexts().filter(QStringLiteral("TIFFFillStrip"));
+    if (debug) {
+      ASSERT_EQ(library.size(), 1);
+      EXPECT_TRUE(library[0].startsWith(QStringLiteral("*** DEBUG: Library message: TIFFFillStrip: Read error")));
+    } else {
+      EXPECT_TRUE(library.isEmpty());
+    }
+    for (const QString& t : LogTexts()) EXPECT_FALSE(t.contains(QChar(0x1F))) << t.toStdString();
+  }
+}
+
 // A source that is gone by the time its turn comes is named with the reason.
 TEST_F(WorkerTest, MissingSourceIsLoggedWithItsReason) {
   const QString gone = Path("gone.jpg");

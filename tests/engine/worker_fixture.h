@@ -38,7 +38,11 @@ class FakeHost : public TPicResizerHost {
     int height;
   };
   void Progress(TPicResizer& sender, int index, const QString& fileName, int count) override;
-  bool CheckOverwrite(TPicResizer& sender, QString& output) override { return sender.DoOverwriteCheck(output); }
+  bool CheckOverwrite(TPicResizer& sender, QString& output) override {
+    const bool write = sender.DoOverwriteCheck(output);
+    if (write && afterCheck) afterCheck(output);
+    return write;
+  }
   int AskOverwrite(const QString& existingPath, const QString& newName) override;
   void Finished(TPicResizer& sender) override;
 
@@ -48,6 +52,9 @@ class FakeHost : public TPicResizerHost {
   int defaultAnswer = 102;
   int finished = 0;
   std::function<void(TPicResizer&, int index)> onProgress;
+  // After each overwrite check that lets an output be written, before it is
+  // written: another program may act here.
+  std::function<void(const QString& output)> afterCheck;
 };
 
 struct BatchResult {

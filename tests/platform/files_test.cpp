@@ -1,5 +1,8 @@
 #include "platform/files.h"
 
+#include "platform/names.h"
+#include "platform/temp_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -137,6 +140,59 @@ TEST_F(FilesTest, NamesTravelAsUtf8) {
   EXPECT_EQ(Entries(), QStringList{name});
   struct stat st {};
   EXPECT_EQ(::stat((dir_.path() + "/Grüße 写真 \\ : ?.jpg").toUtf8().constData(), &st), 0);
+}
+
+// Bytes that are no UTF-8 come in as escapes and go out as the same bytes;
+// valid text, surrogate pairs included, is never taken for an escape.
+TEST(Names, EveryByteSequenceRoundTrips) {
+  const QByteArray cases[] = {
+      "plain.jpg", "Gr\xc3\xbc\xc3\x9f" "e.jpg", "bad\xffname.jpg", "\xed\xa0\x80 surrogate bytes",
+      "overlong \xc0\xaf", "cut \xe6\x97", "\xf0\x90\x82\x80 U+10080", "\x80\x81\xfe\xff", "",
+  };
+  for (const QByteArray& bytes : cases) {
+    const QString name = NameFromSystem(bytes);
+    EXPECT_EQ(SystemName(name), bytes) << bytes.toHex().toStdString();
+    EXPECT_EQ(HoldsEscapedBytes(name), bytes != QString::fromUtf8(bytes).toUtf8()) << bytes.toHex().toStdString();
+  }
+  // U+10080 is D800 DC80: its low half is no escape.
+  const QString pair = QString::fromUtf8("\xf0\x90\x82\x80");
+  EXPECT_FALSE(HoldsEscapedBytes(pair));
+  EXPECT_EQ(DisplayName(pair), pair);
+  EXPECT_EQ(DisplayName(NameFromSystem("bad\xffname")), QString::fromUtf16(u"bad\uFFFDname"));
+}
+
+TEST_F(FilesTest, NamesThatAreNoUtf8AreListedAndOpenedAsTheyAre) {
+  const QByteArray raw = QFile::encodeName(dir_.path()) + "/bad\xffname.jpg";
+  const int made = ::open(raw.constData(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(made, 0);
+  ::close(made);
+  FindData found;
+  FindGuard find(FindFirst(P("*.jpg"), &found));
+  ASSERT_NE(find.get(), nullptr);
+  EXPECT_EQ(DisplayName(found.name), QString::fromUtf16(u"bad\uFFFDname.jpg"));
+  const int fd = OpenFile(P(found.name), FileAccess::Read, FileDisposition::OpenExisting);
+  EXPECT_NE(fd, kInvalidFile);
+  CloseFile(fd);
+  EXPECT_TRUE(DeleteFile(P(found.name)));
+  EXPECT_TRUE(Entries().isEmpty());
+}
+
+// The names of temporary files say whose they are; nothing else passes for one.
+TEST(TempNames, OwnerIsReadBackFromTheName) {
+  const QByteArray made = TempNameFor("/out/photo.jpg");
+  ASSERT_TRUE(made.startsWith("/out/.photo.jpg.ptv-")) << made.toStdString();
+  EXPECT_EQ(TempFileOwner(made.mid(5)), ::getpid());
+  // A long target name is cut so the temporary name stays within the limit.
+  EXPECT_LE(TempNameFor("/out/" + QByteArray(255, 'x')).size() - 5, 255);
+  struct Case {
+    const char* name;
+    pid_t owner;
+  } const cases[] = {
+      {".a.jpg.ptv-123-ff.tmp", 123}, {".x.ptv-7-0.tmp", 7},  {"a.jpg.ptv-123-ff.tmp", 0}, {".a.jpg.ptv-x-ff.tmp", 0},
+      {".a.jpg.ptv-123-.tmp", 0},     {".a.jpg.ptv-123.tmp", 0}, {".a.jpg.ptv-123-fg.tmp", 0}, {".a.jpg.tmp", 0},
+      {".a.ptv-0-1.tmp", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TempFileOwner(c.name), c.owner) << c.name;
 }
 
 // ---- searches --------------------------------------------------------------------

@@ -3,10 +3,12 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/registry_file.h"
+#include "platform/set_aside.h"
 #include "tests/platform/test_process.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -253,6 +255,53 @@ TEST_F(RegistryTest, DamagedLinesAreSkippedAndTheOldFileIsKeptAside) {
   ASSERT_TRUE(Registry::WriteDWord(RegRoot::CurrentUser, kKey, "After", 2));
   EXPECT_EQ(ReadAll(UserFile() + ".damaged"), damaged);
   EXPECT_EQ(ReadAll(UserFile() + ".damaged.2"), QByteArray("\x01\x02 not a registry \xff\n"));
+}
+
+// Every copy kept aside is told, with its name, so the program can log it.
+TEST_F(RegistryTest, KeepingADamagedStoreAsideIsTold) {
+  plat::SetSetAsideListener([](const QString&, const QString&) {});  // copies of earlier tests
+  QStringList told;
+  plat::SetSetAsideListener([&told](const QString& file, const QString& copy) { told << file + " -> " + copy; });
+  WriteRaw(UserFile(), "garbage line\n");
+  ASSERT_TRUE(Registry::WriteDWord(RegRoot::CurrentUser, kKey, "New", 1));
+  plat::SetSetAsideListener({});
+  EXPECT_EQ(told, QStringList{UserFile() + " -> " + UserFile() + ".damaged"});
+}
+
+// A store kept in a dotfiles repository is a link to it: a write replaces
+// the file the link leads to, atomically, and the link stays a link.
+TEST_F(RegistryTest, AStoreThatIsALinkIsWrittenThroughTheLink) {
+  WriteRaw(dir_.path() + "/dotfiles/registry", "[Software\\Qel\\Pictavo]\n\"Old\"=dword:00000001\n");
+  QDir().mkpath(dir_.path() + "/user");
+  ASSERT_TRUE(QFile::link("../dotfiles/registry", UserFile()));
+  EXPECT_EQ(Registry::ReadDWord(RegRoot::CurrentUser, kKey, "Old"), 1u);
+  ASSERT_TRUE(Registry::WriteDWord(RegRoot::CurrentUser, kKey, "New", 2));
+  EXPECT_TRUE(QFileInfo(UserFile()).isSymLink());
+  EXPECT_EQ(QFileInfo(UserFile()).symLinkTarget(), dir_.path() + "/dotfiles/registry");
+  Reopen();
+  EXPECT_EQ(Registry::ReadDWord(RegRoot::CurrentUser, kKey, "Old"), 1u);
+  EXPECT_EQ(Registry::ReadDWord(RegRoot::CurrentUser, kKey, "New"), 2u);
+  EXPECT_TRUE(ReadAll(dir_.path() + "/dotfiles/registry").contains("\"New\"=dword:00000002"));
+  // Nothing was left beside either of them.
+  EXPECT_EQ(QDir(dir_.path() + "/dotfiles").entryList(QDir::Files | QDir::Hidden), QStringList{"registry"});
+}
+
+// A FIFO at the store's path (or at its lock) is no store: reading it must
+// not wait for a writer that never comes, and nothing replaces it.
+TEST_F(RegistryTest, AFifoAtTheStoresPathIsRefusedWithoutWaiting) {
+  QDir().mkpath(dir_.path() + "/user");
+  for (const QString& fifo : {UserFile(), UserFile() + ".lock"}) {
+    SCOPED_TRACE(fifo.toStdString());
+    Reopen();
+    ::unlink(QFile::encodeName(fifo).constData());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(Registry::ReadDWord(RegRoot::CurrentUser, kKey, "Missing", 7), 7u);
+    EXPECT_FALSE(Registry::WriteDWord(RegRoot::CurrentUser, kKey, "New", 1));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ::unlink(QFile::encodeName(fifo).constData());
+  }
 }
 
 TEST_F(RegistryTest, BinaryGarbageReadsAsEmptyWithoutCrashing) {

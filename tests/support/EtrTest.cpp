@@ -100,6 +100,44 @@ TEST_F(Etr, EstimateProjectsFromTheLastPoll) {
   EXPECT_EQ(etr_.Max(), 1000);
 }
 
+// A question to the user holds the job: that time is neither elapsed nor
+// part of the projection, so the estimate stands still while it is open and
+// goes on from there afterwards.
+TEST_F(Etr, PausedTimeIsNoWorkingTime) {
+  etr_.SetNoEtrDelay(0);
+  etr_.Start();
+  now_ += 10 * kSec;
+  reported_ = 24;
+  etr_.PollTimerTick();
+  const double before = etr_.EstimatedTimeRemaining() / kSec;
+  EXPECT_NEAR(before, 10.0 * 100 / 24 - 10, 1e-6);
+
+  etr_.Pause();
+  etr_.Pause();  // nested: the outer resume ends it
+  now_ += 120 * kSec;
+  reported_ = 90;  // no poll while paused
+  etr_.PollTimerTick();
+  EXPECT_EQ(etr_.Position(), 24);
+  EXPECT_NEAR(etr_.EstimatedTimeRemaining() / kSec, before, 1e-6);
+  etr_.Resume();
+  EXPECT_TRUE(etr_.Paused());
+  etr_.Resume();
+  EXPECT_FALSE(etr_.Paused());
+  EXPECT_NEAR(etr_.EstimatedTimeRemaining() / kSec, before, 1e-6);
+
+  // 10 more working seconds: 48 done in 20 s of work.
+  now_ += 10 * kSec;
+  reported_ = 48;
+  etr_.PollTimerTick();
+  EXPECT_NEAR(etr_.EstimatedTimeRemaining() / kSec, 20.0 * 100 / 48 - 20, 1e-6);
+  // The time taken stays the time on the clock.
+  etr_.Pause();
+  now_ += 5 * kSec;
+  etr_.Stop();
+  EXPECT_FALSE(etr_.Paused());
+  EXPECT_NEAR(etr_.CompletionTime() / kSec, 145, 1e-6);
+}
+
 TEST_F(Etr, PositionAtMinKeepsTheEstimateUnknown) {
   etr_.SetNoEtrDelay(0);
   etr_.SetMin(10);

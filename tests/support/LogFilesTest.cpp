@@ -3,7 +3,13 @@
 #include "platform/folders.h"
 #include "support/TextLines.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -259,6 +265,49 @@ TEST_F(LogFiles, BuildLinesPutsTheSessionAboveWhatTheListHeld) {
   EXPECT_EQ(lines, (QStringList{Line(0, "info", QString::fromUtf16(kSessionStartedBanner)), Line(1, "info", "a"),
                                 QStringLiteral("x"), QStringLiteral("y")}));
   log.SetAutosave(false);
+}
+
+}  // namespace
+
+namespace {
+
+// A log that cannot be written whole (a full disk; a file size limit stands
+// in for one) is a failure, and the old log stays as it was with no partial
+// file beside it. A log that is a link stays a link to the file it names.
+TEST_F(LogFiles, AShortWriteFailsAndKeepsTheOldLogAndALinkStaysALink) {
+  const QString folder = dir_.path() + "/logs";
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString real = folder + "/real.log";
+  const QString link = folder + "/pictavo.log";
+  ASSERT_TRUE(WriteUtf16LeLines(real, {"old"}));
+  ASSERT_TRUE(QFile::link(real, link));
+  ASSERT_TRUE(QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner));
+
+  QStringList big;
+  for (int i = 0; i < 2000; ++i) big << QStringLiteral("line %1 of a long session").arg(i);
+  rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 8192;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  QString error;
+  const bool written = WriteUtf16LeLines(link, big, &error);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(error.isEmpty());
+  QStringList lines;
+  ASSERT_TRUE(ReadTextLines(link, &lines));
+  EXPECT_EQ(lines, QStringList{"old"});
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), (QStringList{"pictavo.log", "real.log"}));
+
+  ASSERT_TRUE(WriteUtf16LeLines(link, {"new"}));
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  ASSERT_TRUE(ReadTextLines(real, &lines));
+  EXPECT_EQ(lines, QStringList{"new"});
+  // Its permissions are the old file's.
+  EXPECT_FALSE(QFile::permissions(real) & (QFile::ReadGroup | QFile::ReadOther));
 }
 
 }  // namespace

@@ -367,7 +367,8 @@ TEST_F(NetUpdaterTest, AStalledServerEndsByTheTimeOut) {
   EXPECT_EQ(Check(true), QStringList({"request", "failure 0"}));
   ASSERT_EQ(reasons_.size(), 1);
   EXPECT_TRUE(reasons_[0].contains("timed out", Qt::CaseInsensitive)) << reasons_[0].toStdString();
-  EXPECT_EQ(server_.Requests().size(), 1);
+  // The server may read the request only after the client gave up on it.
+  EXPECT_TRUE(server_.WaitForRequests(1));
   EXPECT_TRUE(offUiThread_.isEmpty()) << offUiThread_.join(" | ").toStdString();
 }
 

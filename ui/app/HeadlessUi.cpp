@@ -1,9 +1,11 @@
 #include "ui/app/HeadlessUi.h"
 
+#include "platform/names.h"
+
 #include <cstdio>
 
 void THeadlessUi::Report(const QString& text) {
-  QString oneLine = text;
+  QString oneLine = plat::DisplayName(text);
   oneLine.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
   oneLine.replace(u'\n', u' ');
   const QByteArray bytes = (kAppTitle + QStringLiteral(": ") + oneLine + u'\n').toUtf8();

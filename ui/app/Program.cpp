@@ -4,20 +4,32 @@
 #include "ipp/resize/ipp_resize.h"
 #include "ipp/resize/perfectly_clear.h"
 #include "platform/registry.h"
+#include "platform/set_aside.h"
 #include "support/LangList.h"
 #include "support/Logger.h"
+#include "support/SafeFormat.h"
+#include "support/TextStorage.h"
 #include "ui/app/HeadlessUi.h"
 #include "ui/batch/AppTitle.h"
 #include "ui/batch/BatchRunner.h"
 #include "ui/batch/OverwriteDialog.h"
 #include "ui/batch/ProgressWindow.h"
 #include "ui/dialogs/Dialogs.h"
+#include "ui/main/FocusStyle.h"
 #include "ui/main/MainWindow.h"
 #include "ui/update/UpdateCheck.h"
 
+#include <algorithm>
+#include <csignal>
+
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
@@ -46,11 +58,15 @@ TProgram::TProgram(TProgramOptions options) : options_(std::move(options)) {
     ui_ = ownUi_.get();
   }
   SetApplicationTitle(kAppTitle);
+  // Every focused control shows its focus, whatever the desktop's style.
+  TFocusFrameStyle::Install();
   libraryLoad_ = int(ipp::LoadResizeEngine(options_.LibraryFolder, &libraryError_));
   LoadIjl();
 }
 
 TProgram::~TProgram() {
+  stopNotifier_.reset();
+  if (progress_) plat::SetSetAsideListener({});
   // A running update check ends at once; it never holds up the end.
   update_.reset();
   // The worker first: it may still log, ask or report to the windows.
@@ -121,6 +137,21 @@ void TProgram::Start() {
     }, Qt::QueuedConnection);
   }
   connect(main_.get(), &TfrmMain::Closed, this, &TProgram::EndProgram);
+  if (options_.Headless) ReportToErrorOutput();
+  // A settings file that was damaged is never replaced in silence.
+  plat::SetSetAsideListener([this, log = &progress_->Log](const QString& file, const QString& copy) {
+    log->LogWarning(SafeWideFormat(
+        main_->T(QStringLiteral("\"%s\" was damaged; it has been kept as \"%s\" and is written anew")),
+        {file, copy}));
+  });
+  // Stopped from outside, the program ends once the summary is written.
+  connect(batch_.get(), &TBatchRunner::BatchFinished, this, [this] {
+    if (stoppedBySignal_ && main_ && !ended_) main_->close();
+  }, Qt::QueuedConnection);
+  if (options_.StopSignalFd >= 0) {
+    stopNotifier_ = std::make_unique<QSocketNotifier>(options_.StopSignalFd, QSocketNotifier::Read);
+    connect(stopNotifier_.get(), &QSocketNotifier::activated, this, &TProgram::ReadStopSignal);
+  }
 
   main_->show();
   QTimer::singleShot(0, this, &TProgram::FirstActivation);
@@ -132,6 +163,7 @@ int TProgram::Exec() {
 }
 
 int TProgram::ExitCode() const {
+  if (stoppedBySignal_) return 2;
   if (startFailed_) return 1;
   if (batch_ && batch_->Started()) {
     if (batch_->CancelledByUser() || !batch_->Finished()) return 2;
@@ -148,6 +180,36 @@ void TProgram::EndProgram() {
   if (update_) update_->Stop();
   if (loop_) loop_->quit();
   emit ProgramEnded(ExitCode());
+}
+
+void TProgram::ReportToErrorOutput() {
+  connect(&progress_->Log, &TLog::LogEntryAdded, this, [](TSeverity severity, const QString& text) {
+    if (severity == EVT_WARNING || severity == EVT_ERROR || severity == EVT_CRITICAL)
+      THeadlessUi::Report(SeverityName(severity) + QStringLiteral(": ") + text);
+  });
+  connect(batch_.get(), &TBatchRunner::BatchFinished, this, [this] {
+    for (const QString& line : batch_->SummaryLines()) THeadlessUi::Report(line);
+  });
+}
+
+void TProgram::ReadStopSignal() {
+  unsigned char sig = 0;
+  while (::read(options_.StopSignalFd, &sig, 1) == 1) StopBySignal(sig);
+}
+
+void TProgram::StopBySignal(int signal) {
+  if (stoppedBySignal_ || ended_) return;
+  stoppedBySignal_ = true;
+  const char* name = signal == SIGINT ? "SIGINT" : signal == SIGHUP ? "SIGHUP" : "SIGTERM";
+  if (progress_)
+    progress_->Log.LogWarning(SafeWideFormat(
+        main_ ? main_->T(QStringLiteral("Stopped by %s: the batch ends after the current picture"))
+              : QStringLiteral("Stopped by %s: the batch ends after the current picture"),
+        {QString::fromLatin1(name)}));
+  // A running batch writes its summary first; then BatchFinished closes.
+  if (batch_ && batch_->Stop()) return;
+  if (main_) main_->close();
+  EndProgram();
 }
 
 void TProgram::FailStart() {
@@ -201,12 +263,21 @@ void TProgram::FirstActivation() {
 
   if (!main_->CollectStartImages()) {
     // A cancelled open dialog is the user's choice, not a failed start.
-    if (main_->CmdLine().Arguments().isEmpty()) {
+    const QStringList& args = main_->CmdLine().Arguments();
+    if (args.isEmpty()) {
       main_->close();
       EndProgram();
-    } else {
-      FailStart();
+      return;
     }
+    // Options alone name no picture; nothing has said so yet (a path that
+    // names nothing has had its own warning, a list file its message).
+    const bool onlyOptions = std::all_of(args.begin(), args.end(), [](const QString& a) {
+      return a.trimmed().isEmpty() || TCmdLine::LooksLikeOption(a.trimmed());
+    });
+    if (onlyOptions && !main_->CmdLine().HasOption(QStringLiteral("fl")))
+      ShowBox(main_->T(QStringLiteral("No pictures to process: the command line names no file, folder or pattern.")),
+              TMsgIcon::Information, kAppTitle);
+    FailStart();
     return;
   }
   if (main_->FileList().isEmpty()) {

@@ -38,10 +38,18 @@
 // Escape would answer it, and a start that leaves nothing running ends the
 // program instead of waiting for a user; so does the end of the batch.
 //
+// SIGTERM, SIGINT and SIGHUP stop the program as a cancel would, keeping
+// what was done: the batch ends after its current picture, its summary and
+// the session log are written (see plat::CatchStopSignals for a second
+// signal).
+//
+// Without a display the log's warnings and errors and the batch's summary
+// are also written to the error output, as UTF-8 lines.
+//
 // Exit codes: 0 the program ended normally; 1 it ended at start-up without
 // a batch (missing library, list file not found, no usable argument, no
 // images, a refused option, nothing to do without a display); 2 the batch
-// ended with errors or was cancelled.
+// ended with errors or was cancelled, or a signal stopped the program.
 #include "ui/main/UiServices.h"
 
 #include <QObject>
@@ -51,6 +59,7 @@
 #include <memory>
 
 class QEventLoop;
+class QSocketNotifier;
 class TBatchRunner;
 class TDialogs;
 class TfrmMain;
@@ -68,6 +77,9 @@ struct TProgramOptions {
   // (the program sets it when a user is at the screen).
   bool UpdateCheck = false;
   QString ReleaseFolder;   // where "co" writes the control file; empty: the program's folder
+  // The read end of plat::CatchStopSignals()'s pipe; -1: signals are not
+  // watched.
+  int StopSignalFd = -1;
 };
 
 class TProgram : public QObject {
@@ -96,6 +108,11 @@ class TProgram : public QObject {
   // The first activation (runs once; later calls do nothing).
   void FirstActivation();
 
+  // The program was asked to stop (SIGTERM, SIGINT, SIGHUP): a running
+  // batch ends after its current picture with its summary, as a cancel
+  // that keeps what was done; then the program ends with 2.
+  void StopBySignal(int signal);
+
  signals:
   void ProgramEnded(int exitCode);
 
@@ -105,6 +122,10 @@ class TProgram : public QObject {
   void FailStart();
   // A box owned by no window.
   void ShowBox(const QString& text, TMsgIcon icon, const QString& title);
+  // Without a display: the log's warnings and errors and the batch's
+  // summary go to the error output as they come.
+  void ReportToErrorOutput();
+  void ReadStopSignal();
 
   TProgramOptions options_;
   std::unique_ptr<TUiServices> ownUi_;
@@ -116,9 +137,11 @@ class TProgram : public QObject {
   std::unique_ptr<TBatchRunner> batch_;
   std::unique_ptr<TUpdateCheck> update_;
   std::unique_ptr<QEventLoop> loop_;
+  std::unique_ptr<QSocketNotifier> stopNotifier_;
   int libraryLoad_ = 0;
   QString libraryError_;
   bool activated_ = false;
   bool startFailed_ = false;
   bool ended_ = false;
+  bool stoppedBySignal_ = false;
 };

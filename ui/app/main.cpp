@@ -1,4 +1,6 @@
 // The program Resize.
+#include "platform/names.h"
+#include "platform/stop_signals.h"
 #include "ui/app/Program.h"
 
 #include <QApplication>
@@ -21,6 +23,9 @@ void QuietHeadlessNoise(QtMsgType type, const QMessageLogContext& context, const
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Before any thread exists, so every thread inherits the handlers: a
+  // stop request ends the batch with its log and summary, not mid-write.
+  const int stopSignals = plat::CatchStopSignals();
   // Under a file size limit (ulimit -f) a write past it would end the program
   // with half-written files and an unsaved log; ignored, it fails with EFBIG
   // like a full disk and each writer reports it and cleans up.
@@ -31,7 +36,10 @@ int main(int argc, char* argv[]) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   TProgramOptions options;
-  options.Arguments = QCoreApplication::arguments().mid(1);
+  // Taken from argv as the system gave them: a file name that is no valid
+  // UTF-8 must come back to the system byte for byte (platform/names.h).
+  for (int i = 1; i < argc; ++i) options.Arguments << plat::NameFromSystem(argv[i]);
+  options.StopSignalFd = stopSignals;
   const QString platform = QGuiApplication::platformName();
   options.Headless = platform == u"offscreen" || platform == u"minimal";
   if (options.Headless) g_qtHandler = qInstallMessageHandler(QuietHeadlessNoise);

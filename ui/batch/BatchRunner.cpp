@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QTimer>
 
 TBatchRunner::TBatchRunner(TfrmMain& main, TfrmProgress& progress, TfrmOverwrite& overwrite, QObject* parent)
     : QObject(parent), TUiResizerHost(this), main_(main), progress_(progress), overwrite_(overwrite) {
@@ -77,8 +78,24 @@ bool TBatchRunner::EndQuestion() {
 
 void TBatchRunner::Terminate() {
   cancelled_ = true;
-  // It stays held: it ends at its check point without another step.
-  if (worker_) worker_->Terminate();
+  if (!worker_) return;
+  // It stays held: it ends at its check point without another step and
+  // reports no end of its own. Its counters are final once its thread has
+  // ended; then the summary tells what was done.
+  worker_->Terminate();
+  auto* watch = new QTimer(this);
+  watch->setInterval(20);
+  connect(watch, &QTimer::timeout, this, [this, watch] {
+    if (shuttingDown_ || summaryWritten_) {
+      watch->deleteLater();
+      return;
+    }
+    if (!worker_->WaitFor(0)) return;
+    watch->deleteLater();
+    workerEnded_ = true;
+    WriteSummary();
+  });
+  watch->start();
 }
 
 void TBatchRunner::Release() {
@@ -92,8 +109,12 @@ void TBatchRunner::ProgressOnUi(TPicResizer& sender, int index, const QString& f
 
 int TBatchRunner::AskOverwrite(const QString& existingPath, const QString& newName) {
   // Nobody is left to answer once the batch is being stopped.
-  if (shuttingDown_ || cancelled_) return oaCancel;
-  return asker_ ? asker_(existingPath, newName) : overwrite_.AskOverwrite(existingPath, newName);
+  if (shuttingDown_ || cancelled_ || stopped_) return oaCancel;
+  // The user's time with the question is none of the batch's.
+  progress_.Etr1.Pause();
+  const int answer = asker_ ? asker_(existingPath, newName) : overwrite_.AskOverwrite(existingPath, newName);
+  progress_.Etr1.Resume();
+  return answer;
 }
 
 void TBatchRunner::FinishedOnUi(TPicResizer& sender) {
@@ -101,8 +122,7 @@ void TBatchRunner::FinishedOnUi(TPicResizer& sender) {
   // Its thread has reported its end: joining takes no time.
   worker_->WaitFor();
   workerEnded_ = true;
-  // A cancelled batch ends the program without a summary.
-  if (shuttingDown_ || cancelled_) return;
+  if (shuttingDown_) return;
   if (questionOpen_) {
     summaryPending_ = true;
     return;
@@ -125,10 +145,14 @@ void TBatchRunner::WriteSummary() {
   counts.OutputBytes = worker_->OutputBytes();
   counts.OutputList = worker_->OutputList();
   counts.Destination = worker_->Settings().Destination;
+  counts.Stopped = cancelled_ || worker_->Cancelled();
   const TBatchSummary summary = BuildBatchSummary(counts, progress_.Etr1.CompletionTime(), *main_.Ts());
 
   progress_.Log.LogInfo(summary.SummaryLine);
   if (!summary.SpaceLine.isEmpty()) progress_.Log.LogInfo(summary.SpaceLine);
+  summaryLines_ = QStringList{summary.SummaryLine};
+  if (!summary.SpaceLine.isEmpty()) summaryLines_ << summary.SpaceLine;
+  if (!summary.ErrorsLine.isEmpty()) summaryLines_ << summary.ErrorsLine;
   progress_.ShowSummary(summary, counts.Errors);
   main_.Ui().Beep();
 
@@ -143,6 +167,15 @@ void TBatchRunner::WriteSummary() {
   } else if (!progress_.isActiveWindow()) {
     main_.Ui().Flash(&progress_);
   }
+}
+
+bool TBatchRunner::Stop() {
+  stopped_ = true;
+  if (!worker_ || workerEnded_ || shuttingDown_ || cancelled_) return false;
+  // A worker held by the open cancel question would end without a summary.
+  if (questionOpen_) return false;
+  worker_->Terminate();
+  return true;
 }
 
 void TBatchRunner::Shutdown() {

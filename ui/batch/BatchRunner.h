@@ -10,7 +10,8 @@
 // It is the worker's host on the UI thread: each file's progress updates
 // the progress window; an output that exists is asked about in the
 // overwrite dialog (the worker waits for the answer); the end of the batch
-// writes the summary into the log and the progress window, copies the
+// writes the summary into the log and the progress window (also after the
+// cancel question was answered Yes, marked as stopped), copies the
 // output names when "CopyFilenames" is set, and closes the program when
 // "AutoClose" or the option "autoclose" asks for it.
 //
@@ -22,6 +23,7 @@
 #include "ui/batch/ProgressWindow.h"
 
 #include <QObject>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -50,7 +52,8 @@ class TBatchRunner : public QObject, public TUiResizerHost, public TBatchControl
   bool Started() const { return bool(worker_); }
   // The batch ran to its end and its summary was written.
   bool Finished() const { return summaryWritten_; }
-  // The batch was stopped by the cancel question.
+  // The batch was stopped by the cancel question (its summary follows once
+  // the worker has stopped).
   bool CancelledByUser() const { return cancelled_; }
   // The worker, while this runner lives (null before the start).
   TPicResizer* Resizer() const { return worker_.get(); }
@@ -58,6 +61,16 @@ class TBatchRunner : public QObject, public TUiResizerHost, public TBatchControl
   // Stops a worker that still runs and joins it, serving its calls to the
   // UI thread meanwhile. Later progress and questions are not shown.
   void Shutdown();
+
+  // Ends the batch as soon as the current picture is done (or dropped),
+  // with its summary: the program was asked to stop from outside (a
+  // signal). No question is asked any more; an output that exists is left.
+  // False when no batch runs that could still write its summary.
+  bool Stop();
+  bool Stopped() const { return stopped_; }
+  // The lines of the summary once it was written: the summary line, then
+  // the space line and the errors line when there are any.
+  const QStringList& SummaryLines() const { return summaryLines_; }
 
   // ---- TBatchControl ----------------------------------------------------------
   bool BatchRunning() const override;
@@ -88,5 +101,7 @@ class TBatchRunner : public QObject, public TUiResizerHost, public TBatchControl
   bool summaryPending_ = false;  // the end arrived while the question was open
   bool summaryWritten_ = false;
   bool cancelled_ = false;
+  bool stopped_ = false;
   bool shuttingDown_ = false;
+  QStringList summaryLines_;
 };

@@ -34,6 +34,11 @@ TBatchSummary BuildBatchSummary(const TBatchCounts& c, TDateTime duration, const
                                                        : u"%d images processed (%d skipped) in %s."),
                                    {c.Processed, c.Skipped, s.TimeTaken});
   s.StatusText = s.SummaryLine;
+  s.Stopped = c.Stopped;
+  if (c.Stopped) {
+    s.StoppedLine = tr(u"The batch was stopped before all images were processed.");
+    s.StatusText += QStringLiteral("\r\n") + s.StoppedLine;
+  }
   if (c.Errors > 0) {
     s.ErrorsLine = tr(u"There were errors, check details for more information.");
     s.StatusText += QStringLiteral("\r\n") + s.ErrorsLine;

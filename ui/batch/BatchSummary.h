@@ -19,6 +19,9 @@ struct TBatchCounts {
   int64_t OutputBytes = 0;
   QStringList OutputList;  // every output, in order
   QString Destination;     // the batch's destination; empty: beside the sources
+  // The batch ended before its list did: Cancel in the overwrite question,
+  // or Yes to the cancel question.
+  bool Stopped = false;
 };
 
 struct TBatchSummary {
@@ -26,7 +29,11 @@ struct TBatchSummary {
   QString SummaryLine;  // "%d images processed in %s." and its siblings; logged
   QString ErrorsLine;   // empty without errors; shown, not logged
   QString SpaceLine;    // "Space saved: ..." / "Space gained: ..."; empty when none; logged
-  QString StatusText;   // the summary line, then the errors and space lines, joined by CR LF
+  QString StoppedLine;  // empty unless stopped; shown, not logged (the cancel was)
+  bool Stopped = false;
+  // The summary line, then the stopped, errors and space lines, joined by
+  // CR LF.
+  QString StatusText;
   QString FolderToOpen; // empty: nothing to open
 };
 

@@ -6,48 +6,94 @@
 #include "ui/batch/BatchSummary.h"
 #include "ui/batch/LogTreeModel.h"
 #include "ui/batch/PreviewView.h"
+#include "ui/main/Icons.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/UiServices.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
+// The window's design size: the collapsed window is never smaller.
 constexpr int kClientWidth = 407;
 constexpr int kClientHeight = 143;
-constexpr int kLogTop = 144;
+// The log's design height, added below the collapsed window.
 constexpr int kLogHeight = 145;
+// The estimate follows the pictures: it is polled with every file's
+// progress, so there is one after the first picture rather than after a
+// fixed delay.
+constexpr int kNoEtrDelayMs = 0;
 
 QString FileNamePart(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 
+// Down to show the log, up to hide it.
 QPixmap Arrow(const QWidget* w, bool expanded) {
-  return w->style()->standardIcon(expanded ? QStyle::SP_ArrowUp : QStyle::SP_ArrowDown).pixmap(13, 9);
+  return AppIconPixmap(expanded ? TAppIcon::Collapse : TAppIcon::Expand, w, QSize(12, 12));
 }
+
+// A 32 x 32 picture of the summary, with the room to the status text in
+// its own width, so the text starts 12 pixels right of the picture.
+QLabel* MakeSummaryIcon(QWidget* parent, const char* name, const QIcon& icon) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(QString::fromLatin1(name));
+  l->setPixmap(icon.pixmap(32, 32));
+  l->setFixedSize(32 + 6, 32);
+  l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  l->hide();
+  return l;
+}
+
+// Keeps a control's room in the layout while it is hidden, so showing or
+// hiding it moves nothing else.
+void KeepRoomWhenHidden(QWidget* w) {
+  QSizePolicy p = w->sizePolicy();
+  p.setRetainSizeWhenHidden(true);
+  w->setSizePolicy(p);
+}
+
+// The time column shortens its text from the left: the time of day, at its
+// end, stays in view when the column is narrow.
+class TTimeFirstDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->textElideMode = Qt::ElideLeft;
+  }
+};
 
 }  // namespace
 
 TfrmProgress::TfrmProgress(const QStringList& arguments, QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("frmProgress"));
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
+  // The buttons as given: without CustomizeWindowHint every button is
+  // added, and a maximise button on a window of fixed size does nothing.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setWindowTitle(QStringLiteral("Processing Images - 0%"));
 
   Panel1 = new QFrame(this);
   Panel1->setObjectName(QStringLiteral("Panel1"));
-  Panel1->setGeometry(16, 10, 78, 54);
+  Panel1->setFixedSize(78, 54);
   Panel1->setFrameShape(QFrame::Box);
   Panel1->setAutoFillBackground(true);
   {
@@ -59,60 +105,64 @@ TfrmProgress::TfrmProgress(const QStringList& arguments, QWidget* parent) : QWid
   imPreview->setObjectName(QStringLiteral("imPreview"));
   imPreview->setGeometry(1, 1, 76, 52);
 
-  imDone = new QLabel(this);
-  imDone->setObjectName(QStringLiteral("imDone"));
-  imDone->setGeometry(16, 26, 32, 32);
-  imDone->setPixmap(style()->standardIcon(QStyle::SP_DialogApplyButton).pixmap(32, 32));
-  imDone->hide();
-  imErrors = new QLabel(this);
-  imErrors->setObjectName(QStringLiteral("imErrors"));
-  imErrors->setGeometry(16, 26, 32, 32);
-  imErrors->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(32, 32));
-  imErrors->hide();
+  imDone = MakeSummaryIcon(this, "imDone", style()->standardIcon(QStyle::SP_DialogApplyButton));
+  imErrors = MakeSummaryIcon(this, "imErrors", style()->standardIcon(QStyle::SP_MessageBoxCritical));
+  imStopped = MakeSummaryIcon(this, "imStopped",
+                              QIcon::fromTheme(QStringLiteral("process-stop"),
+                                               style()->standardIcon(QStyle::SP_BrowserStop)));
 
   lbStatus = new QLabel(this);
   lbStatus->setObjectName(QStringLiteral("lbStatus"));
-  lbStatus->setGeometry(100, 30, 293, 60);
   lbStatus->setWordWrap(true);
   lbStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lbStatus->setTextFormat(Qt::PlainText);
+  lbStatus->setMinimumHeight(54);
+  {
+    // Its width comes from the window, its height from its wrapped text.
+    QSizePolicy p(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    p.setHeightForWidth(true);
+    lbStatus->setSizePolicy(p);
+  }
 
   pbProgress = new QProgressBar(this);
   pbProgress->setObjectName(QStringLiteral("pbProgress"));
-  pbProgress->setGeometry(16, 72, 377, 17);
+  pbProgress->setFixedHeight(17);
   pbProgress->setTextVisible(false);
   pbProgress->setRange(0, 100);
   pbProgress->setValue(0);
+  KeepRoomWhenHidden(pbProgress);
 
   lbEtr = new QLabel(this);
   lbEtr->setObjectName(QStringLiteral("lbEtr"));
-  lbEtr->move(17, 93);
   lbEtr->hide();
+  KeepRoomWhenHidden(lbEtr);
 
-  lbDetails = new QLabel(QStringLiteral("Details"), this);
-  lbDetails->setObjectName(QStringLiteral("lbDetails"));
-  lbDetails->move(29, 117);
-  lbDetails->setCursor(Qt::PointingHandCursor);
   imArrows = new QLabel(this);
   imArrows->setObjectName(QStringLiteral("imArrows"));
-  imArrows->setGeometry(16, 120, 13, 9);
+  imArrows->setFixedSize(12, 12);
   imArrows->setCursor(Qt::PointingHandCursor);
   imArrows->setPixmap(Arrow(this, false));
-  lbDetails->installEventFilter(this);
   imArrows->installEventFilter(this);
+  // A button, so Tab reaches it and Space or Enter shows the log.
+  lbDetails = new QToolButton(this);
+  lbDetails->setObjectName(QStringLiteral("lbDetails"));
+  lbDetails->setText(QStringLiteral("Details"));
+  lbDetails->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  lbDetails->setAutoRaise(true);
+  lbDetails->setFocusPolicy(Qt::StrongFocus);
+  lbDetails->setCursor(Qt::PointingHandCursor);
 
   Bevel1 = new QFrame(this);
   Bevel1->setObjectName(QStringLiteral("Bevel1"));
   Bevel1->setFrameShape(QFrame::HLine);
   Bevel1->setFrameShadow(QFrame::Sunken);
-  Bevel1->setGeometry(72, 122, 217, 3);
 
   btCancel = new QPushButton(QStringLiteral("Cancel"), this);
   btCancel->setObjectName(QStringLiteral("btCancel"));
-  btCancel->setGeometry(304, 112, 89, 25);
+  btCancel->setMinimumSize(89, 25);
   btClose = new QPushButton(this);
   btClose->setObjectName(QStringLiteral("btClose"));
-  btClose->setGeometry(304, 112, 74, 25);
+  btClose->setMinimumSize(74, 25);
   btClose->hide();
   // Enter presses the focused button, as Space does: Cancel during the
   // batch, Close (which has the focus) after it.
@@ -127,7 +177,7 @@ TfrmProgress::TfrmProgress(const QStringList& arguments, QWidget* parent) : QWid
   mnuOpenLogFile->setObjectName(QStringLiteral("mnuOpenLogFile"));
   btCloseArrow = new QToolButton(this);
   btCloseArrow->setObjectName(QStringLiteral("btCloseArrow"));
-  btCloseArrow->setGeometry(377, 112, 16, 25);
+  btCloseArrow->setMinimumSize(16, 25);
   btCloseArrow->setArrowType(Qt::DownArrow);
   btCloseArrow->setPopupMode(QToolButton::InstantPopup);
   btCloseArrow->setMenu(puCloseBtn);
@@ -136,19 +186,61 @@ TfrmProgress::TfrmProgress(const QStringList& arguments, QWidget* parent) : QWid
   LogModel = new TLogTreeModel(Log, this);
   vstLog = new QTreeView(this);
   vstLog->setObjectName(QStringLiteral("vstLog"));
-  vstLog->setGeometry(16, kLogTop, 377, kLogHeight);
   vstLog->setModel(LogModel);
+  vstLog->setItemDelegateForColumn(0, new TTimeFirstDelegate(vstLog));
   vstLog->setRootIsDecorated(false);
   vstLog->setUniformRowHeights(true);
   vstLog->setSelectionBehavior(QAbstractItemView::SelectRows);
   vstLog->setAllColumnsShowFocus(true);
   vstLog->setFocusPolicy(Qt::NoFocus);
+  vstLog->setMinimumHeight(0);
   vstLog->header()->setSectionsMovable(true);
   vstLog->header()->setStretchLastSection(true);
   vstLog->header()->setSortIndicator(0, Qt::DescendingOrder);
   vstLog->header()->setSortIndicatorShown(true);
   vstLog->setColumnWidth(0, 120);
   vstLog->hide();
+  connect(vstLog->header(), &QHeaderView::sectionResized, this, [this](int section) {
+    if (section == 0 && !fittingTimeColumn_) timeColumnSizedByUser_ = true;
+  });
+  connect(LogModel, &QAbstractItemModel::rowsInserted, this, [this] { FitTimeColumn(); });
+
+  // ---- layout ----
+  auto* top = new QHBoxLayout;
+  top->setSpacing(6);
+  top->addWidget(Panel1, 0, Qt::AlignTop);
+  for (QLabel* icon : {imDone, imErrors, imStopped}) top->addWidget(icon, 0, Qt::AlignVCenter);
+  top->addWidget(lbStatus, 1);
+
+  auto* closeButtons = new QHBoxLayout;
+  closeButtons->setSpacing(0);
+  closeButtons->addWidget(btClose);
+  closeButtons->addWidget(btCloseArrow);
+
+  auto* bottom = new QHBoxLayout;
+  bottom->setSpacing(4);
+  bottom->addWidget(imArrows, 0, Qt::AlignVCenter);
+  bottom->addWidget(lbDetails, 0, Qt::AlignVCenter);
+  bottom->addSpacing(8);
+  bottom->addWidget(Bevel1, 1, Qt::AlignVCenter);
+  bottom->addSpacing(12);
+  bottom->addWidget(btCancel);
+  bottom->addLayout(closeButtons);
+
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(16, 10, 14, 6);
+  root->setSpacing(4);
+  root->addLayout(top);
+  root->addSpacing(4);
+  root->addWidget(pbProgress);
+  root->addWidget(lbEtr);
+  root->addLayout(bottom);
+  root->addWidget(vstLog, 1);
+
+  setTabOrder(btCancel, btClose);
+  setTabOrder(btClose, btCloseArrow);
+  setTabOrder(btCloseArrow, lbDetails);
+  setTabOrder(lbDetails, vstLog);
 
   // The names language packs know the controls by.
   auto* packNames = new TNameTable(QStringLiteral("frmProgress"), this);
@@ -162,13 +254,13 @@ TfrmProgress::TfrmProgress(const QStringList& arguments, QWidget* parent) : QWid
 
   connect(btCancel, &QPushButton::clicked, this, &QWidget::close);
   connect(btClose, &QPushButton::clicked, this, &QWidget::close);
+  connect(lbDetails, &QToolButton::clicked, this, &TfrmProgress::lbDetailsClick);
   connect(mnuOpenDestination, &QAction::triggered, this, &TfrmProgress::mnuOpenDestinationClick);
   connect(mnuOpenLogFile, &QAction::triggered, this, &TfrmProgress::mnuOpenLogFileClick);
 
-  // The collapsed window has the size of its design and cannot be resized.
-  setFixedSize(kClientWidth, kClientHeight);
-  normalWidth_ = kClientWidth;
-  normalHeight_ = kClientHeight;
+  // The collapsed window has its design size (or what its texts need) and
+  // cannot be resized.
+  FixCollapsedSize();
 
   Log.SetLogFileName(TLog::DefaultSessionLogFileName());
   Log.SetDateFormat(QStringLiteral("ddddd hh:nn:ss"));
@@ -179,7 +271,7 @@ TfrmProgress::TfrmProgress(const QStringList& arguments, QWidget* parent) : QWid
 
   Etr1.SetDisplayPeriod(3000);
   Etr1.SetPollPeriod(6000);
-  Etr1.SetNoEtrDelay(8000);
+  Etr1.SetNoEtrDelay(kNoEtrDelayMs);
   Etr1.SetRatePerSecond(4);
   Etr1.SetOnPoll([this](TEtr*, int& position) { Etr1Poll(position); });
   connect(&Etr1, &TEtr::Display, this, &TfrmProgress::Etr1Display);
@@ -202,7 +294,7 @@ void TfrmProgress::SetColumnTexts(const QString& time, const QString& descriptio
 }
 
 bool TfrmProgress::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == lbDetails || watched == imArrows) && event->type() == QEvent::MouseButtonRelease &&
+  if (watched == imArrows && event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     lbDetailsClick();
     return true;
@@ -240,18 +332,25 @@ void TfrmProgress::ShowProgress(int index, const QString& fileName, int count, c
   lbStatus->setText(SafeWideFormat(T(QStringLiteral("Processing %s...")), {FileNamePart(fileName)}));
   pbProgress->setMaximum(count);
   pbProgress->setValue(index + 1);
+  // The bar skips repainting steps narrower than its chunks, and a partial
+  // repaint can leave part of it at an older value: it is drawn whole from
+  // the value the caption shows.
+  pbProgress->update();
   const int max = pbProgress->maximum();
   SetPercentCaption(max > 0 ? int(std::floor(double(pbProgress->value()) / max * 100.0)) : 0);
+  if (Etr1.Started()) {
+    // Every picture done sharpens the estimate at once.
+    Etr1.PollTimerTick();
+    Etr1Display();
+  }
   emit ProgressShown(index);
 }
 
 void TfrmProgress::ShowSummary(const TBatchSummary& summary, int errorCount) {
-  SetPercentCaption(100);
+  // A stopped batch did not get to 100 %: the caption keeps how far it got.
+  SetPercentCaption(summary.Stopped ? percent_ : 100);
   Panel1->hide();
-  (errorCount != 0 ? imErrors : imDone)->show();
-  const int left = imDone->x() + imDone->width() + 12;
-  const int right = lbStatus->x() + lbStatus->width();
-  lbStatus->setGeometry(left, lbStatus->y(), right - left, lbStatus->height());
+  (summary.Stopped ? imStopped : errorCount != 0 ? imErrors : imDone)->show();
   lbStatus->setText(summary.StatusText);
   pbProgress->hide();
   lbEtr->hide();
@@ -260,6 +359,8 @@ void TfrmProgress::ShowSummary(const TBatchSummary& summary, int errorCount) {
   btClose->show();
   btCloseArrow->show();
   btClose->setFocus();
+  // A longer summary may need more room than the running batch did.
+  if (!detailsShown_) FixCollapsedSize();
 }
 
 bool TfrmProgress::BatchEnded() const { return pbProgress->isHidden(); }
@@ -274,35 +375,61 @@ void TfrmProgress::Etr1Display() {
   lbEtr->adjustSize();
 }
 
+QSize TfrmProgress::CollapsedSize() const {
+  // What the controls need without the log (it is hidden here), the status
+  // text wrapped at the window's width. The layouts may not have seen the
+  // status text's change yet: activating them clears what they cached.
+  layout()->invalidate();
+  layout()->activate();
+  QSize need = layout()->totalMinimumSize();
+  const int w = std::max({isVisible() ? width() : 0, normalWidth_, need.width()});
+  if (layout()->hasHeightForWidth()) need.setHeight(std::max(need.height(), layout()->totalHeightForWidth(w)));
+  return need.expandedTo(QSize(kClientWidth, kClientHeight));
+}
+
+void TfrmProgress::FixCollapsedSize() {
+  const QSize s = CollapsedSize().expandedTo(QSize(normalWidth_, 0));
+  normalWidth_ = s.width();
+  normalHeight_ = s.height();
+  setFixedSize(s);
+}
+
 void TfrmProgress::ShowDetails(bool show) {
   detailsShown_ = show;
   toggling_ = true;
   if (show) {
     imArrows->setPixmap(Arrow(this, true));
-    const int h = height() + vstLog->height() + 12;
+    const int h = normalHeight_ + kLogHeight + 12;
+    vstLog->show();
     setMinimumSize(normalWidth_, h);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    resize(width(), h);
-    vstLog->show();
+    resize(std::max(width(), normalWidth_), h);
+    FitTimeColumn();
   } else {
     vstLog->hide();
-    vstLog->setGeometry(16, kLogTop, normalWidth_ - 30, kLogHeight);
     imArrows->setPixmap(Arrow(this, false));
     setFixedSize(normalWidth_, normalHeight_);
   }
   vstLog->setFocusPolicy(show ? Qt::StrongFocus : Qt::NoFocus);
-  PlaceControls();
   toggling_ = false;
 }
 
-void TfrmProgress::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  PlaceControls();
+void TfrmProgress::FitTimeColumn() {
+  if (!detailsShown_ || timeColumnSizedByUser_) return;
+  fittingTimeColumn_ = true;
+  vstLog->resizeColumnToContents(0);
+  fittingTimeColumn_ = false;
 }
 
-void TfrmProgress::PlaceControls() {
-  // The log follows the window's size while it is shown.
-  if (detailsShown_) vstLog->setGeometry(16, kLogTop, width() - 30, height() - kLogTop - 11);
+void TfrmProgress::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    // Escape answers as the visible button would: Close after the batch,
+    // Cancel (which asks first) while it runs.
+    if (BatchEnded()) close();
+    else if (btCancel->isVisible() && btCancel->isEnabled()) btCancel->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void TfrmProgress::closeEvent(QCloseEvent* event) {
@@ -317,6 +444,8 @@ void TfrmProgress::closeEvent(QCloseEvent* event) {
   }
   questionOpen_ = true;
   control_->Hold();
+  // The user's time with the question is none of the batch's.
+  Etr1.Pause();
   TMessageBox box;
   box.owner = this;
   box.title = kAppTitle;
@@ -337,15 +466,16 @@ void TfrmProgress::closeEvent(QCloseEvent* event) {
     }
     return;
   }
+  event->ignore();
   if (yes) {
+    // The window stays: the summary of what was done follows as soon as
+    // the worker has stopped, and Close then ends the program.
     Log.LogInfo(T(QStringLiteral("Operation cancelled by user")));
-    Etr1.Stop();
+    btCancel->setEnabled(false);
     control_->Terminate();
-    event->accept();
-    CloseMainWindow();
   } else {
+    Etr1.Resume();
     control_->Release();
-    event->ignore();
   }
 }
 

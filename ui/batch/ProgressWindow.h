@@ -9,12 +9,19 @@
 // the batch has ended it shows the summary and a Close button with two
 // commands: open the destination folder, open the log file.
 //
-// Closing it ends the program. While the batch runs, closing first holds
-// the worker and asks whether to cancel: Yes logs "Operation cancelled by
-// user" and stops the worker; No lets it go on. The worker may end while
-// the question is open (it was past its last check point): its summary is
-// then shown when the question has been answered, and nothing is asked of
-// the ended worker.
+// Closing it ends the program. While the batch runs, closing (the Cancel
+// button, Escape, the close box) first holds the worker and asks whether to
+// cancel: Yes logs "Operation cancelled by user" and stops the worker, and
+// the summary of what was done follows, marked as stopped; No lets it go
+// on. The worker may end while the question is open (it was past its last
+// check point): its summary is then shown when the question has been
+// answered, and nothing is asked of the ended worker. Escape on the
+// finished summary closes the window.
+//
+// The controls sit in layouts that follow the window: the collapsed window
+// has a fixed size (at least its design size, more when its texts need it),
+// the window with the log shown can be resized and the log takes the room.
+// "Details" is a focusable button, so the log can be shown by keyboard.
 //
 // UI thread only.
 #include "support/Etr.h"
@@ -52,7 +59,8 @@ class TBatchControl {
   // was open: its summary has now been shown and there is nothing left to
   // cancel or resume. True: Terminate or Release follows.
   virtual bool EndQuestion() = 0;
-  // Yes: the held worker stops without a summary.
+  // Yes: the held worker stops before its next step; the summary of what
+  // was done follows once it has ended, marked as stopped.
   virtual void Terminate() = 0;
   // No: the worker goes on where it was held.
   virtual void Release() = 0;
@@ -88,7 +96,8 @@ class TfrmProgress : public QWidget {
   // One file has been loaded (index 0-based, count of the list); `picture`
   // is the source as loaded and turned upright.
   void ShowProgress(int index, const QString& fileName, int count, const TBitmap32& picture);
-  // The end of the batch: icon, status, Close button.
+  // The end of the batch: icon (stopped, errors or done), status, Close
+  // button.
   void ShowSummary(const TBatchSummary& summary, int errorCount);
   // The batch has ended (its summary is shown).
   bool BatchEnded() const;
@@ -108,10 +117,11 @@ class TfrmProgress : public QWidget {
   TPreviewView* imPreview;
   QLabel* imDone;
   QLabel* imErrors;
+  QLabel* imStopped;
   QLabel* lbStatus;
   QProgressBar* pbProgress;
   QLabel* lbEtr;
-  QLabel* lbDetails;
+  QToolButton* lbDetails;
   QLabel* imArrows;
   QFrame* Bevel1;
   QPushButton* btCancel;
@@ -132,7 +142,7 @@ class TfrmProgress : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -140,7 +150,11 @@ class TfrmProgress : public QWidget {
   void Etr1Display();
   QString T(const QString& text) const;
   void SetPercentCaption(int percent);
-  void PlaceControls();
+  // The collapsed size: the design size, or what the texts need.
+  QSize CollapsedSize() const;
+  void FixCollapsedSize();
+  // The time column as wide as its texts, unless the user sized it.
+  void FitTimeColumn();
   void CloseMainWindow();
 
   TfrmMain* main_ = nullptr;
@@ -148,6 +162,8 @@ class TfrmProgress : public QWidget {
   bool toggling_ = false;
   bool detailsShown_ = false;
   bool questionOpen_ = false;
+  bool timeColumnSizedByUser_ = false;
+  bool fittingTimeColumn_ = false;
   int normalWidth_ = 407;
   int normalHeight_ = 143;
   int percent_ = 0;

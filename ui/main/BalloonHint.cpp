@@ -48,6 +48,18 @@ QPoint BalloonPosition(const QWidget* anchor, const QSize& size) {
   return p;
 }
 
+QPoint BalloonPositionBeside(const QWidget* anchor, const QRect& avoid, const QSize& size) {
+  constexpr int kGap = 4;
+  QScreen* screen = anchor ? anchor->screen() : nullptr;
+  const QRect room = screen ? screen->availableGeometry() : QRect(avoid.topLeft() - QPoint(10000, 10000), QSize(20000, 20000));
+  auto clampY = [&](int y) { return std::max(room.top(), std::min(y, room.bottom() + 1 - size.height())); };
+  auto clampX = [&](int x) { return std::max(room.left(), std::min(x, room.right() + 1 - size.width())); };
+  if (avoid.right() + kGap + size.width() <= room.right() + 1) return {avoid.right() + 1 + kGap, clampY(avoid.top())};
+  if (avoid.left() - kGap - size.width() >= room.left()) return {avoid.left() - kGap - size.width(), clampY(avoid.top())};
+  if (avoid.bottom() + kGap + size.height() <= room.bottom() + 1) return {clampX(avoid.left()), avoid.bottom() + 1 + kGap};
+  return {clampX(avoid.left()), std::max(room.top(), avoid.top() - kGap - size.height())};
+}
+
 TBalloonHint::TBalloonHint(QWidget* parent)
     : QFrame(parent, Qt::ToolTip | Qt::FramelessWindowHint),
       headerLabel_(new QLabel(this)),
@@ -91,6 +103,13 @@ void TBalloonHint::ShowOn(QWidget* anchor, const QString& header, const QString&
   raise();
   timer_.stop();
   if (timeoutMs > 0) timer_.start(timeoutMs);
+}
+
+void TBalloonHint::ShowBeside(QWidget* anchor, const QRect& avoid, const QString& header, const QString& text,
+                              bool closeButton, int timeoutMs) {
+  ShowOn(anchor, header, text, closeButton, timeoutMs);
+  move(BalloonPositionBeside(anchor, avoid, size()));
+  raise();
 }
 
 void TBalloonHint::HideBalloon() {

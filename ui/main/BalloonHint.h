@@ -21,6 +21,10 @@ QString BalloonColumnsHtml(const QString& text);
 // Where a balloon of `size` goes beside `anchor`: below it, kept on the
 // anchor's screen.
 QPoint BalloonPosition(const QWidget* anchor, const QSize& size);
+// Where a balloon of `size` goes beside `avoid` (global coordinates: an open
+// drop-down list it must not hide under): right of it, else left of it,
+// else below or above it, kept on `anchor`'s screen.
+QPoint BalloonPositionBeside(const QWidget* anchor, const QRect& avoid, const QSize& size);
 
 class TBalloonHint : public QFrame {
   Q_OBJECT
@@ -30,6 +34,10 @@ class TBalloonHint : public QFrame {
   // Shows the balloon below `anchor` (replacing what it showed before).
   // `timeoutMs` 0 means no time limit.
   void ShowOn(QWidget* anchor, const QString& header, const QString& text, bool closeButton, int timeoutMs);
+  // The same, placed beside `avoid` (global coordinates) instead of below
+  // the anchor, and raised above it.
+  void ShowBeside(QWidget* anchor, const QRect& avoid, const QString& header, const QString& text, bool closeButton,
+                  int timeoutMs);
   void HideBalloon();
 
   bool IsShown() const { return shown_; }

@@ -18,6 +18,14 @@ QString TrimBlanks(const QString& s) {
   return s.mid(b, e - b);
 }
 
+// "-" followed by decimal digits only.
+bool IsNegativeNumber(const QString& s) {
+  if (s.size() < 2 || s[0] != u'-') return false;
+  for (qsizetype i = 1; i < s.size(); ++i)
+    if (s[i] < u'0' || s[i] > u'9') return false;
+  return true;
+}
+
 }  // namespace
 
 TCmdLine::TCmdLine(const QStringList& args) : args_(args) { Parse(); }
@@ -49,10 +57,12 @@ void TCmdLine::Parse() {
   }
 
   // Prefix pass: one prefix character goes, so the prefix is optional and a
-  // value keeps a leading '-' only when it had two.
+  // value keeps a leading '-' only when it had two. A negative number is
+  // never an option's name, so it keeps its sign: "-w=-5" must reach the
+  // width's range check as -5, not pass as 5.
   for (QString& t : tokens_) {
     t = TrimBlanks(t);
-    if (!t.isEmpty() && IsPrefix(t[0])) t.remove(0, 1);
+    if (!t.isEmpty() && IsPrefix(t[0]) && !IsNegativeNumber(t)) t.remove(0, 1);
   }
 }
 

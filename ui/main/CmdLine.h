@@ -8,6 +8,9 @@
 // name token and a value token, and options may be looked up by name
 // without regard to case wherever they stand.
 //
+// A token that is a negative number ("-5") keeps its sign: no option is
+// named by digits, so it can only be a value.
+//
 // Prefixes: "-" and "=". On Linux a leading '/' starts an absolute path, so
 // it is no option prefix here ("/w" stays a path token "/w"), and such an
 // argument is not split at '=' either ("/a=b" stays one token).

@@ -2,10 +2,16 @@
 
 #include "ui/main/UiServices.h"
 
+#include <QFrame>
+#include <QGridLayout>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
+#include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 // Class-library named colours (0x00BBGGRR).
@@ -89,6 +95,77 @@ void TColorSelector::ShowColor() {
   const QSignalBlocker block(this);
   setCurrentIndex(found);
   update();
+}
+
+void TColorSelector::showPopup() {
+  hidePopup();
+  auto* popup = new QFrame(this, Qt::Popup);
+  popup->setObjectName(QStringLiteral("colorGrid"));
+  popup->setAttribute(Qt::WA_DeleteOnClose);
+  popup->setFrameShape(QFrame::StyledPanel);
+  auto* grid = new QGridLayout(popup);
+  grid->setContentsMargins(4, 4, 4, 4);
+  grid->setSpacing(2);
+  const int current = currentIndex();
+  QToolButton* focus = nullptr;
+  auto button = [&](int index) {
+    auto* b = new QToolButton(popup);
+    b->setAutoRaise(true);
+    b->setCheckable(true);
+    b->setChecked(index == current);
+    connect(b, &QToolButton::clicked, this, [this, popup, index] {
+      popup->close();
+      Pick(index);
+    });
+    if (index == current || !focus) focus = b;
+    return b;
+  };
+  int row = 0;
+  auto wide = [&](int index) {
+    QToolButton* b = button(index);
+    b->setText(itemText(index));
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    grid->addWidget(b, row++, 0, 1, kGridColumns);
+  };
+  if (hasNone_) wide(NoneIndex());
+  const int side = 16;
+  for (int i = 0; i < int(kColorPalette.size()); ++i) {
+    QToolButton* b = button(i + PaletteOffset());
+    const QColor c = ColorFromTColor(kColorPalette[size_t(i)]);
+    QPixmap swatch(side, side);
+    swatch.fill(c);
+    {
+      QPainter p(&swatch);
+      p.setPen(QColor(0x80, 0x80, 0x80));
+      p.drawRect(0, 0, side - 1, side - 1);
+    }
+    b->setIcon(QIcon(swatch));
+    b->setIconSize(QSize(side, side));
+    b->setToolTip(c.name().toUpper());
+    grid->addWidget(b, row + i / kGridColumns, i % kGridColumns);
+  }
+  row += (int(kColorPalette.size()) + kGridColumns - 1) / kGridColumns;
+  wide(OtherIndex());
+  popup->adjustSize();
+
+  // Below the box, or above it where the screen ends; on the screen.
+  QPoint at = mapToGlobal(QPoint(0, height()));
+  if (QScreen* screen = this->screen()) {
+    const QRect room = screen->availableGeometry();
+    if (at.y() + popup->height() > room.bottom() + 1) at.setY(mapToGlobal(QPoint(0, 0)).y() - popup->height());
+    at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - popup->width())));
+    at.setY(std::max(room.top(), at.y()));
+  }
+  popup->move(at);
+  grid_ = popup;
+  popup->show();
+  if (focus) focus->setFocus();
+}
+
+void TColorSelector::hidePopup() {
+  if (grid_) grid_->close();
+  QComboBox::hidePopup();
 }
 
 void TColorSelector::paintEvent(QPaintEvent*) {

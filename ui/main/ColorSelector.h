@@ -1,7 +1,9 @@
 #pragma once
 // TColorSelector: the one colour choice of the main window and the dialogs:
 // a drop-down of 40 palette colours and a last item "More Colors..." that
-// opens the colour dialog (ChooseOtherColor). A selector may also offer a
+// opens the colour dialog (ChooseOtherColor). The open drop-down shows the
+// palette as a grid of eight columns, with the item for no colour above it
+// and "More Colors..." below it, each the grid's whole width. A selector may also offer a
 // first item for no colour at all ("Transparent"), whose colour is
 // kNoBackground. Colours are class-library colours (0x00BBGGRR, see
 // core/settings/BatchSettings.h).
@@ -10,6 +12,7 @@
 
 #include <QColor>
 #include <QComboBox>
+#include <QPointer>
 
 #include <array>
 
@@ -47,6 +50,14 @@ class TColorSelector : public QComboBox {
   // takes its colour. True when a colour was taken.
   bool ChooseOtherColor(TUiServices& ui, QWidget* form);
 
+  // The palette's columns in the open drop-down.
+  static constexpr int kGridColumns = 8;
+  // Opens the palette grid below the box (above it when the screen ends).
+  void showPopup() override;
+  void hidePopup() override;
+  // The open grid, or null.
+  QWidget* PaletteGrid() const { return grid_; }
+
  signals:
   void Select(int index);
   // The colour changed, by a pick, by SetColor or through the colour dialog.
@@ -60,4 +71,5 @@ class TColorSelector : public QComboBox {
   int PaletteOffset() const { return hasNone_ ? 1 : 0; }
   TColor color_ = 0;
   bool hasNone_ = false;
+  QPointer<QWidget> grid_;
 };

@@ -3,6 +3,7 @@
 #include "ImageLoader/formats/PictureFormats.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/names.h"
 #include "support/TextStorage.h"
 #include "support/fileutils/wide_files.h"
 #include "support/fileutils/wide_paths.h"
@@ -15,6 +16,8 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <climits>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,7 +35,7 @@ bool IsShellListFile(const QString& path) {
   const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
   if (folder.isEmpty() || folder != QFileInfo(plat::QelDataFolder()).canonicalFilePath()) return false;
   struct stat st {};
-  return ::lstat(QFile::encodeName(info.absoluteFilePath()).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+  return ::lstat(plat::SystemName(info.absoluteFilePath()).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
          st.st_uid == ::getuid();
 }
 
@@ -74,9 +77,10 @@ void TImageList::ScanFolder(const QString& folder, const QString& pattern, bool 
     plat::FindData fd;
     plat::FindGuard find(WideFindFirst(dir + mask, fd));
     if (!find.get()) {
-      // No match is no news; a folder that cannot be read is.
+      // No match is no news; a folder that cannot be read is. A folder
+      // deeper than the system's path limit cannot even be looked at.
       const int error = errno;
-      if (error != ENOENT && error != ENOTDIR && unreadable_ && WideDirectoryExists(dir))
+      if (error != ENOENT && error != ENOTDIR && unreadable_ && (error == ENAMETOOLONG || WideDirectoryExists(dir)))
         unreadable_(WideExcludeTrailingPathDelimiter(dir), plat::ErrorText(error));
       return;
     }
@@ -99,6 +103,11 @@ void TImageList::ScanFolder(const QString& folder, const QString& pattern, bool 
 void TImageList::AddEntry(const QString& folderWithSlash, const plat::FindData& e) {
   if (e.IsHidden() && !(ShowHidden && ShowSuperHidden)) return;
   if (!IsSupportedImage(e.name)) return;
+  // Listed in its folder, but no system call could reach it by its path.
+  if (plat::SystemName(folderWithSlash + e.name).size() >= PATH_MAX) {
+    if (unreadable_) unreadable_(folderWithSlash + e.name, plat::ErrorText(ENAMETOOLONG));
+    return;
+  }
   AddPicture(folderWithSlash, e.name);
 }
 

@@ -55,8 +55,10 @@ class TImageList {
 
   void SetNotFoundHandler(NotFoundHandler h) { notFound_ = std::move(h); }
   // Called for a folder met by a scan that exists but cannot be listed (no
-  // permission, an I/O error): its pictures are missing from the list, and
-  // the user should learn why. Receives the folder and the system's reason.
+  // permission, an I/O error, a path over the system's limit), and for a
+  // picture whose path is over that limit: they are missing from the list,
+  // and the user should learn why. Receives the path and the system's
+  // reason.
   using UnreadableFolderHandler = std::function<void(const QString& folder, const QString& reason)>;
   void SetUnreadableFolderHandler(UnreadableFolderHandler h) { unreadable_ = std::move(h); }
   // The folder relative paths are taken against; empty (default) means the

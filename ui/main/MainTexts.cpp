@@ -135,6 +135,16 @@ const QStringList& MainTsTexts() {
       QStringLiteral("Unable to load watermark file \"%s\""),
       QStringLiteral("Unable to resize \"%s\" to %dx%d, skipped"),
       QStringLiteral("EXIF information left out of \"%s\": %s"),
+      QStringLiteral("The output \"%s\" of \"%s\" would lie outside the folder \"%s\": the file is skipped"),
+      QStringLiteral("Removed \"%s\", left behind by a run that was interrupted"),
+      QStringLiteral("No file can be written into \"%s\": %s. Its pictures are skipped."),
+      QStringLiteral("\"%s\" was created by another program while the output was written"),
+      QStringLiteral("Error saving \"%s\": the name is taken again each time"),
+      QStringLiteral("No pictures to process: the command line names no file, folder or pattern."),
+      QStringLiteral("Stopped by %s: the batch ends after the current picture"),
+      QStringLiteral("\"%s\" was damaged; it has been kept as \"%s\" and is written anew"),
+      QStringLiteral("\"%s\" is the source image itself, changing output filename."),
+      QStringLiteral("The batch was stopped before all images were processed."),
   };
   return texts;
 }

@@ -12,6 +12,7 @@
 #include "ui/main/BalloonHint.h"
 #include "ui/main/Banner.h"
 #include "ui/main/ColorSelector.h"
+#include "ui/main/Icons.h"
 #include "ui/main/MainTexts.h"
 #include "ui/main/SpinEdit.h"
 
@@ -45,15 +46,33 @@ class TNotifyComboBox : public QComboBox {
   using QComboBox::QComboBox;
   std::function<void()> onDropDown;
   std::function<void()> onCloseUp;
+  // Told once the list is open, so what it shows next to the list (the
+  // policies' descriptions) can be placed beside it and not under it.
   void showPopup() override {
-    if (onDropDown) onDropDown();
     QComboBox::showPopup();
+    open_ = true;
+    if (onDropDown) onDropDown();
   }
+  // Also called when the box itself is hidden (the window closing): only a
+  // list that was open closes up.
   void hidePopup() override {
     QComboBox::hidePopup();
-    if (onCloseUp) onCloseUp();
+    const bool wasOpen = open_;
+    open_ = false;
+    if (wasOpen && onCloseUp) onCloseUp();
   }
+
+ private:
+  bool open_ = false;
 };
+
+// A control that keeps its room while hidden: showing it (the quality for
+// JPEG, the pad colour for its policy) moves nothing and widens nothing.
+void KeepRoomWhenHidden(QWidget* w) {
+  QSizePolicy p = w->sizePolicy();
+  p.setRetainSizeWhenHidden(true);
+  w->setSizePolicy(p);
+}
 
 QComboBox* MakeEditableBox(QWidget* parent) {
   auto* box = new QComboBox(parent);
@@ -84,13 +103,17 @@ TfrmMain::TfrmMain(const QStringList& args, QWidget* parent)
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(kAppTitle);
   LngLanguage = new TLangList(QStringLiteral("LngLanguage"), this);
+  // The window takes the size its contents need: minimise and close, no
+  // maximise (without CustomizeWindowHint every button would be added).
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   BuildControls();
   ConnectOptionSync();
   ConnectHandlers();
   SetUpLanguages();
   images_.SetNotFoundHandler([this](const QString& text) { ShowNotFound(text); });
   images_.SetUnreadableFolderHandler([this](const QString& folder, const QString& reason) {
-    if (log_) log_->LogWarning(SafeWideFormat(QStringLiteral("Unable to read folder \"%s\": %s"), {folder, reason}));
+    if (log_) log_->LogWarning(SafeWideFormat(QStringLiteral("Unable to read \"%s\": %s"), {folder, reason}));
   });
   recreateFolderStruct_ = [] { return RegReadBool(kSettingsKey, QStringLiteral("RecreateFolderStruct"), false); };
   replacementColor_ = [] { return TColor(RegReadInteger(kSettingsKey, QStringLiteral("ReplacementColor"), 0xFFFFFF)); };
@@ -100,7 +123,12 @@ TfrmMain::TfrmMain(const QStringList& args, QWidget* parent)
   TakeAllOptions();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain() {
+  // The drop-down calls back into the window; the window goes first.
+  auto* policy = static_cast<TNotifyComboBox*>(cbResizeMode);
+  policy->onDropDown = nullptr;
+  policy->onCloseUp = nullptr;
+}
 
 QString TfrmMain::T(const QString& text) const {
   // A text the store does not hold can never be translated: a typo here
@@ -110,8 +138,6 @@ QString TfrmMain::T(const QString& text) const {
 }
 
 void TfrmMain::BuildControls() {
-  QStyle* st = style();
-
   // The banner: its picture on top, the tiled background below; a click
   // on any of the three opens the maker's web site.
   pnlBanner = new QLabel(this);
@@ -152,12 +178,12 @@ void TfrmMain::BuildControls() {
   btSaveProfile = new QToolButton(gbOptions);
   btSaveProfile->setText(QStringLiteral("Save"));
   btSaveProfile->setToolTip(QStringLiteral("Save Profile"));
-  btSaveProfile->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+  btSaveProfile->setIcon(AppIcon(TAppIcon::Save, this));
   btSaveProfile->setAutoRaise(true);
   btDeleteProfile = new QToolButton(gbOptions);
   btDeleteProfile->setText(QStringLiteral("Delete"));
   btDeleteProfile->setToolTip(QStringLiteral("Delete Profile"));
-  btDeleteProfile->setIcon(st->standardIcon(QStyle::SP_TrashIcon));
+  btDeleteProfile->setIcon(AppIcon(TAppIcon::Delete, this));
   btDeleteProfile->setAutoRaise(true);
   SetProfileButtons(false);
 
@@ -205,6 +231,8 @@ void TfrmMain::BuildControls() {
   sedQuality->setValue(OptionInfo(opQuality).Default);
   sedQuality->setSuffix(QStringLiteral("%"));
   sedQuality->setFixedWidth(64);
+  KeepRoomWhenHidden(lbQuality);
+  KeepRoomWhenHidden(sedQuality);
   ckKeepAspectRatio = new QCheckBox(QStringLiteral("Keep aspect ratio of original"), tsGeneral);
   ckKeepAspectRatio->setToolTip(
       QStringLiteral("Prevents images from getting squeezed, may lead to smaller resolution than specified"));
@@ -217,7 +245,7 @@ void TfrmMain::BuildControls() {
   SetComboText(cbFilenameMask, QStringLiteral("%F [%P]"));
   btMaskHelp = new QToolButton(tsGeneral);
   btMaskHelp->setText(QStringLiteral("Help"));
-  btMaskHelp->setIcon(st->standardIcon(QStyle::SP_DialogHelpButton));
+  btMaskHelp->setIcon(AppIcon(TAppIcon::Help, this));
   btMaskHelp->setAutoRaise(true);
   {
     auto* g = new QGridLayout(tsGeneral);
@@ -246,7 +274,7 @@ void TfrmMain::BuildControls() {
   btWatermark->setToolTip(QStringLiteral("Click here to set watermark options"));
   btWatermark->setEnabled(false);
   imWmWarning = new QLabel(tsEffects);
-  imWmWarning->setPixmap(st->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
+  imWmWarning->setPixmap(AppIconPixmap(TAppIcon::Warning, this, QSize(16, 16)));
   imWmWarning->setVisible(false);
   ckInvertColors = new QCheckBox(QStringLiteral("Invert colors"), tsEffects);
   ckInvertColors->setToolTip(QStringLiteral("Turn your images into negatives"));
@@ -296,6 +324,7 @@ void TfrmMain::BuildControls() {
   clPadColor = new TColorSelector(tsMisc);
   clPadColor->setToolTip(QStringLiteral("Select color to pad images with"));
   clPadColor->setVisible(false);
+  KeepRoomWhenHidden(clPadColor);
   ckCopyExif = new QCheckBox(QStringLiteral("Copy EXIF information (JPEG)"), tsMisc);
   ckCopyExif->setToolTip(
       QStringLiteral("Copy advanced image information (camera data, etc), only works for JPEG images"));
@@ -345,7 +374,7 @@ void TfrmMain::BuildControls() {
   cbFolder->setMinimumWidth(221);
   btBrowse = new QToolButton(gbActDest);
   btBrowse->setToolTip(QStringLiteral("Browse"));
-  btBrowse->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
+  btBrowse->setIcon(AppIcon(TAppIcon::Browse, this));
   btBrowse->setAutoRaise(true);
   {
     auto* g = new QGridLayout(gbActDest);
@@ -368,7 +397,7 @@ void TfrmMain::BuildControls() {
   // Enter on the focused Cancel button cancels rather than starting.
   btCancel->setAutoDefault(true);
   btSettings = new QToolButton(this);
-  btSettings->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
+  btSettings->setIcon(AppIcon(TAppIcon::Settings, this));
   btSettings->setToolTip(QStringLiteral("Settings"));
   btSettings->setEnabled(false);
   ckDefaultSettings = new QCheckBox(QStringLiteral("Save as default"), this);
@@ -632,13 +661,13 @@ void TfrmMain::RefreshComposedTexts() {
 
 void TfrmMain::ExpandOptions() {
   lbMore->setText(T(QStringLiteral("Less...")));
-  imArrows->setPixmap(style()->standardIcon(QStyle::SP_ArrowUp).pixmap(13, 9));
+  imArrows->setPixmap(AppIconPixmap(TAppIcon::Collapse, this, QSize(12, 12)));
   pcOptions->setVisible(true);
 }
 
 void TfrmMain::CollapseOptions() {
   lbMore->setText(T(QStringLiteral("More...")));
-  imArrows->setPixmap(style()->standardIcon(QStyle::SP_ArrowDown).pixmap(13, 9));
+  imArrows->setPixmap(AppIconPixmap(TAppIcon::Expand, this, QSize(12, 12)));
   pcOptions->setVisible(false);
 }
 

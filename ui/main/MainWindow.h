@@ -208,6 +208,9 @@ class TfrmMain : public QWidget {
   TLogHead BuildLogHead(const TBatchSettings& settings) const;
   // The user's desktop folder (the "<Desktop>" destination).
   static QString DesktopFolder();
+  // The primary screen's resolution in its own pixels (the "<Desktop
+  // Resolution>" entry), also on a scaled desktop.
+  static QSize DesktopResolution();
 
   // ---- batch-file export ------------------------------------------------------------
   // Asks for the script's name and writes the script and the list file

@@ -12,6 +12,7 @@
 #include "ui/main/MainTexts.h"
 #include "ui/main/MainWindow.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -60,7 +61,10 @@ void TfrmMain::edHeightExit() {
 
 bool TfrmMain::edWidthKeyPress(QChar key) {
   if (key != u'x' && key != u'X') return false;
-  edHeight->setFocus();
+  // As Tab would: the height's old text is selected, so "1920x1200" typed
+  // in one go replaces it instead of being appended to it.
+  edHeight->setFocus(Qt::TabFocusReason);
+  edHeight->selectAll();
   return true;
 }
 
@@ -223,7 +227,12 @@ QString TfrmMain::ResizeModeHelpText() const {
 }
 
 void TfrmMain::cbResizeModeDropDown() {
-  balloon_->ShowOn(cbResizeMode, lbResizeMode->text(), ResizeModeHelpText(), false, 0);
+  // Beside the open list, never under it.
+  const QWidget* list = cbResizeMode->view() ? cbResizeMode->view()->window() : nullptr;
+  if (list && list->isVisible() && list != window())
+    balloon_->ShowBeside(cbResizeMode, list->frameGeometry(), lbResizeMode->text(), ResizeModeHelpText(), false, 0);
+  else
+    balloon_->ShowOn(cbResizeMode, lbResizeMode->text(), ResizeModeHelpText(), false, 0);
 }
 
 void TfrmMain::cbResizeModeCloseUp() {

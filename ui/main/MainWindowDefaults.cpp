@@ -83,6 +83,18 @@ void TfrmMain::LoadSavedDefaults() {
   ckDefaultSettings->setChecked(useDefaults);
   defaultsLoaded_ = useDefaults;
 
+  // A start always offers a size the batch can use. A stored profile of no
+  // entry (a typed name, or sizes typed over a fixed entry, are stored as
+  // -1) with the saved defaults off leaves both size fields empty: the
+  // first start's choice, the desktop's resolution, stands in.
+  if (!useDefaults && ItemIndex(cbProfile) < 0 && CheckResolution(options_)) {
+    {
+      const QSignalBlocker block(cbProfile);
+      cbProfile->setCurrentIndex(0);
+    }
+    cbProfileChange();
+  }
+
   // Watermark and border settings are restored at every start.
   ReadSavedOptions(options_, TSavedAs::Always);
   ckWatermarkClick();

@@ -1,6 +1,8 @@
 // "Export Batch File": the current batch as a shell script that runs the
 // program on the same pictures with the same options.
 #include "core/settings/BatchScript.h"
+#include "platform/file_replace.h"
+#include "platform/files.h"
 #include "support/SafeFormat.h"
 #include "support/TextLines.h"
 #include "ui/main/MainWindow.h"
@@ -9,22 +11,17 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <cerrno>
 
 namespace {
 
 bool WriteScript(const QString& path, const QByteArray& text, QString* error) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size()) {
-    *error = f.errorString();
-    f.cancelWriting();
-    return false;
-  }
-  if (!f.commit()) {
-    *error = f.errorString();
-    return false;
-  }
   // Executable by whoever may read it.
+  if (!plat::ReplaceFileContents(path, text, 0755)) {
+    *error = plat::ErrorText(errno);
+    return false;
+  }
   QFile::Permissions p = QFile::permissions(path) | QFile::ExeOwner | QFile::ExeUser;
   if (p & QFile::ReadGroup) p |= QFile::ExeGroup;
   if (p & QFile::ReadOther) p |= QFile::ExeOther;

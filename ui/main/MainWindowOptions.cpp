@@ -2,6 +2,7 @@
 // (model to widgets, when a store or the command line brought new values),
 // and every change of a control taken into the options (widgets to model),
 // so Options() always holds what the window shows.
+#include "core/common/name_mask.h"
 #include "core/settings/LogHead.h"
 #include "ui/main/ColorSelector.h"
 #include "ui/main/MainWindow.h"
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 
 QCheckBox* TfrmMain::OptionCheckBox(TOptionId id) const {
   switch (id) {
@@ -155,6 +157,15 @@ void TfrmMain::ShowOption(const TBatchOptions& o, TOptionId id) {
       if (cbFilenameMask->currentText() != o.FilenameMask) {
         SetComboText(cbFilenameMask, o.FilenameMask);
         TakeOption(opFilenameMask);
+        // A mask from a profile or the command line is shown as it came,
+        // so the user sees what to mend; the characters a name cannot
+        // hold are pointed out as when typed, and OK refuses them.
+        // Once the window has settled, so the balloon finds the field where
+        // it is.
+        if (!IsAllowedMaskText(o.FilenameMask) && isVisible())
+          QTimer::singleShot(0, this, [this] {
+            if (!IsAllowedMaskText(cbFilenameMask->currentText())) RefuseMaskChars();
+          });
       }
       break;
     case opPadColor:

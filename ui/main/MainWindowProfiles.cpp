@@ -19,6 +19,18 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
+
+QSize TfrmMain::DesktopResolution() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return {};
+  // The screen's own pixels: on a scaled desktop (150 %) the window counts
+  // in larger units, and 1067 x 667 is no resolution the user has.
+  // The scaled size was rounded to whole units: to the nearest even, a half
+  // pixel back is the screen's own count (1067 x 1.5 = 1600.5 is 1600).
+  const qreal ratio = screen->devicePixelRatio();
+  return QSize(int(std::rint(screen->size().width() * ratio)), int(std::rint(screen->size().height() * ratio)));
+}
 
 int TfrmMain::ItemIndex(const QComboBox* box) {
   const int i = box->currentIndex();
@@ -93,7 +105,7 @@ void TfrmMain::cbProfileChange() {
     if (original) {
       fixed.Width = fixed.Height = QStringLiteral("100");
     } else {
-      const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize();
+      const QSize screen = DesktopResolution();
       fixed.Width = QString::number(screen.width());
       fixed.Height = QString::number(screen.height());
     }

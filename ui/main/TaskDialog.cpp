@@ -7,7 +7,33 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QVBoxLayout>
+
+namespace {
+
+// A command link that shows when it has the keyboard focus: links are flat,
+// and a flat button's focus is drawn by its panel, which many styles draw
+// only under the mouse.
+class TFocusCommandLink : public QCommandLinkButton {
+ public:
+  using QCommandLinkButton::QCommandLinkButton;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QCommandLinkButton::paintEvent(event);
+    if (!hasFocus()) return;
+    QStylePainter p(this);
+    QStyleOptionFocusRect o;
+    o.initFrom(this);
+    o.rect = rect().adjusted(1, 1, -1, -1);
+    o.backgroundColor = palette().color(QPalette::Button);
+    p.drawPrimitive(QStyle::PE_FrameFocusRect, o);
+  }
+};
+
+}  // namespace
 
 TTaskDialog::TTaskDialog(QWidget* parent)
     : QDialog(parent),
@@ -76,7 +102,7 @@ void TTaskDialog::SetContent(const QString& text) {
 }
 
 QAbstractButton* TTaskDialog::AddCommandLink(int result, const QString& caption, const QString& note) {
-  auto* link = new QCommandLinkButton(caption, note, this);
+  auto* link = new TFocusCommandLink(caption, note, this);
   link->setObjectName(QStringLiteral("link%1").arg(++linkCount_));
   connect(link, &QCommandLinkButton::clicked, this, [this, result] { done(result); });
   links_->addWidget(link);

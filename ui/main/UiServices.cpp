@@ -2,6 +2,7 @@
 
 #include "core/common/registry_access.h"
 #include "support/widgets/BrowseFolder.h"
+#include "ui/main/DialogThumbnails.h"
 #include "ui/main/TaskDialog.h"
 
 #include <QApplication>
@@ -33,8 +34,9 @@ int TQtUiServices::ShowMessage(const TMessageBox& box) {
   if (box.buttons & mbYes) buttons |= QMessageBox::Yes;
   if (box.buttons & mbNo) buttons |= QMessageBox::No;
   if (box.buttons & mbCancel) buttons |= QMessageBox::Cancel;
-  QMessageBox mb(icon, box.title.isEmpty() ? QApplication::applicationDisplayName() : box.title, box.text,
-                 buttons, box.owner);
+  // A box without a title of its own shows the platform's default title:
+  // here the program's name, not the executable's ("Resize").
+  QMessageBox mb(icon, box.title.isEmpty() ? kAppTitle : box.title, box.text, buttons, box.owner);
   switch (mb.exec()) {
     case QMessageBox::Ok: return mbOK;
     case QMessageBox::Yes: return mbYes;
@@ -80,6 +82,8 @@ std::optional<QString> TQtUiServices::BrowseForFolder(QWidget* owner, const QStr
 
 QStringList TQtUiServices::OpenFiles(const TOpenFilesRequest& r) {
   QFileDialog dlg(r.owner);
+  // Pictures as thumbnails, whichever desktop the program runs on.
+  new TDialogThumbnails(&dlg);
   dlg.setFileMode(r.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   dlg.setAcceptMode(QFileDialog::AcceptOpen);
   dlg.setNameFilters(r.filters);

@@ -20,7 +20,7 @@ enum TMsgButton : int { mbOK = 1, mbYes = 2, mbNo = 4, mbCancel = 8 };
 
 struct TMessageBox {
   QWidget* owner = nullptr;  // nullptr: owned by no window
-  QString title;             // empty: the platform's default title
+  QString title;             // empty: the platform's default title, the program's name
   QString text;
   TMsgIcon icon = TMsgIcon::None;
   int buttons = mbOK;        // TMsgButton flags

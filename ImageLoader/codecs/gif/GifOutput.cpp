@@ -23,7 +23,8 @@ int WriteFn(GifFileType* gif, const GifByteType* data, int len) {
 
 CodecResult GifFailure(int code) {
   const char* text = GifErrorString(code);
-  return CodecResult::Failure(CodecStatus::WriteError, std::string("GIF: ") + (text ? text : "encoder error"));
+  return CodecResult::Failure(CodecStatus::WriteError,
+                              WithLibraryText("GIF: the picture could not be encoded", text ? text : ""));
 }
 
 CodecResult Encode(const IndexedImage& img, std::vector<uint8_t>& out) {

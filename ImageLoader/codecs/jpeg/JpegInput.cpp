@@ -20,6 +20,30 @@ namespace {
 // make a tiny file take minutes to decode.
 constexpr int kMaxScans = 1000;
 
+// A progressive JPEG keeps every coefficient of the picture until its last
+// scan: 128 bytes a block, whatever scale it is decoded at. Each block costs
+// at least one bit of the first DC scan, so a complete file of N bytes never
+// needs more than 1024 * N bytes of coefficients. A file that declares far
+// more than its data can fill is cut off or made to exhaust memory; past this
+// floor it is refused before anything is allocated, while an ordinary photo
+// that merely ends early still decodes with its missing part grey.
+constexpr int64_t kCoefficientFloor = int64_t{256} << 20;
+constexpr int64_t kCoefficientBytesPerFileByte = 1024;
+
+// The coefficient memory a buffered (progressive) decode of this header
+// allocates.
+int64_t CoefficientBytes(const jpeg_decompress_struct& cinfo) {
+  int64_t blocks = 0;
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    const jpeg_component_info& comp = cinfo.comp_info[c];
+    // Rounded up to whole MCU rows and columns, as libjpeg allocates them.
+    const int64_t w = (int64_t(comp.width_in_blocks) + comp.h_samp_factor - 1) / comp.h_samp_factor * comp.h_samp_factor;
+    const int64_t h = (int64_t(comp.height_in_blocks) + comp.v_samp_factor - 1) / comp.v_samp_factor * comp.v_samp_factor;
+    blocks += w * h;
+  }
+  return blocks * int64_t(sizeof(JBLOCK));
+}
+
 enum class JobOutcome { Decoded, LibraryError, TooLarge, OutOfMemory };
 
 // Everything the libjpeg calls touch lives here, outside the setjmp frame.
@@ -107,6 +131,10 @@ bool RunDecode(DecodeJob& job) {
 
   job.fullWidth = int(cinfo.image_width);
   job.fullHeight = int(cinfo.image_height);
+  if (jpeg_has_multiple_scans(&cinfo) &&
+      CoefficientBytes(cinfo) > std::max<int64_t>(kCoefficientFloor, int64_t(job.size) * kCoefficientBytesPerFileByte))
+    JpegFail(j_common_ptr(&cinfo),
+             "progressive picture holds far too little data for the size it declares; not decoded");
   int k = job.options->scaleDenominator;
   if (k != 1 && k != 2 && k != 4 && k != 8)
     k = JpegReducedScale(job.fullWidth, job.fullHeight, job.options->targetWidth,
@@ -216,7 +244,7 @@ DecodeResult DecodeJpeg(const uint8_t* data, size_t size, TBitmap32& bitmap,
       result.status = CodecStatus::Partial;
       result.reason = job.err.dataEndedEarly
                           ? std::string("JPEG data ends early; the missing part is grey")
-                          : std::string("damaged JPEG data: ") + job.err.firstWarning;
+                          : WithLibraryText("damaged JPEG data", job.err.firstWarning);
     }
     return result;
   }
@@ -236,7 +264,14 @@ DecodeResult DecodeJpeg(const uint8_t* data, size_t size, TBitmap32& bitmap,
     default:
       result.status = IsUnsupportedVariant(job.err.errorCode) ? CodecStatus::UnsupportedFormat
                                                               : CodecStatus::Corrupt;
-      result.reason = std::string("JPEG: ") + job.err.message;
+      // Our own refusals are ours already; libjpeg's words go behind ours.
+      if (job.err.errorCode == -1)
+        result.reason = std::string("JPEG: ") + job.err.message;
+      else
+        result.reason = WithLibraryText(result.status == CodecStatus::UnsupportedFormat
+                                            ? "JPEG: a kind of JPEG file that is not supported"
+                                            : "JPEG: damaged picture data",
+                                        job.err.message);
       break;
   }
   return result;

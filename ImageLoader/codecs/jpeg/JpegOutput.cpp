@@ -140,7 +140,9 @@ CodecResult EncodeJpeg(const TBitmap32& bitmap, const JpegEncodeOptions& options
     return CodecResult::Failure(job.err.customError && std::strstr(job.err.customError, "memory")
                                     ? CodecStatus::OutOfMemory
                                     : CodecStatus::WriteError,
-                                std::string("JPEG: ") + job.err.message);
+                                job.err.customError ? std::string("JPEG: ") + job.err.message
+                                                    : WithLibraryText("JPEG: the picture could not be encoded",
+                                                                      job.err.message));
   }
   return {};
 }

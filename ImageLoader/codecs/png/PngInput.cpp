@@ -29,6 +29,7 @@ struct ReadJob {
   int rowsDone;  // complete rows in the bitmap (non-interlaced pictures)
   bool tooLarge;
   bool outOfMemory;
+  bool ownMessage;  // message is ours, not libpng's
   // The iCCP chunk's profile, inflated; owned by libpng's info structure.
   png_bytep icc;
   png_uint_32 iccSize;
@@ -43,9 +44,15 @@ void ErrorFn(png_structp png, png_const_charp msg) {
 
 void WarningFn(png_structp, png_const_charp) {}
 
+// Ends the decode with a reason of ours.
+[[noreturn]] void OwnError(ReadJob& job, png_structp png, const char* reason) {
+  job.ownMessage = true;
+  png_error(png, reason);
+}
+
 void ReadFn(png_structp png, png_bytep out, size_t count) {
   auto* job = static_cast<ReadJob*>(png_get_io_ptr(png));
-  if (count > job->size - job->pos) png_error(png, "PNG data ends early");
+  if (count > job->size - job->pos) OwnError(*job, png, "PNG data ends early");
   std::memcpy(out, job->data + job->pos, count);
   job->pos += count;
 }
@@ -84,7 +91,7 @@ bool RunDecode(ReadJob& job) {
   const int passes = png_set_interlace_handling(png);
   job.interlaced = passes > 1;
   png_read_update_info(png, info);
-  if (png_get_rowbytes(png, info) != size_t(job.width) * 4) png_error(png, "unexpected PNG row layout");
+  if (png_get_rowbytes(png, info) != size_t(job.width) * 4) OwnError(job, png, "unexpected PNG row layout");
 
   if (!job.bitmap->SetSizeUninitialized(int(job.width), int(job.height))) {
     job.outOfMemory = true;
@@ -152,14 +159,17 @@ DecodeResult DecodePng(const uint8_t* data, size_t size, TBitmap32& bitmap,
     for (int y = job.rowsDone; y < bitmap.Height(); ++y)
       std::memset(bitmap.ScanLine(y), 0, size_t(bitmap.Width()) * 4);
     result.status = CodecStatus::Partial;
-    result.reason = std::string("PNG data damaged after row ") + std::to_string(job.rowsDone) +
-                    " (" + job.message + "); the rest is transparent";
+    const std::string ours = std::string("PNG data damaged after row ") + std::to_string(job.rowsDone) +
+                             (job.ownMessage ? std::string(" (") + job.message + ")" : std::string()) +
+                             "; the rest is transparent";
+    result.reason = job.ownMessage ? ours : WithLibraryText(ours, job.message);
     SettleDecodedProfile(bitmap, result.iccProfile);
     return result;
   }
   bitmap.Delete();
   result.status = CodecStatus::Corrupt;
-  result.reason = std::string("PNG: ") + job.message;
+  result.reason = job.ownMessage ? std::string("PNG: ") + job.message
+                                 : WithLibraryText("PNG: damaged picture data", job.message);
   return result;
 }
 

@@ -27,8 +27,9 @@ DecodeResult Failure(CodecStatus status, std::string reason, TBitmap32& bitmap, 
   return r;
 }
 
-std::string Reason(const TiffStream& s, const char* fallback) {
-  return "TIFF: " + (s.messages.firstError.empty() ? std::string(fallback) : s.messages.firstError);
+// Ours, with libtiff's first error behind it for the detailed log.
+std::string Reason(const TiffStream& s, const char* ours) {
+  return WithLibraryText(std::string("TIFF: ") + ours, s.messages.firstError);
 }
 
 // Answers of the direct path besides a count of failed parts.
@@ -297,7 +298,7 @@ DecodeResult DecodeTiff(const uint8_t* data, size_t size, TBitmap32& bitmap, con
     if (failed < 0) return Failure(CodecStatus::Corrupt, Reason(stream, "no readable picture data"), bitmap, int(w), int(h));
     if (failed > 0) {
       result.status = CodecStatus::Partial;
-      result.reason = Reason(stream, "damaged picture data") + " (unreadable parts are transparent)";
+      result.reason = Reason(stream, "damaged picture data (unreadable parts are transparent)");
     } else if (!stream.messages.keptWarning.empty()) {
       result.status = CodecStatus::Partial;
       result.reason = "TIFF: " + stream.messages.keptWarning + " (read on past the damage)";
@@ -323,7 +324,7 @@ DecodeResult DecodeTiff(const uint8_t* data, size_t size, TBitmap32& bitmap, con
                    int(w), int(h));
   if (read.damaged > 0) {
     result.status = CodecStatus::Partial;
-    result.reason = Reason(stream, "damaged picture data") + " (read on past the damage)";
+    result.reason = Reason(stream, "damaged picture data (read on past the damage)");
   }
   TakeProfile(tif.get(), bitmap, result);
   return result;

@@ -311,7 +311,7 @@ CodecResult EncodeTiff(const TBitmap32& bitmap, const TiffEncodeOptions& options
   TiffStream stream;
   stream.out = &out;
   std::unique_ptr<TIFF, TiffCloser> tif(OpenTiffWriter(stream, big));
-  if (!tif) return CodecResult::Failure(CodecStatus::WriteError, "TIFF: " + stream.messages.firstError);
+  if (!tif) return CodecResult::Failure(CodecStatus::WriteError, WithLibraryText("TIFF: the picture could not be encoded", stream.messages.firstError));
   TIFF* t = tif.get();
   if (withBlock) {
     // libtiff has written its header; everything it writes from now on goes
@@ -387,17 +387,17 @@ CodecResult EncodeTiff(const TBitmap32& bitmap, const TiffEncodeOptions& options
     }
     if (TIFFWriteScanline(t, row.data(), y, 0) < 0)
       return CodecResult::Failure(stream.failed ? CodecStatus::OutOfMemory : CodecStatus::WriteError,
-                                  "TIFF: " + stream.messages.firstError);
+                                  WithLibraryText("TIFF: the picture could not be encoded", stream.messages.firstError));
   }
   if (!TIFFWriteDirectory(t) || stream.failed) {
     out.clear();
     return CodecResult::Failure(stream.failed ? CodecStatus::OutOfMemory : CodecStatus::WriteError,
-                                "TIFF: " + stream.messages.firstError);
+                                WithLibraryText("TIFF: the picture could not be encoded", stream.messages.firstError));
   }
   tif.reset();
   if (stream.failed || stream.messages.errors) {
     out.clear();
-    return CodecResult::Failure(CodecStatus::WriteError, "TIFF: " + stream.messages.firstError);
+    return CodecResult::Failure(CodecStatus::WriteError, WithLibraryText("TIFF: the picture could not be encoded", stream.messages.firstError));
   }
   try {
     if (withBlock && !JoinIfd0(out, big, blockIfd0)) {

@@ -237,6 +237,61 @@ TEST(JpegDecode, TruncatedFileStillLoadsWithGreyRest) {
   EXPECT_NEAR(GreenComponent(bottom), 128, 3);
 }
 
+// A grey progressive JPEG of the given size (a scan script of its own).
+std::vector<uint8_t> ProgressiveGrey(int size) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buf = nullptr;
+  unsigned long bytes = 0;
+  jpeg_mem_dest(&cinfo, &buf, &bytes);
+  cinfo.image_width = JDIMENSION(size);
+  cinfo.image_height = JDIMENSION(size);
+  cinfo.input_components = 1;
+  cinfo.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&cinfo);
+  jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<uint8_t> row(size_t(size), 0);
+  JSAMPROW rp = row.data();
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) row[size_t(x)] = uint8_t((x * 7 + y * 3) & 0xFF);
+    jpeg_write_scanlines(&cinfo, &rp, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<uint8_t> out(buf, buf + bytes);
+  free(buf);
+  return out;
+}
+
+// A progressive decode holds the whole picture's coefficients. A file of a
+// few hundred bytes that declares 16383 x 16383 would take half a gigabyte
+// and give a grey picture; it is refused before anything is allocated. A
+// real progressive photo that ends early still loads.
+TEST(JpegDecode, ProgressiveFileFarTooSmallForItsSizeIsRefused) {
+  std::vector<uint8_t> liar = ProgressiveGrey(64);
+  ASSERT_EQ(liar[0], 0xFF);
+  for (size_t i = 2; i + 9 < liar.size(); ++i)
+    if (liar[i] == 0xFF && liar[i + 1] == 0xC2) {
+      liar[i + 5] = 0x3F, liar[i + 6] = 0xFF;  // height 16383
+      liar[i + 7] = 0x3F, liar[i + 8] = 0xFF;  // width 16383
+      break;
+    }
+  TBitmap32 dst(3, 3);
+  DecodeResult r = DecodeJpeg(liar.data(), liar.size(), dst);
+  EXPECT_EQ(r.status, CodecStatus::Corrupt);
+  EXPECT_NE(r.reason.find("far too little data"), std::string::npos) << r.reason;
+  EXPECT_TRUE(dst.Empty());
+
+  const std::vector<uint8_t> full = ProgressiveGrey(512);
+  const std::vector<uint8_t> cut(full.begin(), full.begin() + long(full.size() / 3));
+  r = DecodeJpeg(cut.data(), cut.size(), dst);
+  EXPECT_TRUE(r.Succeeded()) << r.reason;
+  EXPECT_EQ(dst.Width(), 512);
+}
+
 TEST(JpegDecode, RefusesPicturesOverThePixelCapBeforeAllocating) {
   const std::vector<uint8_t> jpg = Encode(MakePhoto(200, 100));
   DecodeOptions opt;

@@ -4,6 +4,7 @@
 #include "ImageLoader/loaders/QELImageLoaderFactory.h"
 #include "tests/ImageLoader/loaders/LoaderFixtures.h"
 
+#include <QFile>
 #include <QtEndian>
 
 #include <functional>
@@ -214,5 +215,27 @@ INSTANTIATE_TEST_SUITE_P(Table, DamagedFilesTest, ::testing::Range(0, int(Cases(
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return n;
                          });
+
+}  // namespace
+
+namespace {
+
+// A huge sparse file named as a format whose files start with a signature
+// is refused from its first bytes: no loader reads it whole (this one would
+// take a gigabyte of memory and many seconds for nothing).
+TEST_F(LoaderTest, AFileWithoutTheSignatureItsNamePromisesIsNotReadWhole) {
+  for (const char* name : {"sparse.jpg", "sparse.png", "sparse.tif"}) {
+    SCOPED_TRACE(name);
+    const QString path = Write(name, QByteArray(16, '\0'));
+    ASSERT_TRUE(QFile::resize(path, qint64(1) << 30));
+    TBitmap32 bitmap(3, 3);
+    TPictureSource source(path);
+    const TDecodeResult result = LoadPicture(source, TDecodeRequest::OfMode(lmFull), &bitmap, nullptr, 0);
+    EXPECT_EQ(result.Status, lsFailed);
+    EXPECT_EQ(result.Reason, "not a picture format we know");
+    EXPECT_FALSE(source.Loaded());
+    EXPECT_TRUE(bitmap.Empty());
+  }
+}
 
 }  // namespace

@@ -84,7 +84,8 @@ class FactoryTest : public LoaderTest {
   void SetUp() override {
     LoaderTest::SetUp();
     LoaderList().Clear();
-    file_ = Write("photo.jpg", "not really a picture");
+    // Starts as a JPEG does; the fake loaders do the rest.
+    file_ = Write("photo.jpg", QByteArray("\xFF\xD8\xFF\xE0 not really a picture"));
   }
   void Add(FakeLoader::Setup s) { RegisterLoader(new FakeLoader(std::move(s), &log_), false); }
   // A metadata object holding something, to see that it is cleared.

@@ -220,6 +220,70 @@ TEST_F(OptionModel, ValuesOutOfRangeAreRefusedOrReadAsTheDefault) {
   EXPECT_FALSE(CheckQuality(o));
 }
 
+// Negative sizes and qualities are refused on the command line by their
+// ranges in the table; they once came through as their positive values.
+TEST_F(OptionModel, NegativeSizesAndQualitiesAreRefused) {
+  for (const char* v : {"-5", "0", "-2147483648"}) {
+    EXPECT_FALSE(OptionFromCommandLine(opWidth, v)) << v;
+    EXPECT_FALSE(OptionFromCommandLine(opHeight, v)) << v;
+  }
+  EXPECT_FALSE(OptionFromCommandLine(opQuality, "-50"));
+  EXPECT_FALSE(OptionFromCommandLine(opWatermarkOffsetX, "-5"));
+  EXPECT_EQ(OptionFromCommandLine(opWidth, "800"), QVariant(QStringLiteral("800")));
+  EXPECT_EQ(OptionFromCommandLine(opQuality, "50"), QVariant(50));
+}
+
+// A mask with a folder part, a dot-only name or a counter start beyond the
+// counter's range is refused wherever it comes from: the registry and a
+// profile read their default, the command line refuses it, and the check at
+// OK refuses it with the mask's message.
+TEST_F(OptionModel, MasksThatLeaveTheOutputFolderAreRefusedByEveryStore) {
+  const QString refusal = "Specify a valid mask for the output filename.";
+  const char* const refused[] = {"../../x_%F", "/abs/x_%F", "%F/", "a/%F", "..", ".", "%F_%N=99999999999"};
+  for (const char* mask : refused) {
+    SCOPED_TRACE(mask);
+    EXPECT_FALSE(OptionFromCommandLine(opFilenameMask, mask));
+    ASSERT_TRUE(plat::Registry::WriteString(plat::RegRoot::CurrentUser, kSettingsKey, "FilenameMask", mask));
+    EXPECT_EQ(OptionFromRegistry(opFilenameMask,
+                                 plat::Registry::ReadValue(plat::RegRoot::CurrentUser, kSettingsKey, "FilenameMask")),
+              OptionDefault(opFilenameMask));
+    TProfileIni ini;
+    ini.LoadFromLines({"[P]", QStringLiteral("FilenameMask=") + mask});
+    TBatchOptions fromProfile;
+    fromProfile.FilenameMask = "%F_before";
+    ReadProfileOptions(fromProfile, ini, "P");
+    EXPECT_EQ(fromProfile.FilenameMask, OptionDefault(opFilenameMask).toString());
+
+    TBatchOptions typed;  // the window shows what is typed; OK refuses it
+    typed.FilenameMask = mask;
+    const auto r = CheckMask(typed, false);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Option, opFilenameMask);
+    EXPECT_EQ(r->Message, refusal);
+  }
+  // Expanding to an empty or dot-only name: %P of an empty profile, or of a
+  // profile named "..".
+  TBatchOptions o;
+  o.FilenameMask = "%P%N";
+  o.Profile = "";
+  EXPECT_FALSE(CheckMask(o, false));  // %N alone names files
+  o.FilenameMask = "%P";
+  EXPECT_TRUE(CheckMask(o, true));
+  o.Profile = "..";
+  EXPECT_TRUE(CheckMask(o, true));
+  o.Profile = "Web";
+  EXPECT_FALSE(CheckMask(o, true));
+  // Masks that stay in the folder pass every store.
+  for (const char* mask : {"%F_small", "..%F", "%F.%N=2147483647", "x\\y_%F", "%F [%P]"}) {
+    SCOPED_TRACE(mask);
+    EXPECT_EQ(OptionFromCommandLine(opFilenameMask, mask), QVariant(QString(mask)));
+    TBatchOptions ok;
+    ok.FilenameMask = mask;
+    ok.Profile = "Web";
+    EXPECT_FALSE(CheckMask(ok, false));
+  }
+}
+
 TEST_F(OptionModel, ResolutionChecks) {
   struct Case {
     QString w, h;

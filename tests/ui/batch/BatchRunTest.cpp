@@ -2,7 +2,9 @@
 // overwrite question, cancelling, the summary.
 #include "tests/ui/batch/BatchFixture.h"
 
+#include "core/common/file_names.h"
 #include "core/common/registry_access.h"
+#include "support/fileutils/system_utils.h"
 #include "ui/batch/PreviewView.h"
 
 #include <QClipboard>
@@ -110,6 +112,8 @@ TEST_F(BatchRun, OverwriteQuestionOnTheUiThread) {
   QStringList asked;
   runner_->SetOverwriteAsker([&](const QString& existing, const QString& newName) {
     EXPECT_EQ(QThread::currentThread(), qApp->thread());
+    // The user's time with the question is no time of the batch's.
+    EXPECT_TRUE(progress_->Etr1.Paused());
     asked << existing + " -> " + newName;
     return asked.size() == 1 ? 103 : 101;
   });
@@ -119,6 +123,7 @@ TEST_F(BatchRun, OverwriteQuestionOnTheUiThread) {
   EXPECT_EQ(PictureSize(Out("p0.jpg")), QSize(10, 10));
   EXPECT_EQ(PictureSize(Out("p0 (2).jpg")), QSize(200, 150));
   EXPECT_EQ(PictureSize(Out("p2.jpg")), QSize(200, 150));
+  EXPECT_FALSE(progress_->Etr1.Paused());
 }
 
 TEST_F(BatchRun, CancelInTheOverwriteQuestionEndsTheBatchWithItsSummary) {
@@ -133,6 +138,17 @@ TEST_F(BatchRun, CancelInTheOverwriteQuestionEndsTheBatchWithItsSummary) {
   EXPECT_FALSE(QFile::exists(Out("p2.jpg")));
   EXPECT_EQ(PictureSize(Out("p1.png")), QSize(10, 10));
   EXPECT_TRUE(Logged("1 image processed (1 skipped) in 00:00:01."));
+  // The window shows that the batch stopped, not that it is done.
+  EXPECT_TRUE(progress_->imStopped->isVisible());
+  EXPECT_FALSE(progress_->imDone->isVisible());
+  EXPECT_EQ(progress_->lbStatus->text().split("\r\n").value(1),
+            "The batch was stopped before all images were processed.");
+  // Space saved compares the one output with its own source.
+  const int64_t in = GetFileSize64(pics[0]), out = GetFileSize64(Out("p0.jpg"));
+  const QString space = LogTexts().filter("Space ").value(0);
+  EXPECT_TRUE(space.startsWith(QString(in > out ? "Space saved: %1 (" : "Space gained: %1 (")
+                                   .arg(FormatByteSize(in > out ? in - out : out - in))))
+      << space.toStdString();
 }
 
 // Closing the progress window during the batch holds the worker and asks.
@@ -157,15 +173,23 @@ TEST_P(CancelQuestion, HoldsAndAsks) {
   EXPECT_EQ(q.icon, TMsgIcon::Question);
   EXPECT_EQ(q.buttons, mbYes | mbNo);
   if (yes) {
-    // The program ends at once, without a summary; the held worker stops
-    // before its next step.
-    EXPECT_EQ(mainClosed_, 1);
+    // The held worker stops before its next step; the window stays and
+    // shows what was done, marked as stopped; Close ends the program.
     EXPECT_TRUE(runner_->CancelledByUser());
-    runner_->Shutdown();
+    ASSERT_TRUE(WaitUntil([&] { return runner_->Finished(); }));
+    EXPECT_EQ(mainClosed_, 0);
     EXPECT_EQ(Worker().ProcessedCount(), 0);
-    EXPECT_FALSE(runner_->Finished());
     EXPECT_TRUE(Logged("Operation cancelled by user"));
-    EXPECT_TRUE(LogTexts().filter("processed").isEmpty());
+    EXPECT_TRUE(Logged("0 images processed in 00:00:01."));
+    EXPECT_TRUE(progress_->BatchEnded());
+    EXPECT_TRUE(progress_->imStopped->isVisible());
+    EXPECT_TRUE(progress_->lbStatus->text().contains("The batch was stopped before all images were processed."));
+    // The caption keeps how far the batch got.
+    EXPECT_EQ(progress_->windowTitle(), "Processing Images - 25%");
+    EXPECT_FALSE(QFile::exists(Out("p0.jpg")));
+    progress_->btClose->click();
+    EXPECT_EQ(mainClosed_, 1);
+    EXPECT_EQ(ui_.messages.size(), 1u);
   } else {
     ASSERT_TRUE(WaitUntil([&] { return runner_->Finished(); }));
     EXPECT_EQ(Worker().ProcessedCount(), 4);

@@ -4,6 +4,7 @@
 #include "core/common/registry_access.h"
 #include "platform/registry.h"
 #include "ui/batch/BatchStart.h"
+#include "ui/main/BalloonHint.h"
 
 #include <QApplication>
 #include <QTest>
@@ -223,6 +224,39 @@ TEST_F(OkChecks, MaskWithoutTagsOnlyAfterTheFirstPictureOfAFolder) {
   EXPECT_FALSE(PrepareBatchStart(w));
   w.Images().LastFileFirstInFolder = true;
   EXPECT_TRUE(PrepareBatchStart(w));
+}
+
+// A mask with characters a file name cannot hold is refused at OK however
+// it came: typed ones never reach the field, but a profile or the command
+// line may bring them ("%F_sub:x?" is no name on many disks).
+TEST_F(OkChecks, MaskCharactersANameCannotHoldFromAProfileOrTheCommandLine) {
+  WriteProfiles("[Sub]\nWidth=800\nHeight=600\nFilenameMask=%F_sub:x?\n");
+  TfrmMain& w = Ready();
+  w.cbProfile->setCurrentIndex(w.cbProfile->findText("Sub"));
+  w.cbProfileChange();
+  ASSERT_EQ(w.cbFilenameMask->currentText(), "%F_sub:x?");
+  // Pointed out as it arrives, as a typed one is.
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(w.Balloon()->IsShown());
+  EXPECT_TRUE(w.Balloon()->Text().startsWith("The filename may not contain any of the following characters:"));
+  EXPECT_EQ(ui_.beeps, 1);
+  EXPECT_FALSE(PrepareBatchStart(w));
+  EXPECT_EQ(ui_.MessageTexts(), QStringList({"Specify a valid mask for the output filename."}));
+  QApplication::processEvents();
+  QWidget* focused = QApplication::focusWidget();
+  EXPECT_TRUE(focused == w.cbFilenameMask || (focused && w.cbFilenameMask->isAncestorOf(focused)));
+
+  for (const char* mask : {"%F:x", "%F|x", "a\"b%N", "<%F>", "%F;x", "%F*"}) {
+    TfrmMain& c = Start({QStringLiteral("-mask=") + mask});
+    ASSERT_TRUE(c.ApplyCommandLine()) << mask;
+    EXPECT_EQ(c.Options().FilenameMask, QString::fromUtf8(mask));
+    EXPECT_TRUE(CheckMask(c.Options(), false)) << mask;
+    EXPECT_TRUE(CheckMask(c.Options(), true)) << mask;
+  }
+  // A backslash is an ordinary name character here.
+  TBatchOptions o;
+  o.FilenameMask = "%F\\x";
+  EXPECT_FALSE(CheckMask(o, false));
 }
 
 TEST_F(OkChecks, SettingsThatChangeNothingAreRefused) {

@@ -64,6 +64,28 @@ TEST_F(Summary, Lines) {
   }
 }
 
+// A batch that was stopped says so under its count, before the other
+// lines, and is marked for its own picture.
+TEST_F(Summary, StoppedBatch) {
+  TBatchCounts counts;
+  counts.Processed = 2;
+  counts.Skipped = 1;
+  counts.Errors = 1;
+  counts.InputBytes = 2000;
+  counts.OutputBytes = 1000;
+  counts.Stopped = true;
+  const TBatchSummary s = BuildBatchSummary(counts, 4 * kSecond, ts_);
+  EXPECT_TRUE(s.Stopped);
+  EXPECT_EQ(s.StoppedLine, "The batch was stopped before all images were processed.");
+  EXPECT_EQ(s.StatusText.split("\r\n"),
+            QStringList({"2 images processed (1 skipped) in 00:00:04.",
+                         "The batch was stopped before all images were processed.",
+                         "There were errors, check details for more information.",
+                         "Space saved: " + FormatByteSize(1000) + " (-50.00%)"}));
+  counts.Stopped = false;
+  EXPECT_EQ(BuildBatchSummary(counts, 4 * kSecond, ts_).StoppedLine, "");
+}
+
 TEST_F(Summary, TranslatedThroughTheStore) {
   QStringList items = MainTsTexts();
   const qsizetype line = items.indexOf("%d images processed in %s.");

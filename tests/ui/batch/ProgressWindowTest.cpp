@@ -10,8 +10,11 @@
 #include "ui/batch/ProgressWindow.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QToolButton>
 #include <QPushButton>
 #include <QProgressBar>
 #include <QTreeView>
@@ -98,9 +101,14 @@ TEST_F(ProgressWindow, DetailsToggle) {
   EXPECT_EQ(p.minimumHeight(), p.height());
   EXPECT_GT(p.maximumHeight(), p.height());
   EXPECT_EQ(p.vstLog->focusPolicy(), Qt::StrongFocus);
-  // The log grows with the window.
+  // The log grows with the window, below the buttons.
   p.resize(600, 500);
-  EXPECT_EQ(p.vstLog->geometry(), QRect(16, 144, 600 - 30, 500 - 155));
+  QCoreApplication::processEvents();
+  const QRect log = p.vstLog->geometry();
+  EXPECT_EQ(log.left(), 16);
+  EXPECT_GT(log.top(), p.btCancel->geometry().bottom());
+  EXPECT_EQ(log.right(), 600 - 15);
+  EXPECT_EQ(log.bottom(), 500 - 7);
   p.lbDetailsClick();
   EXPECT_FALSE(p.vstLog->isVisible());
   EXPECT_EQ(p.size(), collapsed);
@@ -158,9 +166,12 @@ TEST_F(ProgressWindow, Summary) {
   p.ShowSummary(s, 1);
   EXPECT_TRUE(p.BatchEnded());
   EXPECT_EQ(p.lbStatus->text(), s.StatusText);
-  EXPECT_EQ(p.lbStatus->x(), p.imDone->x() + p.imDone->width() + 12);
+  // The status text starts 12 pixels right of the 32-pixel picture.
+  EXPECT_EQ(p.lbStatus->x(), p.imErrors->x() + 32 + 12);
   EXPECT_EQ(p.lbStatus->x() + p.lbStatus->width(), 100 + 293);
   EXPECT_TRUE(p.imErrors->isVisible());
+  EXPECT_FALSE(p.imDone->isVisible());
+  EXPECT_FALSE(p.imStopped->isVisible());
   EXPECT_FALSE(p.lbEtr->isVisible());
   EXPECT_TRUE(p.btCloseArrow->isVisible());
   EXPECT_EQ(p.windowTitle(), "Processing Images - 100%");
@@ -214,6 +225,179 @@ TEST_F(ProgressWindow, EnterPressesTheFocusedButton) {
   EXPECT_FALSE(p.isVisible());
   EXPECT_EQ(closed, 1);
   EXPECT_EQ(ui_.messages.size(), 1u);
+  p.SetBatchControl(nullptr);
+}
+
+
+// Counts the paint events that cover the whole of a widget.
+class TWholePaints : public QObject {
+ public:
+  explicit TWholePaints(QWidget* w) : w_(w) { w->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == w_ && e->type() == QEvent::Paint && static_cast<QPaintEvent*>(e)->region().contains(w_->rect()))
+      ++count;
+    return false;
+  }
+
+ private:
+  QWidget* w_;
+};
+
+// A batch of 72 files: after each file the bar holds the value the caption
+// shows, and it is drawn whole from it (no part of it keeps an older value:
+// nothing lies over it, and steps narrower than its chunks are drawn too).
+TEST_F(ProgressWindow, BarFollowsTheCaptionThroughA72FileBatch) {
+  TfrmProgress& p = *progress_;
+  QStringList files;
+  for (int i = 0; i < 72; ++i) files << QString("/pics/p%1.jpg").arg(i);
+  p.ShowForBatch(files, 0);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(p.lbStatus->geometry().intersects(p.pbProgress->geometry()));
+  EXPECT_FALSE(p.lbEtr->geometry().intersects(p.pbProgress->geometry()));
+  TWholePaints whole(p.pbProgress);
+  TBitmap32 picture(8, 8);
+  for (int i = 0; i < 72; ++i) {
+    const int before = whole.count;
+    p.ShowProgress(i, files[i], 72, picture);
+    QCoreApplication::processEvents();
+    const int percent = (i + 1) * 100 / 72;
+    EXPECT_EQ(p.pbProgress->maximum(), 72);
+    EXPECT_EQ(p.pbProgress->value(), i + 1);
+    EXPECT_EQ(p.Percent(), percent);
+    EXPECT_EQ(p.windowTitle(), QString("Processing Images - %1%").arg(percent));
+    EXPECT_GT(whole.count, before) << "file " << i;
+  }
+}
+
+// The controls follow the window: grown with the log shown, the buttons
+// stay at its right edge, the bar spans it and "Details" stays left.
+TEST_F(ProgressWindow, ControlsFollowTheWindow) {
+  TfrmProgress& p = *progress_;
+  p.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(p.btCancel->geometry().right(), p.width() - 15);
+  EXPECT_EQ(p.pbProgress->geometry().right(), p.width() - 15);
+  p.ShowDetails(true);
+  p.resize(700, 520);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(p.btCancel->geometry().right(), 700 - 15);
+  EXPECT_EQ(p.pbProgress->geometry().right(), 700 - 15);
+  EXPECT_EQ(p.imArrows->x(), 16);
+  EXPECT_EQ(p.lbDetails->x(), p.imArrows->geometry().right() + 1 + 4);
+  p.ShowSummary(TBatchSummary{}, 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(p.btCloseArrow->geometry().right(), 700 - 15);
+  EXPECT_EQ(p.btCloseArrow->x(), p.btClose->geometry().right() + 1);
+  // A summary of more lines than the running window had room for is shown
+  // whole: the collapsed window grows to it.
+  p.ShowDetails(false);
+  TBatchSummary s;
+  s.StatusText = "1 image processed in 00:00:01.\r\nThe batch was stopped before all images were processed."
+                 "\r\nThere were errors, check details for more information.\r\nSpace saved: 1 KB (-50.00%)";
+  p.ShowSummary(s, 1);
+  QCoreApplication::processEvents();
+  EXPECT_GE(p.lbStatus->height(), p.lbStatus->heightForWidth(p.lbStatus->width()));
+  EXPECT_EQ(p.minimumSize(), p.maximumSize());
+}
+
+// The time column is as wide as its texts, at any font size, until the
+// user sizes it.
+TEST_F(ProgressWindow, TimeColumnShowsTheWholeTime) {
+  TfrmProgress& p = *progress_;
+  p.show();
+  p.ShowDetails(true);
+  QCoreApplication::processEvents();
+  const QString time = p.LogModel->index(0, 0).data().toString();
+  EXPECT_GT(p.vstLog->columnWidth(0), p.vstLog->fontMetrics().horizontalAdvance(time));
+  QFont big = p.vstLog->font();
+  big.setPointSizeF(big.pointSizeF() * 1.5);
+  p.vstLog->setFont(big);
+  p.Log.LogInfo("one more");
+  EXPECT_GT(p.vstLog->columnWidth(0), QFontMetrics(big).horizontalAdvance(time));
+  p.vstLog->header()->resizeSection(0, 50);
+  p.Log.LogInfo("and another");
+  EXPECT_EQ(p.vstLog->columnWidth(0), 50);
+}
+
+void Key(QWidget* target, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+  QApplication::sendEvent(target, &release);
+}
+
+// "Details" is reached with Tab and pressed with Space; Escape asks during
+// the batch and closes the finished summary.
+TEST_F(ProgressWindow, DetailsAndEscapeByKeyboard) {
+  TfrmMain& w = Start();
+  int closed = 0;
+  QObject::connect(&w, &TfrmMain::Closed, [&] { ++closed; });
+  TfrmProgress& p = *progress_;
+  TFakeBatch batch;
+  p.SetMainWindow(&w);
+  p.SetBatchControl(&batch);
+  p.ShowForBatch({"/pics/a.jpg", "/pics/b.jpg"}, 0);
+  EXPECT_TRUE(p.lbDetails->focusPolicy() & Qt::TabFocus);
+  // The next tab stop after Cancel.
+  QWidget* next = p.btCancel->nextInFocusChain();
+  while (next != p.btCancel && (!next->isVisible() || !(next->focusPolicy() & Qt::TabFocus)))
+    next = next->nextInFocusChain();
+  EXPECT_EQ(next, p.lbDetails);
+
+  Key(p.lbDetails, Qt::Key_Space);
+  EXPECT_TRUE(p.DetailsShown());
+  Key(p.lbDetails, Qt::Key_Space);
+  EXPECT_FALSE(p.DetailsShown());
+
+  ui_.answers = {mbNo};
+  Key(p.lbDetails, Qt::Key_Escape);
+  EXPECT_EQ(ui_.MessageTexts(), QStringList({"Do you really want to cancel the process?"}));
+  EXPECT_TRUE(p.isVisible());
+  EXPECT_EQ(batch.releases, 1);
+
+  batch.running = false;
+  p.ShowSummary(TBatchSummary{}, 0);
+  Key(p.btClose, Qt::Key_Escape);
+  EXPECT_FALSE(p.isVisible());
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(ui_.messages.size(), 1u);
+  p.SetBatchControl(nullptr);
+}
+
+// The estimate follows the pictures: there is one after the first picture,
+// and the time the cancel question stays open is no time of the batch's.
+TEST_F(ProgressWindow, EstimateAfterTheFirstPictureWithoutTheQuestionsTime) {
+  constexpr double kSec = 1.0 / 86400.0;
+  TfrmMain& w = Start();
+  TfrmProgress& p = *progress_;
+  TFakeBatch batch;
+  p.SetMainWindow(&w);
+  p.SetBatchControl(&batch);
+  TDateTime now = 46000.0;
+  p.Etr1.SetClock([&] { return now; });
+  QStringList files;
+  for (int i = 0; i < 10; ++i) files << QString("/pics/p%1.jpg").arg(i);
+  p.ShowForBatch(files, 0);
+  p.Etr1.Start();
+  EXPECT_EQ(p.lbEtr->text(), "Estimated remaining time: ???");
+  TBitmap32 picture(8, 8);
+  now += 2 * kSec;
+  p.ShowProgress(0, files[0], 10, picture);  // one of ten in 2 s: 18 s to go
+  EXPECT_EQ(p.lbEtr->text(), "Estimated remaining time: 15 seconds");
+
+  // The question is open for two minutes and answered No.
+  ui_.onMessage = [&](const TMessageBox&) { now += 120 * kSec; };
+  ui_.answers = {mbNo};
+  p.close();
+  EXPECT_FALSE(p.Etr1.Paused());
+  EXPECT_EQ(p.Etr1.EtrText(), "15 seconds");
+  now += 2 * kSec;
+  p.ShowProgress(1, files[1], 10, picture);  // two in 4 working seconds: 16 s to go
+  EXPECT_EQ(p.lbEtr->text(), "Estimated remaining time: 15 seconds");
+  p.Etr1.Stop();
   p.SetBatchControl(nullptr);
 }
 

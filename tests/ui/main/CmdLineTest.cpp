@@ -27,7 +27,12 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"SlashIsAPath", {"/w", "800"}, {"/w", "800"}},
         TokenCase{"AbsolutePathKept", {"/home/me/a.jpg"}, {"/home/me/a.jpg"}},
         TokenCase{"LeadingEqualsDropped", {"=800"}, {"800"}},
-        TokenCase{"ValueLosesOneDash", {"-WmSpaceX=-5"}, {"WmSpaceX", "5"}},
+        TokenCase{"ValueLosesOneDash", {"-mask=-x"}, {"mask", "x"}},
+        // A negative number is a value, never a name: it keeps its sign, so
+        // the option's range can refuse it.
+        TokenCase{"NegativeNumberKeepsItsSign", {"-w=-5"}, {"w", "-5"}},
+        TokenCase{"SeparateNegativeNumber", {"-quality", "-50"}, {"quality", "-50"}},
+        TokenCase{"DashedWordIsAName", {"-5x"}, {"5x"}},
         TokenCase{"ValueKeepsSecondDash", {"-WmSpaceX=--5"}, {"WmSpaceX", "-5"}},
         TokenCase{"OnlyDashIsEmptyToken", {"-"}, {""}},
         TokenCase{"EmptyArgumentsVanish", {"", "  ", "\t", "-x"}, {"x"}},

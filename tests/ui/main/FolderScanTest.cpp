@@ -7,12 +7,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 namespace {
 
@@ -231,6 +234,59 @@ TEST_F(FolderScan, ArgumentsThatNameNothing) {
   EXPECT_FALSE(images_.AddPathArgument("", false));
   EXPECT_FALSE(images_.AddPathArgument(Path("nothing/"), false));
   EXPECT_EQ(notFound_, QStringList({"800", Path("nothing")}));
+}
+
+// Folders and pictures deeper than the system's path limit cannot be
+// reached by any later step: they are left out of the list, with a warning
+// each, not in silence.
+TEST_F(FolderScan, PathsOverTheSystemsLimitAreLeftOutWithAWarning) {
+  const QString base = Path("deep");
+  ASSERT_TRUE(QDir().mkpath(base));
+  int fd = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  const QString level(200, u'd');
+  QString path = base;
+  QString longPicture, tooDeep;
+  // Folders are made relative to their parent, so their own paths may grow
+  // past the limit.
+  while (path.toUtf8().size() < PATH_MAX + 300) {
+    ASSERT_EQ(::mkdirat(fd, level.toUtf8().constData(), 0755), 0);
+    const int next = ::openat(fd, level.toUtf8().constData(), O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    fd = next;
+    ASSERT_GE(fd, 0);
+    path += u'/' + level;
+    // A picture whose folder is within the limit and whose own path is not.
+    const QString picture = path + u'/' + QString(230, u'p') + QStringLiteral(".jpg");
+    if (longPicture.isEmpty() && path.toUtf8().size() < PATH_MAX && picture.toUtf8().size() >= PATH_MAX) {
+      longPicture = picture;
+      const int f = ::openat(fd, (QString(230, u'p') + QStringLiteral(".jpg")).toUtf8().constData(),
+                             O_WRONLY | O_CREAT, 0644);
+      ASSERT_GE(f, 0);
+      ::close(f);
+    }
+    if (tooDeep.isEmpty() && (path + u'/').toUtf8().size() >= PATH_MAX) tooDeep = path;
+  }
+  const int f = ::openat(fd, "a.jpg", O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(f, 0);
+  ::close(f);
+  ::close(fd);
+  ASSERT_FALSE(longPicture.isEmpty());
+  // QDir cannot remove what lies beyond the limit; rm walks the tree by
+  // relative names.
+  struct Cleanup {
+    QString base;
+    ~Cleanup() { QProcess::execute("rm", {"-rf", base}); }
+  } cleanup{base};
+
+  QStringList told;
+  images_.SetUnreadableFolderHandler([&told](const QString& p, const QString& reason) { told << p + " | " + reason; });
+  images_.ScanFolder(base, "*.*", true);
+  EXPECT_TRUE(images_.FileList.isEmpty());
+  const QString reason = plat::ErrorText(ENAMETOOLONG);
+  EXPECT_TRUE(told.contains(longPicture + " | " + reason)) << told.join('\n').toStdString();
+  EXPECT_TRUE(told.contains(tooDeep + " | " + reason)) << told.join('\n').toStdString();
+  EXPECT_EQ(told.size(), 2);
 }
 
 }  // namespace

@@ -69,7 +69,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{{"-WmPosition=7"}, "WmPosition=7"}, Refusal{{"-WmSpaceX=abc"}, "WmSpaceX=abc"},
                       Refusal{{"-WmSpaceY=x"}, "WmSpaceY=x"}, Refusal{{"-action=delete"}, "action=delete"},
                       Refusal{{"-dest=/no/such/folder"}, "dest=/no/such/folder"},
-                      Refusal{{"-profile=Desktop"}, "profile=Desktop"}, Refusal{{"-profile=Nope"}, "profile=Nope"}));
+                      Refusal{{"-profile=Desktop"}, "profile=Desktop"}, Refusal{{"-profile=Nope"}, "profile=Nope"},
+                      // Negative values keep their sign and meet the range.
+                      Refusal{{"-w=-5"}, "w=-5"}, Refusal{{"-h", "-3"}, "h=-3"},
+                      Refusal{{"-quality=-50"}, "quality=-50"}, Refusal{{"-WmSpaceX=-5"}, "WmSpaceX=-5"},
+                      // A mask that would write outside the destination.
+                      Refusal{{"-mask=../../x_%F"}, "mask=../../x_%F"}, Refusal{{"-mask=%F/"}, "mask=%F/"},
+                      Refusal{{"-mask=%N=99999999999"}, "mask=%N=99999999999"}));
 
 TEST_F(CommandLine, HeightAsLastArgumentIsRefusedNamingOnlyH) {
   TfrmMain& w = Start({"-w=800", "-h"});
@@ -80,7 +86,7 @@ TEST_F(CommandLine, HeightAsLastArgumentIsRefusedNamingOnlyH) {
 
 TEST_F(CommandLine, AcceptedValues) {
   TfrmMain& w = Apply({"-w=+7", "-unit=PERCENT", "-filter=Medium", "-format=JPEG", "-quality=1", "-WmAlpha=50",
-                       "-WmPosition=0", "-WmSpaceX=-5", "-WmSpaceY=0", "-mask=%N_small"});
+                       "-WmPosition=0", "-WmSpaceX=5", "-WmSpaceY=0", "-mask=%N_small"});
   EXPECT_EQ(w.edWidth->text(), "+7");
   EXPECT_EQ(w.cbResUnit->currentIndex(), 1);
   EXPECT_EQ(w.cbFiltering->currentIndex(), 1);
@@ -88,7 +94,7 @@ TEST_F(CommandLine, AcceptedValues) {
   EXPECT_EQ(w.sedQuality->value(), 1);
   EXPECT_EQ(w.WatermarkInfo().Alpha, AlphaFromPercent(50));
   EXPECT_EQ(w.WatermarkInfo().Position, wpTopLeft);
-  EXPECT_EQ(w.WatermarkInfo().OffsetX, 5);  // the prefix pass ate the minus
+  EXPECT_EQ(w.WatermarkInfo().OffsetX, 5);
   EXPECT_EQ(w.cbFilenameMask->currentText(), "%N_small");
   // Only WmFile turns the watermark on.
   EXPECT_FALSE(w.ckWatermark->isChecked());

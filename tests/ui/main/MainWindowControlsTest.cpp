@@ -58,6 +58,12 @@ TEST_F(Controls, XInTheWidthMovesToTheHeight) {
   w.edWidth->clear();
   Type(w.edWidth, "64x");
   EXPECT_EQ(w.edWidth->text(), "64");
+  // As Tab would, the height's text is selected: "1920x1200" typed in one
+  // go replaces it rather than being appended to it.
+  EXPECT_FALSE(w.edHeight->text().isEmpty());
+  EXPECT_EQ(w.edHeight->selectedText(), w.edHeight->text());
+  Type(w.edHeight, "1200");
+  EXPECT_EQ(w.edHeight->text(), "1200");
   Type(w.edWidth, "X");
   EXPECT_EQ(w.edWidth->text(), "64");
   EXPECT_TRUE(w.edWidthKeyPress(u'x'));

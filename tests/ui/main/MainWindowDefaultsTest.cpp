@@ -145,6 +145,32 @@ TEST_F(SavedDefaults, WithoutDefaultSettingsOnlyTheAlwaysValuesApply) {
   EXPECT_EQ(TfrmMain::ItemIndex(w.cbFolder), 0);
 }
 
+// A run that stored a profile of no entry (sizes typed over the fixed
+// entry) followed by one without saved defaults: the next start still
+// offers a usable size, the first start's.
+TEST_F(SavedDefaults, AStartAlwaysOffersAUsableSize) {
+  RegWriteBool(kSettingsKey, "DefaultSettings", false);
+  RegWriteInteger(kSettingsKey, "Profile", -1);
+  RegWriteString(kSettingsKey, "SWidth", "1024");
+  TfrmMain& w = Start();
+  EXPECT_EQ(TfrmMain::ItemIndex(w.cbProfile), 0);
+  EXPECT_EQ(w.edWidth->text(), QString::number(QGuiApplication::primaryScreen()->size().width()));
+  EXPECT_EQ(w.edHeight->text(), QString::number(QGuiApplication::primaryScreen()->size().height()));
+  EXPECT_FALSE(CheckResolution(w.Options()));
+  // OK passes the resolution check.
+  EXPECT_TRUE(w.ValidateResolution());
+  EXPECT_TRUE(ui_.messages.empty());
+
+  // With the saved defaults on, a profile of no entry is as it was stored.
+  windows_.clear();
+  RegWriteBool(kSettingsKey, "DefaultSettings", true);
+  RegWriteString(kSettingsKey, "SHeight", "768");
+  TfrmMain& d = Start();
+  EXPECT_EQ(TfrmMain::ItemIndex(d.cbProfile), -1);
+  EXPECT_EQ(d.edWidth->text(), "1024");
+  EXPECT_EQ(d.edHeight->text(), "768");
+}
+
 TEST_F(SavedDefaults, FolderValue) {
   struct Case {
     const char* stored;

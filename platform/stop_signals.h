@@ -1,0 +1,25 @@
+#pragma once
+// The signals that ask the program to stop: SIGTERM (kill, a shutting-down
+// session), SIGINT (Ctrl+C) and SIGHUP (a closed terminal).
+//
+// The first of them is a request, not the end: its number is written to a
+// pipe that the program's event loop watches, and the program stops as a
+// cancel would (the current picture is finished or dropped, its temporary
+// file removed, the log and the summary written). A second one ends the
+// program at once, as its default action does, but first removes the
+// temporary files being written (temp_files.h), so no half file stays.
+//
+// SIGPIPE is ignored: an error output whose reader went away makes writes
+// to it fail instead of ending the program.
+namespace plat {
+
+// Installs the handlers; returns the pipe's read end (non-blocking; each
+// first signal leaves one byte, the signal's number), or -1 when no pipe
+// could be made (the signals then keep their default action). Call once,
+// before other threads start.
+int CatchStopSignals();
+
+// Back to the default actions (tests).
+void ReleaseStopSignals();
+
+}  // namespace plat

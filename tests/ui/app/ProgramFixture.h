@@ -1,0 +1,70 @@
+#pragma once
+// The program from its start to its end: in-process through TProgram, and
+// as the real executable (build/bin/Resize), headless, with the test's own
+// folders as its data and configuration folders.
+#include "tests/ui/batch/BatchFixture.h"
+
+#include "ui/app/Program.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTimer>
+
+#include <memory>
+
+class Program : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    binDir_ = qEnvironmentVariable("PTV_BIN_DIR");
+    ASSERT_FALSE(binDir_.isEmpty());
+  }
+  // The real executable, headless, with this test's folders as its own.
+  void PrepareProcess(QProcess& p) const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", Path("data"));
+    env.insert("XDG_CONFIG_HOME", Path("config"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    // The program speaks the locale's language when it ships a pack for it:
+    // these tests read its English log lines.
+    env.insert("LC_ALL", "C.UTF-8");
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(Root());
+  }
+  // Runs the program in-process with these arguments until it ends.
+  int Run(const QStringList& args, const QString& libraryFolder = {}) {
+    TProgramOptions o;
+    o.Arguments = args;
+    o.LibraryFolder = libraryFolder.isEmpty() ? binDir_ : libraryFolder;
+    o.Ui = &ui_;
+    program_ = std::make_unique<TProgram>(o);
+    program_->Start();
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [this] {
+      ADD_FAILURE() << "the program did not end";
+      if (program_->Main()) program_->Main()->close();
+    });
+    watchdog.start(120000);
+    return program_->Exec();
+  }
+  // The session log, oldest line first (text column only).
+  QStringList SessionLog() const {
+    QFile f(Path("data/Qel/Pictavo.log"));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = f.readAll().mid(2);
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    QStringList lines;
+    for (const QString& l : text.split("\r\n")) lines.prepend(l.section('\t', 2));
+    return lines;
+  }
+  void TearDown() override {
+    program_.reset();
+    UiTest::TearDown();
+  }
+
+  QString binDir_;
+  TFakeUi ui_;
+  std::unique_ptr<TProgram> program_;
+};

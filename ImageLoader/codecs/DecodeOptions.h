@@ -2,6 +2,7 @@
 // What a decode is asked for, what it answers, and the size checks every
 // decoder makes before it allocates.
 #include <cstdint>
+#include <vector>
 
 #include "ImageLoader/codecs/CodecResult.h"
 #include "ImageLoader/codecs/ImageFormat.h"
@@ -27,6 +28,10 @@ struct DecodeResult : CodecResult {
   ImageInfo info;
   // 1 for a full decode; 2, 4 or 8 when the JPEG decoder reduced it.
   int scaleDenominator = 1;
+  // The ICC profile the decoded pixels are in (ColorProfile.h); empty for
+  // none, and when the decoder has already brought them to sRGB (CMYK, grey
+  // profiles).
+  std::vector<uint8_t> iccProfile;
 
   DecodeResult() = default;
   DecodeResult(const CodecResult& r) : CodecResult(r) {}  // NOLINT: a failure converts

@@ -19,6 +19,7 @@
 #include "ImageLoader/loaders/LoadStatus.h"
 #include "core/bitmap/Bitmap32.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -60,6 +61,9 @@ struct TDecodeResult {
   bool Damaged = false;
   // Why nothing was loaded, or what was damaged; empty otherwise. English.
   QString Reason;
+  // The ICC profile the decoded pixels are in; empty for none (sRGB), and
+  // for pixels the decoder brought to sRGB itself (CMYK).
+  QByteArray IccProfile;
 
   bool Loaded() const { return Status == lsLoaded; }
 };

@@ -43,6 +43,7 @@ std::int32_t Decode(TJpegCoreProperties& props, const std::uint8_t* data, std::s
   options.maxPixels = props.MaxPixels > 0 ? std::min(props.MaxPixels, DecodePixelLimit()) : DecodePixelLimit();
   const codecs::DecodeResult r = codecs::DecodeJpeg(data, size, *props.DIB, options);
   props.Message = r.reason;
+  props.IccProfile = QByteArray(reinterpret_cast<const char*>(r.iccProfile.data()), qsizetype(r.iccProfile.size()));
   return StatusOf(r);
 }
 

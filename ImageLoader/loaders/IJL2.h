@@ -56,6 +56,9 @@ struct TJpegCoreProperties {
   // Answered by a thumbnail read: the embedded thumbnail's size.
   std::int32_t ThumbWidth = 0;
   std::int32_t ThumbHeight = 0;
+  // Answered by a picture read: the ICC profile of the decoded pixels
+  // (empty for none, or when they were brought to sRGB).
+  QByteArray IccProfile;
   // Why the last read failed or what it found damaged, in English.
   std::string Message;
   bool Initialised = false;

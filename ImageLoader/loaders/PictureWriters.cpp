@@ -2,6 +2,7 @@
 #include "ImageLoader/loaders/QELGDIPLoader.h"
 
 #include "ImageLoader/codecs/Codec.h"
+#include "ImageLoader/codecs/ColorProfile.h"
 #include "ImageLoader/codecs/SafeFileWrite.h"
 #include "ImageLoader/codecs/bmp/BmpOutput.h"
 #include "ImageLoader/loaders/FileAccessMutex.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QIODevice>
 
+#include <new>
 #include <vector>
 
 namespace {
@@ -59,6 +61,19 @@ bool WriteStream(QIODevice* stream, const char* data, qint64 size, QString& erro
   return true;
 }
 
+std::vector<std::uint8_t> Bytes(const QByteArray& data) { return {data.begin(), data.end()}; }
+
+// The pixels of an output that cannot hold a profile, in sRGB: a converted
+// copy when there is a profile (`converted` holds it), else the bitmap
+// itself. A profile Little CMS cannot use leaves the pixels as they are.
+const TBitmap32& InSrgb(const TBitmap32& bitmap, const QByteArray& profile, TBitmap32& converted) {
+  if (profile.isEmpty()) return bitmap;
+  if (!converted.Assign(bitmap)) throw std::bad_alloc();
+  codecs::ConvertToSrgb(converted, reinterpret_cast<const std::uint8_t*>(profile.constData()),
+                        std::size_t(profile.size()));
+  return converted;
+}
+
 QStringList Notes(const TExifOmissions& omitted) {
   QStringList notes;
   for (const TExifOmission& o : omitted) notes.append(DescribeExifOmission(o));
@@ -81,6 +96,7 @@ bool EncodeJpegWithMeta(TQELGDIPLoader& loader, const TBitmap32& bitmap, const T
   loader.WriteExif(&image, meta);
   codecs::JpegEncodeOptions options;
   options.quality = quality;
+  options.iccProfile = Bytes(loader.ColorProfile());
   if (!image.Properties.isEmpty()) {
     const QByteArray payload = BuildExifApp1Payload(image.Properties, nullptr, &image.Omitted);
     if (!payload.isEmpty()) options.markers.push_back({0xE1, std::vector<std::uint8_t>(payload.begin(), payload.end())});
@@ -182,13 +198,18 @@ TLoadStatus SaveEncoded(const TBitmap32* bitmap, const QString& fileName, QStrin
 
 TLoadStatus TQELGDIPLoader::SaveBmp(TBitmap32* Bitmap, void*, const QString& FileName) {
   return SaveEncoded(Bitmap, FileName, lastError_, metadataNotes_, {newFilesOnly_, &targetExisted_},
-                     [](const TBitmap32& b, std::vector<std::uint8_t>& out) { return codecs::EncodeBmp(b, out); });
+                     [&](const TBitmap32& b, std::vector<std::uint8_t>& out) {
+    TBitmap32 converted;
+    return codecs::EncodeBmp(InSrgb(b, colorProfile_, converted), out);
+  });
 }
 
 TLoadStatus TQELGDIPLoader::SavePng(TBitmap32* Bitmap, void*, const QString& FileName) {
   return SaveEncoded(Bitmap, FileName, lastError_, metadataNotes_, {newFilesOnly_, &targetExisted_},
-                     [](const TBitmap32& b, std::vector<std::uint8_t>& out) {
-    return codecs::EncodePng(b, codecs::PngEncodeOptions{}, out);
+                     [&](const TBitmap32& b, std::vector<std::uint8_t>& out) {
+    codecs::PngEncodeOptions options;
+    options.iccProfile = Bytes(colorProfile_);
+    return codecs::EncodePng(b, options, out);
   });
 }
 
@@ -196,17 +217,19 @@ TLoadStatus TQELGDIPLoader::SaveGif(TBitmap32* Bitmap, TQELMetaData*, const QStr
                                     std::optional<TColor32> TransparentColor) {
   return SaveEncoded(Bitmap, FileName, lastError_, metadataNotes_, {newFilesOnly_, &targetExisted_},
                      [&](const TBitmap32& b, std::vector<std::uint8_t>& out) {
-    if (!TransparentColor) return codecs::EncodeGif(b, codecs::GifEncodeOptions{}, out);
+    TBitmap32 converted;
+    if (!TransparentColor) return codecs::EncodeGif(InSrgb(b, colorProfile_, converted), codecs::GifEncodeOptions{}, out);
     // Transparency by colour, as a palette picture with a transparent colour
     // has it: the key colour is transparent wherever it occurs, every other
-    // pixel opaque.
+    // pixel opaque. The key is one of the source's colours, so it is matched
+    // before the pixels are converted.
     TBitmap32 keyed;
     if (!keyed.Assign(b)) return codecs::CodecResult::Failure(codecs::CodecStatus::OutOfMemory, "out of memory");
     const TColor32 key = *TransparentColor & 0x00FFFFFFu;
     TColor32* p = keyed.Bits();
     for (std::size_t i = 0, n = keyed.PixelCount(); i < n; ++i)
       p[i] = (p[i] & 0x00FFFFFFu) == key ? key : (p[i] | 0xFF000000u);
-    return codecs::EncodeGif(keyed, codecs::GifEncodeOptions{}, out);
+    return codecs::EncodeGif(InSrgb(keyed, colorProfile_, converted), codecs::GifEncodeOptions{}, out);
   });
 }
 
@@ -216,6 +239,7 @@ TLoadStatus TQELGDIPLoader::SaveTiff(TBitmap32* Bitmap, TQELMetaData* Meta, cons
     TQELEncodeImage image{&b, {}};
     WriteExif(&image, Meta);
     codecs::TiffEncodeOptions options;
+    options.iccProfile = Bytes(colorProfile_);
     if (!image.Properties.isEmpty()) {
       const QByteArray block = BuildTiffOutputExif(image.Properties, nullptr, &image.Omitted);
       options.exifBlock.assign(block.begin(), block.end());
@@ -227,7 +251,8 @@ TLoadStatus TQELGDIPLoader::SaveTiff(TBitmap32* Bitmap, TQELMetaData* Meta, cons
     }
     // The picture matters more than its copied metadata.
     metadataNotes_ = QStringList{QStringLiteral("the whole EXIF: ") + QString::fromStdString(r.reason)};
-    return codecs::EncodeTiff(b, codecs::TiffEncodeOptions{}, out);
+    options.exifBlock.clear();
+    return codecs::EncodeTiff(b, options, out);
   });
 }
 

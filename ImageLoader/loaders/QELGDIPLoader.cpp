@@ -46,6 +46,7 @@ TDecodeResult DecodeBytes(TBitmap32& bitmap, const std::uint8_t* data, std::size
   }
   bitmap.Resampler = TResampler::Nearest();
   result.Status = lsLoaded;
+  result.IccProfile = QByteArray(reinterpret_cast<const char*>(r.iccProfile.data()), qsizetype(r.iccProfile.size()));
   // Decoded at its own size.
   result.StoredWidth = bitmap.Width();
   result.StoredHeight = bitmap.Height();

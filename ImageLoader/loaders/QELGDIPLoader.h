@@ -27,6 +27,13 @@
 // writes the source's XMP packet (Meta.Xmp), rewritten for the orientation
 // and size, after the EXIF segment or, without one, after the JFIF header;
 // trouble with the packet never fails the save. Meta itself is not changed.
+//
+// Colour: the ICC profile of the pixels (SetColorProfile; the source's, as
+// the loaders read it into Meta.IccProfile) goes with them whether or not
+// EXIF is copied: into JPEG (APP2), PNG (iCCP) and TIFF (tag 34675) as it
+// is. BMP and GIF have no place for it: their pixels are converted to sRGB
+// instead (codecs/ColorProfile.h), in a copy; a profile Little CMS cannot
+// read leaves them as they are.
 #include "ImageLoader/loaders/QELImageLoader.h"
 #include "ImageLoader/metadata/ExifItem.h"
 #include "ImageLoader/metadata/ExifWriter.h"
@@ -97,6 +104,11 @@ class TQELGDIPLoader : public TQELImageLoader {
   // items; nothing when Meta is null or has no EXIF.
   void WriteExif(TQELEncodeImage* Image, const TQELMetaData* Meta);
 
+  // The ICC profile the pixels of the following saves are in; empty (the
+  // default) for sRGB.
+  void SetColorProfile(const QByteArray& Profile) { colorProfile_ = Profile; }
+  const QByteArray& ColorProfile() const { return colorProfile_; }
+
   // Why the last writer call failed, in English (empty after a success).
   const QString& LastError() const { return lastError_; }
   // What of the source's metadata the last writer call left out of its
@@ -116,4 +128,5 @@ class TQELGDIPLoader : public TQELImageLoader {
   QStringList metadataNotes_;
   bool newFilesOnly_ = false;
   bool targetExisted_ = false;
+  QByteArray colorProfile_;
 };

@@ -110,6 +110,8 @@ TDecodeResult TQELIJL2Loader::Decode(TPictureSource& Source, const TDecodeReques
   result.Reason = QString::fromStdString(props.Message);
   result.Damaged = result.Loaded() && !result.Reason.isEmpty();
   if (!result.Loaded()) result.Scale = 1;
+  // The embedded thumbnail is a picture of its own, without the profile.
+  if (result.Loaded() && readMode != IJL_JBUFF_READTHUMBNAIL) result.IccProfile = props.IccProfile;
   return result;
 }
 

@@ -114,6 +114,7 @@ TDecodeResult TQELLoaderList::LoadPicture(TPictureSource& Source, const TDecodeR
     return result;
   }
   if (result.Status == lsLoaded) {
+    if (Meta) Meta->IccProfile = result.IccProfile;
     result.Damaged = result.Damaged || !result.Reason.isEmpty();
     return result;
   }

@@ -82,7 +82,8 @@ void RegisterLoader(TQELImageLoader* Loader, bool IsDefault = false);
 //   answer of the last loader asked (lsUnsupported when it does not support
 //   the file, lsFailed when it does and failed); lsFailed with no loaders.
 //   Without a bitmap: the metadata answer of the last loader.
-// - Scale and the stored size: those of the loader that decoded it.
+// - Scale and the stored size: those of the loader that decoded it; so is
+//   the ICC profile, which also goes into Meta.IccProfile.
 // - Reason: why the picture was not loaded ("file not found", "\".xyz\"
 //   files are not supported", the decoder's reason); for a damaged picture
 //   that still loaded (Damaged), what was wrong with it; empty otherwise.

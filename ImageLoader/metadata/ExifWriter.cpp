@@ -190,6 +190,7 @@ bool IsExifLayoutTag(int tag) {
     case 512: case 513: case 514: case 515: case 517: case 518: case 519: case 520: case 521:
     case 530:                                    // chroma subsampling of the source encoding
     case 33421: case 33422:                      // colour filter array of a RAW file's sensor data
+    case 34675:                                  // ICC profile: travels with the pixels, not as EXIF
     case kTagExifIfdPointer: case kTagGpsIfdPointer: case kTagInteropIfdPointer:
       return true;
     default:

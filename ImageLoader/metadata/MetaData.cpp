@@ -18,6 +18,7 @@ void TQELMetaData::Clear() {
   Exif = TExifData{};
   ExifTags.Clear();
   Xmp = TXmpData{};
+  IccProfile.clear();
 }
 
 namespace {

@@ -78,4 +78,8 @@ class TQELMetaData {
   bool HasExif = false;  // gates the EXIF write-back
   TExifList ExifTags;    // every raw tag read, in reading order
   TXmpData Xmp;
+  // The ICC profile of the decoded pixels (the loader's decode result):
+  // picture data, not camera data, so the writers keep it whether or not
+  // EXIF is copied. Empty for none.
+  QByteArray IccProfile;
 };

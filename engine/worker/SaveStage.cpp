@@ -108,6 +108,9 @@ TPicResizer::Work::TWriteResult TPicResizer::Work::WriteOutput(TBitmap32& bitmap
                                                                const QString& output, bool newFileOnly) {
   TQELGDIPLoader writer;
   writer.SetNewFilesOnly(newFileOnly);
+  // The profile is picture data: it goes with the pixels whatever "copy
+  // EXIF" says, or they would look washed out (or worse) in every viewer.
+  writer.SetColorProfile(meta.IccProfile);
   TQELMetaData* exif = S.CopyExif ? &meta : nullptr;
   const TColor32 replacement = WinColorToColor32(S.ReplacementColor);
   TLoadStatus status = lsFailed;

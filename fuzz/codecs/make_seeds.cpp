@@ -5,6 +5,7 @@
 
 #include <gif_lib.h>
 #include <jpeglib.h>
+#include <lcms2.h>
 #include <png.h>
 #include <tiffio.h>
 
@@ -46,9 +47,53 @@ static std::vector<uint8_t> Encode(ImageFormat f, const TBitmap32& b, EncodeOpti
   return out;
 }
 
+// Small ICC profiles, so that the fuzzers reach the colour conversions.
+static std::vector<uint8_t> SaveProfile(cmsHPROFILE p) {
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(p, nullptr, &size);
+  std::vector<uint8_t> bytes(size);
+  cmsSaveProfileToMem(p, bytes.data(), &size);
+  cmsCloseProfile(p);
+  return bytes;
+}
+
+static std::vector<uint8_t> RgbProfile() { return SaveProfile(cmsCreate_sRGBProfile()); }
+
+static std::vector<uint8_t> GreyProfile() {
+  cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.8);
+  cmsHPROFILE p = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+  cmsFreeToneCurve(curve);
+  return SaveProfile(p);
+}
+
+// CMYK to L*a*b* through a table of 3 points a side.
+static std::vector<uint8_t> CmykProfile() {
+  cmsHPROFILE p = cmsCreateProfilePlaceholder(nullptr);
+  cmsSetProfileVersion(p, 4.3);
+  cmsSetDeviceClass(p, cmsSigOutputClass);
+  cmsSetColorSpace(p, cmsSigCmykData);
+  cmsSetPCS(p, cmsSigLabData);
+  cmsPipeline* pipe = cmsPipelineAlloc(nullptr, 4, 3);
+  cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 3, 4, 3, nullptr);
+  cmsStageSampleCLut16bit(
+      clut,
+      [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) -> cmsInt32Number {
+        cmsCIELab lab{100.0 * (1 - in[3] / 65535.0), 60.0 * in[0] / 65535.0, 60.0 * in[2] / 65535.0};
+        cmsFloat2LabEncoded(out, &lab);
+        return 1;
+      },
+      nullptr, 0);
+  cmsPipelineInsertStage(pipe, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+  cmsPipelineInsertStage(pipe, cmsAT_END, clut);
+  cmsPipelineInsertStage(pipe, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+  cmsWriteTag(p, cmsSigAToB0Tag, pipe);
+  cmsPipelineFree(pipe);
+  return SaveProfile(p);
+}
+
 // JPEG variants through libjpeg directly.
 static std::vector<uint8_t> Jpeg(int w, int h, J_COLOR_SPACE in, int comps, bool progressive, bool arith,
-                                 int restart, int quality) {
+                                 int restart, int quality, const std::vector<uint8_t>& icc = {}) {
   jpeg_compress_struct c;
   jpeg_error_mgr e;
   c.err = jpeg_std_error(&e);
@@ -67,6 +112,7 @@ static std::vector<uint8_t> Jpeg(int w, int h, J_COLOR_SPACE in, int comps, bool
   c.arith_code = arith ? TRUE : FALSE;
   c.restart_interval = JDIMENSION(restart);
   jpeg_start_compress(&c, TRUE);
+  if (!icc.empty()) jpeg_write_icc_profile(&c, icc.data(), unsigned(icc.size()));
   std::vector<uint8_t> row(size_t(w * comps));
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w * comps; ++x) row[size_t(x)] = uint8_t((x * 7 + y * 13) & 255);
@@ -396,6 +442,11 @@ int main(int argc, char** argv) {
   Save("jpeg", "grey.jpg", Jpeg(19, 9, JCS_GRAYSCALE, 1, false, false, 0, 80));
   Save("jpeg", "ycck.jpg", Jpeg(16, 16, JCS_CMYK, 4, false, false, 0, 80));
   Save("jpeg", "arith_restart.jpg", Jpeg(24, 16, JCS_RGB, 3, false, true, 1, 60));
+  Save("jpeg", "grey_icc.jpg", Jpeg(19, 9, JCS_GRAYSCALE, 1, false, false, 0, 80, GreyProfile()));
+  Save("jpeg", "ycck_icc.jpg", Jpeg(16, 16, JCS_CMYK, 4, false, false, 0, 80, CmykProfile()));
+  EncodeOptions icc;
+  icc.jpeg.iccProfile = icc.png.iccProfile = icc.tiff.iccProfile = RgbProfile();
+  Save("jpeg", "rgb_icc.jpg", Encode(ImageFormat::Jpeg, pic, icc));
 
   // PNG
   Save("png", "rgb8.png", Encode(ImageFormat::Png, pic));
@@ -406,6 +457,7 @@ int main(int argc, char** argv) {
   Save("png", "ga8.png", Png(9, 5, PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false));
   Save("png", "rgb16.png", Png(9, 5, PNG_COLOR_TYPE_RGB, 16, false, false));
   Save("png", "rgba_adam7.png", Png(11, 9, PNG_COLOR_TYPE_RGB_ALPHA, 8, true, false));
+  Save("png", "rgb_icc.png", Encode(ImageFormat::Png, pic, icc));
 
   // GIF
   EncodeOptions d;
@@ -420,6 +472,7 @@ int main(int argc, char** argv) {
 
   // TIFF
   Save("tiff", "rgb_lzw.tif", Encode(ImageFormat::Tiff, pic));
+  Save("tiff", "rgb_icc.tif", Encode(ImageFormat::Tiff, pic, icc));
   Save("tiff", "rgba_deflate.tif", [&] {
     EncodeOptions o;
     o.tiff.compression = TiffCompression::Deflate;

@@ -1,11 +1,14 @@
 #include "ImageLoader/codecs/jpeg/JpegInput.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <jerror.h>
 
+#include "ImageLoader/codecs/ColorProfile.h"
 #include "ImageLoader/codecs/jpeg/JpegErrors.h"
 #include "ImageLoader/codecs/jpeg/JpegScale.h"
 
@@ -56,6 +59,12 @@ struct DecodeJob {
   int fullHeight;
   int scale;
   JobOutcome outcome;
+  // The APP2 profile as libjpeg assembled it (malloc'ed; freed by the caller).
+  JOCTET* icc;
+  unsigned iccSize;
+  bool cmyk;
+  bool inverted;    // CMYK stored as the ink's absence (Adobe marker)
+  bool rawCmyk;     // CMYK left in the bitmap for the profile's transform
 };
 
 void ProgressMonitor(j_common_ptr cinfo) {
@@ -104,7 +113,21 @@ bool RunDecode(DecodeJob& job) {
   const int64_t cap = std::clamp<int64_t>(job.options->maxPixels, 1, kMaxBitmapPixels);
   cinfo.mem->max_memory_to_use = long(cap * 6 + (int64_t{64} << 20));
   jpeg_mem_src(&cinfo, job.data, static_cast<unsigned long>(job.size));
+  // Only the APP2 segments are kept, and a picture without them costs
+  // nothing for it.
+  jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
   jpeg_read_header(&cinfo, TRUE);
+  {
+    // A damaged profile is the profile's loss, not damage to the picture:
+    // libjpeg's warning about it is not counted.
+    const int warnings = job.err.warnings;
+    if (!jpeg_read_icc_profile(&cinfo, &job.icc, &job.iccSize)) job.iccSize = 0;
+    if (job.err.warnings != warnings && warnings == 0) {
+      job.err.firstWarning[0] = '\0';
+      job.err.firstWarningCode = 0;
+    }
+    job.err.warnings = warnings;
+  }
 
   job.fullWidth = int(cinfo.image_width);
   job.fullHeight = int(cinfo.image_height);
@@ -125,6 +148,8 @@ bool RunDecode(DecodeJob& job) {
   }
 
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  job.cmyk = cmyk;
+  job.rawCmyk = cmyk && ProfileColourSpace(job.icc, job.iccSize) == IccColourSpace::Cmyk;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
   cinfo.scale_num = 1;
   cinfo.scale_denom = unsigned(k);
@@ -151,6 +176,7 @@ bool RunDecode(DecodeJob& job) {
   }
 
   const bool inverted = cinfo.saw_Adobe_marker;
+  job.inverted = inverted;
   constexpr int kBatch = 16;
   JSAMPROW rows[kBatch];
   while (cinfo.output_scanline < JDIMENSION(out.height)) {
@@ -166,7 +192,7 @@ bool RunDecode(DecodeJob& job) {
       got = jpeg_read_scanlines(&cinfo, rows, JDIMENSION(count));
     }
     if (got == 0) JpegFail(j_common_ptr(&cinfo), "JPEG decoder stalled");
-    if (cmyk)
+    if (cmyk && !job.rawCmyk)
       CmykToBgra(reinterpret_cast<uint8_t*>(job.bitmap->ScanLine(first)), size_t(out.width) * got,
                  inverted);
   }
@@ -200,11 +226,20 @@ DecodeResult DecodeJpeg(const uint8_t* data, size_t size, TBitmap32& bitmap,
   job.bitmap = &bitmap;
   const bool decoded = RunDecode(job);
   jpeg_destroy_decompress(&job.cinfo);
+  const std::unique_ptr<JOCTET, decltype(&std::free)> icc(job.icc, &std::free);
 
   result.info.width = job.fullWidth;
   result.info.height = job.fullHeight;
   result.scaleDenominator = job.scale > 0 ? job.scale : 1;
   if (decoded) {
+    uint8_t* const pixels = reinterpret_cast<uint8_t*>(bitmap.Bits());
+    if (job.rawCmyk && !ConvertCmykToSrgb(pixels, bitmap.PixelCount(), job.inverted, icc.get(), job.iccSize))
+      CmykToBgra(pixels, bitmap.PixelCount(), job.inverted);
+    // CMYK pixels are sRGB from here on, and no longer what the profile describes.
+    if (icc && job.iccSize > 0 && job.iccSize <= kMaxIccProfileBytes && !job.cmyk) {
+      result.iccProfile.assign(icc.get(), icc.get() + job.iccSize);
+      SettleDecodedProfile(bitmap, result.iccProfile);
+    }
     if (job.err.warnings > 0) {
       result.status = CodecStatus::Partial;
       result.reason = job.err.dataEndedEarly

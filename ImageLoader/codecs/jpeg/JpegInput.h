@@ -2,8 +2,12 @@
 // JPEG decoding through libjpeg-turbo, straight into TBitmap32 rows.
 //
 // Colour: YCbCr, RGB and greyscale pictures are decoded as B,G,R,A with alpha
-// 255. CMYK and YCCK pictures are turned into RGB; an Adobe marker (as written
-// by Photoshop) means the CMYK values are stored inverted.
+// 255. CMYK and YCCK pictures are turned into sRGB through their ICC profile
+// when it is a CMYK one Little CMS can use, else by the plain formula; an
+// Adobe marker (as written by Photoshop) means the CMYK values are stored
+// inverted. The ICC profile (APP2 "ICC_PROFILE" segments, joined) comes back
+// in the result as ColorProfile.h settles it; a CMYK picture's is used up.
+// Damaged profile segments only lose the profile.
 //
 // Reduced decode: with options.targetWidth/Height above 0 the scale follows
 // JpegReducedScale (or options.scaleDenominator forces 1, 2, 4 or 8); the

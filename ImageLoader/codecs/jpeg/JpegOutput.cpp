@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "ImageLoader/codecs/ColorProfile.h"
 #include "ImageLoader/codecs/SafeFileWrite.h"
 #include "ImageLoader/codecs/jpeg/JpegErrors.h"
 
@@ -89,6 +90,9 @@ bool RunEncode(EncodeJob& job) {
   jpeg_start_compress(&cinfo, TRUE);
   for (const JpegMarker& m : job.options->markers)
     jpeg_write_marker(&cinfo, m.marker, m.data.data(), unsigned(m.data.size()));
+  const std::vector<uint8_t>& icc = job.options->iccProfile;
+  if (!icc.empty() && icc.size() <= kMaxIccProfileBytes)
+    jpeg_write_icc_profile(&cinfo, icc.data(), unsigned(icc.size()));
 
   constexpr int kBatch = 16;
   JSAMPROW rows[kBatch];

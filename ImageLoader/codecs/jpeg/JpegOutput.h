@@ -6,7 +6,8 @@
 // image editors do for their high settings; Huffman tables are optimised for
 // every picture (smaller files, same pixels). A JFIF header is written unless
 // turned off, followed by the caller's marker segments in the given order
-// (the EXIF and XMP blocks of the metadata writer).
+// (the EXIF and XMP blocks of the metadata writer) and the ICC profile
+// (APP2 "ICC_PROFILE" segments, as many as it takes).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ struct JpegEncodeOptions {
   bool optimizeCoding = true;
   bool writeJfif = true;
   std::vector<JpegMarker> markers;
+  // The ICC profile of the pixels, written as it is; empty for none. One
+  // over kMaxIccProfileBytes (ColorProfile.h) is left out.
+  std::vector<uint8_t> iccProfile;
 };
 
 // Largest side a JPEG can hold.

@@ -5,9 +5,11 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "ImageLoader/codecs/ByteOrder.h"
+#include "ImageLoader/codecs/ColorProfile.h"
 
 namespace codecs {
 
@@ -28,6 +30,9 @@ struct ReadJob {
   bool tooLarge;
   bool outOfMemory;
   bool ownMessage;  // message is ours, not libpng's
+  // The iCCP chunk's profile, inflated; owned by libpng's info structure.
+  png_bytep icc;
+  png_uint_32 iccSize;
   char message[256];
 };
 
@@ -62,6 +67,11 @@ bool RunDecode(ReadJob& job) {
   // Pictures are refused by our own cap below, not by libpng's defaults.
   png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
   png_read_info(png, info);
+  {
+    png_charp name = nullptr;
+    int compression = 0;
+    if (!png_get_iCCP(png, info, &name, &compression, &job.icc, &job.iccSize)) job.iccSize = 0;
+  }
   job.width = png_get_image_width(png, info);
   job.height = png_get_image_height(png, info);
   if (!CheckDecodeSize(job.width, job.height, *job.options, ImageFormat::Png).Succeeded()) {
@@ -116,10 +126,20 @@ DecodeResult DecodePng(const uint8_t* data, size_t size, TBitmap32& bitmap,
     return CodecResult::Failure(CodecStatus::OutOfMemory, "out of memory starting the PNG decoder");
   }
   const bool decoded = RunDecode(job);
+  if (job.icc && job.iccSize > 0 && job.iccSize <= kMaxIccProfileBytes && !bitmap.Empty()) {
+    try {
+      result.iccProfile.assign(job.icc, job.icc + job.iccSize);
+    } catch (const std::bad_alloc&) {
+      result.iccProfile.clear();  // the picture matters more
+    }
+  }
   png_destroy_read_struct(&job.png, &job.info, nullptr);
   result.info.width = int(job.width);
   result.info.height = int(job.height);
-  if (decoded) return result;
+  if (decoded) {
+    SettleDecodedProfile(bitmap, result.iccProfile);
+    return result;
+  }
 
   if (job.tooLarge) {
     bitmap.Delete();
@@ -143,6 +163,7 @@ DecodeResult DecodePng(const uint8_t* data, size_t size, TBitmap32& bitmap,
                              (job.ownMessage ? std::string(" (") + job.message + ")" : std::string()) +
                              "; the rest is transparent";
     result.reason = job.ownMessage ? ours : WithLibraryText(ours, job.message);
+    SettleDecodedProfile(bitmap, result.iccProfile);
     return result;
   }
   bitmap.Delete();

@@ -3,8 +3,9 @@
 //
 // Every colour type and bit depth is decoded: palettes and greys expanded,
 // tRNS turned into alpha, 16-bit samples scaled to 8 bits. Gamma and colour
-// profile chunks are not applied: the stored values are the pixels, as in
-// other batch converters, so a photo passes through unchanged.
+// chunks are not applied: the stored values are the pixels, as in other
+// batch converters, so a photo passes through unchanged. The iCCP profile
+// comes back in the result, as ColorProfile.h settles it.
 //
 // Damaged data: when a non-interlaced picture breaks off (truncated file,
 // bad checksum in the image data) after at least one row, the rows decoded

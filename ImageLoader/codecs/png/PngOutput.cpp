@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "ImageLoader/codecs/ColorProfile.h"
 #include "ImageLoader/codecs/Opacity.h"
 #include "ImageLoader/codecs/SafeFileWrite.h"
 
@@ -22,6 +23,7 @@ struct WriteJob {
   const TBitmap32* bitmap;
   bool opaque;
   int level;
+  const std::vector<uint8_t>* icc;
   bool outOfMemory;
   char message[256];
 };
@@ -58,6 +60,13 @@ bool RunEncode(WriteJob& job) {
   png_set_IHDR(png, job.info, png_uint_32(bmp.Width()), png_uint_32(bmp.Height()), 8,
                job.opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (!job.icc->empty() && job.icc->size() <= kMaxIccProfileBytes) {
+    // libpng's objections to a profile are then warnings: the profile is
+    // left out instead of the picture.
+    png_set_benign_errors(png, 1);
+    png_set_iCCP(png, job.info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, job.icc->data(),
+                 png_uint_32(job.icc->size()));
+  }
   png_write_info(png, job.info);
   png_set_bgr(png);
   // The fourth byte of each pixel is dropped for an opaque picture.
@@ -81,6 +90,7 @@ CodecResult EncodePng(const TBitmap32& bitmap, const PngEncodeOptions& options,
   job.bitmap = &bitmap;
   job.opaque = IsOpaque(bitmap);
   job.level = std::clamp(options.compressionLevel, 0, 9);
+  job.icc = &options.iccProfile;
   job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, ErrorFn, WarningFn);
   if (job.png) job.info = png_create_info_struct(job.png);
   if (!job.png || !job.info) {

@@ -1,5 +1,8 @@
 #pragma once
-// PNG encoding through libpng: 8-bit RGBA, or RGB when every pixel is opaque.
+// PNG encoding through libpng: 8-bit RGBA, or RGB when every pixel is opaque;
+// with the pixels' ICC profile (iCCP) when given one. libpng checks the
+// profile first: one it finds unsound (not RGB, a length that disagrees
+// with its header) is left out, and the picture written all the same.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +14,8 @@ namespace codecs {
 
 struct PngEncodeOptions {
   int compressionLevel = 6;  // zlib 0..9
+  // The ICC profile of the pixels; empty for none.
+  std::vector<uint8_t> iccProfile;
 };
 
 CodecResult EncodePng(const TBitmap32& bitmap, const PngEncodeOptions& options,

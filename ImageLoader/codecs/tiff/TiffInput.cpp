@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ImageLoader/codecs/ColorProfile.h"
 #include "ImageLoader/codecs/tiff/TiffClient.h"
 #include "ImageLoader/codecs/tiff/TiffSamples.h"
 
@@ -241,6 +242,25 @@ RgbaRead ReadRgba(TIFF* tif, TBitmap32& bmp, const TiffMessages& messages, std::
   return result;
 }
 
+// The directory's ICC profile for the decoded pixels (ColorProfile.h). CMYK
+// pictures have been brought to sRGB by now: their profile is used up.
+void TakeProfile(TIFF* tif, TBitmap32& bitmap, DecodeResult& result) {
+  uint16_t photometric = 0;
+  uint32_t size = 0;
+  void* profile = nullptr;
+  if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) && photometric == PHOTOMETRIC_SEPARATED) return;
+  if (!TIFFGetField(tif, TIFFTAG_ICCPROFILE, &size, &profile) || !profile || size == 0 ||
+      size > kMaxIccProfileBytes)
+    return;
+  try {
+    result.iccProfile.assign(static_cast<const uint8_t*>(profile), static_cast<const uint8_t*>(profile) + size);
+  } catch (const std::bad_alloc&) {
+    result.iccProfile.clear();  // the picture matters more
+    return;
+  }
+  SettleDecodedProfile(bitmap, result.iccProfile);
+}
+
 }  // namespace
 
 DecodeResult DecodeTiff(const uint8_t* data, size_t size, TBitmap32& bitmap, const DecodeOptions& options) {
@@ -283,6 +303,7 @@ DecodeResult DecodeTiff(const uint8_t* data, size_t size, TBitmap32& bitmap, con
       result.status = CodecStatus::Partial;
       result.reason = "TIFF: " + stream.messages.keptWarning + " (read on past the damage)";
     }
+    TakeProfile(tif.get(), bitmap, result);
     return result;
   }
   char emsg[1024] = "";
@@ -305,6 +326,7 @@ DecodeResult DecodeTiff(const uint8_t* data, size_t size, TBitmap32& bitmap, con
     result.status = CodecStatus::Partial;
     result.reason = Reason(stream, "damaged picture data (read on past the damage)");
   }
+  TakeProfile(tif.get(), bitmap, result);
   return result;
 }
 

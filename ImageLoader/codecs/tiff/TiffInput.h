@@ -10,7 +10,9 @@
 // L*a*b*, ...) goes through libtiff's RGBA reader. Associated
 // (premultiplied) alpha is turned into TBitmap32's straight alpha. The
 // Orientation tag is not applied: rows come out as stored, and the caller
-// turns the picture by the EXIF orientation as for every other format.
+// turns the picture by the EXIF orientation as for every other format. The
+// ICC profile (tag 34675) comes back in the result as ColorProfile.h settles
+// it; a CMYK picture's is used up by its conversion.
 //
 // Damaged data is read on past, as libtiff's own tools read it with
 // stop-on-error off, and reported (status Partial, the first error in the

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "ImageLoader/codecs/ColorProfile.h"
 #include "ImageLoader/codecs/Opacity.h"
 #include "ImageLoader/codecs/SafeFileWrite.h"
 #include "ImageLoader/codecs/tiff/TiffClient.h"
@@ -23,7 +24,7 @@ bool Managed(uint16_t tag) {
     case 280: case 281: case 284: case 297: case 301: case 317: case 318: case 319: case 320: case 321:
     case 322: case 323: case 324: case 325: case 330: case 332: case 334: case 338: case 339: case 340:
     case 341: case 347: case 513: case 514: case 529: case 530: case 531: case 532: case 34665:
-    case 34853: case 40965:
+    case 34675: case 34853: case 40965:
       return true;
     default:
       return false;
@@ -364,6 +365,8 @@ CodecResult EncodeTiff(const TBitmap32& bitmap, const TiffEncodeOptions& options
   TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
   for (const TiffTag& tag : options.ifd0)
     if (!Managed(tag.tag)) SetTag(t, tag);
+  if (!options.iccProfile.empty() && options.iccProfile.size() <= kMaxIccProfileBytes)
+    TIFFSetField(t, TIFFTAG_ICCPROFILE, uint32_t(options.iccProfile.size()), options.iccProfile.data());
   if (exifOffset) TIFFSetField(t, TIFFTAG_EXIFIFD, exifOffset);
   if (gpsOffset) TIFFSetField(t, TIFFTAG_GPSIFD, gpsOffset);
 

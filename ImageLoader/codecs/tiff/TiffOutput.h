@@ -14,8 +14,9 @@
 //   of the file, at the offsets it was built for, and its IFD0 entries join
 //   the picture's directory. The file takes its byte order.
 // Either way, tags that describe the picture's own samples and layout (size,
-// samples, compression, strips, colourimetry of the samples, sub-directory
-// pointers, ...) are the encoder's and skipped when given.
+// samples, compression, strips, colourimetry of the samples, the ICC
+// profile, sub-directory pointers, ...) are the encoder's and skipped when
+// given. The ICC profile of the pixels is given on its own (iccProfile).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,6 +49,9 @@ struct TiffEncodeOptions {
   // pointing within it); empty for none. A structure that does not read as
   // one fails the encode with InvalidArgument.
   std::vector<uint8_t> exifBlock;
+  // The ICC profile of the pixels (tag 34675), written as it is; empty for
+  // none. One over kMaxIccProfileBytes (ColorProfile.h) is left out.
+  std::vector<uint8_t> iccProfile;
 };
 
 CodecResult EncodeTiff(const TBitmap32& bitmap, const TiffEncodeOptions& options,

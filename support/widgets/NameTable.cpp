@@ -174,6 +174,13 @@ class ComboComponent : public WidgetComponent {
     const int n = std::min<int>(int(lines.size()), c->count());
     for (int i = 0; i < n; ++i) c->setItemText(i, lines[i]);
     if (c->currentIndex() != selected) c->setCurrentIndex(selected);
+    // A list sized to its texts when it was first shown is sized to the
+    // new ones (a longer translation is not cut); setting the policy anew
+    // is what drops the size it keeps.
+    if (n > 0 && c->sizeAdjustPolicy() == QComboBox::AdjustToContentsOnFirstShow) {
+      c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+      c->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
+    }
   }
 
  private:

@@ -263,4 +263,18 @@ TEST_F(NameTable, OneItemOfADataListAndColumnTitlesTakeTheirTexts) {
   EXPECT_EQ(versions->headerItem()->text(1), QStringLiteral("Version"));
 }
 
+TEST_F(NameTable, AShownListGrowsToItsLongerTranslation) {
+  QWidget form;
+  auto* action = new QComboBox(&form);
+  action->addItems({QStringLiteral("Copy"), QStringLiteral("Move")});
+  auto* names = new TNameTable(QStringLiteral("frmList"), &form);
+  names->Add(QStringLiteral("cbAction"), action);
+  form.show();
+  const int before = action->sizeHint().width();
+  ApplyEntries({Translated(QStringLiteral("frmList.cbAction"), {}, {},
+                           {QStringLiteral("Kopien erstellen und umbenennen"), QStringLiteral("Verschieben")})});
+  EXPECT_GT(action->sizeHint().width(), before + 50);
+  EXPECT_EQ(action->sizeAdjustPolicy(), QComboBox::AdjustToContentsOnFirstShow);
+}
+
 }  // namespace

@@ -138,7 +138,7 @@ const ShownText kShownTexts[] = {
      "Datei"},
     {"versions copy", [](TDialogs& d) { return d.FileVersions()->Button1->text(); }, "Copy", "Kopieren"},
     {"border title", [](TDialogs& d) { return d.Border()->windowTitle(); }, "Add Border (Canvas Size)",
-     "Rand hinzufügen (Arbeitsfläche)"},
+     "Rand hinzufügen (Leinwandgröße)"},
     {"border top", [](TDialogs& d) { return d.Border()->lbTop->text(); }, "Top:", "Oben:"},
     {"border symmetrical", [](TDialogs& d) { return d.Border()->ckSymmentrical->text(); }, "Symmetrical",
      "Symmetrisch"},

@@ -23,9 +23,10 @@
 
 namespace {
 
-// A path without a trailing '/' (the root keeps its one).
+// The dialog's texts in the current language.
 QString Tr(const QString& english) { return TBrowseFolderTexts::Text(english); }
 
+// A path without a trailing '/' (the root keeps its one).
 QString CleanFolder(const QString& path) {
   if (path.isEmpty()) return path;
   QString p = QDir::cleanPath(path);

@@ -51,7 +51,6 @@ class TDialogs {
   TfrmFileVersions* FileVersions() const { return versions_.get(); }
   TfrmAddBorder* Border() const { return border_.get(); }
   TFolderCompleter* FolderCompleter() const { return completer_; }
-  TBrowseFolderTexts* BrowseFolderTexts() const { return browseTexts_.get(); }
 
  private:
   TfrmMain& main_;

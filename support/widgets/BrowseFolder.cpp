@@ -1,5 +1,8 @@
 #include "support/widgets/BrowseFolder.h"
 
+#include "support/SafeFormat.h"
+#include "support/widgets/BrowseFolderTexts.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -19,6 +22,9 @@
 #include <sys/stat.h>
 
 namespace {
+
+// The dialog's texts in the current language.
+QString Tr(const QString& english) { return TBrowseFolderTexts::Text(english); }
 
 // A path without a trailing '/' (the root keeps its one).
 QString CleanFolder(const QString& path) {
@@ -147,7 +153,7 @@ bool TBrowseFolder::Validate(const QString& typed, QString* chosen) {
 TfrmBrowseFolder::TfrmBrowseFolder(TBrowseFolder& owner, QWidget* parent)
     : QDialog(parent), owner_(owner), model_(new QFileSystemModel(this)) {
   setObjectName(QStringLiteral("frmBrowseFolder"));
-  setWindowTitle(QStringLiteral("Browse For Folder"));
+  setWindowTitle(Tr(QStringLiteral("Browse For Folder")));
   const std::uint32_t flags = owner.Flags;
 
   lbTitle = new QLabel(owner.Title, this);
@@ -193,23 +199,23 @@ TfrmBrowseFolder::TfrmBrowseFolder(TBrowseFolder& owner, QWidget* parent)
 
   edFolder = new QLineEdit(this);
   edFolder->setObjectName(QStringLiteral("edFolder"));
-  auto* edLabel = new QLabel(QStringLiteral("Folder:"), this);
+  auto* edLabel = new QLabel(Tr(QStringLiteral("Folder:")), this);
   edLabel->setBuddy(edFolder);
   const bool editBox = flags & BF_EDITBOX;
   edFolder->setVisible(editBox);
   edLabel->setVisible(editBox);
 
-  btNewFolder = new QPushButton(QStringLiteral("&Make New Folder"), this);
+  btNewFolder = new QPushButton(Tr(QStringLiteral("&Make New Folder")), this);
   btNewFolder->setObjectName(QStringLiteral("btNewFolder"));
   btNewFolder->setAutoDefault(false);
   btNewFolder->setVisible((flags & BF_NEWDIALOGSTYLE) && !(flags & BF_NONEWFOLDERBUTTON));
   connect(btNewFolder, &QPushButton::clicked, this, [this] { NewFolder(); });
-  btOK = new QPushButton(QStringLiteral("OK"), this);
+  btOK = new QPushButton(Tr(QStringLiteral("OK")), this);
   btOK->setObjectName(QStringLiteral("btOK"));
   btOK->setDefault(true);
   btOK->setEnabled(false);
   connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
-  btCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  btCancel = new QPushButton(Tr(QStringLiteral("Cancel")), this);
   btCancel->setObjectName(QStringLiteral("btCancel"));
   btCancel->setAutoDefault(false);
   connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -281,13 +287,16 @@ void TfrmBrowseFolder::CurrentChanged() {
 QString TfrmBrowseFolder::NewFolder() {
   const QString parent = SelectedPath();
   if (parent.isEmpty()) return {};
-  const QString base = QStringLiteral("New folder");
+  const QString base = Tr(QStringLiteral("New folder"));
   QString name = base;
-  for (int n = 2; QFileInfo::exists(QDir(parent).filePath(name)); ++n) name = QStringLiteral("%1 (%2)").arg(base).arg(n);
+  // The translated name is a plain text, never a format.
+  for (int n = 2; QFileInfo::exists(QDir(parent).filePath(name)); ++n)
+    name = base + QStringLiteral(" (") + QString::number(n) + u')';
   const QString path = CleanFolder(QDir(parent).filePath(name));
   if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0) {
     const int err = errno;
-    lbStatus->setText(QStringLiteral("Unable to create \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(err))));
+    lbStatus->setText(SafeWideFormat(Tr(QStringLiteral("Unable to create \"%s\": %s")),
+                                     {path, QString::fromLocal8Bit(std::strerror(err))}));
     lbStatus->show();
     return {};
   }

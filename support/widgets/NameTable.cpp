@@ -4,6 +4,8 @@
 #include "support/widgets/SafeRichText.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
@@ -172,10 +174,58 @@ class ComboComponent : public WidgetComponent {
     const int n = std::min<int>(int(lines.size()), c->count());
     for (int i = 0; i < n; ++i) c->setItemText(i, lines[i]);
     if (c->currentIndex() != selected) c->setCurrentIndex(selected);
+    // A list sized to its texts when it was first shown is sized to the
+    // new ones (a longer translation is not cut); setting the policy anew
+    // is what drops the size it keeps.
+    if (n > 0 && c->sizeAdjustPolicy() == QComboBox::AdjustToContentsOnFirstShow) {
+      c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+      c->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
+    }
   }
 
  private:
   QComboBox* C() const { return qobject_cast<QComboBox*>(object_.data()); }
+};
+
+// One fixed item of a drop-down whose other items are data.
+class ItemCaptionComponent : public WidgetComponent {
+ public:
+  ItemCaptionComponent(QComboBox* c, int index) : WidgetComponent(c), index_(index) {}
+  bool HasCaption() const override { return Valid(); }
+  QString Caption() const override { return Valid() ? C()->itemText(index_) : QString(); }
+  void SetCaption(const QString& t) override {
+    if (Valid()) C()->setItemText(index_, t);
+  }
+
+ private:
+  QComboBox* C() const { return qobject_cast<QComboBox*>(object_.data()); }
+  bool Valid() const { return C() && index_ >= 0 && index_ < C()->count(); }
+  int index_;
+};
+
+// The column titles of a list or tree view.
+class ColumnTitlesComponent : public WidgetComponent {
+ public:
+  explicit ColumnTitlesComponent(QAbstractItemView* v) : WidgetComponent(v) {}
+  bool HasStrings() const override { return Model() != nullptr; }
+  QStringList Strings() const override {
+    QStringList titles;
+    if (QAbstractItemModel* m = Model())
+      for (int i = 0; i < m->columnCount(); ++i) titles << m->headerData(i, Qt::Horizontal).toString();
+    return titles;
+  }
+  void ApplyStrings(const QStringList& lines) override {
+    QAbstractItemModel* m = Model();
+    if (!m) return;
+    const int n = std::min<int>(int(lines.size()), m->columnCount());
+    for (int i = 0; i < n; ++i) m->setHeaderData(i, Qt::Horizontal, lines[i]);
+  }
+
+ private:
+  QAbstractItemModel* Model() const {
+    auto* v = qobject_cast<QAbstractItemView*>(object_.data());
+    return v ? v->model() : nullptr;
+  }
 };
 
 class TabPageComponent : public WidgetComponent {
@@ -292,6 +342,14 @@ void TNameTable::AddRichLabel(const QString& name, QLabel* label) {
 
 void TNameTable::AddHintOnly(const QString& name, QWidget* widget) {
   if (widget) Put(name, widget, std::make_unique<WidgetComponent>(widget));
+}
+
+void TNameTable::AddItemCaption(const QString& name, QComboBox* box, int index) {
+  if (box) Put(name, box, std::make_unique<ItemCaptionComponent>(box, index));
+}
+
+void TNameTable::AddColumnTitles(const QString& name, QAbstractItemView* view) {
+  if (view) Put(name, view, std::make_unique<ColumnTitlesComponent>(view));
 }
 
 QObject* TNameTable::Find(const QString& name) const {

@@ -23,6 +23,11 @@
 //   button, check box, group box, action: text (title) and tool tip
 //   tab page     (AddTabPage) its tab's text and tool tip
 //   drop-down    its items (the number of items and the selection stay)
+//   one item     (AddItemCaption) of a drop-down whose other items are data
+//                (a colour list's "Transparent"): that item's text is the
+//                caption, the drop-down's tool tip the hint
+//   item view    (AddColumnTitles) its column titles are the strings (the
+//                number of columns stays), its tool tip the hint
 //   text store   its lines
 //   other widget its tool tip; every widget has a font
 // A later registration under the same name replaces the earlier one.
@@ -35,13 +40,15 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <memory>
 #include <vector>
 
+class QAbstractItemView;
+class QComboBox;
 class QLabel;
 class QTabWidget;
-class QWidget;
 
 class TNameTable : public QObject {
   Q_OBJECT
@@ -61,6 +68,9 @@ class TNameTable : public QObject {
   // A widget of which only the tool tip and font are a pack's (a drop-down
   // whose items are data, not texts).
   void AddHintOnly(const QString& name, QWidget* widget);
+  // A drop-down of which one fixed item is text (see the kinds above).
+  void AddItemCaption(const QString& name, QComboBox* box, int index);
+  void AddColumnTitles(const QString& name, QAbstractItemView* view);
 
   // The component registered under `name` (without regard to case), or null.
   QObject* Find(const QString& name) const;

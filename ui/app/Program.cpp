@@ -111,10 +111,10 @@ void TProgram::Start() {
                                              options_.Arguments);
   progress_->SetMainWindow(main_.get());
   main_->SetLog(&progress_->Log);
-  // What the other windows compose, set again after every switch of
-  // language (and once at the first activation).
+  // What the progress window composes, set again after every switch of
+  // language (and once at the first activation); the dialogs follow the
+  // switches themselves.
   connect(main_.get(), &TfrmMain::TextsTranslated, this, [this] {
-    if (dialogs_) dialogs_->RefreshComposedTexts();
     progress_->SetColumnTexts(main_->T(QStringLiteral("Time")), main_->T(QStringLiteral("Description")));
   });
   overwrite_ = std::make_unique<TfrmOverwrite>();

@@ -1,5 +1,6 @@
 #include "ui/dialogs/BorderDialog.h"
 
+#include "support/widgets/NameTable.h"
 #include "ui/main/ColorSelector.h"
 #include "ui/main/SpinEdit.h"
 
@@ -87,6 +88,13 @@ TfrmAddBorder::TfrmAddBorder(QWidget* parent)
       {cbUnit, "cbUnit"}, {ckSymmentrical, "ckSymmentrical"}, {lbColor, "lbColor"}, {clColor, "clColor"},
       {btOK, "btOK"}, {btCancel, "btCancel"}};
   for (const auto& [object, name] : names) object->setObjectName(QString::fromLatin1(name));
+  // The names language packs know the controls by; the colour list's items
+  // are colours.
+  auto* packNames = new TNameTable(QStringLiteral("frmAddBorder"), this);
+  for (const auto& [object, name] : names) {
+    if (object == clColor) packNames->AddHintOnly(QString::fromLatin1(name), clColor);
+    else packNames->Add(QString::fromLatin1(name), object);
+  }
   RefreshHints();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/common/registry_access.h"
 #include "support/fileutils/wide_files.h"
+#include "support/widgets/BrowseFolderTexts.h"
 #include "support/widgets/LanguageChoice.h"
 #include "ui/dialogs/BorderDialog.h"
 #include "ui/dialogs/FileVersionsDialog.h"
@@ -33,7 +34,8 @@ TDialogs::TDialogs(TfrmMain& main, const QString& versionsFolder)
       font_(std::make_unique<TfrmFont>(&main)),
       settings_(std::make_unique<TfrmSettings>(main.Ts(), main.TsLinks(), &main)),
       versions_(std::make_unique<TfrmFileVersions>(&main, versionsFolder)),
-      border_(std::make_unique<TfrmAddBorder>(&main)) {
+      border_(std::make_unique<TfrmAddBorder>(&main)),
+      browseTexts_(std::make_unique<TBrowseFolderTexts>()) {
   TUiServices* ui = &main.Ui();
   watermark_->SetUiServices(ui);
   font_->SetUiServices(ui);
@@ -66,10 +68,12 @@ TDialogs::TDialogs(TfrmMain& main, const QString& versionsFolder)
   main.SetSettingsDialogValues([settings] { return settings->ckRecreateFolderStruct->isChecked(); },
                                [settings] { return settings->clbReplacementColor->Color(); });
   completer_ = BindFolderCompletion(main.cbFolder);
+  translated_ = QObject::connect(&main, &TfrmMain::TextsTranslated, [this] { RefreshComposedTexts(); });
   RefreshComposedTexts();
 }
 
 TDialogs::~TDialogs() {
+  QObject::disconnect(translated_);
   // The main window outlives its dialogs: its buttons must not reach them.
   main_.SetWatermarkDialog({});
   main_.SetBorderDialog({});

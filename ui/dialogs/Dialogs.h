@@ -12,7 +12,14 @@
 //   - the destination box completes folder names as the user types.
 // Every box and dialog goes through the main window's TUiServices.
 //
+// Languages: each dialog keeps a name table, so a language pack reaches it
+// as it reaches the main window; the folder browser's texts are kept here
+// for the program's life (TBrowseFolderTexts). After every switch of
+// language (the main window's TextsTranslated) the texts the code composes
+// are set again.
+//
 // Destroy it before the main window.
+#include <QMetaObject>
 #include <QString>
 
 #include <memory>
@@ -24,6 +31,7 @@ class TfrmMain;
 class TfrmSettings;
 class TfrmWatermark;
 class TFolderCompleter;
+class TBrowseFolderTexts;
 
 class TDialogs {
  public:
@@ -51,5 +59,7 @@ class TDialogs {
   std::unique_ptr<TfrmSettings> settings_;
   std::unique_ptr<TfrmFileVersions> versions_;
   std::unique_ptr<TfrmAddBorder> border_;
+  std::unique_ptr<TBrowseFolderTexts> browseTexts_;
+  QMetaObject::Connection translated_;
   TFolderCompleter* completer_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/folders.h"
 #include "support/VersionInfo.h"
+#include "support/widgets/NameTable.h"
 
 #include <QClipboard>
 #include <QCollator>
@@ -84,6 +85,12 @@ TfrmFileVersions::TfrmFileVersions(QWidget* parent, const QString& folder, const
   Button1->setAutoDefault(false);
   connect(btClose, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button1, &QPushButton::clicked, this, &TfrmFileVersions::Button1Click);
+
+  // The names language packs know the controls by.
+  auto* packNames = new TNameTable(QStringLiteral("frmFileVersions"), this);
+  packNames->AddColumnTitles(QStringLiteral("lvVersions"), lvVersions);
+  packNames->Add(QStringLiteral("btClose"), btClose);
+  packNames->Add(QStringLiteral("Button1"), Button1);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(lvVersions, 1);

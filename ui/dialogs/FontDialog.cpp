@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "support/SafeFormat.h"
+#include "support/widgets/NameTable.h"
 
 namespace {
 
@@ -144,6 +145,18 @@ TfrmFont::TfrmFont(QWidget* parent)
       {clFontColor, "clFontColor"}, {lbBackground, "lbBackground"}, {clBackground, "clBackground"},
       {GbSample, "GbSample"}, {pnlSample, "pnlSample"}, {btOK, "btOK"}, {btCancel, "btCancel"}};
   for (const auto& [object, name] : names) object->setObjectName(QString::fromLatin1(name));
+  // The names language packs know the controls by. The face, size and
+  // character-set lists hold data, not texts; of the background list only
+  // its "Transparent" item is text.
+  auto* packNames = new TNameTable(QStringLiteral("frmFont"), this);
+  for (const auto& [object, name] : names) {
+    if (object == cbFont || object == cbSize || object == cbCharset || object == clFontColor)
+      packNames->AddHintOnly(QString::fromLatin1(name), static_cast<QWidget*>(object));
+    else if (object == clBackground)
+      packNames->AddItemCaption(QString::fromLatin1(name), clBackground, clBackground->NoneIndex());
+    else
+      packNames->Add(QString::fromLatin1(name), object);
+  }
 
   connect(cbFont, &QComboBox::currentTextChanged, this, &TfrmFont::cbFontChange);
   connect(cbCharset, qOverload<int>(&QComboBox::activated), this, &TfrmFont::cbCharsetChange);

@@ -5,6 +5,7 @@
 #include "support/TextStorage.h"
 #include "support/VersionInfo.h"
 #include "support/widgets/LanguageChoice.h"
+#include "support/widgets/NameTable.h"
 #include "ui/main/ColorSelector.h"
 #include "ui/main/MainTexts.h"
 #include "ui/main/MainWindow.h"
@@ -187,6 +188,21 @@ TfrmSettings::TfrmSettings(TTextStorage* ts, TTextStorage* tsLinks, QWidget* par
       {lbVersion, "lbVersion"}, {lbCopyright, "lbCopyright"}, {lbNotice, "lbNotice"}, {lbLink, "lbLink"},
       {btFileVersions, "btFileVersions"}, {btOK, "btOK"}, {btCancel, "btCancel"}};
   for (const auto& [object, name] : names) object->setObjectName(QString::fromLatin1(name));
+  // The names language packs know the controls by. The program's name, its
+  // version, the notice of rights and the link are no pack's (and the link
+  // label is a link of the program's own).
+  auto* packNames = new TNameTable(QStringLiteral("frmSettings"), this);
+  packNames->Add(QStringLiteral("pcSettings"), pcSettings);
+  packNames->AddTabPage(QStringLiteral("tsGeneral"), pcSettings, tsGeneral);
+  packNames->AddTabPage(QStringLiteral("TabSheet2"), pcSettings, TabSheet2);
+  packNames->AddTabPage(QStringLiteral("tsAbout"), pcSettings, tsAbout);
+  for (const auto& [object, name] : names) {
+    if (object == pcSettings || object == tsGeneral || object == TabSheet2 || object == tsAbout ||
+        object == imAppIcon || object == lbLink)
+      continue;
+    if (object == clbReplacementColor) packNames->AddHintOnly(QString::fromLatin1(name), clbReplacementColor);
+    else packNames->Add(QString::fromLatin1(name), object);
+  }
 
   connect(btOK, &QPushButton::clicked, this, &TfrmSettings::btOKClick);
   connect(btCancel, &QPushButton::clicked, this, &TfrmSettings::btCancelClick);

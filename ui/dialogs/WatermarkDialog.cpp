@@ -4,6 +4,7 @@
 #include "support/SafeFormat.h"
 #include "support/TextStorage.h"
 #include "support/fileutils/wide_files.h"
+#include "support/widgets/NameTable.h"
 #include "ui/dialogs/DialogTexts.h"
 #include "ui/dialogs/FontDialog.h"
 #include "ui/main/ImageList.h"
@@ -230,6 +231,15 @@ TfrmWatermark::TfrmWatermark(QWidget* parent)
       {gbSpacing, "gbSpacing"}, {lbSpaceX, "lbSpaceX"}, {seSpaceX, "seSpaceX"},
       {lbSpaceY, "lbSpaceY"}, {seSpaceY, "seSpaceY"}, {btOK, "btOK"}, {btCancel, "btCancel"}};
   for (const auto& [object, name] : names) object->setObjectName(QString::fromLatin1(name));
+  // The names language packs know the controls by. The position buttons
+  // show no caption: a pack gives them their tool tips (CaptionsToHints).
+  auto* packNames = new TNameTable(QStringLiteral("frmWatermark"), this);
+  for (const auto& [object, name] : names) {
+    if (object != JvPageControl1 && object != tsImage && object != tsText)
+      packNames->Add(QString::fromLatin1(name), object);
+  }
+  for (int code = 0; code < 7; ++code) packNames->Add(QString::fromLatin1(kPositions[code].name), buttons[code]);
+  packNames->Add(TsWm->objectName(), TsWm);
 
   connect(rbImage, &QRadioButton::clicked, this, &TfrmWatermark::rbImageClick);
   connect(rbText, &QRadioButton::clicked, this, &TfrmWatermark::rbTextClick);

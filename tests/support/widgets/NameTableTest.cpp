@@ -12,7 +12,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QTabWidget>
+#include <QMap>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -223,6 +225,56 @@ TEST_F(NameTable, WindowsJoinAndLeaveTheProgramInCreationOrder) {
   storeTable->Add(QStringLiteral("TsUpdate"), &store);
   ASSERT_EQ(storeTable->Targets().size(), 1);
   EXPECT_EQ(storeTable->Targets()[0].path, QStringLiteral("frmUpdateCheck.TsUpdate"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NameTable, OneItemOfADataListAndColumnTitlesTakeTheirTexts) {
+  QWidget form;
+  auto* colours = new QComboBox(&form);
+  colours->addItems({QStringLiteral("Transparent"), QStringLiteral("black"), QStringLiteral("white")});
+  colours->setCurrentIndex(2);
+  auto* versions = new QTreeWidget(&form);
+  versions->setHeaderLabels({QStringLiteral("File"), QStringLiteral("Version")});
+  auto* names = new TNameTable(QStringLiteral("frmDialogs"), &form);
+  names->AddItemCaption(QStringLiteral("clBackground"), colours, 0);
+  names->AddColumnTitles(QStringLiteral("lvVersions"), versions);
+
+  // What the base pack writes of them.
+  TLanguageRecord base(kPackRevision, &ApplicationForms(), &excluded_);
+  QMap<QString, TPackEntry> written;
+  for (const TPackEntry& e : base.CurrentEntries()) written[e.Path] = e;
+  EXPECT_EQ(written[QStringLiteral("frmDialogs.clBackground")].Caption, QStringLiteral("Transparent"));
+  EXPECT_TRUE(written[QStringLiteral("frmDialogs.clBackground")].Strings.isEmpty());  // the colours are data
+  EXPECT_EQ(written[QStringLiteral("frmDialogs.lvVersions")].Strings,
+            QStringList({QStringLiteral("File"), QStringLiteral("Version")}));
+
+  // Only the named item and as many titles as there are columns change.
+  ApplyEntries({Translated(QStringLiteral("frmDialogs.clBackground"), QStringLiteral("Durchsichtig")),
+                Translated(QStringLiteral("frmDialogs.lvVersions"), {}, {},
+                           {QStringLiteral("Datei"), QStringLiteral("Version"), QStringLiteral("extra")})});
+  EXPECT_EQ(colours->itemText(0), QStringLiteral("Durchsichtig"));
+  EXPECT_EQ(colours->itemText(1), QStringLiteral("black"));
+  EXPECT_EQ(colours->currentIndex(), 2);
+  EXPECT_EQ(versions->columnCount(), 2);
+  EXPECT_EQ(versions->headerItem()->text(0), QStringLiteral("Datei"));
+  EXPECT_EQ(versions->headerItem()->text(1), QStringLiteral("Version"));
+}
+
+TEST_F(NameTable, AShownListGrowsToItsLongerTranslation) {
+  QWidget form;
+  auto* action = new QComboBox(&form);
+  action->addItems({QStringLiteral("Copy"), QStringLiteral("Move")});
+  auto* names = new TNameTable(QStringLiteral("frmList"), &form);
+  names->Add(QStringLiteral("cbAction"), action);
+  form.show();
+  const int before = action->sizeHint().width();
+  ApplyEntries({Translated(QStringLiteral("frmList.cbAction"), {}, {},
+                           {QStringLiteral("Kopien erstellen und umbenennen"), QStringLiteral("Verschieben")})});
+  EXPECT_GT(action->sizeHint().width(), before + 50);
+  EXPECT_EQ(action->sizeAdjustPolicy(), QComboBox::AdjustToContentsOnFirstShow);
 }
 
 }  // namespace

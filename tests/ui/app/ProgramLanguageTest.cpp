@@ -12,8 +12,10 @@
 #include "ui/app/Program.h"
 #include "support/widgets/LanguageChoice.h"
 #include "ui/batch/LogTreeModel.h"
+#include "ui/dialogs/BorderDialog.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/dialogs/SettingsDialog.h"
+#include "ui/main/ColorSelector.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,7 +82,9 @@ TEST_F(ProgramLanguage, CoWritesThePackOfTheProgramsOwnTextsAndEnds) {
   EXPECT_EQ(pack.Header.ProgramVersion, own.FileVersionInt());
   QStringList paths;
   for (const TPackEntry& e : pack.Entries) paths << e.Path;
-  for (const char* p : {"frmMain.lbProfile", "frmMain.Ts", "frmProgress.lbDetails", "frmOverwrite.TsOvr"})
+  for (const char* p : {"frmMain.lbProfile", "frmMain.Ts", "frmProgress.lbDetails", "frmOverwrite.TsOvr",
+                        "frmWatermark.TsWm", "frmSettings.ckAutoClose", "frmFileVersions.lvVersions",
+                        "frmBrowseFolder.TsBrowse"})
     EXPECT_TRUE(paths.contains(QString::fromLatin1(p))) << p;
   EXPECT_FALSE(paths.contains(QStringLiteral("frmMain.cbFolder")));  // excluded
   for (const TPackEntry& e : pack.Entries) {
@@ -163,6 +167,12 @@ TEST_F(ProgramLanguage, APickInTheSettingsDialogSwitchesEveryWindowAndHoldsAfter
   EXPECT_EQ(w->windowTitle(), QStringLiteral("QEL Pictavo - 0 Bilder"));
   EXPECT_EQ(program_->Progress()->LogModel->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Zeit"));
   EXPECT_EQ(program_->Overwrite()->windowTitle(), QStringLiteral("Pictavo - Konflikt"));
+  // The dialogs too, their composed texts included.
+  TDialogs* dialogs = program_->Dialogs();
+  EXPECT_EQ(dialogs->Settings()->windowTitle(), QStringLiteral("Einstellungen"));
+  EXPECT_EQ(dialogs->Border()->lbTop->text(), QStringLiteral("Oben:"));
+  TColorSelector* colour = dialogs->Border()->clColor;
+  EXPECT_EQ(colour->itemText(colour->OtherIndex()), QStringLiteral("Andere..."));
   program_.reset();
 
   // The next start speaks German, whatever the locale.

@@ -11,6 +11,7 @@
 #include "support/widgets/NameTable.h"
 #include "ui/batch/OverwriteDialog.h"
 #include "ui/batch/ProgressWindow.h"
+#include "ui/dialogs/Dialogs.h"
 #include "ui/main/MainTexts.h"
 
 #include <QAction>
@@ -124,10 +125,12 @@ TEST_F(MainWindowLanguage, EveryTextTheCodeAsksOfTheMainStoreIsInIt) {
 
 TEST_F(MainWindowLanguage, TheEnglishSourceIsTheProgramsOwnTexts) {
   // The readable English pack must say exactly what the base pack of the
-  // running program says, so translations made from it fit the program.
+  // running program says (every window and dialog, in the order the program
+  // creates them), so translations made from it fit the program.
   TfrmMain& w = Create();
   TfrmProgress progress;
   TfrmOverwrite overwrite;
+  TDialogs dialogs(w);
   TLanguageRecord base(kPackRevision, &ApplicationForms(), &w.LngLanguage->ExcludedComps());
   const QList<TPackEntry> live = base.CurrentEntries();
   const TPackSource english = ReadSource(QStringLiteral("English.txt"));

@@ -117,13 +117,14 @@ void TProgram::Start() {
   connect(main_.get(), &TfrmMain::TextsTranslated, this, [this] {
     progress_->SetColumnTexts(main_->T(QStringLiteral("Time")), main_->T(QStringLiteral("Description")));
   });
+  // Created in the order the language packs list the windows.
+  update_ = std::make_unique<TUpdateCheck>(*ui_, main_->Ts(), main_->TsLinks());
   overwrite_ = std::make_unique<TfrmOverwrite>();
   overwrite_->SetUiServices(ui_);
   // The version list shows the folder the program's libraries come from.
   dialogs_ = std::make_unique<TDialogs>(*main_, options_.LibraryFolder);
   main_->SetProfileEditingEnabled(true);
   batch_ = std::make_unique<TBatchRunner>(*main_, *progress_, *overwrite_);
-  update_ = std::make_unique<TUpdateCheck>(*ui_, main_->Ts(), main_->TsLinks());
   if (options_.Headless) {
     batch_->SetOverwriteAsker([](const QString& existing, const QString&) {
       THeadlessUi::Report(QStringLiteral("\"%1\" already exists; there is no display to ask, so the batch stops.")

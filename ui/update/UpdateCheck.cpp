@@ -1,5 +1,7 @@
 #include "ui/update/UpdateCheck.h"
 
+#include "support/widgets/NameTable.h"
+
 #include "core/common/registry_access.h"
 #include "support/TextStorage.h"
 #include "ui/main/MainTexts.h"
@@ -43,6 +45,10 @@ TUpdateCheck::TUpdateCheck(TUiServices& ui, TTextStorage* ts, TTextStorage* tsLi
       tsLinks_(tsLinks),
       texts_(new TTextStorage(QStringLiteral("TsUpdateCheck"), this,
                               {kQuestionCaption, kQuestionText, kYes, kNo, kNoPromptText})) {
+  // The question's texts reach the language packs under the question's
+  // form name, as the other windows' do.
+  auto* names = new TNameTable(QStringLiteral("frmUpdateCheck"), this);
+  names->Add(texts_->objectName(), texts_);
   ConfigureProgramUpdater(updater_);
   if (tsLinks_) updater_.Settings().DownloadPage = tsLinks_->GetText(kDownloadPageLink);
   updater_.OnUpdateCheckRequest = [this](bool& canUpdate) { Request(canUpdate); };

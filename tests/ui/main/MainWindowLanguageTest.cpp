@@ -13,6 +13,7 @@
 #include "ui/batch/ProgressWindow.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/MainTexts.h"
+#include "ui/update/UpdateCheck.h"
 
 #include <QAction>
 #include <QDirIterator>
@@ -129,6 +130,7 @@ TEST_F(MainWindowLanguage, TheEnglishSourceIsTheProgramsOwnTexts) {
   // creates them), so translations made from it fit the program.
   TfrmMain& w = Create();
   TfrmProgress progress;
+  TUpdateCheck update(ui_, w.Ts(), w.TsLinks());
   TfrmOverwrite overwrite;
   TDialogs dialogs(w);
   TLanguageRecord base(kPackRevision, &ApplicationForms(), &w.LngLanguage->ExcludedComps());

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "qelptv/qelptv.h"
+#include "qelptv/straight_alpha.h"
 #include "qelptv/weights.h"
 
 namespace qelptv {
@@ -191,16 +193,44 @@ int Run(const ResampleJob& j, const Kernels& k) {
   }
   if (needY) BuildAxisWeights(j.method, a.y, &wy);
 
+  // With alpha weighting the filters read premultiplied rows, and every
+  // output row is divided back once the last filter has written it.
+  std::optional<PremultipliedRows> premul;
+  if (j.alphaWeighted) {
+    const int slots = needY && !needX ? wy.maxCount : kHorizontalRows;
+    premul.emplace(j.src, size_t(j.srcWidth) * 4, j.srcWidth, a.x.lo, a.x.hi, slots, k);
+  }
+  auto readRow = [&](int y) { return premul ? premul->Row(y) : SrcRow(j, y); };
+  // True when rows [y, y + count) were right as read (see
+  // PremultipliedRows::Checked); all are checked, none skipped.
+  auto rowsRight = [&](int y, int count) {
+    bool right = true;
+    for (int r = 0; r < count; ++r) right = premul->Checked(y + r) && right;
+    return right;
+  };
+  auto finishRow = [&](uint8_t* row) {
+    if (premul && premul->AnyTransparent()) UnpremultiplyRow(row, size_t(j.outWidth));
+  };
+
   if (!needY) {
     const uint8_t* in[kHorizontalRows];
     uint8_t* out[kHorizontalRows];
     for (int y = 0; y < j.outHeight; y += kHorizontalRows) {
       const int count = std::min(kHorizontalRows, j.outHeight - y);
       for (int r = 0; r < count; ++r) {
-        in[r] = SrcRow(j, std::min(a.y.lo + y + r, a.y.hi - 1));
+        in[r] = readRow(std::min(a.y.lo + y + r, a.y.hi - 1));
         out[r] = OutRow(j, y + r);
       }
       hx.ToU8(in, count, out);
+      if (premul) {
+        bool right = true;
+        for (int r = 0; r < count; ++r) right = premul->Checked(std::min(a.y.lo + y + r, a.y.hi - 1)) && right;
+        if (!right) {
+          for (int r = 0; r < count; ++r) in[r] = readRow(std::min(a.y.lo + y + r, a.y.hi - 1));
+          hx.ToU8(in, count, out);
+        }
+      }
+      for (int r = 0; r < count; ++r) finishRow(out[r]);
     }
     return QEL_STS_NO_ERR;
   }
@@ -210,10 +240,15 @@ int Run(const ResampleJob& j, const Kernels& k) {
     const size_t elems = size_t(a.validWidth) * 4;
     for (int y = 0; y < j.outHeight; ++y) {
       const int32_t s = wy.start[size_t(y)], n = wy.count[size_t(y)];
-      for (int32_t r = 0; r < n; ++r) srcRows[size_t(r)] = SrcRow(j, s + r) + size_t(j.regionX) * 4;
+      for (int32_t r = 0; r < n; ++r) srcRows[size_t(r)] = readRow(s + r) + size_t(j.regionX) * 4;
       uint8_t* d = OutRow(j, y);
       k.verticalFromU8(srcRows.data(), wy.weights.data() + wy.offset[size_t(y)], n, elems, d);
+      if (premul && !rowsRight(s, n)) {
+        for (int32_t r = 0; r < n; ++r) srcRows[size_t(r)] = readRow(s + r) + size_t(j.regionX) * 4;
+        k.verticalFromU8(srcRows.data(), wy.weights.data() + wy.offset[size_t(y)], n, elems, d);
+      }
       RepeatEdge(d, a.validWidth, j.outWidth);
+      finishRow(d);
     }
     return QEL_STS_NO_ERR;
   }
@@ -234,14 +269,19 @@ int Run(const ResampleJob& j, const Kernels& k) {
     while (done < s + n) {
       const int count = int(std::min<int32_t>(kHorizontalRows, last - done));
       for (int r = 0; r < count; ++r) {
-        in[r] = SrcRow(j, done + r);
+        in[r] = readRow(done + r);
         out[r] = ring.data() + size_t((done + r) % ringRows) * rowElems;
       }
       hx.ToI16(in, count, out);
+      if (premul && !rowsRight(done, count)) {
+        for (int r = 0; r < count; ++r) in[r] = readRow(done + r);
+        hx.ToI16(in, count, out);
+      }
       done += count;
     }
     for (int32_t r = 0; r < n; ++r) rows[size_t(r)] = ring.data() + size_t((s + r) % ringRows) * rowElems;
     k.verticalFromI16(rows.data(), wy.weights.data() + wy.offset[size_t(y)], n, rowElems, OutRow(j, y));
+    finishRow(OutRow(j, y));
   }
   return QEL_STS_NO_ERR;
 }

@@ -42,4 +42,28 @@ void VerticalLoop(const InT* const* rows, const int16_t* w, int n, size_t begin,
   }
 }
 
+// c * a / 255, rounded, exactly, for c and a up to 255.
+inline uint8_t MulDiv255(uint32_t c, uint32_t a) {
+  const uint32_t t = c * a + 128;
+  return static_cast<uint8_t>((t + (t >> 8)) >> 8);
+}
+
+// Premultiplies pixels [begin, end) of a row by their alpha (see
+// Kernels::premultiplyRow for the contract of the whole row).
+inline void PremultiplyLoop(const uint8_t* in, size_t begin, size_t end, uint8_t* out) {
+  for (size_t i = begin; i < end; ++i) {
+    const uint8_t* p = in + i * 4;
+    uint8_t* q = out + i * 4;
+    const uint32_t a = p[3];
+    for (size_t c = 0; c < 3; ++c) q[c] = MulDiv255(p[c], a);
+    q[3] = p[3];
+  }
+}
+
+inline bool RowOpaque(const uint8_t* in, size_t begin, size_t end) {
+  uint8_t all = 255;
+  for (size_t i = begin; i < end; ++i) all &= in[i * 4 + 3];
+  return all == 255;
+}
+
 }  // namespace qelptv

@@ -30,6 +30,11 @@ void FillKernels(Kernels* k) {
   k->verticalFromU8 = [](const uint8_t* const* rows, const int16_t* w, int n, size_t elems, uint8_t* out) {
     VerticalLoop<14>(rows, w, n, 0, elems, out);
   };
+  k->premultiplyRow = [](const uint8_t* in, size_t pixels, uint8_t* out) {
+    if (RowOpaque(in, 0, pixels)) return false;
+    if (out) PremultiplyLoop(in, 0, pixels, out);
+    return true;
+  };
 }
 
 #else
@@ -207,7 +212,58 @@ void VerticalFromU8(const uint8_t* const* rows, const int16_t* w, int n, size_t 
   Vertical<14>(rows, w, n, elems, out);
 }
 
+// Per 128-bit block of 16-bit channels: each pixel's alpha into its three
+// colour lanes and 0 into its alpha lane, which kAlphaLane then sets to 255,
+// so that alpha is multiplied by 255 / 255 and stays as it was.
+alignas(64) static constexpr uint8_t kAlphaOf16[64] = {
+    6, 7, 6, 7, 6, 7, Z, Z, 14, 15, 14, 15, 14, 15, Z, Z, 6, 7, 6, 7, 6, 7, Z, Z, 14, 15, 14, 15, 14, 15, Z, Z,
+    6, 7, 6, 7, 6, 7, Z, Z, 14, 15, 14, 15, 14, 15, Z, Z, 6, 7, 6, 7, 6, 7, Z, Z, 14, 15, 14, 15, 14, 15, Z, Z};
+alignas(64) static constexpr uint16_t kAlphaLane[32] = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255,
+                                                        0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+
+bool PremultiplyRow(const uint8_t* in, size_t pixels, uint8_t* out) {
+  const hn::ScalableTag<uint8_t> d8;
+  const hn::Repartition<uint32_t, decltype(d8)> d32;
+  const size_t step = hn::Lanes(d32);
+  // Four chains, so that the loads are not held up by the And before them.
+  auto all = hn::Set(d32, ~uint32_t{0});
+  auto all1 = all, all2 = all, all3 = all;
+  size_t i = 0;
+  for (; i + 4 * step <= pixels; i += 4 * step) {
+    all = hn::And(all, hn::BitCast(d32, hn::LoadU(d8, in + i * 4)));
+    all1 = hn::And(all1, hn::BitCast(d32, hn::LoadU(d8, in + (i + step) * 4)));
+    all2 = hn::And(all2, hn::BitCast(d32, hn::LoadU(d8, in + (i + 2 * step) * 4)));
+    all3 = hn::And(all3, hn::BitCast(d32, hn::LoadU(d8, in + (i + 3 * step) * 4)));
+  }
+  all = hn::And(hn::And(all, all1), hn::And(all2, all3));
+  for (; i + step <= pixels; i += step) all = hn::And(all, hn::BitCast(d32, hn::LoadU(d8, in + i * 4)));
+  const bool opaque = hn::AllTrue(d32, hn::Eq(hn::ShiftRight<24>(all), hn::Set(d32, 255u))) &&
+                      RowOpaque(in, i, pixels);
+  if (opaque) return false;
+  if (!out) return true;
+
+  const hn::ScalableTag<uint16_t> d16;
+  const hn::Rebind<int16_t, decltype(d16)> di16;
+  const hn::Rebind<uint8_t, decltype(d16)> dh8;
+  const hn::Repartition<uint8_t, decltype(d16)> db;
+  const size_t pixelsPerStep = hn::Lanes(d16) / 4;
+  const auto pick = hn::Load(db, kAlphaOf16);
+  const auto alphaLane = hn::Load(d16, kAlphaLane);
+  const auto bias = hn::Set(d16, uint16_t{128});
+  i = 0;
+  for (; i + pixelsPerStep <= pixels; i += pixelsPerStep) {
+    const auto v = hn::PromoteTo(d16, hn::LoadU(dh8, in + i * 4));
+    const auto a = hn::Or(hn::BitCast(d16, hn::TableLookupBytesOr0(hn::BitCast(db, v), pick)), alphaLane);
+    const auto t = hn::Add(hn::Mul(v, a), bias);
+    const auto r = hn::ShiftRight<8>(hn::Add(t, hn::ShiftRight<8>(t)));  // t / 255, exact for t < 2^16
+    hn::StoreU(hn::DemoteTo(dh8, hn::BitCast(di16, r)), dh8, out + i * 4);
+  }
+  PremultiplyLoop(in, i, pixels, out);
+  return true;
+}
+
 void FillKernels(Kernels* k) {
+  k->premultiplyRow = PremultiplyRow;
   k->maxVectorBytes = HWY_MAX_BYTES < 64 ? HWY_MAX_BYTES : 64;
   for (int i = 0; i < kWidthCount; ++i) {
     k->horizontalToI16[i] = nullptr;

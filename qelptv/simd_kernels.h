@@ -61,6 +61,10 @@ struct Kernels {
                           uint8_t* out);
   void (*verticalFromU8)(const uint8_t* const* rows, const int16_t* w, int n, size_t elems,
                          uint8_t* out);
+  // False when every pixel of the row has alpha 255 (out is then left
+  // alone). Else true, with the row premultiplied into out when out is not
+  // null: colour := colour x alpha / 255, rounded; alpha kept.
+  bool (*premultiplyRow)(const uint8_t* in, size_t pixels, uint8_t* out);
   const char* target;
 };
 

@@ -45,27 +45,16 @@ void RepeatEdge(uint8_t* row, int valid, int width) {
   for (int x = valid; x < width; ++x) std::memcpy(row + size_t(x) * 4, row + size_t(valid - 1) * 4, 4);
 }
 
-// Several output rows at a time: their picks come from distant source rows,
-// and reading them together keeps more memory reads in flight.
-constexpr int kNearestRows = 2;
-
-void Nearest(const ResampleJob& j, const std::vector<int32_t>& xs, const std::vector<int32_t>& ys) {
-  const int32_t* const x = xs.data();
-  const int width = j.outWidth;
-  for (int y = 0; y < j.outHeight; y += kNearestRows) {
-    const int rows = std::min(kNearestRows, j.outHeight - y);
-    const uint8_t* s[kNearestRows];
-    uint8_t* d[kNearestRows];
-    for (int r = 0; r < kNearestRows; ++r) {  // short groups repeat their last row
-      s[r] = SrcRow(j, ys[size_t(y + std::min(r, rows - 1))]);
-      d[r] = OutRow(j, y + std::min(r, rows - 1));
-    }
-    for (int i = 0; i < width; ++i) {
-      uint32_t p[kNearestRows];
-#pragma GCC unroll 2
-      for (int r = 0; r < kNearestRows; ++r) std::memcpy(&p[r], s[r] + size_t(x[i]) * 4, 4);
-#pragma GCC unroll 2
-      for (int r = 0; r < kNearestRows; ++r) std::memcpy(d[r] + size_t(i) * 4, &p[r], 4);
+// A gather of precomputed columns per row; a row that repeats the source
+// row of the one before (enlarging) is a copy of that output row.
+void Nearest(const ResampleJob& j, const Kernels& k, const std::vector<int32_t>& xs,
+             const std::vector<int32_t>& ys) {
+  const size_t bytes = size_t(j.outWidth) * 4;
+  for (int y = 0; y < j.outHeight; ++y) {
+    if (y > 0 && ys[size_t(y)] == ys[size_t(y - 1)]) {
+      std::memcpy(OutRow(j, y), OutRow(j, y - 1), bytes);
+    } else {
+      k.gatherRow(SrcRow(j, ys[size_t(y)]), xs.data(), size_t(j.outWidth), OutRow(j, y));
     }
   }
 }
@@ -151,9 +140,17 @@ class HorizontalPass {
   void (*toU8_)(const uint8_t* const*, int, const HorizontalGroups&, uint8_t* const*) = nullptr;
 };
 
-// Rows of the ring that the vertical pass needs at once: for every output
-// row, from the lowest start still to come to the highest end so far.
-int RingRows(const AxisWeights& wy) {
+// The vertical pass works on groups of output rows, a strip of columns at a
+// time: neighbouring output rows share most of their source rows, and a
+// strip of those stays in the first-level cache for the whole group instead
+// of coming from further out once per output row.
+constexpr int kVerticalGroup = 4;
+constexpr size_t kStripElems = 512;  // 16-bit values: 1 KiB of each ring row
+
+// Rows of the ring that the vertical pass needs at once: for every group of
+// output rows, from the lowest start still to come to the highest end of
+// the group.
+int RingRows(const AxisWeights& wy, int group) {
   const size_t n = size_t(wy.outLen);
   std::vector<int32_t> suffixMinStart(n);
   int32_t m = INT32_MAX;
@@ -162,7 +159,10 @@ int RingRows(const AxisWeights& wy) {
   int rows = 1;
   for (size_t i = 0; i < n; ++i) {
     maxEnd = std::max(maxEnd, wy.start[i] + wy.count[i]);
-    rows = std::max(rows, int(maxEnd - suffixMinStart[i]));
+    if ((i + 1) % size_t(group) == 0 || i + 1 == n) {
+      const size_t first = i / size_t(group) * size_t(group);
+      rows = std::max(rows, int(maxEnd - suffixMinStart[first]));
+    }
   }
   return rows;
 }
@@ -173,7 +173,7 @@ int Run(const ResampleJob& j, const Kernels& k) {
   if (j.method == Method::kNearest) {
     const std::vector<int32_t> xs = NearestIndices(a.x);
     const std::vector<int32_t> ys = NearestIndices(a.y);
-    Nearest(j, xs, ys);
+    Nearest(j, k, xs, ys);
     return QEL_STS_NO_ERR;
   }
 
@@ -254,8 +254,8 @@ int Run(const ResampleJob& j, const Kernels& k) {
   }
 
   // Both axes: horizontal rows into a ring, each computed once, a few
-  // together, just before the first output row that needs it.
-  const int ringRows = RingRows(wy) + kHorizontalRows - 1;
+  // together, just before the first group of output rows that needs it.
+  const int ringRows = RingRows(wy, kVerticalGroup) + kHorizontalRows - 1;
   const size_t rowElems = size_t(j.outWidth) * 4;
   std::vector<int16_t> ring(size_t(ringRows) * rowElems);
   std::vector<const int16_t*> rows(size_t(wy.maxCount));
@@ -264,9 +264,11 @@ int Run(const ResampleJob& j, const Kernels& k) {
   for (int y = 0; y < j.outHeight; ++y) last = std::max(last, wy.start[size_t(y)] + wy.count[size_t(y)]);
   const uint8_t* in[kHorizontalRows];
   int16_t* out[kHorizontalRows];
-  for (int y = 0; y < j.outHeight; ++y) {
-    const int32_t s = wy.start[size_t(y)], n = wy.count[size_t(y)];
-    while (done < s + n) {
+  for (int y0 = 0; y0 < j.outHeight; y0 += kVerticalGroup) {
+    const int y1 = std::min(j.outHeight, y0 + kVerticalGroup);
+    int32_t need = 0;
+    for (int y = y0; y < y1; ++y) need = std::max(need, wy.start[size_t(y)] + wy.count[size_t(y)]);
+    while (done < need) {
       const int count = int(std::min<int32_t>(kHorizontalRows, last - done));
       for (int r = 0; r < count; ++r) {
         in[r] = readRow(done + r);
@@ -279,9 +281,18 @@ int Run(const ResampleJob& j, const Kernels& k) {
       }
       done += count;
     }
-    for (int32_t r = 0; r < n; ++r) rows[size_t(r)] = ring.data() + size_t((s + r) % ringRows) * rowElems;
-    k.verticalFromI16(rows.data(), wy.weights.data() + wy.offset[size_t(y)], n, rowElems, OutRow(j, y));
-    finishRow(OutRow(j, y));
+    for (size_t x0 = 0; x0 < rowElems;) {
+      // A short last strip joins the one before.
+      const size_t elems = rowElems - x0 < 2 * kStripElems ? rowElems - x0 : kStripElems;
+      for (int y = y0; y < y1; ++y) {
+        const int32_t s = wy.start[size_t(y)], n = wy.count[size_t(y)];
+        for (int32_t r = 0; r < n; ++r)
+          rows[size_t(r)] = ring.data() + size_t((s + r) % ringRows) * rowElems + x0;
+        k.verticalFromI16(rows.data(), wy.weights.data() + wy.offset[size_t(y)], n, elems, OutRow(j, y) + x0);
+      }
+      x0 += elems;
+    }
+    for (int y = y0; y < y1; ++y) finishRow(OutRow(j, y));
   }
   return QEL_STS_NO_ERR;
 }

@@ -4,6 +4,7 @@
 // rows too short for the SIMD read groups.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "qelptv/simd_kernels.h"
@@ -58,6 +59,10 @@ inline void PremultiplyLoop(const uint8_t* in, size_t begin, size_t end, uint8_t
     for (size_t c = 0; c < 3; ++c) q[c] = MulDiv255(p[c], a);
     q[3] = p[3];
   }
+}
+
+inline void GatherLoop(const uint8_t* row, const int32_t* index, size_t begin, size_t end, uint8_t* out) {
+  for (size_t i = begin; i < end; ++i) std::memcpy(out + i * 4, row + size_t(index[i]) * 4, 4);
 }
 
 inline bool RowOpaque(const uint8_t* in, size_t begin, size_t end) {

@@ -30,6 +30,9 @@ void FillKernels(Kernels* k) {
   k->verticalFromU8 = [](const uint8_t* const* rows, const int16_t* w, int n, size_t elems, uint8_t* out) {
     VerticalLoop<14>(rows, w, n, 0, elems, out);
   };
+  k->gatherRow = [](const uint8_t* row, const int32_t* index, size_t pixels, uint8_t* out) {
+    GatherLoop(row, index, 0, pixels, out);
+  };
   k->premultiplyRow = [](const uint8_t* in, size_t pixels, uint8_t* out) {
     if (RowOpaque(in, 0, pixels)) return false;
     if (out) PremultiplyLoop(in, 0, pixels, out);
@@ -62,6 +65,20 @@ HWY_INLINE hn::Vec<hn::Full128<int32_t>> SumBlocks(D32 d32, hn::Vec<D32> v) {
   } else {
     const hn::Half<D32> dh;
     return SumBlocks(dh, hn::Add(hn::LowerHalf(dh, v), hn::UpperHalf(dh, v)));
+  }
+}
+
+// The sums of two rows as one vector of two 128-bit blocks, the first the
+// sum of a's blocks, the second of b's: half the work of summing each row on
+// its own, and what follows (rounding, narrowing) runs once for both.
+template <class D32>
+HWY_INLINE auto FoldPair(D32 d32, hn::Vec<D32> a, hn::Vec<D32> b) {
+  const auto x = hn::Add(hn::ConcatLowerLower(d32, b, a), hn::ConcatUpperUpper(d32, b, a));
+  if constexpr (hn::MaxLanes(d32) == 8) {
+    return x;
+  } else {
+    const hn::Half<D32> dh;
+    return FoldPair(dh, hn::LowerHalf(dh, x), hn::UpperHalf(dh, x));
   }
 }
 
@@ -103,6 +120,30 @@ HWY_INLINE void Horizontal(const uint8_t* const* rows, const HorizontalGroups& g
         s0[r] = hn::ReorderWidenMulAccumulate(d32, a, wa, s0[r], s1[r]);
         s0[r] = hn::ReorderWidenMulAccumulate(d32, b, wb, s0[r], s1[r]);
       }
+    }
+    if constexpr (kBytes >= 32 && kRows % 2 == 0) {
+      const hn::CappedTag<int32_t, 8> d32x8;
+      const auto bias2 = hn::Set(d32x8, int32_t{1} << (kShift - 1));
+      HWY_UNROLL(2)
+      for (int r = 0; r < kRows; r += 2) {
+        const auto pair = FoldPair(d32, hn::RearrangeToOddPlusEven(s0[r], s1[r]),
+                                   hn::RearrangeToOddPlusEven(s0[r + 1], s1[r + 1]));
+        const auto sum = hn::ShiftRight<kShift>(hn::Add(pair, bias2));
+        if constexpr (std::is_same_v<OutT, int16_t>) {
+          const hn::Full128<int16_t> d16x8;
+          const hn::Full64<int16_t> d16x4;
+          const auto v = hn::DemoteTo(d16x8, sum);
+          hn::StoreU(hn::LowerHalf(d16x4, v), d16x4, outs[r] + size_t(i) * 4);
+          hn::StoreU(hn::UpperHalf(d16x4, v), d16x4, outs[r + 1] + size_t(i) * 4);
+        } else {
+          const hn::Full64<uint8_t> d8x8;
+          const hn::Full32<uint8_t> d8x4;
+          const auto v = hn::DemoteTo(d8x8, sum);
+          hn::StoreU(hn::LowerHalf(d8x4, v), d8x4, outs[r] + size_t(i) * 4);
+          hn::StoreU(hn::UpperHalf(d8x4, v), d8x4, outs[r + 1] + size_t(i) * 4);
+        }
+      }
+      continue;
     }
     HWY_UNROLL(4)
     for (int r = 0; r < kRows; ++r) {
@@ -262,8 +303,24 @@ bool PremultiplyRow(const uint8_t* in, size_t pixels, uint8_t* out) {
   return true;
 }
 
+// A pixel is one 32-bit lane: a vector of them per gather.
+void GatherRow(const uint8_t* row, const int32_t* index, size_t pixels, uint8_t* out) {
+  const hn::ScalableTag<int32_t> d;
+  const size_t n = hn::Lanes(d);
+  const int32_t* base = reinterpret_cast<const int32_t*>(row);
+  size_t i = 0;
+  for (; i + 2 * n <= pixels; i += 2 * n) {
+    const auto a = hn::GatherIndex(d, base, hn::LoadU(d, index + i));
+    const auto b = hn::GatherIndex(d, base, hn::LoadU(d, index + i + n));
+    hn::StoreU(a, d, reinterpret_cast<int32_t*>(out) + i);
+    hn::StoreU(b, d, reinterpret_cast<int32_t*>(out) + i + n);
+  }
+  GatherLoop(row, index, i, pixels, out);
+}
+
 void FillKernels(Kernels* k) {
   k->premultiplyRow = PremultiplyRow;
+  k->gatherRow = GatherRow;
   k->maxVectorBytes = HWY_MAX_BYTES < 64 ? HWY_MAX_BYTES : 64;
   for (int i = 0; i < kWidthCount; ++i) {
     k->horizontalToI16[i] = nullptr;

@@ -65,6 +65,8 @@ struct Kernels {
   // alone). Else true, with the row premultiplied into out when out is not
   // null: colour := colour x alpha / 255, rounded; alpha kept.
   bool (*premultiplyRow)(const uint8_t* in, size_t pixels, uint8_t* out);
+  // Nearest neighbour: out pixel i := row pixel index[i], for i < pixels.
+  void (*gatherRow)(const uint8_t* row, const int32_t* index, size_t pixels, uint8_t* out);
   const char* target;
 };
 

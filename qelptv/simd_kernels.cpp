@@ -121,6 +121,26 @@ HWY_INLINE void Horizontal(const uint8_t* const* rows, const HorizontalGroups& g
         s0[r] = hn::ReorderWidenMulAccumulate(d32, b, wb, s0[r], s1[r]);
       }
     }
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+    if constexpr (kBytes == 64 && kRows == 4 && std::is_same_v<OutT, int16_t>) {
+      // All four rows into one vector [row 0, row 1, row 2, row 3]: after
+      // the pairwise fold, one two-source block shuffle each for the even
+      // and the odd blocks; one rounding and one narrowing for all.
+      const auto x01 = hn::Add(hn::ConcatLowerLower(d32, s0[1], s0[0]), hn::ConcatUpperUpper(d32, s0[1], s0[0]));
+      const auto x23 = hn::Add(hn::ConcatLowerLower(d32, s0[3], s0[2]), hn::ConcatUpperUpper(d32, s0[3], s0[2]));
+      const hn::Vec<decltype(d32)> even{_mm512_shuffle_i32x4(x01.raw, x23.raw, 0x88)};
+      const hn::Vec<decltype(d32)> odd{_mm512_shuffle_i32x4(x01.raw, x23.raw, 0xDD)};
+      const auto sum = hn::ShiftRight<kShift>(hn::Add(hn::Add(even, odd), hn::Set(d32, int32_t{1} << (kShift - 1))));
+      const hn::Full256<int16_t> d16x16;
+      const auto v = hn::DemoteTo(d16x16, sum);
+      const __m128i lo = _mm256_castsi256_si128(v.raw), hi = _mm256_extracti128_si256(v.raw, 1);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(outs[0] + size_t(i) * 4), lo);
+      _mm_storeh_pd(reinterpret_cast<double*>(outs[1] + size_t(i) * 4), _mm_castsi128_pd(lo));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(outs[2] + size_t(i) * 4), hi);
+      _mm_storeh_pd(reinterpret_cast<double*>(outs[3] + size_t(i) * 4), _mm_castsi128_pd(hi));
+      continue;
+    }
+#endif
     if constexpr (kBytes >= 32 && kRows % 2 == 0) {
       const hn::CappedTag<int32_t, 8> d32x8;
       const auto bias2 = hn::Set(d32x8, int32_t{1} << (kShift - 1));

@@ -258,7 +258,8 @@ int Run(const ResampleJob& j, const Kernels& k) {
   const int ringRows = RingRows(wy, kVerticalGroup) + kHorizontalRows - 1;
   const size_t rowElems = size_t(j.outWidth) * 4;
   std::vector<int16_t> ring(size_t(ringRows) * rowElems);
-  std::vector<const int16_t*> rows(size_t(wy.maxCount));
+  std::vector<const int16_t*> rows(size_t(kVerticalGroup) * size_t(wy.maxCount));
+  std::vector<const int16_t*> stripRows(size_t(wy.maxCount));
   int32_t done = *std::min_element(wy.start.begin(), wy.start.end());
   int32_t last = 0;  // end of the rows that any output row reads
   for (int y = 0; y < j.outHeight; ++y) last = std::max(last, wy.start[size_t(y)] + wy.count[size_t(y)]);
@@ -281,14 +282,21 @@ int Run(const ResampleJob& j, const Kernels& k) {
       }
       done += count;
     }
+    // Ring rows of each output row of the group, found once; the strips
+    // move them along.
+    for (int y = y0; y < y1; ++y) {
+      const int32_t s = wy.start[size_t(y)], n = wy.count[size_t(y)];
+      const int16_t** groupRows = rows.data() + size_t(y - y0) * size_t(wy.maxCount);
+      for (int32_t r = 0; r < n; ++r) groupRows[r] = ring.data() + size_t((s + r) % ringRows) * rowElems;
+    }
     for (size_t x0 = 0; x0 < rowElems;) {
       // A short last strip joins the one before.
       const size_t elems = rowElems - x0 < 2 * kStripElems ? rowElems - x0 : kStripElems;
       for (int y = y0; y < y1; ++y) {
-        const int32_t s = wy.start[size_t(y)], n = wy.count[size_t(y)];
-        for (int32_t r = 0; r < n; ++r)
-          rows[size_t(r)] = ring.data() + size_t((s + r) % ringRows) * rowElems + x0;
-        k.verticalFromI16(rows.data(), wy.weights.data() + wy.offset[size_t(y)], n, elems, OutRow(j, y) + x0);
+        const int32_t n = wy.count[size_t(y)];
+        const int16_t* const* groupRows = rows.data() + size_t(y - y0) * size_t(wy.maxCount);
+        for (int32_t r = 0; r < n; ++r) stripRows[size_t(r)] = groupRows[r] + x0;
+        k.verticalFromI16(stripRows.data(), wy.weights.data() + wy.offset[size_t(y)], n, elems, OutRow(j, y) + x0);
       }
       x0 += elems;
     }

@@ -209,7 +209,7 @@ int Run(const ResampleJob& j, const Kernels& k) {
     return right;
   };
   auto finishRow = [&](uint8_t* row) {
-    if (premul && premul->AnyTransparent()) UnpremultiplyRow(row, size_t(j.outWidth));
+    if (premul && premul->AnyTransparent()) k.unpremultiplyRow(row, size_t(j.outWidth));
   };
 
   if (!needY) {

@@ -10,6 +10,7 @@
 #include "hwy/highway.h"
 #include "qelptv/scalar_loops.h"
 #include "qelptv/simd_kernels.h"
+#include "qelptv/straight_alpha.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace qelptv {
@@ -33,10 +34,10 @@ void FillKernels(Kernels* k) {
   k->gatherRow = [](const uint8_t* row, const int32_t* index, size_t pixels, uint8_t* out) {
     GatherLoop(row, index, 0, pixels, out);
   };
+  k->unpremultiplyRow = UnpremultiplyRow;
   k->premultiplyRow = [](const uint8_t* in, size_t pixels, uint8_t* out) {
-    if (RowOpaque(in, 0, pixels)) return false;
     if (out) PremultiplyLoop(in, 0, pixels, out);
-    return true;
+    return !RowOpaque(in, 0, pixels);
   };
 }
 
@@ -282,7 +283,7 @@ alignas(64) static constexpr uint8_t kAlphaOf16[64] = {
 alignas(64) static constexpr uint16_t kAlphaLane[32] = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255,
                                                         0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
 
-bool PremultiplyRow(const uint8_t* in, size_t pixels, uint8_t* out) {
+bool RowOpaqueSimd(const uint8_t* in, size_t pixels) {
   const hn::ScalableTag<uint8_t> d8;
   const hn::Repartition<uint32_t, decltype(d8)> d32;
   const size_t step = hn::Lanes(d32);
@@ -298,11 +299,12 @@ bool PremultiplyRow(const uint8_t* in, size_t pixels, uint8_t* out) {
   }
   all = hn::And(hn::And(all, all1), hn::And(all2, all3));
   for (; i + step <= pixels; i += step) all = hn::And(all, hn::BitCast(d32, hn::LoadU(d8, in + i * 4)));
-  const bool opaque = hn::AllTrue(d32, hn::Eq(hn::ShiftRight<24>(all), hn::Set(d32, 255u))) &&
-                      RowOpaque(in, i, pixels);
-  if (opaque) return false;
-  if (!out) return true;
+  return hn::AllTrue(d32, hn::Eq(hn::ShiftRight<24>(all), hn::Set(d32, 255u))) && RowOpaque(in, i, pixels);
+}
 
+bool PremultiplyRow(const uint8_t* in, size_t pixels, uint8_t* out) {
+  if (!out) return !RowOpaqueSimd(in, pixels);
+  // One pass: premultiply, and gather the alphas on the way.
   const hn::ScalableTag<uint16_t> d16;
   const hn::Rebind<int16_t, decltype(d16)> di16;
   const hn::Rebind<uint8_t, decltype(d16)> dh8;
@@ -311,16 +313,53 @@ bool PremultiplyRow(const uint8_t* in, size_t pixels, uint8_t* out) {
   const auto pick = hn::Load(db, kAlphaOf16);
   const auto alphaLane = hn::Load(d16, kAlphaLane);
   const auto bias = hn::Set(d16, uint16_t{128});
-  i = 0;
+  auto all = hn::Set(d16, uint16_t{0xFFFF});
+  size_t i = 0;
   for (; i + pixelsPerStep <= pixels; i += pixelsPerStep) {
     const auto v = hn::PromoteTo(d16, hn::LoadU(dh8, in + i * 4));
+    all = hn::And(all, v);
     const auto a = hn::Or(hn::BitCast(d16, hn::TableLookupBytesOr0(hn::BitCast(db, v), pick)), alphaLane);
     const auto t = hn::Add(hn::Mul(v, a), bias);
     const auto r = hn::ShiftRight<8>(hn::Add(t, hn::ShiftRight<8>(t)));  // t / 255, exact for t < 2^16
     hn::StoreU(hn::DemoteTo(dh8, hn::BitCast(di16, r)), dh8, out + i * 4);
   }
+  const bool opaque = hn::AllTrue(d16, hn::Eq(hn::And(all, alphaLane), alphaLane)) && RowOpaque(in, i, pixels);
   PremultiplyLoop(in, i, pixels, out);
-  return true;
+  return !opaque;
+}
+
+// A pixel per 32-bit lane. A colour c with alpha a becomes the integer
+// part of (c * 255 + a / 2) / a, at most 255, through single precision: the
+// dividend is exact, and a quotient that falls short of an integer does so
+// by at least 1 / a, far more than the rounding of the division.
+void UnpremultiplyRowSimd(uint8_t* px, size_t pixels) {
+  const hn::ScalableTag<uint32_t> du;
+  const hn::Rebind<int32_t, decltype(du)> di;
+  const hn::Rebind<float, decltype(du)> df;
+  const hn::Repartition<uint8_t, decltype(du)> d8;
+  const size_t n = hn::Lanes(du);
+  const auto byteMask = hn::Set(du, 0xFFu);
+  const auto c255 = hn::Set(du, 255u);
+  size_t i = 0;
+  for (; i + n <= pixels; i += n) {
+    const auto p = hn::BitCast(du, hn::LoadU(d8, px + i * 4));
+    const auto a = hn::ShiftRight<24>(p);
+    if (hn::AllTrue(du, hn::Eq(a, c255))) continue;
+    const auto fa = hn::ConvertTo(df, hn::BitCast(di, a));
+    const auto half = hn::ShiftRight<1>(a);
+    auto channel = [&](auto shift) {
+      const auto c = hn::And(hn::ShiftRight<decltype(shift)::value>(p), byteMask);
+      const auto num = hn::ConvertTo(df, hn::BitCast(di, hn::Add(hn::Mul(c, c255), half)));
+      const auto q = hn::BitCast(du, hn::ConvertTo(di, hn::Div(num, fa)));
+      return hn::ShiftLeft<decltype(shift)::value>(hn::Min(q, c255));
+    };
+    auto out = hn::Or(hn::Or(channel(std::integral_constant<int, 0>()), channel(std::integral_constant<int, 8>())),
+                      hn::Or(channel(std::integral_constant<int, 16>()), hn::ShiftLeft<24>(a)));
+    // Alpha 0 (its quotients are not numbers): nothing left of the pixel.
+    out = hn::IfThenZeroElse(hn::Eq(a, hn::Zero(du)), out);
+    hn::StoreU(hn::BitCast(d8, out), d8, px + i * 4);
+  }
+  UnpremultiplyRow(px + i * 4, pixels - i);
 }
 
 // A pixel is one 32-bit lane: a vector of them per gather.
@@ -340,6 +379,7 @@ void GatherRow(const uint8_t* row, const int32_t* index, size_t pixels, uint8_t*
 
 void FillKernels(Kernels* k) {
   k->premultiplyRow = PremultiplyRow;
+  k->unpremultiplyRow = UnpremultiplyRowSimd;
   k->gatherRow = GatherRow;
   k->maxVectorBytes = HWY_MAX_BYTES < 64 ? HWY_MAX_BYTES : 64;
   for (int i = 0; i < kWidthCount; ++i) {

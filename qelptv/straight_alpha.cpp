@@ -18,12 +18,17 @@ constexpr std::array<uint64_t, 256> kReciprocal = MakeReciprocals();
 }  // namespace
 
 void PremultipliedRows::Settle(int y, size_t slot) {
-  const uint8_t* const row = Source(y);
+  const uint8_t* const row = Source(y) + size_t(lo_) * 4;
+  const size_t pixels = size_t(hi_ - lo_);
   tags_[slot] = y;
   states_[slot] = kOpaque;
-  if (!k_.premultiplyRow(row + size_t(lo_) * 4, size_t(hi_ - lo_), nullptr)) return;
-  if (buffer_.empty()) buffer_.assign(size_t(slots_) * size_t(rowPixels_) * 4, 0);
-  k_.premultiplyRow(row + size_t(lo_) * 4, size_t(hi_ - lo_), Buffer(slot) + size_t(lo_) * 4);
+  if (buffer_.empty()) {
+    // No buffer yet, so no transparent row yet either: most likely an
+    // opaque picture, which only needs the check.
+    if (!k_.premultiplyRow(row, pixels, nullptr)) return;
+    buffer_.assign(size_t(slots_) * size_t(rowPixels_) * 4, 0);
+  }
+  if (!k_.premultiplyRow(row, pixels, Buffer(slot) + size_t(lo_) * 4)) return;
   states_[slot] = kPremultiplied;
   eager_ = true;
 }

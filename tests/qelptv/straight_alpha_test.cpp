@@ -165,6 +165,9 @@ TEST_P(StraightAlpha, PremultiplyRowAgreesWithThePlainLoop) {
         row[i * 4 + 3] = 255;
       }
       EXPECT_FALSE(premultiply(row.data(), pixels, nullptr)) << pixels;
+      std::vector<uint8_t> copy(pixels * 4, 0xA5);
+      EXPECT_FALSE(premultiply(row.data(), pixels, copy.data())) << pixels;
+      EXPECT_EQ(copy, row) << "an opaque row is copied as it is, " << pixels;
       row[at * 4 + 3] = noise.px[at * 4 + 3] == 255 ? 254 : noise.px[at * 4 + 3];
       if (at + 1 < pixels) row[(pixels - 1) * 4 + 3] = 0;
       std::vector<uint8_t> want(pixels * 4), got(pixels * 4, 0xA5);
@@ -173,6 +176,23 @@ TEST_P(StraightAlpha, PremultiplyRowAgreesWithThePlainLoop) {
       ASSERT_TRUE(premultiply(row.data(), pixels, got.data())) << pixels << " at " << at;
       EXPECT_EQ(got, want) << Target().target << " " << pixels << " at " << at;
     }
+  }
+}
+
+TEST_P(StraightAlpha, UnpremultiplyRowAgreesWithThePlainLoopEverywhere) {
+  // Every colour with every alpha, in each channel, starting at several
+  // offsets so that the vector steps and the tail both see every case.
+  std::vector<uint8_t> row;
+  for (int a = 0; a < 256; ++a)
+    for (int c = 0; c < 256; ++c) {
+      const uint8_t px[4] = {uint8_t(c), uint8_t(255 - c), uint8_t(c * 7), uint8_t(a)};
+      row.insert(row.end(), px, px + 4);
+    }
+  for (size_t skip : {0u, 1u, 5u}) {
+    std::vector<uint8_t> want(row.begin() + long(skip * 4), row.end()), got = want;
+    qelptv::UnpremultiplyRow(want.data(), want.size() / 4);
+    Target().kernels.unpremultiplyRow(got.data(), got.size() / 4);
+    ASSERT_EQ(got, want) << Target().target << " from pixel " << skip;
   }
 }
 

@@ -8,7 +8,8 @@ size with the ratios.
 
     bench/resample/run.py [--build build] [--seconds 1.0] [--work bench/out/resample]
                           [--before path/to/older/resample_bench] [--opaque]
-                          [--cases 5120,2560] [--methods lanczos,cubic,nearest]
+                          [--cases 5120x2880,1920x1200] [--methods lanczos,cubic,nearest]
+                          [--rounds 3]
 
 Columns: "qelptv" is ResizeBitmap32 (every byte filtered alike), "alpha" is
 ResizeBitmap32Ex weighted by alpha, the program's call (compare it with
@@ -189,10 +190,14 @@ def main():
     ap.add_argument("--work", default=os.path.join(repo, "bench", "out", "resample"))
     ap.add_argument("--before", help="resample_bench of an older build, with its libqelptv.so beside it")
     ap.add_argument("--opaque", action="store_true", help="pictures with alpha 255 throughout")
-    ap.add_argument("--cases", help="comma-separated source widths to run (default: all)")
+    ap.add_argument("--cases", help="comma-separated parts of case names, e.g. 5120x2880,-> 1920x1200"
+                                    " (default: all)")
     ap.add_argument("--methods", help="comma-separated method names to run (default: all)")
+    ap.add_argument("--rounds", type=int, default=1,
+                    help="measure every row this many times, interleaved, and keep the best of each"
+                         " (steadier figures on a busy machine)")
     args = ap.parse_args()
-    cases = [c for c in CASES if not args.cases or str(c[1][0]) in args.cases.split(",")]
+    cases = [c for c in CASES if not args.cases or any(part in c[0] for part in args.cases.split(","))]
     methods = [m for m in METHODS if not args.methods or m[0].split("/")[0] in args.methods.split(",")]
 
     bench = os.path.join(args.build, "bench", "bin", "resample_bench")
@@ -238,22 +243,34 @@ def main():
         hs, vs = src[0] / dst[0], src[1] / dst[1]
         vim = vips.image(key, data, src[0], src[1])
         for mname, code, pil_filter, kernel in methods:
-            t_ours = ours(bench, raw, src, dst, code, args.seconds)
-            t_alpha = ours(bench, raw, src, dst, code, args.seconds, flags=1)
-            t_before = ours(before, raw, src, dst, code, args.seconds) if before else None
-            t_pil = timed(lambda: rgba.resize(dst, pil_filter), args.seconds)
-            t_pil_pre = timed(lambda: rgba_pre.resize(dst, pil_filter), args.seconds)
-            t_red = t_rsz = None
-            try:
-                if kernel is None:
-                    if hs >= 1 and vs >= 1:
-                        t_red = timed(lambda: vips.shrink(vim, hs, vs), args.seconds)
-                else:
-                    if hs >= 1 and vs >= 1:
-                        t_red = timed(lambda: vips.reduce(vim, hs, vs, kernel), args.seconds)
-                    t_rsz = timed(lambda: vips.resize(vim, 1 / hs, 1 / vs, kernel), args.seconds)
-            except (RuntimeError, subprocess.CalledProcessError) as e:
-                print(f"vips failed on {name} {mname}: {e}", file=sys.stderr)
+            best = {}
+
+            def keep(key, t):
+                if t is not None and (best.get(key) is None or t < best[key]):
+                    best[key] = t
+                best.setdefault(key, None)
+
+            for _ in range(max(1, args.rounds)):
+                keep("ours", ours(bench, raw, src, dst, code, args.seconds))
+                keep("alpha", ours(bench, raw, src, dst, code, args.seconds, flags=1))
+                keep("before", ours(before, raw, src, dst, code, args.seconds) if before else None)
+                keep("pil", timed(lambda: rgba.resize(dst, pil_filter), args.seconds))
+                keep("pil_pre", timed(lambda: rgba_pre.resize(dst, pil_filter), args.seconds))
+                t_red = t_rsz = None
+                try:
+                    if kernel is None:
+                        if hs >= 1 and vs >= 1:
+                            t_red = timed(lambda: vips.shrink(vim, hs, vs), args.seconds)
+                    else:
+                        if hs >= 1 and vs >= 1:
+                            t_red = timed(lambda: vips.reduce(vim, hs, vs, kernel), args.seconds)
+                        t_rsz = timed(lambda: vips.resize(vim, 1 / hs, 1 / vs, kernel), args.seconds)
+                except (RuntimeError, subprocess.CalledProcessError) as e:
+                    print(f"vips failed on {name} {mname}: {e}", file=sys.stderr)
+                keep("red", t_red)
+                keep("rsz", t_rsz)
+            t_ours, t_alpha, t_before = best["ours"], best["alpha"], best["before"]
+            t_pil, t_pil_pre, t_red, t_rsz = best["pil"], best["pil_pre"], best["red"], best["rsz"]
             line = f"{name:24} {mname:10} {fmt_rate(mp, t_ours)} {fmt_rate(mp, t_alpha)}"
             if before:
                 line += f" {fmt_rate(mp, t_before)} {fmt_ratio(t_ours, t_before)}"

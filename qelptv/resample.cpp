@@ -103,6 +103,55 @@ class HorizontalPass {
     laid_ = plain;
   }
 
+  // Splits the outputs into stretches for ToI16Checked, each reading about
+  // kStretchBytes of a source row, and notes the pixels each one reads.
+  void PrepareStretches(int lo, int hi) {
+    constexpr int kStretchBytes = 2048;
+    stretchBounds_.assign(1, 0);
+    stretchFirst_.clear();
+    stretchEnd_.clear();
+    int first = INT32_MAX, end = INT32_MIN;
+    for (int i = 0; i < laid_.outLen; ++i) {
+      first = std::min(first, laid_.start[size_t(i)]);
+      end = std::max(end, laid_.start[size_t(i)] + laid_.count[size_t(i)]);
+      if ((end - first) * 4 >= kStretchBytes || i + 1 == laid_.outLen) {
+        stretchBounds_.push_back(i + 1);
+        stretchFirst_.push_back(std::clamp(first, lo, hi));
+        stretchEnd_.push_back(std::clamp(end, lo, hi));
+        first = INT32_MAX;
+        end = INT32_MIN;
+      }
+    }
+  }
+
+  // ToI16 a stretch of outputs at a time, calling check(r, first, end)
+  // after each stretch with the source pixels [first, end) it read of row r,
+  // while they are still in the nearest cache.
+  template <class Check>
+  void ToI16Checked(const uint8_t* const* rows, int count, int16_t* const* outs, Check check) const {
+    int16_t* shifted[kHorizontalRows];
+    for (size_t c = 0; c + 1 < stretchBounds_.size(); ++c) {
+      const int i0 = stretchBounds_[c], i1 = stretchBounds_[c + 1];
+      for (int r = 0; r < count; ++r) shifted[r] = outs[r] + size_t(i0) * 4;
+      if (width_ >= 0) {
+        HorizontalGroups g = Groups();
+        g.start += i0;
+        g.groups += i0;
+        g.offset += i0;
+        g.outLen = i1 - i0;
+        toI16_(rows, count, g, shifted);
+      } else {
+        HorizontalTaps t = Taps();
+        t.start += i0;
+        t.count += i0;
+        t.offset += i0;
+        t.outLen = i1 - i0;
+        for (int r = 0; r < count; ++r) HorizontalToI16Plain(rows[r], t, shifted[r]);
+      }
+      for (int r = 0; r < count; ++r) check(r, stretchFirst_[c], stretchEnd_[c]);
+    }
+  }
+
   void ToI16(const uint8_t* const* rows, int count, int16_t* const* outs) const {
     if (width_ >= 0) {
       toI16_(rows, count, Groups(), outs);
@@ -135,6 +184,7 @@ class HorizontalPass {
 
   AxisWeights laid_;
   std::vector<int32_t> groups_, offsets_, pairs_;
+  std::vector<int> stretchBounds_, stretchFirst_, stretchEnd_;
   int width_ = -1;
   void (*toI16_)(const uint8_t* const*, int, const HorizontalGroups&, int16_t* const*) = nullptr;
   void (*toU8_)(const uint8_t* const*, int, const HorizontalGroups&, uint8_t* const*) = nullptr;
@@ -190,6 +240,7 @@ int Run(const ResampleJob& j, const Kernels& k) {
     AxisWeights plain;
     BuildAxisWeights(j.method, a.x, &plain);
     hx.Prepare(plain, k, j.srcWidth);
+    if (j.alphaWeighted) hx.PrepareStretches(a.x.lo, a.x.hi);
   }
   if (needY) BuildAxisWeights(j.method, a.y, &wy);
 
@@ -275,10 +326,25 @@ int Run(const ResampleJob& j, const Kernels& k) {
         in[r] = readRow(done + r);
         out[r] = ring.data() + size_t((done + r) % ringRows) * rowElems;
       }
-      hx.ToI16(in, count, out);
-      if (premul && !rowsRight(done, count)) {
-        for (int r = 0; r < count; ++r) in[r] = readRow(done + r);
+      if (premul && !premul->AnyTransparent()) {
+        // Rows handed out unchecked: check them as the filter goes.
+        bool opaque[kHorizontalRows];
+        std::fill(opaque, opaque + count, true);
+        hx.ToI16Checked(in, count, out, [&](int r, int first, int end) {
+          if (opaque[r] && end > first) opaque[r] = !k.premultiplyRow(in[r] + size_t(first) * 4, size_t(end - first), nullptr);
+        });
+        bool right = true;
+        for (int r = 0; r < count; ++r) right = premul->Confirm(done + r, opaque[r]) && right;
+        if (!right) {
+          for (int r = 0; r < count; ++r) in[r] = readRow(done + r);
+          hx.ToI16(in, count, out);
+        }
+      } else {
         hx.ToI16(in, count, out);
+        if (premul && !rowsRight(done, count)) {
+          for (int r = 0; r < count; ++r) in[r] = readRow(done + r);
+          hx.ToI16(in, count, out);
+        }
       }
       done += count;
     }

@@ -328,8 +328,8 @@ bool PremultiplyRow(const uint8_t* in, size_t pixels, uint8_t* out) {
   return !opaque;
 }
 
-// A pixel per 32-bit lane. A colour c with alpha a becomes the integer
-// part of (c * 255 + a / 2) / a, at most 255, through single precision: the
+// A pixel per 32-bit lane. A colour c with alpha a becomes the quotient
+// (c * 255 + a / 2) / a rounded down, at most 255, through single precision: the
 // dividend is exact, and a quotient that falls short of an integer does so
 // by at least 1 / a, far more than the rounding of the division.
 void UnpremultiplyRowSimd(uint8_t* px, size_t pixels) {

@@ -43,6 +43,15 @@ const uint8_t* PremultipliedRows::Row(int y) {
   return states_[slot] == kPremultiplied ? Buffer(slot) : Source(y);
 }
 
+bool PremultipliedRows::Confirm(int y, bool opaque) {
+  const size_t slot = size_t(y % slots_);
+  if (tags_[slot] == y && states_[slot] != kUnchecked) return true;
+  if (!opaque) return Checked(y);
+  tags_[slot] = y;
+  states_[slot] = kOpaque;
+  return true;
+}
+
 bool PremultipliedRows::Checked(int y) {
   const size_t slot = size_t(y % slots_);
   if (tags_[slot] == y && states_[slot] != kUnchecked) return true;

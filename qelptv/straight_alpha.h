@@ -28,7 +28,7 @@ namespace qelptv {
 // stay valid together, those of any `slots` consecutive row numbers.
 class PremultipliedRows {
  public:
-  // Rows of `rowPixels` pixels, `stride` bytes apart from `src`; only the
+  // Rows of `rowPixels` pixels from `src`, a row every `stride` bytes; only the
   // pixels in [lo, hi) of a row count (the filters give the rest weight 0).
   PremultipliedRows(const uint8_t* src, size_t stride, int rowPixels, int lo, int hi, int slots,
                     const Kernels& k)
@@ -42,6 +42,10 @@ class PremultipliedRows {
   // wrong (a transparent row handed out unchecked), and the filter must run
   // again on what Row(y) gives now. Throws std::bad_alloc.
   bool Checked(int y);
+  // The same when the caller has checked the row itself (cheaper while the
+  // filter's reads are still in the nearest cache): `opaque` says whether
+  // all its pixels in [lo, hi) have alpha 255.
+  bool Confirm(int y, bool opaque);
 
   // True once any row held alpha below 255: only then can an output row
   // hold premultiplied colour that needs dividing.

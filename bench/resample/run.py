@@ -190,14 +190,14 @@ def main():
     ap.add_argument("--work", default=os.path.join(repo, "bench", "out", "resample"))
     ap.add_argument("--before", help="resample_bench of an older build, with its libqelptv.so beside it")
     ap.add_argument("--opaque", action="store_true", help="pictures with alpha 255 throughout")
-    ap.add_argument("--cases", help="comma-separated parts of case names, e.g. 5120x2880,-> 1920x1200"
+    ap.add_argument("--cases", help="comma-separated fragments of case names, e.g. 5120x2880,-> 1920x1200"
                                     " (default: all)")
     ap.add_argument("--methods", help="comma-separated method names to run (default: all)")
     ap.add_argument("--rounds", type=int, default=1,
                     help="measure every row this many times, interleaved, and keep the best of each"
                          " (steadier figures on a busy machine)")
     args = ap.parse_args()
-    cases = [c for c in CASES if not args.cases or any(part in c[0] for part in args.cases.split(","))]
+    cases = [c for c in CASES if not args.cases or any(frag in c[0] for frag in args.cases.split(","))]
     methods = [m for m in METHODS if not args.methods or m[0].split("/")[0] in args.methods.split(",")]
 
     bench = os.path.join(args.build, "bench", "bin", "resample_bench")
@@ -226,7 +226,7 @@ def main():
         pictures[src] = (key, raw, data, rgba, rgba.convert("RGBa"))
 
     print(f"Pillow {Image.__version__}; {vips_how}; one thread each; best of repeated runs;"
-          f" {'opaque' if args.opaque else 'partly transparent'} pictures; load {os.getloadavg()[0]:.1f}")
+          f" {'opaque' if args.opaque else 'half-transparent'} pictures; load {os.getloadavg()[0]:.1f}")
     print("MP/s = megapixels of source per second; ratios are qelptv's speed over the peer's. Pillow RGBA")
     print("premultiplies and unpremultiplies, its ratio is against 'alpha'; Pillow RGBa is the bare resample,")
     print("its ratio (and the others) against 'qelptv'.")

@@ -72,7 +72,7 @@ TEST_F(ResizeEngine, TransparentSurroundingsLendNoColourToEdges) {
           edges += a < 255;
         }
       }
-    if (code != 8) {  // a box over whole 3x3 cells has no partial pixel here
+    if (code != 8) {  // a box over whole 3x3 cells leaves no half-covered pixel here
       EXPECT_GT(edges, 0) << code;
     }
   }

@@ -85,7 +85,7 @@ TEST_P(StraightAlpha, TransparentPixelsLendNoColour) {
       for (int code : kFilterCodes) {
         if (code == reftest::kSuper && Enlarges(s)) continue;
         const Image got = Filter(Target().kernels, src, s, code, true);
-        int partly = 0;
+        int edgePixels = 0;
         for (size_t i = 0; i < got.px.size(); i += 4) {
           const uint8_t* p = &got.px[i];
           if (p[3] == 0) {
@@ -94,12 +94,12 @@ TEST_P(StraightAlpha, TransparentPixelsLendNoColour) {
             ASSERT_TRUE(p[0] == 255 && p[1] == 255 && p[2] == 255)
                 << Describe(s, code, Target().target) << " pixel " << i / 4 << " alpha " << int(p[3]) << ": "
                 << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
-            partly += p[3] < 255;
+            edgePixels += p[3] < 255;
           }
         }
         // The case must have an edge to mean anything (a 1x1 output may not).
         if (s.outW > 8) {
-          EXPECT_GT(partly, 0) << Describe(s, code, Target().target);
+          EXPECT_GT(edgePixels, 0) << Describe(s, code, Target().target);
         }
       }
     }
@@ -121,33 +121,59 @@ TEST_P(StraightAlpha, OpaquePicturesComeOutAsWithoutWeighting) {
 
 // Premultiplied in 8 bits as the library does, then filtered in double
 // precision and rounded once: ours, premultiplied again, must stay within
-// the rounding of the two steps. Random alpha on some rows only, so that
-// opaque and transparent rows meet inside the filter windows.
+// the rounding of the two steps. Returns the largest difference.
+int WorstAgainstPremultipliedReference(const qelptv::Kernels& k, const Image& src, const Shape& s, int code) {
+  Image pre = src;
+  for (size_t i = 0; i < pre.px.size(); i += 4)
+    for (size_t c = 0; c < 3; ++c) pre.px[i + c] = qelptv::MulDiv255(src.px[i + c], src.px[i + 3]);
+  const Image got = Filter(k, src, s, code, true);
+  const Image want = reftest::Reference(pre, s.rx, s.ry, s.rw, s.rh, s.outW, s.outH, code);
+  int worst = 0;
+  for (size_t i = 0; i < got.px.size(); i += 4) {
+    worst = std::max(worst, std::abs(int(got.px[i + 3]) - int(want.px[i + 3])));
+    for (size_t c = 0; c < 3; ++c) {
+      // A colour clamped at its alpha (overshoot) premultiplies back to
+      // the alpha; the reference keeps the overshoot, clamped at 255.
+      const int back = qelptv::MulDiv255(got.px[i + c], got.px[i + 3]);
+      const int ref = std::min<int>(want.px[i + c], want.px[i + 3]);
+      worst = std::max(worst, std::abs(back - ref));
+    }
+  }
+  return worst;
+}
+
+// Random alpha on some rows only, so that opaque and transparent rows meet
+// inside the filter windows.
 TEST_P(StraightAlpha, MatchesPremultipliedReference) {
   for (const Shape& s : kShapes) {
     Image src = reftest::NoiseImage(s.srcW, s.srcH, 11);
     for (int y = 0; y < s.srcH; ++y)
       if (y % 7 < 4)
         for (int x = 0; x < s.srcW; ++x) src.Pixel(x, y)[3] = 255;
-    Image pre = src;
-    for (size_t i = 0; i < pre.px.size(); i += 4)
-      for (size_t c = 0; c < 3; ++c) pre.px[i + c] = qelptv::MulDiv255(src.px[i + c], src.px[i + 3]);
     for (int code : kFilterCodes) {
       if (code == reftest::kSuper && Enlarges(s)) continue;
-      const Image got = Filter(Target().kernels, src, s, code, true);
-      const Image want = reftest::Reference(pre, s.rx, s.ry, s.rw, s.rh, s.outW, s.outH, code);
-      int worst = 0;
-      for (size_t i = 0; i < got.px.size(); i += 4) {
-        worst = std::max(worst, std::abs(int(got.px[i + 3]) - int(want.px[i + 3])));
-        for (size_t c = 0; c < 3; ++c) {
-          // A colour clamped at its alpha (overshoot) premultiplies back to
-          // the alpha; the reference keeps the overshoot, clamped at 255.
-          const int back = qelptv::MulDiv255(got.px[i + c], got.px[i + 3]);
-          const int ref = std::min<int>(want.px[i + c], want.px[i + 3]);
-          worst = std::max(worst, std::abs(back - ref));
-        }
+      EXPECT_LE(WorstAgainstPremultipliedReference(Target().kernels, src, s, code), 2)
+          << Describe(s, code, Target().target);
+    }
+  }
+}
+
+// Opaque rows are checked stretch by stretch as the filter reads them: a
+// single invisible pixel far along a wide row, in any stretch, must be found
+// (its colour would otherwise bleed into its neighbours).
+TEST_P(StraightAlpha, ALoneTransparentPixelAnywhereIsFound) {
+  // Rows of 1300 pixels span three stretches; the second shape starts its
+  // region inside the row.
+  const Shape wide[] = {{1300, 6, 0, 0, 1300, 6, 400, 2}, {1300, 6, 90, 0, 1210, 6, 300, 2}};
+  for (const Shape& s : wide) {
+    for (int at : {90, 700, 1299}) {
+      Image src = reftest::NoiseImage(s.srcW, s.srcH, uint32_t(at));
+      for (size_t i = 3; i < src.px.size(); i += 4) src.px[i] = 255;
+      src.Pixel(at, 3)[3] = 0;
+      for (int code : {reftest::kLanczos}) {
+        EXPECT_LE(WorstAgainstPremultipliedReference(Target().kernels, src, s, code), 2)
+            << Describe(s, code, Target().target) << " transparent pixel at x " << at;
       }
-      EXPECT_LE(worst, 2) << Describe(s, code, Target().target);
     }
   }
 }
@@ -155,7 +181,7 @@ TEST_P(StraightAlpha, MatchesPremultipliedReference) {
 TEST_P(StraightAlpha, PremultiplyRowAgreesWithThePlainLoop) {
   const auto premultiply = Target().kernels.premultiplyRow;
   // Lengths around the vector sizes, so that a transparent pixel in the
-  // last, partial step is seen as well as one in a full step.
+  // last, shorter step is seen as well as one in a full step.
   for (size_t pixels : {1u, 3u, 4u, 7u, 8u, 15u, 16u, 17u, 31u, 33u, 64u, 65u, 131u}) {
     const Image noise = reftest::NoiseImage(int(pixels), 1, uint32_t(pixels));
     for (size_t at = 0; at < pixels; at += std::max<size_t>(1, pixels / 5)) {

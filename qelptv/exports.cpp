@@ -1,4 +1,4 @@
-// The library's three exported functions and its version record.
+// The library's exported functions and its version record.
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -38,6 +38,23 @@ QELPTV_EXPORT int32_t ResizeBitmap32(const void* src, int32_t srcWidth, int32_t 
                                 regionHeight, dst, dstWidth, dstHeight, dstRect, interpolation};
   qelptv::ResampleJob job;
   int status = qelptv::PrepareJob(args, qelptv::FactorPrecision::kDouble, &job);
+  if (status == QEL_STS_NO_ERR) status = qelptv::Resample(job, g_kernels);
+  return status >= 0 ? 1 : 0;
+}
+
+QELPTV_EXPORT int32_t ResizeBitmap32Ex(const void* src, int32_t srcWidth, int32_t srcHeight,
+                                       int32_t regionX, int32_t regionY, int32_t regionWidth,
+                                       int32_t regionHeight, void* dst, int32_t dstWidth,
+                                       int32_t dstHeight, const QelRect* dstRect,
+                                       int32_t interpolation, int32_t flags) {
+  // A flag this library does not know may change what the caller expects
+  // of the output: better refused than ignored.
+  if ((flags & ~int32_t{QEL_RESIZE_ALPHA_WEIGHTED}) != 0) return 0;
+  const qelptv::ResizeArgs args{src,    srcWidth,  srcHeight, regionX, regionY,  regionWidth,
+                                regionHeight, dst, dstWidth, dstHeight, dstRect, interpolation};
+  qelptv::ResampleJob job;
+  int status = qelptv::PrepareJob(args, qelptv::FactorPrecision::kDouble, &job);
+  job.alphaWeighted = (flags & QEL_RESIZE_ALPHA_WEIGHTED) != 0;
   if (status == QEL_STS_NO_ERR) status = qelptv::Resample(job, g_kernels);
   return status >= 0 ? 1 : 0;
 }

@@ -9,8 +9,10 @@
  *
  * Images are a pointer to the first pixel plus a width and a height. A pixel
  * is 4 bytes, rows follow each other top-down without gaps (width x 4 bytes).
- * The four bytes are not interpreted: all four channels, alpha included, are
- * filtered alike (no premultiplication). The caller owns every buffer.
+ * ResizeBitmap32 and ResizeBitmap32WithMasterAlpha do not interpret the four
+ * bytes: all four channels, alpha included, are filtered alike (no
+ * premultiplication). ResizeBitmap32Ex can instead take byte 3 as straight
+ * alpha. The caller owns every buffer.
  */
 #include <stdint.h>
 
@@ -93,6 +95,24 @@ int32_t ResizeBitmap32WithMasterAlpha(const void* src, int32_t srcWidth, int32_t
                                       const QelRect* dstRect, int32_t dstAlpha,
                                       int32_t interpolation, int32_t compositionOperator);
 
+/* Flags of ResizeBitmap32Ex. */
+enum {
+  /* Byte 3 of each pixel is straight (not premultiplied) alpha: colours are
+   * filtered weighted by it, so that transparent pixels lend no colour to
+   * their neighbours, and the output is straight alpha again. A pixel whose
+   * alpha comes out 0 is (0, 0, 0, 0). Opaque pictures give the same bytes
+   * as without the flag, at the same speed. */
+  QEL_RESIZE_ALPHA_WEIGHTED = 1
+};
+
+/* ResizeBitmap32 with flags (QEL_RESIZE_ values, or 0 for exactly the
+ * behaviour of ResizeBitmap32). Unknown flags are refused (0, nothing
+ * written). Added after the other exports: callers bind it when present. */
+int32_t ResizeBitmap32Ex(const void* src, int32_t srcWidth, int32_t srcHeight, int32_t regionX,
+                         int32_t regionY, int32_t regionWidth, int32_t regionHeight, void* dst,
+                         int32_t dstWidth, int32_t dstHeight, const QelRect* dstRect,
+                         int32_t interpolation, int32_t flags);
+
 const QelLibVersionRecord* LibVersion(void);
 
 /* Types of the exports, for binding them at run time. */
@@ -102,6 +122,9 @@ typedef int32_t (*QelResizeBitmap32WithMasterAlphaFn)(const void*, int32_t, int3
                                                       int32_t, int32_t, int32_t, int32_t, void*,
                                                       int32_t, int32_t, const QelRect*, int32_t,
                                                       int32_t, int32_t);
+typedef int32_t (*QelResizeBitmap32ExFn)(const void*, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                         int32_t, void*, int32_t, int32_t, const QelRect*, int32_t,
+                                         int32_t);
 typedef const QelLibVersionRecord* (*QelLibVersionFn)(void);
 
 #ifdef __cplusplus

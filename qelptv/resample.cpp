@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "qelptv/qelptv.h"
+#include "qelptv/straight_alpha.h"
 #include "qelptv/weights.h"
 
 namespace qelptv {
@@ -43,27 +45,16 @@ void RepeatEdge(uint8_t* row, int valid, int width) {
   for (int x = valid; x < width; ++x) std::memcpy(row + size_t(x) * 4, row + size_t(valid - 1) * 4, 4);
 }
 
-// Several output rows at a time: their picks come from distant source rows,
-// and reading them together keeps more memory reads in flight.
-constexpr int kNearestRows = 2;
-
-void Nearest(const ResampleJob& j, const std::vector<int32_t>& xs, const std::vector<int32_t>& ys) {
-  const int32_t* const x = xs.data();
-  const int width = j.outWidth;
-  for (int y = 0; y < j.outHeight; y += kNearestRows) {
-    const int rows = std::min(kNearestRows, j.outHeight - y);
-    const uint8_t* s[kNearestRows];
-    uint8_t* d[kNearestRows];
-    for (int r = 0; r < kNearestRows; ++r) {  // short groups repeat their last row
-      s[r] = SrcRow(j, ys[size_t(y + std::min(r, rows - 1))]);
-      d[r] = OutRow(j, y + std::min(r, rows - 1));
-    }
-    for (int i = 0; i < width; ++i) {
-      uint32_t p[kNearestRows];
-#pragma GCC unroll 2
-      for (int r = 0; r < kNearestRows; ++r) std::memcpy(&p[r], s[r] + size_t(x[i]) * 4, 4);
-#pragma GCC unroll 2
-      for (int r = 0; r < kNearestRows; ++r) std::memcpy(d[r] + size_t(i) * 4, &p[r], 4);
+// A gather of precomputed columns per row; a row that repeats the source
+// row of the one before (enlarging) is a copy of that output row.
+void Nearest(const ResampleJob& j, const Kernels& k, const std::vector<int32_t>& xs,
+             const std::vector<int32_t>& ys) {
+  const size_t bytes = size_t(j.outWidth) * 4;
+  for (int y = 0; y < j.outHeight; ++y) {
+    if (y > 0 && ys[size_t(y)] == ys[size_t(y - 1)]) {
+      std::memcpy(OutRow(j, y), OutRow(j, y - 1), bytes);
+    } else {
+      k.gatherRow(SrcRow(j, ys[size_t(y)]), xs.data(), size_t(j.outWidth), OutRow(j, y));
     }
   }
 }
@@ -112,6 +103,55 @@ class HorizontalPass {
     laid_ = plain;
   }
 
+  // Splits the outputs into stretches for ToI16Checked, each reading about
+  // kStretchBytes of a source row, and notes the pixels each one reads.
+  void PrepareStretches(int lo, int hi) {
+    constexpr int kStretchBytes = 2048;
+    stretchBounds_.assign(1, 0);
+    stretchFirst_.clear();
+    stretchEnd_.clear();
+    int first = INT32_MAX, end = INT32_MIN;
+    for (int i = 0; i < laid_.outLen; ++i) {
+      first = std::min(first, laid_.start[size_t(i)]);
+      end = std::max(end, laid_.start[size_t(i)] + laid_.count[size_t(i)]);
+      if ((end - first) * 4 >= kStretchBytes || i + 1 == laid_.outLen) {
+        stretchBounds_.push_back(i + 1);
+        stretchFirst_.push_back(std::clamp(first, lo, hi));
+        stretchEnd_.push_back(std::clamp(end, lo, hi));
+        first = INT32_MAX;
+        end = INT32_MIN;
+      }
+    }
+  }
+
+  // ToI16 a stretch of outputs at a time, calling check(r, first, end)
+  // after each stretch with the source pixels [first, end) it read of row r,
+  // while they are still in the nearest cache.
+  template <class Check>
+  void ToI16Checked(const uint8_t* const* rows, int count, int16_t* const* outs, Check check) const {
+    int16_t* shifted[kHorizontalRows];
+    for (size_t c = 0; c + 1 < stretchBounds_.size(); ++c) {
+      const int i0 = stretchBounds_[c], i1 = stretchBounds_[c + 1];
+      for (int r = 0; r < count; ++r) shifted[r] = outs[r] + size_t(i0) * 4;
+      if (width_ >= 0) {
+        HorizontalGroups g = Groups();
+        g.start += i0;
+        g.groups += i0;
+        g.offset += i0;
+        g.outLen = i1 - i0;
+        toI16_(rows, count, g, shifted);
+      } else {
+        HorizontalTaps t = Taps();
+        t.start += i0;
+        t.count += i0;
+        t.offset += i0;
+        t.outLen = i1 - i0;
+        for (int r = 0; r < count; ++r) HorizontalToI16Plain(rows[r], t, shifted[r]);
+      }
+      for (int r = 0; r < count; ++r) check(r, stretchFirst_[c], stretchEnd_[c]);
+    }
+  }
+
   void ToI16(const uint8_t* const* rows, int count, int16_t* const* outs) const {
     if (width_ >= 0) {
       toI16_(rows, count, Groups(), outs);
@@ -144,14 +184,23 @@ class HorizontalPass {
 
   AxisWeights laid_;
   std::vector<int32_t> groups_, offsets_, pairs_;
+  std::vector<int> stretchBounds_, stretchFirst_, stretchEnd_;
   int width_ = -1;
   void (*toI16_)(const uint8_t* const*, int, const HorizontalGroups&, int16_t* const*) = nullptr;
   void (*toU8_)(const uint8_t* const*, int, const HorizontalGroups&, uint8_t* const*) = nullptr;
 };
 
-// Rows of the ring that the vertical pass needs at once: for every output
-// row, from the lowest start still to come to the highest end so far.
-int RingRows(const AxisWeights& wy) {
+// The vertical pass works on groups of output rows, a strip of columns at a
+// time: neighbouring output rows share most of their source rows, and a
+// strip of those stays in the first-level cache for the whole group instead
+// of coming from further out once per output row.
+constexpr int kVerticalGroup = 4;
+constexpr size_t kStripElems = 512;  // 16-bit values: 1 KiB of each ring row
+
+// Rows of the ring that the vertical pass needs at once: for every group of
+// output rows, from the lowest start still to come to the highest end of
+// the group.
+int RingRows(const AxisWeights& wy, int group) {
   const size_t n = size_t(wy.outLen);
   std::vector<int32_t> suffixMinStart(n);
   int32_t m = INT32_MAX;
@@ -160,7 +209,10 @@ int RingRows(const AxisWeights& wy) {
   int rows = 1;
   for (size_t i = 0; i < n; ++i) {
     maxEnd = std::max(maxEnd, wy.start[i] + wy.count[i]);
-    rows = std::max(rows, int(maxEnd - suffixMinStart[i]));
+    if ((i + 1) % size_t(group) == 0 || i + 1 == n) {
+      const size_t first = i / size_t(group) * size_t(group);
+      rows = std::max(rows, int(maxEnd - suffixMinStart[first]));
+    }
   }
   return rows;
 }
@@ -171,7 +223,7 @@ int Run(const ResampleJob& j, const Kernels& k) {
   if (j.method == Method::kNearest) {
     const std::vector<int32_t> xs = NearestIndices(a.x);
     const std::vector<int32_t> ys = NearestIndices(a.y);
-    Nearest(j, xs, ys);
+    Nearest(j, k, xs, ys);
     return QEL_STS_NO_ERR;
   }
 
@@ -188,8 +240,28 @@ int Run(const ResampleJob& j, const Kernels& k) {
     AxisWeights plain;
     BuildAxisWeights(j.method, a.x, &plain);
     hx.Prepare(plain, k, j.srcWidth);
+    if (j.alphaWeighted) hx.PrepareStretches(a.x.lo, a.x.hi);
   }
   if (needY) BuildAxisWeights(j.method, a.y, &wy);
+
+  // With alpha weighting the filters read premultiplied rows, and every
+  // output row is divided back once the last filter has written it.
+  std::optional<PremultipliedRows> premul;
+  if (j.alphaWeighted) {
+    const int slots = needY && !needX ? wy.maxCount : kHorizontalRows;
+    premul.emplace(j.src, size_t(j.srcWidth) * 4, j.srcWidth, a.x.lo, a.x.hi, slots, k);
+  }
+  auto readRow = [&](int y) { return premul ? premul->Row(y) : SrcRow(j, y); };
+  // True when rows [y, y + count) were right as read (see
+  // PremultipliedRows::Checked); all are checked, none skipped.
+  auto rowsRight = [&](int y, int count) {
+    bool right = true;
+    for (int r = 0; r < count; ++r) right = premul->Checked(y + r) && right;
+    return right;
+  };
+  auto finishRow = [&](uint8_t* row) {
+    if (premul && premul->AnyTransparent()) k.unpremultiplyRow(row, size_t(j.outWidth));
+  };
 
   if (!needY) {
     const uint8_t* in[kHorizontalRows];
@@ -197,10 +269,19 @@ int Run(const ResampleJob& j, const Kernels& k) {
     for (int y = 0; y < j.outHeight; y += kHorizontalRows) {
       const int count = std::min(kHorizontalRows, j.outHeight - y);
       for (int r = 0; r < count; ++r) {
-        in[r] = SrcRow(j, std::min(a.y.lo + y + r, a.y.hi - 1));
+        in[r] = readRow(std::min(a.y.lo + y + r, a.y.hi - 1));
         out[r] = OutRow(j, y + r);
       }
       hx.ToU8(in, count, out);
+      if (premul) {
+        bool right = true;
+        for (int r = 0; r < count; ++r) right = premul->Checked(std::min(a.y.lo + y + r, a.y.hi - 1)) && right;
+        if (!right) {
+          for (int r = 0; r < count; ++r) in[r] = readRow(std::min(a.y.lo + y + r, a.y.hi - 1));
+          hx.ToU8(in, count, out);
+        }
+      }
+      for (int r = 0; r < count; ++r) finishRow(out[r]);
     }
     return QEL_STS_NO_ERR;
   }
@@ -210,38 +291,82 @@ int Run(const ResampleJob& j, const Kernels& k) {
     const size_t elems = size_t(a.validWidth) * 4;
     for (int y = 0; y < j.outHeight; ++y) {
       const int32_t s = wy.start[size_t(y)], n = wy.count[size_t(y)];
-      for (int32_t r = 0; r < n; ++r) srcRows[size_t(r)] = SrcRow(j, s + r) + size_t(j.regionX) * 4;
+      for (int32_t r = 0; r < n; ++r) srcRows[size_t(r)] = readRow(s + r) + size_t(j.regionX) * 4;
       uint8_t* d = OutRow(j, y);
       k.verticalFromU8(srcRows.data(), wy.weights.data() + wy.offset[size_t(y)], n, elems, d);
+      if (premul && !rowsRight(s, n)) {
+        for (int32_t r = 0; r < n; ++r) srcRows[size_t(r)] = readRow(s + r) + size_t(j.regionX) * 4;
+        k.verticalFromU8(srcRows.data(), wy.weights.data() + wy.offset[size_t(y)], n, elems, d);
+      }
       RepeatEdge(d, a.validWidth, j.outWidth);
+      finishRow(d);
     }
     return QEL_STS_NO_ERR;
   }
 
   // Both axes: horizontal rows into a ring, each computed once, a few
-  // together, just before the first output row that needs it.
-  const int ringRows = RingRows(wy) + kHorizontalRows - 1;
+  // together, just before the first group of output rows that needs it.
+  const int ringRows = RingRows(wy, kVerticalGroup) + kHorizontalRows - 1;
   const size_t rowElems = size_t(j.outWidth) * 4;
   std::vector<int16_t> ring(size_t(ringRows) * rowElems);
-  std::vector<const int16_t*> rows(size_t(wy.maxCount));
+  std::vector<const int16_t*> rows(size_t(kVerticalGroup) * size_t(wy.maxCount));
+  std::vector<const int16_t*> stripRows(size_t(wy.maxCount));
   int32_t done = *std::min_element(wy.start.begin(), wy.start.end());
   int32_t last = 0;  // end of the rows that any output row reads
   for (int y = 0; y < j.outHeight; ++y) last = std::max(last, wy.start[size_t(y)] + wy.count[size_t(y)]);
   const uint8_t* in[kHorizontalRows];
   int16_t* out[kHorizontalRows];
-  for (int y = 0; y < j.outHeight; ++y) {
-    const int32_t s = wy.start[size_t(y)], n = wy.count[size_t(y)];
-    while (done < s + n) {
+  for (int y0 = 0; y0 < j.outHeight; y0 += kVerticalGroup) {
+    const int y1 = std::min(j.outHeight, y0 + kVerticalGroup);
+    int32_t need = 0;
+    for (int y = y0; y < y1; ++y) need = std::max(need, wy.start[size_t(y)] + wy.count[size_t(y)]);
+    while (done < need) {
       const int count = int(std::min<int32_t>(kHorizontalRows, last - done));
       for (int r = 0; r < count; ++r) {
-        in[r] = SrcRow(j, done + r);
+        in[r] = readRow(done + r);
         out[r] = ring.data() + size_t((done + r) % ringRows) * rowElems;
       }
-      hx.ToI16(in, count, out);
+      if (premul && !premul->AnyTransparent()) {
+        // Rows handed out unchecked: check them as the filter goes.
+        bool opaque[kHorizontalRows];
+        std::fill(opaque, opaque + count, true);
+        hx.ToI16Checked(in, count, out, [&](int r, int first, int end) {
+          if (opaque[r] && end > first) opaque[r] = !k.premultiplyRow(in[r] + size_t(first) * 4, size_t(end - first), nullptr);
+        });
+        bool right = true;
+        for (int r = 0; r < count; ++r) right = premul->Confirm(done + r, opaque[r]) && right;
+        if (!right) {
+          for (int r = 0; r < count; ++r) in[r] = readRow(done + r);
+          hx.ToI16(in, count, out);
+        }
+      } else {
+        hx.ToI16(in, count, out);
+        if (premul && !rowsRight(done, count)) {
+          for (int r = 0; r < count; ++r) in[r] = readRow(done + r);
+          hx.ToI16(in, count, out);
+        }
+      }
       done += count;
     }
-    for (int32_t r = 0; r < n; ++r) rows[size_t(r)] = ring.data() + size_t((s + r) % ringRows) * rowElems;
-    k.verticalFromI16(rows.data(), wy.weights.data() + wy.offset[size_t(y)], n, rowElems, OutRow(j, y));
+    // Ring rows of each output row of the group, found once; the strips
+    // move them along.
+    for (int y = y0; y < y1; ++y) {
+      const int32_t s = wy.start[size_t(y)], n = wy.count[size_t(y)];
+      const int16_t** groupRows = rows.data() + size_t(y - y0) * size_t(wy.maxCount);
+      for (int32_t r = 0; r < n; ++r) groupRows[r] = ring.data() + size_t((s + r) % ringRows) * rowElems;
+    }
+    for (size_t x0 = 0; x0 < rowElems;) {
+      // A short last strip joins the one before.
+      const size_t elems = rowElems - x0 < 2 * kStripElems ? rowElems - x0 : kStripElems;
+      for (int y = y0; y < y1; ++y) {
+        const int32_t n = wy.count[size_t(y)];
+        const int16_t* const* groupRows = rows.data() + size_t(y - y0) * size_t(wy.maxCount);
+        for (int32_t r = 0; r < n; ++r) stripRows[size_t(r)] = groupRows[r] + x0;
+        k.verticalFromI16(stripRows.data(), wy.weights.data() + wy.offset[size_t(y)], n, elems, OutRow(j, y) + x0);
+      }
+      x0 += elems;
+    }
+    for (int y = y0; y < y1; ++y) finishRow(OutRow(j, y));
   }
   return QEL_STS_NO_ERR;
 }

@@ -24,6 +24,10 @@ struct ResampleJob {
   int outWidth = 0, outHeight = 0;
   double factorX = 1, factorY = 1;  // output size / region size
   Method method = Method::kNearest;  // after the fall-back for small sources
+  // Byte 3 is straight alpha: filter colours weighted by it (see
+  // straight_alpha.h). Nearest neighbour and plain copies pick whole pixels
+  // and are the same either way.
+  bool alphaWeighted = false;
 };
 
 // Arguments are assumed checked. Returns QEL_STS_NO_ERR, or QEL_STS_NO_MEM

@@ -61,6 +61,14 @@ struct Kernels {
                           uint8_t* out);
   void (*verticalFromU8)(const uint8_t* const* rows, const int16_t* w, int n, size_t elems,
                          uint8_t* out);
+  // Whether any pixel of the row has alpha below 255. With out, also
+  // premultiplies the row into it: colour := colour x alpha / 255, rounded;
+  // alpha kept (an opaque row is copied as it is).
+  bool (*premultiplyRow)(const uint8_t* in, size_t pixels, uint8_t* out);
+  // Divides colours by alpha in place, as UnpremultiplyRow (straight_alpha.h).
+  void (*unpremultiplyRow)(uint8_t* px, size_t pixels);
+  // Nearest neighbour: out pixel i := row pixel index[i], for i < pixels.
+  void (*gatherRow)(const uint8_t* row, const int32_t* index, size_t pixels, uint8_t* out);
   const char* target;
 };
 

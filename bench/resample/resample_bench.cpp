@@ -1,9 +1,12 @@
 // Times ResizeBitmap32 of libqelptv.so on a raw RGBA picture.
 //
-//   resample_bench generate <width> <height> <file.raw>
-//       writes the benchmark picture: smooth gradients, edges and fine noise
-//   resample_bench run <file.raw> <width> <height> <outWidth> <outHeight> <code> [seconds]
-//       prints "seconds=<best time per call> mpps=<source megapixels per second> runs=<n>"
+//   resample_bench generate <width> <height> <file.raw> [opaque]
+//       writes the benchmark picture: smooth gradients, edges and fine noise;
+//       alpha varies over squares, or is 255 throughout with "opaque"
+//   resample_bench run <file.raw> <width> <height> <outWidth> <outHeight> <code> [seconds] [flags]
+//       prints "seconds=<best time per call> mpps=<source megapixels per second> runs=<n>";
+//       with flags, times ResizeBitmap32Ex with those flags instead
+//       (1: alpha-weighted, as the program calls it)
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -20,12 +23,12 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: resample_bench generate W H file.raw\n"
-               "       resample_bench run file.raw W H outW outH code [seconds]\n");
+               "usage: resample_bench generate W H file.raw [opaque]\n"
+               "       resample_bench run file.raw W H outW outH code [seconds] [flags]\n");
   return 2;
 }
 
-std::vector<uint8_t> Generate(int w, int h) {
+std::vector<uint8_t> Generate(int w, int h, bool opaque) {
   std::vector<uint8_t> px(size_t(w) * size_t(h) * 4);
   uint32_t state = 12345;
   for (int y = 0; y < h; ++y)
@@ -38,7 +41,7 @@ std::vector<uint8_t> Generate(int w, int h) {
       p[0] = uint8_t(std::clamp(int(255 * u) + noise, 0, 255));
       p[1] = uint8_t(std::clamp(int(128 + 100 * std::sin(20 * u + 13 * v)) + noise, 0, 255));
       p[2] = uint8_t(std::clamp(int(255 * v) - edge + noise, 0, 255));
-      p[3] = uint8_t(std::clamp(255 - edge, 0, 255));
+      p[3] = opaque ? 255 : uint8_t(std::clamp(255 - edge, 0, 255));
     }
   return px;
 }
@@ -48,10 +51,10 @@ std::vector<uint8_t> Generate(int w, int h) {
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string mode = argv[1];
-  if (mode == "generate" && argc == 5) {
+  if (mode == "generate" && (argc == 5 || (argc == 6 && std::string(argv[5]) == "opaque"))) {
     const int w = std::atoi(argv[2]), h = std::atoi(argv[3]);
     if (w < 1 || h < 1) return Usage();
-    const std::vector<uint8_t> px = Generate(w, h);
+    const std::vector<uint8_t> px = Generate(w, h, argc == 6);
     FILE* f = std::fopen(argv[4], "wb");
     if (!f || std::fwrite(px.data(), 1, px.size(), f) != px.size() || std::fclose(f) != 0) {
       std::perror(argv[4]);
@@ -63,6 +66,8 @@ int main(int argc, char** argv) {
   const int w = std::atoi(argv[3]), h = std::atoi(argv[4]);
   const int ow = std::atoi(argv[5]), oh = std::atoi(argv[6]), code = std::atoi(argv[7]);
   const double budget = argc > 8 ? std::atof(argv[8]) : 1.0;
+  const bool withFlags = argc > 9;
+  const int flags = withFlags ? std::atoi(argv[9]) : 0;
   std::vector<uint8_t> src(size_t(w) * size_t(h) * 4);
   FILE* f = std::fopen(argv[2], "rb");
   if (!f || std::fread(src.data(), 1, src.size(), f) != src.size()) {
@@ -72,8 +77,12 @@ int main(int argc, char** argv) {
   std::fclose(f);
   std::vector<uint8_t> dst(size_t(ow) * size_t(oh) * 4, 0);
 
+  auto resize = [&] {
+    return withFlags ? ResizeBitmap32Ex(src.data(), w, h, 0, 0, w, h, dst.data(), ow, oh, nullptr, code, flags)
+                     : ResizeBitmap32(src.data(), w, h, 0, 0, w, h, dst.data(), ow, oh, nullptr, code);
+  };
   // One untimed call touches every page of the output.
-  if (ResizeBitmap32(src.data(), w, h, 0, 0, w, h, dst.data(), ow, oh, nullptr, code) != 1) {
+  if (resize() != 1) {
     std::printf("refused\n");
     return 0;
   }
@@ -81,7 +90,7 @@ int main(int argc, char** argv) {
   double total = 0;
   while (times.size() < 3 || (total < budget && times.size() < 200)) {
     const auto t0 = std::chrono::steady_clock::now();
-    ResizeBitmap32(src.data(), w, h, 0, 0, w, h, dst.data(), ow, oh, nullptr, code);
+    resize();
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     times.push_back(s);
     total += s;

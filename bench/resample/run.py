@@ -7,6 +7,16 @@ pictures, and prints megapixels of source per second for every method and
 size with the ratios.
 
     bench/resample/run.py [--build build] [--seconds 1.0] [--work bench/out/resample]
+                          [--before path/to/older/resample_bench] [--opaque]
+                          [--cases 5120x2880,1920x1200] [--methods lanczos,cubic,nearest]
+                          [--rounds 3]
+
+Columns: "qelptv" is ResizeBitmap32 (every byte filtered alike), "alpha" is
+ResizeBitmap32Ex weighted by alpha, the program's call (compare it with
+Pillow RGBA, which premultiplies too); "before" is the same plain call of an
+older build given with --before (its folder must hold its libqelptv.so).
+With --opaque the pictures have alpha 255 throughout: "alpha" against
+"qelptv" then shows what the alpha check costs an opaque picture.
 
 libvips runs through its C library (ctypes) with one worker thread and its
 operation cache off, from a picture in memory; when that is not possible it
@@ -26,6 +36,8 @@ os.environ["VIPS_CONCURRENCY"] = "1"  # read by libvips when it starts
 from PIL import Image  # noqa: E402
 
 CASES = [  # (name, source size, output size)
+    ("5120x2880 -> 1920x1080", (5120, 2880), (1920, 1080)),
+    ("2560x1600 -> 1920x1200", (2560, 1600), (1920, 1200)),
     ("6000x4000 -> 1920x1280", (6000, 4000), (1920, 1280)),
     ("6000x4000 -> 320x213", (6000, 4000), (320, 213)),
     ("2560x1600 -> 5120x3200", (2560, 1600), (5120, 3200)),
@@ -147,9 +159,15 @@ class VipsCommand:
                    "--kernel", self.KERNELS[kernel]])
 
 
-def ours(bench, raw, src, dst, code, budget):
-    r = subprocess.run([bench, "run", raw, str(src[0]), str(src[1]), str(dst[0]), str(dst[1]), str(code),
-                        str(budget)], capture_output=True, text=True, check=True)
+def ours(bench, raw, src, dst, code, budget, flags=None):
+    env = dict(os.environ)
+    folder = os.path.dirname(os.path.abspath(bench))
+    if os.path.exists(os.path.join(folder, "libqelptv.so")):
+        env["LD_LIBRARY_PATH"] = folder  # an older build's library beside its bench
+    cmd = [bench, "run", raw, str(src[0]), str(src[1]), str(dst[0]), str(dst[1]), str(code), str(budget)]
+    if flags is not None:
+        cmd.append(str(flags))
+    r = subprocess.run(cmd, capture_output=True, text=True, check=True, env=env)
     if r.stdout.startswith("refused"):
         return None
     fields = dict(kv.split("=") for kv in r.stdout.split())
@@ -170,7 +188,17 @@ def main():
     ap.add_argument("--build", default=os.path.join(repo, "build"), help="build folder holding bench/bin")
     ap.add_argument("--seconds", type=float, default=1.0, help="time budget per measurement")
     ap.add_argument("--work", default=os.path.join(repo, "bench", "out", "resample"))
+    ap.add_argument("--before", help="resample_bench of an older build, with its libqelptv.so beside it")
+    ap.add_argument("--opaque", action="store_true", help="pictures with alpha 255 throughout")
+    ap.add_argument("--cases", help="comma-separated fragments of case names, e.g. 5120x2880,-> 1920x1200"
+                                    " (default: all)")
+    ap.add_argument("--methods", help="comma-separated method names to run (default: all)")
+    ap.add_argument("--rounds", type=int, default=1,
+                    help="measure every row this many times, interleaved, and keep the best of each"
+                         " (steadier figures on a busy machine)")
     args = ap.parse_args()
+    cases = [c for c in CASES if not args.cases or any(frag in c[0] for frag in args.cases.split(","))]
+    methods = [m for m in METHODS if not args.methods or m[0].split("/")[0] in args.methods.split(",")]
 
     bench = os.path.join(args.build, "bench", "bin", "resample_bench")
     if not os.access(bench, os.X_OK):
@@ -186,47 +214,70 @@ def main():
         vips_how = f"{vips.version} command on .v files"
 
     pictures = {}
-    for _, src, _ in CASES:
-        key = f"src_{src[0]}x{src[1]}"
+    for _, src, _ in cases:
+        key = f"src_{src[0]}x{src[1]}" + ("_opaque" if args.opaque else "")
         raw = os.path.join(args.work, key + ".raw")
         if not os.path.exists(raw):
-            subprocess.run([bench, "generate", str(src[0]), str(src[1]), raw], check=True)
+            subprocess.run([bench, "generate", str(src[0]), str(src[1]), raw] + (["opaque"] if args.opaque else []),
+                           check=True)
         with open(raw, "rb") as f:
             data = f.read()
         rgba = Image.frombytes("RGBA", src, data)
         pictures[src] = (key, raw, data, rgba, rgba.convert("RGBa"))
 
-    print(f"Pillow {Image.__version__}; {vips_how}; one thread each; best of repeated runs")
-    print("MP/s = megapixels of source per second. Pillow RGBA includes its premultiply/unpremultiply")
-    print("conversions; Pillow RGBa is the bare resample. vips: reduce (box: shrink) and resize.")
-    head = (f"{'case':24} {'method':10} {'qelptv':>8} {'Pil RGBA':>8} {'ratio':>7} {'Pil RGBa':>8} {'ratio':>7}"
+    print(f"Pillow {Image.__version__}; {vips_how}; one thread each; best of repeated runs;"
+          f" {'opaque' if args.opaque else 'half-transparent'} pictures; load {os.getloadavg()[0]:.1f}")
+    print("MP/s = megapixels of source per second; ratios are qelptv's speed over the peer's. Pillow RGBA")
+    print("premultiplies and unpremultiplies, its ratio is against 'alpha'; Pillow RGBa is the bare resample,")
+    print("its ratio (and the others) against 'qelptv'.")
+    print("vips: reduce (box: shrink) and resize.")
+    before = args.before
+    head = (f"{'case':24} {'method':10} {'qelptv':>8} {'alpha':>8}" + (f" {'before':>8} {'speedup':>7}" if before else "")
+            + f" {'Pil RGBA':>8} {'ratio':>7} {'Pil RGBa':>8} {'ratio':>7}"
             f" {'vips red':>8} {'ratio':>7} {'vips rsz':>8} {'ratio':>7}")
     print(head)
     print("-" * len(head))
-    for name, src, dst in CASES:
+    for name, src, dst in cases:
         key, raw, data, rgba, rgba_pre = pictures[src]
         mp = src[0] * src[1] / 1e6
         hs, vs = src[0] / dst[0], src[1] / dst[1]
         vim = vips.image(key, data, src[0], src[1])
-        for mname, code, pil_filter, kernel in METHODS:
-            t_ours = ours(bench, raw, src, dst, code, args.seconds)
-            t_pil = timed(lambda: rgba.resize(dst, pil_filter), args.seconds)
-            t_pil_pre = timed(lambda: rgba_pre.resize(dst, pil_filter), args.seconds)
-            t_red = t_rsz = None
-            try:
-                if kernel is None:
-                    if hs >= 1 and vs >= 1:
-                        t_red = timed(lambda: vips.shrink(vim, hs, vs), args.seconds)
-                else:
-                    if hs >= 1 and vs >= 1:
-                        t_red = timed(lambda: vips.reduce(vim, hs, vs, kernel), args.seconds)
-                    t_rsz = timed(lambda: vips.resize(vim, 1 / hs, 1 / vs, kernel), args.seconds)
-            except (RuntimeError, subprocess.CalledProcessError) as e:
-                print(f"vips failed on {name} {mname}: {e}", file=sys.stderr)
-            print(f"{name:24} {mname:10} {fmt_rate(mp, t_ours)} {fmt_rate(mp, t_pil)} {fmt_ratio(t_ours, t_pil)}"
-                  f" {fmt_rate(mp, t_pil_pre)} {fmt_ratio(t_ours, t_pil_pre)}"
-                  f" {fmt_rate(mp, t_red)} {fmt_ratio(t_ours, t_red)} {fmt_rate(mp, t_rsz)} {fmt_ratio(t_ours, t_rsz)}",
-                  flush=True)
+        for mname, code, pil_filter, kernel in methods:
+            best = {}
+
+            def keep(key, t):
+                if t is not None and (best.get(key) is None or t < best[key]):
+                    best[key] = t
+                best.setdefault(key, None)
+
+            for _ in range(max(1, args.rounds)):
+                keep("ours", ours(bench, raw, src, dst, code, args.seconds))
+                keep("alpha", ours(bench, raw, src, dst, code, args.seconds, flags=1))
+                keep("before", ours(before, raw, src, dst, code, args.seconds) if before else None)
+                keep("pil", timed(lambda: rgba.resize(dst, pil_filter), args.seconds))
+                keep("pil_pre", timed(lambda: rgba_pre.resize(dst, pil_filter), args.seconds))
+                t_red = t_rsz = None
+                try:
+                    if kernel is None:
+                        if hs >= 1 and vs >= 1:
+                            t_red = timed(lambda: vips.shrink(vim, hs, vs), args.seconds)
+                    else:
+                        if hs >= 1 and vs >= 1:
+                            t_red = timed(lambda: vips.reduce(vim, hs, vs, kernel), args.seconds)
+                        t_rsz = timed(lambda: vips.resize(vim, 1 / hs, 1 / vs, kernel), args.seconds)
+                except (RuntimeError, subprocess.CalledProcessError) as e:
+                    print(f"vips failed on {name} {mname}: {e}", file=sys.stderr)
+                keep("red", t_red)
+                keep("rsz", t_rsz)
+            t_ours, t_alpha, t_before = best["ours"], best["alpha"], best["before"]
+            t_pil, t_pil_pre, t_red, t_rsz = best["pil"], best["pil_pre"], best["red"], best["rsz"]
+            line = f"{name:24} {mname:10} {fmt_rate(mp, t_ours)} {fmt_rate(mp, t_alpha)}"
+            if before:
+                line += f" {fmt_rate(mp, t_before)} {fmt_ratio(t_ours, t_before)}"
+            line += (f" {fmt_rate(mp, t_pil)} {fmt_ratio(t_alpha, t_pil)}"
+                     f" {fmt_rate(mp, t_pil_pre)} {fmt_ratio(t_ours, t_pil_pre)}"
+                     f" {fmt_rate(mp, t_red)} {fmt_ratio(t_ours, t_red)} {fmt_rate(mp, t_rsz)} {fmt_ratio(t_ours, t_rsz)}")
+            print(line, flush=True)
 
 
 if __name__ == "__main__":

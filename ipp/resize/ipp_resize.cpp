@@ -10,6 +10,7 @@ namespace ipp {
 
 QelResizeBitmap32Fn ResizeBitmap32 = nullptr;
 QelResizeBitmap32WithMasterAlphaFn ResizeBitmap32WithMasterAlpha = nullptr;
+QelResizeBitmap32ExFn ResizeBitmap32Ex = nullptr;
 
 namespace {
 
@@ -41,6 +42,7 @@ ResizeEngineLoad LoadResizeEngine(const QString& folder, QString* error) {
                    .arg(path, QLatin1String(resize ? "ResizeBitmap32WithMasterAlpha" : "ResizeBitmap32"));
     return ResizeEngineLoad::kMissingExport;
   }
+  ResizeBitmap32Ex = lib->Function<QelResizeBitmap32ExFn>("ResizeBitmap32Ex");
   g_library = std::move(lib);
   ResizeBitmap32 = resize;
   ResizeBitmap32WithMasterAlpha = withAlpha;
@@ -52,15 +54,21 @@ bool ResizeEngineLoaded() { return g_library != nullptr; }
 void UnloadResizeEngine() {
   ResizeBitmap32 = nullptr;
   ResizeBitmap32WithMasterAlpha = nullptr;
+  ResizeBitmap32Ex = nullptr;
   g_library.reset();
 }
 
 int ResizeBitmapRect(TBitmap32& dst, const TRect& dstRect, const TRect& srcRect, int interpolation,
                      const TBitmap32& src) {
   const QelResizeBitmap32Fn resize = ResizeBitmap32;
+  const QelResizeBitmap32ExFn resizeEx = ResizeBitmap32Ex;
   if (!resize) return 0;
   const QelRect rect{dstRect.Left, dstRect.Top, dstRect.Width(), dstRect.Height()};
   std::lock_guard<TBitmap32> hold(dst);
+  if (resizeEx)
+    return resizeEx(src.Bits(), src.Width(), src.Height(), srcRect.Left, srcRect.Top, srcRect.Width(),
+                    srcRect.Height(), dst.Bits(), dst.Width(), dst.Height(), &rect, interpolation,
+                    QEL_RESIZE_ALPHA_WEIGHTED);
   return resize(src.Bits(), src.Width(), src.Height(), srcRect.Left, srcRect.Top, srcRect.Width(),
                 srcRect.Height(), dst.Bits(), dst.Width(), dst.Height(), &rect, interpolation);
 }

@@ -22,6 +22,9 @@ inline constexpr char kResizeLibraryName[] = "libqelptv.so";
 // The bound exports; null while the library is not loaded.
 extern QelResizeBitmap32Fn ResizeBitmap32;
 extern QelResizeBitmap32WithMasterAlphaFn ResizeBitmap32WithMasterAlpha;
+// Optional: an older library without it still loads, and the program's
+// call then filters the alpha byte like the colours.
+extern QelResizeBitmap32ExFn ResizeBitmap32Ex;
 
 enum class ResizeEngineLoad {
   kLoaded,         // loaded now, or already loaded before
@@ -30,7 +33,8 @@ enum class ResizeEngineLoad {
 };
 
 // Loads the library from `folder` (an absolute folder; empty: the program's
-// folder) and binds "ResizeBitmap32" and "ResizeBitmap32WithMasterAlpha".
+// folder) and binds "ResizeBitmap32" and "ResizeBitmap32WithMasterAlpha",
+// and "ResizeBitmap32Ex" when the library has it.
 // Does nothing when already loaded. On failure the entries stay null and
 // `error`, when given, says why (for kMissingExport it names the export).
 ResizeEngineLoad LoadResizeEngine(const QString& folder = QString(), QString* error = nullptr);
@@ -42,8 +46,10 @@ bool ResizeEngineLoaded();
 void UnloadResizeEngine();
 
 // The program's one call of the library: srcRect of src resampled into
-// dstRect of dst with the interpolation code (1, 2, 4, 8, 16). Holds dst's
-// lock for the call. Returns the library's result (1 done, 0 refused), or 0
+// dstRect of dst with the interpolation code (1, 2, 4, 8, 16). A bitmap's
+// alpha is straight, so colours are weighted by it where the library can
+// (ResizeBitmap32Ex): transparent pixels then lend no colour to the edges
+// of what is visible. Holds dst's lock for the call. Returns the library's result (1 done, 0 refused), or 0
 // without the library; the program does not examine it.
 int ResizeBitmapRect(TBitmap32& dst, const TRect& dstRect, const TRect& srcRect, int interpolation,
                      const TBitmap32& src);

@@ -26,6 +26,7 @@ TEST_F(ResizeEngine, LoadsFromTheGivenFolderAndBindsBothExports) {
   EXPECT_TRUE(ipp::ResizeEngineLoaded());
   EXPECT_NE(ipp::ResizeBitmap32, nullptr);
   EXPECT_NE(ipp::ResizeBitmap32WithMasterAlpha, nullptr);
+  EXPECT_NE(ipp::ResizeBitmap32Ex, nullptr);
   const auto first = ipp::ResizeBitmap32;
   // A second load keeps the first.
   EXPECT_EQ(ipp::LoadResizeEngine(QStringLiteral("/nonexistent")), ipp::ResizeEngineLoad::kLoaded);
@@ -35,6 +36,46 @@ TEST_F(ResizeEngine, LoadsFromTheGivenFolderAndBindsBothExports) {
   EXPECT_FALSE(ipp::ResizeEngineLoaded());
   EXPECT_EQ(ipp::ResizeBitmap32, nullptr);
   EXPECT_EQ(ipp::ResizeBitmap32WithMasterAlpha, nullptr);
+  EXPECT_EQ(ipp::ResizeBitmap32Ex, nullptr);
+}
+
+TEST_F(ResizeEngine, AnOlderLibraryWithoutTheFlagsExportStillServes) {
+  QString error;
+  ASSERT_EQ(ipp::LoadResizeEngine(QStringLiteral(QELPTV_OLDER_DIR), &error), ipp::ResizeEngineLoad::kLoaded)
+      << error.toStdString();
+  EXPECT_EQ(ipp::ResizeBitmap32Ex, nullptr);
+  TBitmap32 src(8, 8), dst(4, 4);
+  src.Clear(Color32(0, 0, 0, 0));
+  EXPECT_EQ(ipp::ResizeBitmapRect(dst, dst.BoundsRect(), src.BoundsRect(), 16, src), 1);
+  EXPECT_EQ(*dst.PixelPtr(3, 3), TColor32(0x11223344u));  // its ResizeBitmap32 ran
+}
+
+TEST_F(ResizeEngine, TransparentSurroundingsLendNoColourToEdges) {
+  // White on transparent black: filtered channel by channel the edge would
+  // come out grey; weighted by alpha it stays white.
+  TBitmap32 logo(60, 60), small(20, 20);
+  logo.Clear(Color32(0, 0, 0, 0));
+  for (int y = 20; y < 40; ++y)
+    for (int x = 20; x < 40; ++x) *logo.PixelPtr(x, y) = Color32(255, 255, 255, 255);
+  ASSERT_EQ(ipp::LoadResizeEngine(BinDir()), ipp::ResizeEngineLoad::kLoaded);
+  for (int code : {2, 4, 8, 16}) {
+    ASSERT_EQ(ipp::ResizeBitmapRect(small, small.BoundsRect(), logo.BoundsRect(), code, logo), 1) << code;
+    int edges = 0;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) {
+        const TColor32 c = *small.PixelPtr(x, y);
+        const uint8_t a = AlphaComponent(c);
+        if (a == 0) {
+          EXPECT_EQ(c, TColor32(0)) << code << " " << x << "," << y;
+        } else {
+          EXPECT_EQ(c | 0xFF000000u, 0xFFFFFFFFu) << code << " " << x << "," << y;
+          edges += a < 255;
+        }
+      }
+    if (code != 8) {  // a box over whole 3x3 cells leaves no half-covered pixel here
+      EXPECT_GT(edges, 0) << code;
+    }
+  }
 }
 
 TEST_F(ResizeEngine, WithoutTheLibraryTheEntriesStayNull) {

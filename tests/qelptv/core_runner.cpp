@@ -29,12 +29,13 @@ const std::vector<NamedKernels>& AllTargets() {
 }
 
 int RunCore(const qelptv::Kernels& k, const Image& src, int rx, int ry, int rw, int rh, Image* out,
-            int code) {
+            int code, bool alphaWeighted) {
   const qelptv::ResizeArgs args{src.px.data(), src.width, src.height, rx,     ry,      rw, rh,
                                 out->px.data(), out->width, out->height, nullptr, code};
   qelptv::ResampleJob job;
   const int status = qelptv::PrepareJob(args, qelptv::FactorPrecision::kDouble, &job);
   if (status != 0) return status;
+  job.alphaWeighted = alphaWeighted;
   return qelptv::Resample(job, k);
 }
 

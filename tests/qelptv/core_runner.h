@@ -18,7 +18,8 @@ struct NamedKernels {
 const std::vector<NamedKernels>& AllTargets();
 
 // Status of the core call; `out` must already have the output size.
+// `alphaWeighted`: byte 3 is straight alpha and weights the colours.
 int RunCore(const qelptv::Kernels& k, const Image& src, int rx, int ry, int rw, int rh, Image* out,
-            int code);
+            int code, bool alphaWeighted = false);
 
 }  // namespace reftest

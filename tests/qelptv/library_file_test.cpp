@@ -57,10 +57,11 @@ bool ReadDynamicInfo(const std::string& path, DynamicInfo* info) {
   return true;
 }
 
-TEST(LibraryFile, ExportsExactlyTheThreeFunctions) {
+TEST(LibraryFile, ExportsExactlyItsFunctions) {
   DynamicInfo info;
   ASSERT_TRUE(ReadDynamicInfo(QELPTV_FILE, &info)) << QELPTV_FILE;
-  EXPECT_EQ(info.exported, (std::set<std::string>{"ResizeBitmap32", "ResizeBitmap32WithMasterAlpha", "LibVersion"}));
+  EXPECT_EQ(info.exported, (std::set<std::string>{"ResizeBitmap32", "ResizeBitmap32WithMasterAlpha",
+                                                  "ResizeBitmap32Ex", "LibVersion"}));
 }
 
 TEST(LibraryFile, NeedsOnlyTheCppRuntimeAndHighway) {

@@ -22,7 +22,9 @@
 #include <algorithm>
 #include <csignal>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -179,6 +181,11 @@ void TProgram::EndProgram() {
   ended_ = true;
   // Nothing of the check may appear once the program is ending.
   if (update_) update_->Stop();
+  // A question still open runs an event loop of its own that would hold the
+  // program past its end (a signal may come while it waits): it is closed as
+  // its close button would close it.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->isModal()) d->reject();
   if (loop_) loop_->quit();
   emit ProgramEnded(ExitCode());
 }

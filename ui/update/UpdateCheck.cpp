@@ -61,9 +61,15 @@ TUpdateCheck::~TUpdateCheck() { updater_.Stop(); }
 
 QString TUpdateCheck::T(const QString& text) const { return ts_ ? ts_->GetText(text) : text; }
 
-void TUpdateCheck::Start() { updater_.CheckForUpdate(false); }
+void TUpdateCheck::Start() {
+  stopped_ = false;
+  updater_.CheckForUpdate(false);
+}
 
-void TUpdateCheck::Stop() { updater_.Stop(); }
+void TUpdateCheck::Stop() {
+  stopped_ = true;
+  updater_.Stop();
+}
 
 void TUpdateCheck::Request(bool& canUpdate) {
   if (RegReadBool(kSettingsKey, kNoUpdatePrompt, false)) {
@@ -77,6 +83,12 @@ void TUpdateCheck::Request(bool& canUpdate) {
   q.rejectText = texts_->GetText(kNo);
   q.verificationText = texts_->GetText(kNoPromptText);
   const TTaskAnswer a = ui_.AskTask(q);
+  // A question closed because the program ends was never answered: nothing
+  // is stored, and no check follows.
+  if (stopped_) {
+    canUpdate = false;
+    return;
+  }
   canUpdate = a.kind == TTaskAnswer::Accepted;
   updateAnswered_ = canUpdate;
   try {

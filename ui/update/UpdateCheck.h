@@ -79,6 +79,7 @@ class TUpdateCheck : public QObject {
   TTextStorage* ts_;
   TTextStorage* tsLinks_;
   TTextStorage* texts_;
+  bool stopped_ = false;
   TNetUpdater updater_;
   bool updateAnswered_ = false;
 };

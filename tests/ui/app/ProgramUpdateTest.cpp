@@ -9,10 +9,14 @@
 #include "ui/app/Program.h"
 #include "ui/update/UpdateCheck.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTimer>
+
+#include <csignal>
 
 namespace {
 
@@ -196,6 +200,62 @@ TEST_F(ProgramUpdate, TheExecutableWritesTheControlFile) {
           .arg(version)
           .toUtf8()));
   EXPECT_EQ(read(), written);
+}
+
+}  // namespace
+
+namespace {
+
+// Asks in a real modal dialog, whose own event loop runs while it waits.
+class TModalQuestionUi : public TFakeUi {
+ public:
+  TTaskAnswer AskTask(const TTaskQuestion& question) override {
+    tasks.push_back(question);
+    QDialog dialog;
+    dialog.setModal(true);
+    if (whileAsked) QTimer::singleShot(0, &dialog, whileAsked);
+    return TTaskAnswer{dialog.exec() == QDialog::Accepted ? TTaskAnswer::Accepted : TTaskAnswer::Rejected, false};
+  }
+  std::function<void()> whileAsked;
+};
+
+// SIGTERM while the update question waits for its answer ends the program
+// (it stayed in the question's event loop for ever), and the question,
+// never answered, leaves the stored choice as it was.
+TEST_F(UiTest, AStopSignalDuringTheUpdateQuestionEndsTheProgram) {
+  qputenv("NO_PROXY", "*");
+  TLoopbackHttpServer server;
+  ASSERT_TRUE(server.Listening());
+  RegWriteString(kNetUpdateKey, kUpdateAddressValue, "http://" + server.HostPort() + "/update");
+  WritePicture(Path("pics/a.jpg"), 64, 48);
+  TModalQuestionUi ui;
+  TProgramOptions o;
+  o.Arguments = {Path("pics")};
+  o.LibraryFolder = qEnvironmentVariable("PTV_BIN_DIR");
+  o.Ui = &ui;
+  o.UpdateCheck = true;
+  TProgram program(o);
+  ui.whileAsked = [&program] { program.StopBySignal(SIGTERM); };
+  program.Start();
+  program.UpdateCheck()->Updater().Settings().StartDelayMs = 0;
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] {
+    ADD_FAILURE() << "the program did not end";
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+    QCoreApplication::exit(99);
+  });
+  watchdog.start(60000);
+  EXPECT_EQ(program.Exec(), 2);
+  EXPECT_EQ(ui.tasks.size(), 1u);
+  // A value never stored reads as whatever default is asked.
+  const auto stored = [](const char* name) {
+    return RegReadBool(kSettingsKey, QLatin1String(name), true) == RegReadBool(kSettingsKey, QLatin1String(name), false);
+  };
+  EXPECT_FALSE(stored("UpdateCheck"));
+  EXPECT_FALSE(stored("NoUpdatePrompt"));
+  EXPECT_TRUE(server.Requests().isEmpty());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "qelptv/qelptv.h"
 
+#include <cstdint>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -96,5 +98,11 @@ int ChooseInterpolation(TFilterQuality filtering, int sw, int sh, int dw, int dh
   }
   const bool smaller = dw < sw || dh < sh;
   const bool larger = dw > sw || dh > sh;
-  return smaller && !larger ? QEL_INTERP_SUPER : QEL_INTERP_LANCZOS;
+  if (!smaller || larger) return QEL_INTERP_LANCZOS;
+  // Area averaging blurs unevenly and lets detail alias when it has less
+  // than a factor of two to work with (a reduced JPEG decode leaves about
+  // that much): Lanczos does better there, by both measures of the batch
+  // benchmark.
+  if (int64_t(sw) < int64_t(dw) * 2 && int64_t(sh) < int64_t(dh) * 2) return QEL_INTERP_LANCZOS;
+  return QEL_INTERP_SUPER;
 }

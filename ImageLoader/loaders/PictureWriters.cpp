@@ -245,3 +245,72 @@ TLoadStatus TQELGDIPLoader::SaveToFile(TBitmap32* Bitmap, const QString& FileNam
   }
   return SaveJpegToFile(Bitmap, nullptr, FileName, kDefaultJpegQuality);
 }
+
+TLoadStatus TQELGDIPLoader::EncodePicture(TWriterFormat Format, TBitmap32* Bitmap, TQELMetaData* Meta, int Quality,
+                                          QByteArray& Out) {
+  lastError_.clear();
+  metadataNotes_.clear();
+  Out.clear();
+  try {
+    if (!Usable(Bitmap)) {
+      lastError_ = QStringLiteral("nothing to save");
+      return lsFailed;
+    }
+    if (Format == TWriterFormat::Jpeg)
+      return EncodeJpegWithMeta(*this, *Bitmap, Meta, Quality, Out, lastError_, metadataNotes_) ? lsLoaded : lsFailed;
+    std::vector<std::uint8_t> bytes;
+    codecs::CodecResult r;
+    switch (Format) {
+      case TWriterFormat::Bmp: r = codecs::EncodeBmp(*Bitmap, bytes); break;
+      case TWriterFormat::Png: r = codecs::EncodePng(*Bitmap, codecs::PngEncodeOptions{}, bytes); break;
+      case TWriterFormat::Gif: r = codecs::EncodeGif(*Bitmap, codecs::GifEncodeOptions{}, bytes); break;
+      default: {
+        // The TIFF writer's own choice of what to keep of the EXIF.
+        TQELEncodeImage image{Bitmap, {}};
+        WriteExif(&image, Meta);
+        codecs::TiffEncodeOptions options;
+        if (!image.Properties.isEmpty()) {
+          const QByteArray block = BuildTiffOutputExif(image.Properties, nullptr, &image.Omitted);
+          options.exifBlock.assign(block.begin(), block.end());
+        }
+        r = codecs::EncodeTiff(*Bitmap, options, bytes);
+        if (r) {
+          metadataNotes_ = Notes(image.Omitted);
+        } else if (!options.exifBlock.empty()) {
+          metadataNotes_ = QStringList{QStringLiteral("the whole EXIF: ") + QString::fromStdString(r.reason)};
+          r = codecs::EncodeTiff(*Bitmap, codecs::TiffEncodeOptions{}, bytes);
+        }
+        break;
+      }
+    }
+    if (!r) {
+      lastError_ = Text(r);
+      metadataNotes_.clear();
+      return lsFailed;
+    }
+    Out = QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    return lsLoaded;
+  } catch (const std::exception& e) {
+    lastError_ = QString::fromUtf8(e.what());
+  } catch (...) {
+    lastError_ = QStringLiteral("error while saving");
+  }
+  metadataNotes_.clear();
+  return lsFailed;
+}
+
+TLoadStatus TQELGDIPLoader::WriteEncoded(const QByteArray& Bytes, const QString& FileName) {
+  lastError_.clear();
+  targetExisted_ = false;
+  try {
+    return WriteTarget(FileName, Bytes.constData(), std::size_t(Bytes.size()), lastError_,
+                       {newFilesOnly_, &targetExisted_})
+               ? lsLoaded
+               : lsFailed;
+  } catch (const std::exception& e) {
+    lastError_ = QString::fromUtf8(e.what());
+  } catch (...) {
+    lastError_ = QStringLiteral("error while saving");
+  }
+  return lsFailed;
+}

@@ -90,7 +90,7 @@ TPadOffset PadOffset(TPixelSize canvas, int W, int H) {
   return {(canvas.Width - W) / 2, (canvas.Height - H) / 2};
 }
 
-int ChooseInterpolation(TFilterQuality filtering, int sw, int sh, int dw, int dh) {
+int ChooseInterpolation(TFilterQuality filtering, int sw, int sh, int dw, int dh, bool decodedReduced) {
   switch (filtering) {
     case fqLow: return QEL_INTERP_NEAREST;
     case fqMedium: return QEL_INTERP_LINEAR;
@@ -99,10 +99,10 @@ int ChooseInterpolation(TFilterQuality filtering, int sw, int sh, int dw, int dh
   const bool smaller = dw < sw || dh < sh;
   const bool larger = dw > sw || dh > sh;
   if (!smaller || larger) return QEL_INTERP_LANCZOS;
-  // Area averaging blurs unevenly and lets detail alias when it has less
-  // than a factor of two to work with (a reduced JPEG decode leaves about
-  // that much): Lanczos does better there, by both measures of the batch
-  // benchmark.
-  if (int64_t(sw) < int64_t(dw) * 2 && int64_t(sh) < int64_t(dh) * 2) return QEL_INTERP_LANCZOS;
+  // What a reduced JPEG decode leaves is less than a factor of two, too
+  // little for area averaging, which then blurs unevenly and lets detail
+  // alias: Lanczos does better there, by both measures of the batch
+  // benchmark. A whole picture keeps the area averaging.
+  if (decodedReduced && int64_t(sw) < int64_t(dw) * 2 && int64_t(sh) < int64_t(dh) * 2) return QEL_INTERP_LANCZOS;
   return QEL_INTERP_SUPER;
 }

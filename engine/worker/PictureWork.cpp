@@ -25,6 +25,7 @@ void TPictureState::Reset() {
   LoadReason.clear();
   Meta.Clear();
   RealWidth = RealHeight = 0;
+  DecodeScale = 1;
   TurnPending = 0;
   Resampled = TResampleOutcome::NotDone;
   Out = {};
@@ -89,6 +90,7 @@ void DecodePicture(TQELLoaderList& loaders, TPictureSource& source, const TDecod
   p.LoadReason = result.Reason;
   if (!p.Loaded) return;
   p.Damaged = result.Damaged;
+  p.DecodeScale = result.Scale;
   // The picture's own size, so the size rules never see a reduced decode:
   // the stored size the loader read when it reduced, else the bitmap's.
   p.RealWidth = p.Src.Width();
@@ -141,7 +143,7 @@ void ResamplePicture(const TBatchSettings& s, TPictureState& p) {
     const TPadOffset at = PadOffset(out, p.Src.Width(), p.Src.Height());
     p.Src.DrawTo(p.Dst, at.X, at.Y);
   } else {
-    const int interpolation = ChooseInterpolation(s.Filtering, uprightW, uprightH, out.Width, out.Height);
+    const int interpolation = ChooseInterpolation(s.Filtering, uprightW, uprightH, out.Width, out.Height, p.DecodeScale > 1);
     if (ipp::ResizeBitmapRect(p.Dst, p.Dst.BoundsRect(), p.Src.BoundsRect(), interpolation, p.Src) != 1) {
       // A refused call leaves the output's pixels undefined (another
       // file's, or none): never save them.

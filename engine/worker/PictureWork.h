@@ -52,6 +52,7 @@ struct TPictureState {
   TQELMetaData Meta;
   int RealWidth = 0;      // the picture's own size, upright
   int RealHeight = 0;
+  int DecodeScale = 1;    // the reduction the decode used
   // The orientation (2..8) still to be undone: the turn waits for the
   // resampled result, a fraction of the decode's size.
   int TurnPending = 0;

@@ -124,7 +124,9 @@ TEST(DecodePlan, ReducesOnlyAsFarAsTheOutputAllows) {
   EXPECT_TRUE(p.Reduced);
   EXPECT_EQ(p.Scale, 4);
   EXPECT_EQ(JpegReductionOf(DecodeRequestOf(p), 4000, 3000), 4);
-  EXPECT_EQ(ChooseInterpolation(fqBest, 1000, 750, 800, 600), QEL_INTERP_LANCZOS);
+  EXPECT_EQ(ChooseInterpolation(fqBest, 1000, 750, 800, 600, true), QEL_INTERP_LANCZOS);
+  EXPECT_EQ(ChooseInterpolation(fqBest, 1000, 750, 800, 600, false), QEL_INTERP_SUPER);  // a whole decode
+  EXPECT_EQ(ChooseInterpolation(fqBest, 2000, 1500, 800, 600, true), QEL_INTERP_SUPER);
   best.NewWidth = 1920;
   best.NewHeight = 1200;
   EXPECT_EQ(PlanDecode(best, sfJpeg, 4000, 3000).Scale, 2);

@@ -196,20 +196,73 @@ TLoadStatus SaveEncoded(const TBitmap32* bitmap, const QString& fileName, QStrin
 
 }  // namespace
 
+namespace {
+
+// One encoder per format, shared by the writers that save a file and by
+// EncodePicture, which encodes ahead into memory.
+
+codecs::CodecResult EncodeBmpBytes(const TBitmap32& b, const QByteArray& profile, std::vector<std::uint8_t>& out) {
+  TBitmap32 converted;
+  return codecs::EncodeBmp(InSrgb(b, profile, converted), out);
+}
+
+codecs::CodecResult EncodePngBytes(const TBitmap32& b, const QByteArray& profile, std::vector<std::uint8_t>& out) {
+  codecs::PngEncodeOptions options;
+  options.iccProfile = Bytes(profile);
+  return codecs::EncodePng(b, options, out);
+}
+
+codecs::CodecResult EncodeGifBytes(const TBitmap32& b, const QByteArray& profile,
+                                   std::optional<TColor32> transparentColor, std::vector<std::uint8_t>& out) {
+  TBitmap32 converted;
+  if (!transparentColor) return codecs::EncodeGif(InSrgb(b, profile, converted), codecs::GifEncodeOptions{}, out);
+  // Transparency by colour, as a palette picture with a transparent colour
+  // has it: the key colour is transparent wherever it occurs, every other
+  // pixel opaque. The key is one of the source's colours, so it is matched
+  // before the pixels are converted.
+  TBitmap32 keyed;
+  if (!keyed.Assign(b)) return codecs::CodecResult::Failure(codecs::CodecStatus::OutOfMemory, "out of memory");
+  const TColor32 key = *transparentColor & 0x00FFFFFFu;
+  TColor32* p = keyed.Bits();
+  for (std::size_t i = 0, n = keyed.PixelCount(); i < n; ++i)
+    p[i] = (p[i] & 0x00FFFFFFu) == key ? key : (p[i] | 0xFF000000u);
+  return codecs::EncodeGif(InSrgb(keyed, profile, converted), codecs::GifEncodeOptions{}, out);
+}
+
+codecs::CodecResult EncodeTiffBytes(TQELGDIPLoader& loader, const TBitmap32& b, TQELMetaData* meta,
+                                    std::vector<std::uint8_t>& out, QStringList& notes) {
+  TQELEncodeImage image{&b, {}};
+  loader.WriteExif(&image, meta);
+  codecs::TiffEncodeOptions options;
+  options.iccProfile = Bytes(loader.ColorProfile());
+  if (!image.Properties.isEmpty()) {
+    const QByteArray block = BuildTiffOutputExif(image.Properties, nullptr, &image.Omitted);
+    options.exifBlock.assign(block.begin(), block.end());
+  }
+  const codecs::CodecResult r = codecs::EncodeTiff(b, options, out);
+  if (r || options.exifBlock.empty()) {
+    if (r) notes = Notes(image.Omitted);
+    return r;
+  }
+  // The picture matters more than its copied metadata.
+  notes = QStringList{QStringLiteral("the whole EXIF: ") + QString::fromStdString(r.reason)};
+  options.exifBlock.clear();
+  return codecs::EncodeTiff(b, options, out);
+}
+
+}  // namespace
+
 TLoadStatus TQELGDIPLoader::SaveBmp(TBitmap32* Bitmap, void*, const QString& FileName) {
   return SaveEncoded(Bitmap, FileName, lastError_, metadataNotes_, {newFilesOnly_, &targetExisted_},
                      [&](const TBitmap32& b, std::vector<std::uint8_t>& out) {
-    TBitmap32 converted;
-    return codecs::EncodeBmp(InSrgb(b, colorProfile_, converted), out);
+    return EncodeBmpBytes(b, colorProfile_, out);
   });
 }
 
 TLoadStatus TQELGDIPLoader::SavePng(TBitmap32* Bitmap, void*, const QString& FileName) {
   return SaveEncoded(Bitmap, FileName, lastError_, metadataNotes_, {newFilesOnly_, &targetExisted_},
                      [&](const TBitmap32& b, std::vector<std::uint8_t>& out) {
-    codecs::PngEncodeOptions options;
-    options.iccProfile = Bytes(colorProfile_);
-    return codecs::EncodePng(b, options, out);
+    return EncodePngBytes(b, colorProfile_, out);
   });
 }
 
@@ -217,42 +270,14 @@ TLoadStatus TQELGDIPLoader::SaveGif(TBitmap32* Bitmap, TQELMetaData*, const QStr
                                     std::optional<TColor32> TransparentColor) {
   return SaveEncoded(Bitmap, FileName, lastError_, metadataNotes_, {newFilesOnly_, &targetExisted_},
                      [&](const TBitmap32& b, std::vector<std::uint8_t>& out) {
-    TBitmap32 converted;
-    if (!TransparentColor) return codecs::EncodeGif(InSrgb(b, colorProfile_, converted), codecs::GifEncodeOptions{}, out);
-    // Transparency by colour, as a palette picture with a transparent colour
-    // has it: the key colour is transparent wherever it occurs, every other
-    // pixel opaque. The key is one of the source's colours, so it is matched
-    // before the pixels are converted.
-    TBitmap32 keyed;
-    if (!keyed.Assign(b)) return codecs::CodecResult::Failure(codecs::CodecStatus::OutOfMemory, "out of memory");
-    const TColor32 key = *TransparentColor & 0x00FFFFFFu;
-    TColor32* p = keyed.Bits();
-    for (std::size_t i = 0, n = keyed.PixelCount(); i < n; ++i)
-      p[i] = (p[i] & 0x00FFFFFFu) == key ? key : (p[i] | 0xFF000000u);
-    return codecs::EncodeGif(InSrgb(keyed, colorProfile_, converted), codecs::GifEncodeOptions{}, out);
+    return EncodeGifBytes(b, colorProfile_, TransparentColor, out);
   });
 }
 
 TLoadStatus TQELGDIPLoader::SaveTiff(TBitmap32* Bitmap, TQELMetaData* Meta, const QString& FileName) {
   return SaveEncoded(Bitmap, FileName, lastError_, metadataNotes_, {newFilesOnly_, &targetExisted_},
                      [&](const TBitmap32& b, std::vector<std::uint8_t>& out) {
-    TQELEncodeImage image{&b, {}};
-    WriteExif(&image, Meta);
-    codecs::TiffEncodeOptions options;
-    options.iccProfile = Bytes(colorProfile_);
-    if (!image.Properties.isEmpty()) {
-      const QByteArray block = BuildTiffOutputExif(image.Properties, nullptr, &image.Omitted);
-      options.exifBlock.assign(block.begin(), block.end());
-    }
-    const codecs::CodecResult r = codecs::EncodeTiff(b, options, out);
-    if (r || options.exifBlock.empty()) {
-      if (r) metadataNotes_ = Notes(image.Omitted);
-      return r;
-    }
-    // The picture matters more than its copied metadata.
-    metadataNotes_ = QStringList{QStringLiteral("the whole EXIF: ") + QString::fromStdString(r.reason)};
-    options.exifBlock.clear();
-    return codecs::EncodeTiff(b, options, out);
+    return EncodeTiffBytes(*this, b, Meta, out, metadataNotes_);
   });
 }
 
@@ -269,4 +294,56 @@ TLoadStatus TQELGDIPLoader::SaveToFile(TBitmap32* Bitmap, const QString& FileNam
     return lsFailed;
   }
   return SaveJpegToFile(Bitmap, nullptr, FileName, kDefaultJpegQuality);
+}
+
+TLoadStatus TQELGDIPLoader::EncodePicture(TWriterFormat Format, TBitmap32* Bitmap, TQELMetaData* Meta, int Quality,
+                                          QByteArray& Out) {
+  lastError_.clear();
+  metadataNotes_.clear();
+  Out.clear();
+  try {
+    if (!Usable(Bitmap)) {
+      lastError_ = QStringLiteral("nothing to save");
+      return lsFailed;
+    }
+    if (Format == TWriterFormat::Jpeg)
+      return EncodeJpegWithMeta(*this, *Bitmap, Meta, Quality, Out, lastError_, metadataNotes_) ? lsLoaded : lsFailed;
+    std::vector<std::uint8_t> bytes;
+    codecs::CodecResult r;
+    switch (Format) {
+      case TWriterFormat::Bmp: r = EncodeBmpBytes(*Bitmap, colorProfile_, bytes); break;
+      case TWriterFormat::Png: r = EncodePngBytes(*Bitmap, colorProfile_, bytes); break;
+      case TWriterFormat::Gif: r = EncodeGifBytes(*Bitmap, colorProfile_, std::nullopt, bytes); break;
+      default: r = EncodeTiffBytes(*this, *Bitmap, Meta, bytes, metadataNotes_); break;
+    }
+    if (!r) {
+      lastError_ = Text(r);
+      metadataNotes_.clear();
+      return lsFailed;
+    }
+    Out = QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    return lsLoaded;
+  } catch (const std::exception& e) {
+    lastError_ = QString::fromUtf8(e.what());
+  } catch (...) {
+    lastError_ = QStringLiteral("error while saving");
+  }
+  metadataNotes_.clear();
+  return lsFailed;
+}
+
+TLoadStatus TQELGDIPLoader::WriteEncoded(const QByteArray& Bytes, const QString& FileName) {
+  lastError_.clear();
+  targetExisted_ = false;
+  try {
+    return WriteTarget(FileName, Bytes.constData(), std::size_t(Bytes.size()), lastError_,
+                       {newFilesOnly_, &targetExisted_})
+               ? lsLoaded
+               : lsFailed;
+  } catch (const std::exception& e) {
+    lastError_ = QString::fromUtf8(e.what());
+  } catch (...) {
+    lastError_ = QStringLiteral("error while saving");
+  }
+  return lsFailed;
 }

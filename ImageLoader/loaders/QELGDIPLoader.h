@@ -100,6 +100,16 @@ class TQELGDIPLoader : public TQELImageLoader {
   // without EXIF and MetadataNotes() says so.
   TLoadStatus SaveTiff(TBitmap32* Bitmap, TQELMetaData* Meta, const QString& FileName);
 
+  // Encoding apart from writing, so that the encoding may run on another
+  // thread ahead of the decision where the file goes. EncodePicture makes
+  // the bytes the matching Save call would write (MetadataNotes() and
+  // LastError() as that call leaves them); WriteEncoded writes them as the
+  // Save call would (SetNewFilesOnly, TargetExisted()).
+  enum class TWriterFormat { Bmp, Jpeg, Gif, Png, Tiff };
+  TLoadStatus EncodePicture(TWriterFormat Format, TBitmap32* Bitmap, TQELMetaData* Meta, int Quality,
+                            QByteArray& Out);
+  TLoadStatus WriteEncoded(const QByteArray& Bytes, const QString& FileName);
+
   // The EXIF of Meta, prepared for Image's picture, as Image's property
   // items; nothing when Meta is null or has no EXIF.
   void WriteExif(TQELEncodeImage* Image, const TQELMetaData* Meta);

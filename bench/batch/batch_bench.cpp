@@ -23,9 +23,26 @@
 // are JPEG files of quality 85, so the figures include each tool's JPEG
 // encoding as well as its resampling.
 //
+// Multi-core mode (--multi): the same job with every core, each tool as a
+// process of its own under /usr/bin/time (wall clock, peak resident
+// memory):
+//   pictavo 1 / N       the batch worker with 1 thread and with N
+//   vipsthumbnail       VIPS_CONCURRENCY=1, and with its default
+//   xargs -P N          N single-threaded vipsthumbnail processes
+//   pillow pool         a process pool of N
+//   floor 1 / N         libjpeg-turbo alone: the decode at the smallest DCT
+//                       scale that covers the output and the encode of that
+//                       decode (no resampling, no fsync), on one core and as
+//                       N processes on disjoint parts of the list
+// N is --cores (default: the machine's). More photographs than 17 repeat
+// the first 17 under new names (hard links), so a run of 1,000 costs no
+// more disk than 17.
+//
 //   batch_bench [--photos DIR] [--count N] [--runs N] [--work DIR] [--bin DIR]
-//               [--no-peers] [--no-quality]
+//               [--no-peers] [--no-quality] [--multi] [--cores N] [--no-single]
+//               [--issue-sizes]
 #include "ImageLoader/codecs/Codec.h"
+#include "ImageLoader/codecs/jpeg/JpegScale.h"
 #include "ImageLoader/loaders/IJL2.h"
 #include "ImageLoader/metadata/ExifWriter.h"
 #include "engine/worker/PicResizer.h"
@@ -39,6 +56,7 @@
 #include <QProcessEnvironment>
 
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -63,7 +81,16 @@ struct Options {
   QString bin;
   bool peers = true;
   bool quality = true;
+  bool multi = false;
+  bool single = true;
+  bool issueSizes = false;
+  int cores = 0;
 };
+
+// Photographs of the sizes a phone and a camera of today write, as in the
+// measurements that asked for the multi-core mode.
+bool gIssueSizes = false;
+constexpr int kDistinctPhotos = 17;
 
 constexpr int kBoxW = 1920, kBoxH = 1200, kQuality = 85;
 
@@ -165,14 +192,21 @@ TExifItem Number(uint16_t tag, uint16_t type, std::vector<uint32_t> v, TExifIfd 
 }
 
 QStringList GeneratePhotos(const QString& folder, int count) {
-  const int sizes[][2] = {{4000, 3000}, {6000, 4000}, {4608, 3456}, {4000, 6000}, {5472, 3648}, {5184, 3456}};
+  const int cameraSizes[][2] = {{4000, 3000}, {6000, 4000}, {4608, 3456}, {4000, 6000}, {5472, 3648}, {5184, 3456}};
+  const int issueSizes[][2] = {{2560, 1600}, {5120, 2880}, {2560, 1600}, {1600, 2560}, {5120, 2880}, {2880, 5120}};
+  const auto& sizes = gIssueSizes ? issueSizes : cameraSizes;
   QDir().mkpath(folder);
   QStringList files;
   for (int i = 0; i < count; ++i) {
     const int w = sizes[i % 6][0], h = sizes[i % 6][1];
-    const QString path = QStringLiteral("%1/photo_%2_%3x%4.jpg").arg(folder).arg(i + 1, 2, 10, QChar(u'0')).arg(w).arg(h);
+    const QString path = QStringLiteral("%1/photo_%2_%3x%4.jpg").arg(folder).arg(i + 1, 4, 10, QChar(u'0')).arg(w).arg(h);
     files << path;
     if (QFileInfo::exists(path)) continue;
+    if (i >= kDistinctPhotos) {
+      // The same photograph again under a name of its own.
+      if (::link(QFile::encodeName(files.at(i % kDistinctPhotos)).constData(), QFile::encodeName(path).constData()) == 0)
+        continue;
+    }
     std::fprintf(stderr, "generating %s\n", qPrintable(QFileInfo(path).fileName()));
     const TBitmap32 photo = MakePhoto(w, h, uint32_t(1000 + i));
     TExifItems exif;
@@ -211,7 +245,7 @@ struct Tool {
   std::function<bool(const QStringList& files, const QString& out)> run;
 };
 
-bool RunPictavo(const QStringList& files, const QString& out) {
+bool RunPictavo(const QStringList& files, const QString& out, int threads = 1) {
   TBatchSettings s;
   s.FileList = files;
   s.FilenameMask = QStringLiteral("%f.%ext");
@@ -224,6 +258,7 @@ bool RunPictavo(const QStringList& files, const QString& out) {
   s.Quality = kQuality;
   s.CopyExif = true;
   s.Destination = out;
+  s.Threads = threads;
   QuietHost host;
   TPicResizer w(host);
   w.SetSettings(s);
@@ -269,9 +304,14 @@ for p in sys.argv[2:]:
         im.save(target, quality=85)
 )";
 
+bool RunFloor(const QStringList& files, const QString& out);
+
 std::vector<Tool> Tools(bool peers) {
   std::vector<Tool> t;
-  t.push_back({QStringLiteral("pictavo"), &RunPictavo});
+  t.push_back({QStringLiteral("pictavo"), [](const QStringList& files, const QString& out) {
+                 return RunPictavo(files, out, 1);
+               }});
+  t.push_back({QStringLiteral("floor"), &RunFloor});
   if (!peers) return t;
   t.push_back({QStringLiteral("vipsthumbnail"), [](const QStringList& files, const QString& out) {
                  QStringList args{QStringLiteral("--size"), QStringLiteral("%1x%2").arg(kBoxW).arg(kBoxH),
@@ -428,6 +468,247 @@ void PinToOneCpu(bool pin) {
   sched_setaffinity(0, sizeof set, &set);
 }
 
+// ---------------------------------------------------------------------------
+// The floor, and the multi-core mode
+// ---------------------------------------------------------------------------
+
+// The output size of "fit in the box, keep the aspect ratio, never enlarge".
+std::pair<int, int> FitInBox(int w, int h) {
+  const double k = std::min({1.0, double(kBoxW) / w, double(kBoxH) / h});
+  return {std::max(1, int(std::lround(w * k))), std::max(1, int(std::lround(h * k)))};
+}
+
+// libjpeg-turbo alone: decode at the smallest DCT scale that covers the
+// output, encode that at quality 85 with the source's EXIF, write it.
+bool RunFloor(const QStringList& files, const QString& out) {
+  TBitmap32 picture;
+  std::vector<uint8_t> bytes, encoded;
+  for (const QString& f : files) {
+    QFile in(f);
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    const QByteArray data = in.readAll();
+    codecs::ImageInfo info;
+    codecs::ReadImageInfoFile(QFile::encodeName(f).toStdString(), info);
+    const auto [ow, oh] = FitInBox(info.width, info.height);
+    codecs::DecodeOptions d;
+    d.scaleDenominator = codecs::JpegReducedScale(info.width, info.height, ow, oh);
+    if (!codecs::DecodeImage(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), picture, d))
+      return false;
+    codecs::JpegEncodeOptions o;
+    o.quality = kQuality;
+    // The EXIF segment as the source has it.
+    if (data.size() > 4 && uint8_t(data[2]) == 0xFF && uint8_t(data[3]) == 0xE1) {
+      const int len = (uint8_t(data[4]) << 8) | uint8_t(data[5]);
+      o.markers.push_back({0xE1, std::vector<uint8_t>(data.begin() + 6, data.begin() + 4 + len)});
+    }
+    if (!codecs::EncodeJpeg(picture, o, encoded)) return false;
+    QFile target(out + u'/' + QFileInfo(f).fileName());
+    if (!target.open(QIODevice::WriteOnly) ||
+        target.write(reinterpret_cast<const char*>(encoded.data()), qint64(encoded.size())) != qint64(encoded.size()))
+      return false;
+  }
+  return true;
+}
+
+QString WriteList(const QString& path, const QStringList& files) {
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly)) f.write(files.join(u'\n').toUtf8());
+  return path;
+}
+
+QStringList ReadList(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+struct Measured {
+  bool ok = false;
+  double seconds = 0;
+  long peakKb = 0;  // the largest process's peak resident memory
+};
+
+// Starts a command under /usr/bin/time -f %M; its peak resident size is read
+// back when it ends.
+struct Timed {
+  std::unique_ptr<QProcess> process;
+  QString report;
+};
+
+Timed StartTimed(const QString& program, const QStringList& args, const QProcessEnvironment& env,
+                 const QString& report, const QByteArray& input = {}) {
+  Timed t;
+  t.report = report;
+  t.process = std::make_unique<QProcess>();
+  t.process->setProcessEnvironment(env);
+  t.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  t.process->setStandardOutputFile(QProcess::nullDevice());
+  t.process->start(QStringLiteral("/usr/bin/time"),
+                   QStringList{QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), report, program} + args);
+  if (t.process->waitForStarted(-1) && !input.isEmpty()) {
+    t.process->write(input);
+    t.process->closeWriteChannel();
+  }
+  return t;
+}
+
+bool FinishTimed(Timed& t, long& peakKb) {
+  t.process->waitForFinished(-1);
+  QFile r(t.report);
+  if (r.open(QIODevice::ReadOnly)) {
+    const QList<QByteArray> lines = r.readAll().trimmed().split('\n');
+    peakKb = std::max(peakKb, lines.isEmpty() ? 0L : lines.back().trimmed().toLong());
+  }
+  return t.process->exitStatus() == QProcess::NormalExit && t.process->exitCode() == 0;
+}
+
+Measured RunMulti(const std::function<std::vector<Timed>()>& start) {
+  Measured m;
+  const auto t0 = Clock::now();
+  std::vector<Timed> running = start();
+  m.ok = !running.empty();
+  for (Timed& t : running) m.ok = FinishTimed(t, m.peakKb) && m.ok;
+  m.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  return m;
+}
+
+QString LoadAverage() {
+  QFile f(QStringLiteral("/proc/loadavg"));
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).section(u' ', 0, 2) : QString();
+}
+
+void MultiCore(const Options& opt, const QStringList& files) {
+  const int n = opt.cores;
+  const QString self = QCoreApplication::applicationFilePath();
+  const QString work = opt.work + QStringLiteral("/multi");
+  QDir().mkpath(work);
+  const QString list = WriteList(work + QStringLiteral("/all.list"), files);
+  const QString box = QStringLiteral("%1x%2").arg(kBoxW).arg(kBoxH);
+  const QProcessEnvironment one = OneThreadEnv();
+  QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
+  all.remove(QStringLiteral("VIPS_CONCURRENCY"));
+  QStringList names;
+  for (const QString& f : files) names << QFileInfo(f).fileName();
+
+  struct Row {
+    QString name;
+    std::function<std::vector<Timed>(const QString& out)> start;
+  };
+  std::vector<Row> rows;
+  auto selfRow = [&](const QString& name, const QStringList& args) {
+    rows.push_back({name, [=](const QString& out) {
+                      std::vector<Timed> t;
+                      t.push_back(StartTimed(self, args + QStringList{out, list, QStringLiteral("--bin"), opt.bin}, one,
+                                             out + QStringLiteral(".time")));
+                      return t;
+                    }});
+  };
+  selfRow(QStringLiteral("pictavo 1 thread"), {QStringLiteral("--run-pictavo"), QStringLiteral("1")});
+  selfRow(QStringLiteral("pictavo %1 threads").arg(n), {QStringLiteral("--run-pictavo"), QString::number(n)});
+  selfRow(QStringLiteral("floor 1 core"), {QStringLiteral("--run-floor"), QStringLiteral("0")});
+  rows.push_back({QStringLiteral("floor %1 processes").arg(n), [&](const QString& out) {
+                    std::vector<Timed> t;
+                    for (int i = 0; i < n; ++i) {
+                      QStringList part;
+                      for (int j = i; j < files.size(); j += n) part << files[j];
+                      if (part.isEmpty()) continue;
+                      const QString partList = WriteList(work + QStringLiteral("/part%1.list").arg(i), part);
+                      t.push_back(StartTimed(self, {QStringLiteral("--run-floor"), QStringLiteral("0"), out, partList},
+                                             one, out + QStringLiteral(".time%1").arg(i)));
+                    }
+                    return t;
+                  }});
+  const QStringList vipsArgs{QStringLiteral("--size"), box, QStringLiteral("-o")};
+  if (opt.peers) {
+    rows.push_back({QStringLiteral("vipsthumbnail 1 thread"), [&](const QString& out) {
+                      std::vector<Timed> t;
+                      t.push_back(StartTimed(QStringLiteral("vipsthumbnail"),
+                                             vipsArgs + QStringList{out + QStringLiteral("/%s.jpg[Q=85]")} + files,
+                                             one, out + QStringLiteral(".time")));
+                      return t;
+                    }});
+    rows.push_back({QStringLiteral("vipsthumbnail default"), [&](const QString& out) {
+                      std::vector<Timed> t;
+                      t.push_back(StartTimed(QStringLiteral("vipsthumbnail"),
+                                             vipsArgs + QStringList{out + QStringLiteral("/%s.jpg[Q=85]")} + files,
+                                             all, out + QStringLiteral(".time")));
+                      return t;
+                    }});
+    rows.push_back({QStringLiteral("xargs -P%1 vipsthumbnail").arg(n), [&](const QString& out) {
+                      // A few files per process: start-up spread thin, the
+                      // last processes still balanced.
+                      const int perProcess = std::max<int>(1, int(files.size()) / (n * 4));
+                      std::vector<Timed> t;
+                      t.push_back(StartTimed(QStringLiteral("xargs"),
+                                             QStringList{QStringLiteral("-0"), QStringLiteral("-P"), QString::number(n),
+                                                         QStringLiteral("-n"), QString::number(perProcess),
+                                                         QStringLiteral("vipsthumbnail")} +
+                                                 vipsArgs + QStringList{out + QStringLiteral("/%s.jpg[Q=85]")},
+                                             one, out + QStringLiteral(".time"), files.join(QChar(0)).toUtf8()));
+                      return t;
+                    }});
+    rows.push_back({QStringLiteral("pillow pool of %1").arg(n), [&](const QString& out) {
+                      static const char kPool[] = R"(
+import os, sys
+from multiprocessing import Pool
+from PIL import Image
+out = sys.argv[1]
+def one(p):
+    im = Image.open(p)
+    exif = im.info.get('exif')
+    im.draft('RGB', (1920, 1200))
+    im.thumbnail((1920, 1200), Image.LANCZOS)
+    target = os.path.join(out, os.path.basename(p))
+    if exif:
+        im.save(target, quality=85, exif=exif)
+    else:
+        im.save(target, quality=85)
+if __name__ == '__main__':
+    with Pool(int(sys.argv[2])) as pool:
+        for _ in pool.imap_unordered(one, sys.argv[3:], chunksize=1):
+            pass
+)";
+                      std::vector<Timed> t;
+                      t.push_back(StartTimed(QStringLiteral("/usr/bin/python3"),
+                                             QStringList{QStringLiteral("-c"), QString::fromUtf8(kPool), out,
+                                                         QString::number(n)} + files,
+                                             one, out + QStringLiteral(".time")));
+                      return t;
+                    }});
+  }
+
+  std::printf("\nall cores: %d photographs, %d cores, load average before: %s\n", int(files.size()), n,
+              qPrintable(LoadAverage()));
+  std::printf("%-26s %10s %10s %12s %14s\n", "tool", "s/image", "images/s", "vs pictavo 1", "peak RSS MB");
+  double ours1 = 0;
+  for (const Row& row : rows) {
+    const QString out = work + QStringLiteral("/out_") + QString(row.name).replace(u' ', u'_');
+    Measured best;
+    for (int run = 0; run < opt.runs; ++run) {
+      QDir(out).removeRecursively();
+      QDir().mkpath(out);
+      const Measured m = RunMulti([&] { return row.start(out); });
+      if (!m.ok) {
+        best.ok = false;
+        break;
+      }
+      if (!best.ok || m.seconds < best.seconds) best = m;
+      best.peakKb = std::max(best.peakKb, m.peakKb);
+    }
+    const int written = int(QDir(out).entryList(QDir::Files).size());
+    if (!best.ok || written != files.size()) {
+      std::printf("%-26s %10s (%d of %d written)\n", qPrintable(row.name), "failed", written, int(files.size()));
+      continue;
+    }
+    const double perImage = best.seconds / files.size();
+    if (ours1 == 0) ours1 = perImage;
+    std::printf("%-26s %10.4f %10.1f %11.2fx %14.0f\n", qPrintable(row.name), perImage, 1.0 / perImage,
+                ours1 / perImage, best.peakKb / 1024.0);
+    std::fflush(stdout);
+  }
+  std::printf("load average after: %s\n", qPrintable(LoadAverage()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -445,13 +726,32 @@ int main(int argc, char** argv) {
     else if (a == u"--bin") opt.bin = next();
     else if (a == u"--no-peers") opt.peers = false;
     else if (a == u"--no-quality") opt.quality = false;
-    else {
+    else if (a == u"--multi") opt.multi = true;
+    else if (a == u"--no-single") opt.single = false;
+    else if (a == u"--issue-sizes") opt.issueSizes = true;
+    else if (a == u"--cores") opt.cores = std::max(1, next().toInt());
+    else if (a == u"--run-pictavo" || a == u"--run-floor") {
+      // A child of the multi-core mode: THREADS OUT LIST.
+      const int threads = next().toInt();
+      const QString out = next();
+      const QStringList list = ReadList(next());
+      for (++i; i + 1 < args.size(); i += 2)
+        if (args[i] == u"--bin") opt.bin = args[i + 1];
+      if (a == u"--run-floor") return RunFloor(list, out) ? 0 : 1;
+      QString error;
+      if (ipp::LoadResizeEngine(QDir(opt.bin).absolutePath(), &error) != ipp::ResizeEngineLoad::kLoaded) return 1;
+      LoadIjl();
+      return RunPictavo(list, out, threads) ? 0 : 1;
+    } else {
       std::fprintf(stderr, "usage: batch_bench [--photos DIR] [--count N] [--runs N] [--work DIR] [--bin DIR] "
-                           "[--no-peers] [--no-quality]\n");
+                           "[--no-peers] [--no-quality] [--multi] [--cores N] [--no-single] [--issue-sizes]\n");
       return 2;
     }
   }
   opt.work = QDir(opt.work).absolutePath();
+  opt.bin = QDir(opt.bin).absolutePath();
+  gIssueSizes = opt.issueSizes;
+  if (opt.cores <= 0) opt.cores = std::max(1, int(std::thread::hardware_concurrency()));
   QString error;
   if (ipp::LoadResizeEngine(QDir(opt.bin).absolutePath(), &error) != ipp::ResizeEngineLoad::kLoaded) {
     std::fprintf(stderr, "libqelptv.so: %s\n", qPrintable(error));
@@ -480,6 +780,7 @@ int main(int argc, char** argv) {
   std::printf("%d photographs, %.1f megapixels on average; fit in %dx%d, best filter, quality %d, copy EXIF\n",
               int(files.size()), megapixels / files.size(), kBoxW, kBoxH, kQuality);
 
+  if (opt.single) {
   PinToOneCpu(true);
   struct Result {
     QString name;
@@ -516,7 +817,8 @@ int main(int argc, char** argv) {
       codecs::DecodeImageFile(QFile::encodeName(f).toStdString(), full);
       std::map<std::pair<int, int>, std::pair<std::vector<double>, std::vector<double>>> refs;
       for (Result& r : results) {
-        if (r.seconds < 0) continue;
+        // The floor writes the decode as it is, larger than the output.
+        if (r.seconds < 0 || r.name == u"floor") continue;
         const QString out = r.out + u'/' + QFileInfo(f).fileName();
         TBitmap32 got;
         codecs::DecodeImageFile(QFile::encodeName(out).toStdString(), got);
@@ -550,5 +852,7 @@ int main(int argc, char** argv) {
       std::printf(" %9.2f dB %9.2f dB %9.0f %3d/%d", r.psnrLanczos, r.psnrArea, r.kbytes, r.withExif, int(files.size()));
     std::printf("\n");
   }
+  }
+  if (opt.multi) MultiCore(opt, files);
   return 0;
 }

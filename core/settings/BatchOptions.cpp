@@ -72,6 +72,7 @@ TBatchSettings MakeBatchSettings(const TBatchOptions& o, const TBatchContext& c)
   s.PadColor = o.PadColor;
   s.ReplacementColor = c.ReplacementColor;
   s.KeepFileDate = o.KeepFileDate;
+  s.Threads = o.Threads;
   s.Action = o.Action;
   s.DebugInfo = c.DebugInfo;
   return s;

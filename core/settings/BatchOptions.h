@@ -50,6 +50,8 @@ struct TBatchOptions {
   TDestinationKind DestinationKind;
   QString Destination;  // the folder's text, for dkFolder
 
+  int Threads;  // pictures worked on at once; 0: one per core
+
   // Grayscale and sepia exclude each other: turning one on turns the other
   // off.
   void SetGrayscale(bool on);

@@ -19,6 +19,8 @@ using TColor = uint32_t;
 inline constexpr int kQualityMin = 1;
 inline constexpr int kQualityMax = 100;
 inline constexpr int kQualityDefault = 90;
+// The most threads a batch may use.
+inline constexpr int kMaxBatchThreads = 64;
 
 // No background behind the watermark text.
 constexpr TColor kNoBackground = 0x1FFFFFFF;
@@ -119,6 +121,10 @@ struct TBatchSettings {
   bool AdjustPortrait = false;
   TResizePolicy ResizeMode = rpAlways;
   bool KeepFileDate = false;
+  // Pictures worked on at once (read, decoded, resampled and encoded ahead
+  // of the worker, which still commits them one by one in list order);
+  // 0: one per core, 1: all on the worker itself.
+  int Threads = 1;
   TBatchAction Action = baCreateCopies;
   bool SameFolder = false;
   QString Destination;

@@ -88,7 +88,8 @@ TCommandLineOutcome ApplyCommandLineOptions(TBatchOptions& o, const TOptionSourc
       // be given (the exported batch file writes them).
       opUseWatermark,    opWatermarkMode,    opWatermarkText,  opWatermarkFont,    opWatermarkBackground,
       opWatermarkReduceFont, opAddBorder,    opBorderColor,    opBorderTop,        opBorderLeft,
-      opBorderRight,     opBorderBottom,     opAutoEnhance,    opResizeMode,       opPadColor};
+      opBorderRight,     opBorderBottom,     opAutoEnhance,    opResizeMode,       opPadColor,
+      opThreads};
   for (TOptionId id : kOrder) {
     if (!has(id)) continue;
     const QString text = value(id);

@@ -166,6 +166,10 @@ const std::array<TOptionInfo, opCount> kTable = {{
               kActionItems),
     Row(opDestination, K::Folder, "Destination", "dest", "Folder", S::WithDefaults, nullptr, 0, 0, 0, "*",
         "cbFolder", "Destination:"),
+    // A property of the machine rather than of a batch: kept always, in no
+    // profile; 0 means one thread per core.
+    Row(opThreads, K::Number, "Threads", "threads", "Threads", S::Always, nullptr, 0, kMaxBatchThreads, 0, nullptr,
+        nullptr, nullptr),
 }};
 
 bool IsIntKind(K kind) {
@@ -267,6 +271,7 @@ QVariant GetOption(const TBatchOptions& o, TOptionId id) {
     case opProfile: return o.Profile;
     case opAction: return int(o.Action);
     case opDestination: return FolderText(o);
+    case opThreads: return o.Threads;
     case opCount: break;
   }
   return {};
@@ -341,6 +346,7 @@ bool SetOption(TBatchOptions& o, TOptionId id, const QVariant& v) {
     case opProfile: o.Profile = t; break;
     case opAction: o.Action = TBatchAction(n); break;
     case opDestination: SetFolderText(o, t); break;
+    case opThreads: o.Threads = n; break;
     case opCount: return false;
   }
   return true;

@@ -60,6 +60,7 @@ enum TOptionId : uint8_t {
   opProfile,
   opAction,
   opDestination,
+  opThreads,
   opCount
 };
 

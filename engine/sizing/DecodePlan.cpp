@@ -21,13 +21,6 @@ TPixelSize RequiredDecodeSize(const TBatchSettings& s, int W, int H) {
   // of it maps back onto the stored axes swapped.
   const TPixelSize turned = NeedUpright(s, H, W);
   TPixelSize need{std::max(upright.Width, turned.Height), std::max(upright.Height, turned.Width)};
-  if (s.Filtering >= fqBest) {
-    // The best filter reduces by area averaging, which blurs unevenly and
-    // lets detail alias when it has less than a factor of two to work with;
-    // the DCT reduction stops early enough to leave it that much.
-    need.Width = int(std::min<int64_t>(int64_t(need.Width) * 2, INT32_MAX));
-    need.Height = int(std::min<int64_t>(int64_t(need.Height) * 2, INT32_MAX));
-  }
   return need;
 }
 

@@ -9,10 +9,10 @@
 // either way the picture may be turned by its orientation. So a policy that
 // keeps the picture's own size (enlarge-only, reduce-only with a larger
 // target, padding) decodes it whole, and the policies always see the
-// picture's real size. With the best filter the decode keeps twice the
-// output size, so its area averaging always has a factor of two to work
-// with (the low and medium filters take what the DCT gives them: its
-// reduction is better than theirs).
+// picture's real size. The DCT's reduction is a good filter of its own: a
+// decode at the smallest scale that still covers the output, with Lanczos
+// for what is left (ChooseInterpolation), measures at least as close to
+// exact references as a whole decode reduced by area averaging alone.
 #include "ImageLoader/loaders/DecodeRequest.h"
 #include "core/settings/BatchSettings.h"
 #include "engine/sizing/OutputSize.h"
@@ -23,8 +23,7 @@ struct TDecodePlan {
 };
 
 // The smallest size a decode of a stored W x H picture must keep so that the
-// final output can be made from it whichever way the picture is turned (and,
-// with the best filter, twice that).
+// final output can be made from it whichever way the picture is turned.
 TPixelSize RequiredDecodeSize(const TBatchSettings& settings, int storedWidth, int storedHeight);
 
 // storedWidth/Height: the size in the file's header (0 when unknown: whole).

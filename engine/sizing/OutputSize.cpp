@@ -2,6 +2,8 @@
 
 #include "qelptv/qelptv.h"
 
+#include <cstdint>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -88,7 +90,7 @@ TPadOffset PadOffset(TPixelSize canvas, int W, int H) {
   return {(canvas.Width - W) / 2, (canvas.Height - H) / 2};
 }
 
-int ChooseInterpolation(TFilterQuality filtering, int sw, int sh, int dw, int dh) {
+int ChooseInterpolation(TFilterQuality filtering, int sw, int sh, int dw, int dh, bool decodedReduced) {
   switch (filtering) {
     case fqLow: return QEL_INTERP_NEAREST;
     case fqMedium: return QEL_INTERP_LINEAR;
@@ -96,5 +98,11 @@ int ChooseInterpolation(TFilterQuality filtering, int sw, int sh, int dw, int dh
   }
   const bool smaller = dw < sw || dh < sh;
   const bool larger = dw > sw || dh > sh;
-  return smaller && !larger ? QEL_INTERP_SUPER : QEL_INTERP_LANCZOS;
+  if (!smaller || larger) return QEL_INTERP_LANCZOS;
+  // What a reduced JPEG decode leaves is less than a factor of two, too
+  // little for area averaging, which then blurs unevenly and lets detail
+  // alias: Lanczos does better there, by both measures of the batch
+  // benchmark. A whole picture keeps the area averaging.
+  if (decodedReduced && int64_t(sw) < int64_t(dw) * 2 && int64_t(sh) < int64_t(dh) * 2) return QEL_INTERP_LANCZOS;
+  return QEL_INTERP_SUPER;
 }

@@ -64,6 +64,8 @@ TPadOffset PadOffset(TPixelSize canvas, int width, int height);
 
 // The interpolation code of the resampling library: Low 1 (nearest), Medium
 // 2 (linear), Best 8 (super-sampling) when the output is smaller on at least
-// one axis and larger on none, else 16 (Lanczos).
+// one axis and larger on none, else 16 (Lanczos). A picture decoded reduced
+// (decodedReduced) takes Lanczos too for what is left to reduce when that is
+// less than a factor of two on both axes.
 int ChooseInterpolation(TFilterQuality filtering, int srcWidth, int srcHeight, int dstWidth,
-                        int dstHeight);
+                        int dstHeight, bool decodedReduced = false);

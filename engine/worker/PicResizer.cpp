@@ -15,6 +15,7 @@
 #include "support/fileutils/wide_files.h"
 #include "support/fileutils/wide_paths.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -89,7 +90,17 @@ int64_t TPicResizer::OutputBytes() const { return work_->outputBytes; }
 const QStringList& TPicResizer::OutputList() const { return work_->outputList; }
 QString TPicResizer::LastOutputFile() const { return work_->lastOutputFile; }
 const TBatchSettings& TPicResizer::Settings() const { return work_->S; }
-const TBitmap32& TPicResizer::SrcBitmap() const { return work_->src; }
+const TBitmap32& TPicResizer::SrcBitmap() const {
+  Work& w = *work_;
+  if (w.pic.TurnPending == 0) return w.pic.Src;
+  // The turn of the picture itself follows its resampling; a host that
+  // wants to see it is shown a turned copy.
+  if (!w.previewMade) {
+    w.previewMade = true;
+    if (!w.preview.Assign(w.pic.Src) || !TurnByOrientation(w.preview, w.pic.TurnPending)) w.preview.Delete();
+  }
+  return w.preview;
+}
 int TPicResizer::CurrentIndex() const { return work_->currentIndex; }
 TOverwriteBehavior TPicResizer::OverwriteBehavior() const { return work_->behavior; }
 bool TPicResizer::Cancelled() const { return work_->cancelled; }
@@ -117,8 +128,6 @@ bool TPicResizer::DoOverwriteCheck(QString& output) {
 // ============================================================================
 
 TPicResizer::Work::Work(TPicResizer& o, TPicResizerHost& h) : owner(o), host(h) {
-  src.DrawMode = TDrawMode::dmBlend;
-  dst.DrawMode = TDrawMode::dmBlend;
   // The order of trial: the JPEG library, the general loader, then Canon
   // RAW and the image pack.
   loaders.RegisterLoader(new TQELIJL2Loader, false);
@@ -172,6 +181,8 @@ void TPicResizer::Work::ThreadBody() {
   } catch (...) {
     ++errors;
   }
+  // The pictures still in flight are dropped unwritten.
+  pool.reset();
   if (finished) host.Finished(owner);
   Trace(QStringLiteral("Resizer thread destroyed"));
   {
@@ -245,6 +256,13 @@ void TPicResizer::Work::Execute() {
   const TCounterTag counter = ParseCounterTag(S.FilenameMask);
   int64_t counterValue = counter.Start;
   const int count = int(S.FileList.size());
+  const int threads = std::min(ThreadCount(), count);
+  if (threads > 1) {
+    poolSettings = S;
+    pool = std::make_unique<TPicturePool>(
+        threads, count, kPoolBudgetBytes, [this](int index, TPreparedPicture& job) { Prepare(index, job); },
+        [this] { return gate.Held(); });
+  }
   for (int index = 0; index < count; ++index) {
     CheckPoint();
     if (gate.Terminated() || cancelled) break;
@@ -290,6 +308,7 @@ void TPicResizer::Work::Execute() {
       continue;
     }
     sourceFileDate = sourceFile.ModifiedNs();
+    TakePrepared(index, source);
 
     const bool done = ResizeImage(source, output);
     sourceFile.Close();
@@ -305,4 +324,70 @@ void TPicResizer::Work::Execute() {
     ++counterValue;
     Trace(SafeWideFormat(QStringLiteral("File %d/%d end"), {index + 1, int(S.FileList.size())}));
   }
+}
+
+// ============================================================================
+// Work: the pool's part
+// ============================================================================
+
+int TPicResizer::Work::ThreadCount() const {
+  int n = S.Threads;
+  if (n <= 0) n = int(std::thread::hardware_concurrency());
+  return std::clamp(n, 1, kMaxThreads);
+}
+
+void TPicResizer::Work::Prepare(int index, TPreparedPicture& job) {
+  const TBatchSettings& s = poolSettings;
+  try {
+    const QString& source = s.FileList.at(index);
+    job.Identity = FileIdentityOf(source);
+    if (job.Identity.Size < 0) return;
+    job.Source.Open(source);
+    if (!job.Source.IsOpen() || NamesSpecialFile(job.Source)) return;
+    TPictureState& p = job.State;
+    ProbePicture(job.Source, p);
+    TBitmap32* bitmap = &p.Src;
+    if (!IsUnchangedSize(s)) {
+      const TDecodePlan plan = PlanDecode(s, p.SourceFormat, p.Probe.Width, p.Probe.Height);
+      DecodePicture(loaders, job.Source, plan, true, p);
+      // A cancelled batch drops its pictures in flight: no step more.
+      if (gate.Terminated()) return;
+      if (p.Loaded && !p.Src.Empty()) ResamplePicture(s, p);
+      if (p.Resampled != TResampleOutcome::Done) {
+        job.Valid = true;
+        return;
+      }
+      bitmap = &p.Dst;
+    } else if (!IsPlainCopy(s, p.SourceFormat)) {
+      DecodePicture(loaders, job.Source, TDecodePlan{}, false, p);
+      if (!p.Loaded || p.Src.Empty()) {
+        job.Valid = true;
+        return;
+      }
+    } else {
+      // A copy, or (EXIF to leave out) a decision the worker makes.
+      job.Valid = true;
+      return;
+    }
+    // The effects are the worker's (they keep state of the batch); a picture
+    // without them is encoded here.
+    if (!BatchHasEffects(s) && !gate.Terminated()) {
+      p.Meta.Width = bitmap->Width();
+      p.Meta.Height = bitmap->Height();
+      EncodePicture(s, OutputFormatFor(s, p.SourceFormat, p.ForceJpeg), *bitmap, p);
+    }
+    job.Valid = true;
+  } catch (...) {
+    // Left to the worker, which meets the same failure in its own order.
+    job.Valid = false;
+  }
+}
+
+void TPicResizer::Work::TakePrepared(int index, const QString& source) {
+  pic.Reset();
+  previewMade = false;
+  if (!pool) return;
+  std::unique_ptr<TPreparedPicture> job = pool->Take(index);
+  if (job && job->Valid && job->Identity == FileIdentityOf(source)) std::swap(pic, job->State);
+  pool->Recycle(std::move(job));
 }

@@ -11,6 +11,8 @@
 #include "engine/loading/SourceProbe.h"
 #include "engine/sizing/DecodePlan.h"
 #include "engine/worker/HoldGate.h"
+#include "engine/worker/PicturePool.h"
+#include "engine/worker/PictureWork.h"
 #include "platform/files.h"
 
 #include <QHash>
@@ -52,11 +54,22 @@ class TPicResizer::Work {
   // terminated while held.
   void CheckPoint();
 
+  // ---- the pool ----
+  // The threads a batch uses (the setting; 0: one per core).
+  int ThreadCount() const;
+  // Pool thread: the work on list entry `index` that needs no decision.
+  void Prepare(int index, TPreparedPicture& job);
+  // The current picture taken over from the pool when its source is the
+  // file the pool read; otherwise it is worked on here.
+  void TakePrepared(int index, const QString& source);
+
   // ---- stages ----
   bool ResizeImage(const QString& source, const QString& output);
   bool ResamplePath(const QString& source, const QString& output);
   bool EffectsOnlyPath(const QString& source, const QString& output);
-  bool LoadIntoBitmap(const TDecodePlan& plan);
+  // With turnLater, a picture to be resampled stays as stored (the turn
+  // follows the resampling); SrcBitmap shows it upright all the same.
+  bool LoadIntoBitmap(const TDecodePlan& plan, bool turnLater);
   void ApplyEffects(TBitmap32& bitmap);
   void LogLoadFailure(const QString& source);
   bool SaveImage(TBitmap32& bitmap, QString output);
@@ -90,10 +103,19 @@ class TPicResizer::Work {
   bool done = false;
 
   // ---- the worker's own state ----
-  TBitmap32 src;
-  TBitmap32 dst;
-  TQELMetaData meta;
+  // The current picture: worked on here, or taken over from the pool.
+  TPictureState pic;
+  // SrcBitmap's picture upright, made only when asked while a turn waits.
+  mutable TBitmap32 preview;
+  mutable bool previewMade = false;
   TBatchEffects effects;
+  // The pool that works ahead on the pictures to come (null: one thread),
+  // with its own copy of the settings (the effects change the worker's).
+  std::unique_ptr<TPicturePool> pool;
+  TBatchSettings poolSettings;
+  static constexpr int kMaxThreads = kMaxBatchThreads;
+  // What the pictures in flight may hold at once.
+  static constexpr int64_t kPoolBudgetBytes = int64_t{512} << 20;
   int64_t inputBytes = 0;
   int64_t outputBytes = 0;
   int processed = 0;
@@ -112,18 +134,9 @@ class TPicResizer::Work {
   // The current source, opened once for its header, pixels and metadata;
   // its memory is kept for the next picture.
   TPictureSource sourceFile;
-  TSourceInfo probe;        // the current source as identified before loading
-  TSourceFormat sourceFormat = sfUnknown;
-  bool forceJpeg = false;
   plat::FileTimeNs sourceFileDate = 0;
   // Why the last load failed (from the loaders), for the log.
   QString currentLoadReason;
-  // Only part of the current source could be read (a damaged file): it is
-  // never deleted or written over, as its damaged copy would be all that is left.
-  bool sourceDamaged = false;
-  // The current picture's own size, upright (not that of a reduced decode).
-  int realWidth = 0;
-  int realHeight = 0;
 };
 
 // Thrown by a check point when a held worker is terminated: the batch ends

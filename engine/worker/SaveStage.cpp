@@ -1,11 +1,9 @@
 // Saving an output, the overwrite check, copy and move.
 #include "ImageLoader/loaders/QELGDIPLoader.h"
-#include "core/bitmap/Color32.h"
 #include "engine/loading/SourceProbe.h"
 #include "engine/naming/OutputNaming.h"
 #include "engine/saving/FileDates.h"
 #include "engine/saving/OverwriteCheck.h"
-#include "engine/saving/ReplaceColor.h"
 #include "engine/worker/ResizerWork.h"
 #include "support/Logger.h"
 #include "support/SafeFormat.h"
@@ -17,19 +15,6 @@
 namespace {
 
 const char16_t* const kFormatExt[] = {u"", u".bmp", u".jpg", u".gif", u".png", u".tif"};
-
-// The writer's output format for "as original".
-TOutputFormat FormatOfSource(TSourceFormat f, bool forceJpeg) {
-  if (forceJpeg) return ofJpeg;
-  switch (f) {
-    case sfBmp: return ofBmp;
-    case sfJpeg: return ofJpeg;
-    case sfGif: return ofGif;
-    case sfPng: return ofPng;
-    case sfTiff: return ofTiff;
-    default: return ofJpeg;
-  }
-}
 
 // The output named with the extension of its format. An extension that
 // differs only in letter case (a camera's ".JPG") already names the format
@@ -49,20 +34,13 @@ bool TPicResizer::Work::SaveImage(TBitmap32& bitmap, QString output) {
   // The size tags come from the mask; a source written over in place keeps
   // its own name whatever it holds.
   if (S.Action != baResizeOriginal) output = FillSizeTags(output, bitmap.Width(), bitmap.Height());
-  if (forceJpeg) output = WithFormatExtension(output, QStringLiteral(".jpg"));
+  if (pic.ForceJpeg) output = WithFormatExtension(output, QStringLiteral(".jpg"));
   WideForceDirectories(WideExtractFilePath(output));
 
-  TOutputFormat format = S.OutputFormat;
-  if (format == ofAsOriginal) {
-    format = FormatOfSource(sourceFormat, forceJpeg);
-  } else if (format <= ofTiff) {
-    output = WithFormatExtension(output, QString::fromUtf16(kFormatExt[format]));
-  } else {
-    format = ofJpeg;
-    output = WithFormatExtension(output, QStringLiteral(".jpg"));
-  }
+  const TOutputFormat format = OutputFormatFor(S, pic.SourceFormat, pic.ForceJpeg);
+  if (S.OutputFormat != ofAsOriginal) output = WithFormatExtension(output, QString::fromUtf16(kFormatExt[format]));
   if (!CheckOverwrite(output)) return false;
-  if (SameFile(output, currentSource) && SourceHoldsSeveralPictures(sourceFile, sourceFormat)) {
+  if (SameFile(output, currentSource) && SourceHoldsSeveralPictures(sourceFile, pic.SourceFormat)) {
     // Only the first page or frame was loaded: writing it over the source
     // would lose all the others.
     Warning(QStringLiteral("\"%s\" holds several pages or frames and only the first can be written: the file is "
@@ -71,7 +49,7 @@ bool TPicResizer::Work::SaveImage(TBitmap32& bitmap, QString output) {
     ++errors;
     return false;
   }
-  if (sourceDamaged && SameFile(output, currentSource)) {
+  if (pic.Damaged && SameFile(output, currentSource)) {
     Warning(QStringLiteral("\"%s\" is damaged and only part of it could be read: the file is left unchanged"),
             {currentSource});
     ++errors;
@@ -106,53 +84,30 @@ bool TPicResizer::Work::NameTakenMeanwhile(QString& output, int round) {
 
 TPicResizer::Work::TWriteResult TPicResizer::Work::WriteOutput(TBitmap32& bitmap, TOutputFormat format,
                                                                const QString& output, bool newFileOnly) {
+  static const char16_t* const kTraceName[] = {u"Jpg", u"Bmp", u"Jpg", u"Gif", u"Png", u"Tiff"};
+  Trace(SafeWideFormat(QStringLiteral("SaveAs%s(Bitmap, \"%s\")"),
+                       {QString::fromUtf16(kTraceName[format <= ofTiff ? format : ofJpeg]), output}));
+  // Encoded once, whatever the number of names tried; by the pool ahead of
+  // the worker when it could.
+  if (!pic.Encoded || pic.EncodedFormat != format) EncodePicture(S, format, bitmap, pic);
   TQELGDIPLoader writer;
   writer.SetNewFilesOnly(newFileOnly);
-  // The profile is picture data: it goes with the pixels whatever "copy
-  // EXIF" says, or they would look washed out (or worse) in every viewer.
-  writer.SetColorProfile(meta.IccProfile);
-  TQELMetaData* exif = S.CopyExif ? &meta : nullptr;
-  const TColor32 replacement = WinColorToColor32(S.ReplacementColor);
-  TLoadStatus status = lsFailed;
-  switch (format) {
-    case ofBmp:
-      Trace(SafeWideFormat(QStringLiteral("SaveAsBmp(Bitmap, \"%s\")"), {output}));
-      ReplaceColor(bitmap, 0, replacement);
-      status = writer.SaveBmp(&bitmap, nullptr, output);
-      break;
-    case ofGif:
-      Trace(SafeWideFormat(QStringLiteral("SaveAsGif(Bitmap, \"%s\")"), {output}));
-      // Transparency goes by the pixels' alpha, never by a colour: opaque
-      // pixels that share the colour of a GIF source's transparent entry
-      // stay opaque, and an effect that changes colours keeps the
-      // transparent part transparent.
-      status = writer.SaveGif(&bitmap, &meta, output);
-      break;
-    case ofPng:
-      Trace(SafeWideFormat(QStringLiteral("SaveAsPng(Bitmap, \"%s\")"), {output}));
-      status = writer.SavePng(&bitmap, nullptr, output);
-      break;
-    case ofTiff:
-      Trace(SafeWideFormat(QStringLiteral("SaveAsTiff(Bitmap, \"%s\")"), {output}));
-      ReplaceColor(bitmap, 0, replacement);
-      status = writer.SaveTiff(&bitmap, exif, output);
-      break;
-    default:
-      Trace(SafeWideFormat(QStringLiteral("SaveAsJpg(Bitmap, \"%s\")"), {output}));
-      ReplaceColor(bitmap, 0, replacement);
-      status = writer.SaveJpegToFile(&bitmap, exif, output, S.Quality);
-      break;
+  TLoadStatus status = pic.EncodeStatus;
+  QString error = pic.EncodeError;
+  if (status == lsLoaded) {
+    status = writer.WriteEncoded(pic.Bytes, output);
+    error = writer.LastError();
   }
   if (status == lsLoaded) {
     // A source tag that cannot be written is left out alone; the user learns
     // which.
-    for (const QString& note : writer.MetadataNotes())
+    for (const QString& note : pic.EncodeNotes)
       Warning(QStringLiteral("EXIF information left out of \"%s\": %s"), {output, note});
     return TWriteResult::Written;
   }
   if (writer.TargetExisted()) return TWriteResult::NameTaken;
   QString text = SafeWideFormat(Tr(QStringLiteral("Error saving \"%s\"")), {output});
-  if (!writer.LastError().isEmpty()) text += QStringLiteral(": ") + ReasonText(writer.LastError());
+  if (!error.isEmpty()) text += QStringLiteral(": ") + ReasonText(error);
   if (log) log->LogError(text);
   // A picture that could not be written is a failure of the batch, like a
   // failed copy: the summary and the exit code must not report success.
@@ -164,11 +119,11 @@ void TPicResizer::Work::DeleteMovedSource(const QString& source) {
   // The output may be the source itself (same folder, mask "%F"): then the
   // save has already replaced it, and deleting it would lose the picture.
   if (SameFile(source, lastOutputFile)) return;
-  if (sourceDamaged) {
+  if (pic.Damaged) {
     Warning(QStringLiteral("\"%s\" is damaged and only part of it could be read: the source is kept"), {source});
     return;
   }
-  if (SourceHoldsSeveralPictures(sourceFile, sourceFormat)) {
+  if (SourceHoldsSeveralPictures(sourceFile, pic.SourceFormat)) {
     Warning(QStringLiteral("\"%s\" holds several pages or frames and only the first was written: the source is kept"),
             {source});
     return;

@@ -116,15 +116,22 @@ TEST(DecodePlan, ReducesOnlyAsFarAsTheOutputAllows) {
   EXPECT_EQ(DecodeRequestOf(p).Mode, lmReduced);
   EXPECT_EQ(JpegReductionOf(DecodeRequestOf(p), 4000, 3000), 4);
 
-  // The best filter keeps twice the output for its area averaging: a half.
+  // The best filter reduces as far as the others: what the DCT leaves is
+  // less than a factor of two, which it takes with Lanczos.
   TBatchSettings best = Pixels(800, 600, true);
   best.Filtering = fqBest;
   p = PlanDecode(best, sfJpeg, 4000, 3000);
   EXPECT_TRUE(p.Reduced);
-  EXPECT_EQ(p.Scale, 2);
-  EXPECT_EQ(JpegReductionOf(DecodeRequestOf(p), 4000, 3000), 2);
+  EXPECT_EQ(p.Scale, 4);
+  EXPECT_EQ(JpegReductionOf(DecodeRequestOf(p), 4000, 3000), 4);
+  EXPECT_EQ(ChooseInterpolation(fqBest, 1000, 750, 800, 600, true), QEL_INTERP_LANCZOS);
+  EXPECT_EQ(ChooseInterpolation(fqBest, 1000, 750, 800, 600, false), QEL_INTERP_SUPER);  // a whole decode
+  EXPECT_EQ(ChooseInterpolation(fqBest, 2000, 1500, 800, 600, true), QEL_INTERP_SUPER);
   best.NewWidth = 1920;
   best.NewHeight = 1200;
+  EXPECT_EQ(PlanDecode(best, sfJpeg, 4000, 3000).Scale, 2);
+  best.NewWidth = 2100;  // 2100 x 1575: wider than a half
+  best.NewHeight = 1600;
   EXPECT_FALSE(PlanDecode(best, sfJpeg, 4000, 3000).Reduced);
   EXPECT_EQ(DecodeRequestOf(PlanDecode(best, sfJpeg, 4000, 3000)).Mode, lmFull);
 
@@ -146,8 +153,8 @@ TEST(DecodePlan, ReducesOnlyAsFarAsTheOutputAllows) {
 }
 
 // Whatever the sizes and settings, a planned reduction keeps the decoded
-// picture at least as large as the output for either orientation (twice as
-// large with the best filter), and its request makes the JPEG loader's
+// picture at least as large as the output for either orientation, and its
+// request makes the JPEG loader's
 // scale rule pick exactly the planned scale.
 TEST(DecodePlan, NeverBelowTheOutput) {
   std::mt19937 rng(12345);
@@ -158,7 +165,7 @@ TEST(DecodePlan, NeverBelowTheOutput) {
     const int W = pick(1, 9000), H = pick(1, 9000);
     TBatchSettings s = Pixels(pick(1, 4000), pick(1, 4000), pick(0, 1), pick(0, 1), policies[pick(0, 3)]);
     s.Filtering = TFilterQuality(pick(0, 2));
-    const int gap = s.Filtering == fqBest ? 2 : 1;
+    const int gap = 1;
     const TDecodePlan p = PlanDecode(s, sfJpeg, W, H);
     if (!p.Reduced) continue;
     ++reduced;

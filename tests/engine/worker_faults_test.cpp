@@ -178,7 +178,7 @@ TEST_F(WorkerTest, EveryJpegNameIsDecodedReduced) {
     const BatchResult r = Run(s);
     EXPECT_EQ(r.processed, 1) << name;
     ASSERT_EQ(host_.progress.size(), 1u) << name;
-    EXPECT_EQ(host_.progress[0].width, 1000) << name;  // a half keeps twice 400 x 300 for the best filter
+    EXPECT_EQ(host_.progress[0].width, 500) << name;  // a quarter still covers 400 x 300
     EXPECT_TRUE(Logged(QStringLiteral("Resizing \"%1\" from 2000x1500 to 400x300").arg(src))) << name;
   }
 }
@@ -203,7 +203,7 @@ TEST_F(WorkerTest, ReducedDecodeNeverChangesWhatThePoliciesSee) {
   host_.progress.clear();
   Run(s);
   ASSERT_EQ(host_.progress.size(), 1u);
-  EXPECT_EQ(host_.progress[0].width, 1000);  // a half keeps twice 400 x 300 for the best filter
+  EXPECT_EQ(host_.progress[0].width, 500);  // a quarter still covers 400 x 300
   EXPECT_TRUE(Logged(QStringLiteral("Resizing \"%1\" from 2000x1500 to 400x300").arg(src)));
   EXPECT_EQ(Decode(Path("out/big.jpg")).Width(), 400);
 

@@ -99,7 +99,14 @@ TBatchSettings WorkerTest::Base(const QStringList& files) const {
   s.Quality = 85;
   s.Destination = dir_.filePath("out");
   s.ReplacementColor = 0xFFFFFF;
+  s.Threads = BatchThreadsForTests();
   return s;
+}
+
+int BatchThreadsForTests() {
+  // ctest runs the worker's tests once as they stand and once with a pool.
+  const int n = qEnvironmentVariableIntValue("PTV_TEST_BATCH_THREADS");
+  return n > 0 ? n : 1;
 }
 
 void WorkerTest::DrainLog() {

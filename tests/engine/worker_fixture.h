@@ -107,6 +107,9 @@ class WorkerTest : public ::testing::Test {
   std::vector<std::pair<TSeverity, QString>> entries_;
 };
 
+// The batches' thread count: 1, or PTV_TEST_BATCH_THREADS when set.
+int BatchThreadsForTests();
+
 // The colour nearest to c among the four quadrant colours.
 TColor32 Nearest(TColor32 c);
 

@@ -88,6 +88,7 @@ class OptionModel : public ::testing::Test {
     o.Action = baMove;
     o.DestinationKind = dkFolder;
     o.Destination = dir_.filePath("out");
+    o.Threads = 3;
     return o;
   }
 

@@ -155,10 +155,7 @@ TLoadStatus TQELGDIPLoader::SaveJpegToFile(TBitmap32* Bitmap, TQELMetaData* Meta
     }
     QByteArray jpeg;
     if (!EncodeJpegWithMeta(*this, *Bitmap, Meta, Quality, jpeg, lastError_, metadataNotes_)) return lsFailed;
-    return WriteTarget(FileName, jpeg.constData(), std::size_t(jpeg.size()), lastError_,
-                       {newFilesOnly_, &targetExisted_})
-               ? lsLoaded
-               : lsFailed;
+    return WriteEncoded(jpeg, FileName);
   } catch (const std::exception& e) {
     lastError_ = QString::fromUtf8(e.what());
   } catch (...) {

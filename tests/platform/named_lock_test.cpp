@@ -11,11 +11,14 @@
 #include "tests/platform/qt_print.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <thread>
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using plat::NamedLock;
 using plat::NamedLockGuard;
@@ -64,12 +67,19 @@ TEST(NamedLock, APlantedSymlinkIsNotFollowed) {
   const QString name = UniqueName("planted");
   QTemporaryDir elsewhere;
   const QString target = elsewhere.path() + "/victim";
-  ASSERT_EQ(::symlink(target.toUtf8().constData(), NamedLock::LockFilePath(name).toUtf8().constData()), 0);
-  NamedLock lock(name);
-  EXPECT_FALSE(lock.IsSystemWide());
-  EXPECT_FALSE(QFile::exists(target));
-  EXPECT_TRUE(lock.TryAcquire(0));  // still a lock inside the process
-  lock.Release();
+  const QString link = NamedLock::LockFilePath(name);
+  // The runtime folder outlives a run, and process ids come round again: a
+  // link an earlier run planted under the same name would be in the way.
+  ::unlink(link.toUtf8().constData());
+  ASSERT_EQ(::symlink(target.toUtf8().constData(), link.toUtf8().constData()), 0) << std::strerror(errno);
+  {
+    NamedLock lock(name);
+    EXPECT_FALSE(lock.IsSystemWide());
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_TRUE(lock.TryAcquire(0));  // still a lock inside the process
+    lock.Release();
+  }
+  ::unlink(link.toUtf8().constData());
 }
 
 TEST(NamedLock, ThreadsExcludeEachOther) {

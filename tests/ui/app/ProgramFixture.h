@@ -6,12 +6,30 @@
 
 #include "ui/app/Program.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTimer>
 
 #include <memory>
+
+// Runs a started program's event loop until the program ends. Should it not
+// end by itself within `ms`, the test fails and its open questions and main
+// window are closed, so that the run ends all the same.
+inline int ExecUntilEnd(TProgram& program, int ms = 120000) {
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [&program] {
+    ADD_FAILURE() << "the program did not end";
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->isModal()) d->reject();
+    if (program.Main()) program.Main()->close();
+  });
+  watchdog.start(ms);
+  return program.Exec();
+}
 
 class Program : public UiTest {
  protected:
@@ -40,14 +58,7 @@ class Program : public UiTest {
     o.Ui = &ui_;
     program_ = std::make_unique<TProgram>(o);
     program_->Start();
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [this] {
-      ADD_FAILURE() << "the program did not end";
-      if (program_->Main()) program_->Main()->close();
-    });
-    watchdog.start(120000);
-    return program_->Exec();
+    return ExecUntilEnd(*program_);
   }
   // The session log, oldest line first (text column only).
   QStringList SessionLog() const {

@@ -1,7 +1,7 @@
 // The program's languages at its start: the option "co" and its pack of the
 // program's own texts, and the saved language applied before the main
 // window composes its texts.
-#include "tests/ui/batch/BatchFixture.h"
+#include "tests/ui/app/ProgramFixture.h"
 
 #include "platform/registry.h"
 #include "support/CodePages.h"
@@ -46,14 +46,7 @@ class ProgramLanguage : public UiTest {
     o.Ui = &ui_;
     program_ = std::make_unique<TProgram>(o);
     program_->Start();
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [this] {
-      ADD_FAILURE() << "the program did not end";
-      if (program_->Main()) program_->Main()->close();
-    });
-    watchdog.start(60000);
-    return program_->Exec();
+    return ExecUntilEnd(*program_, 60000);
   }
   QString BasePack() const { return Path("program/Lang/PTV_ORIGINAL.SPK"); }
   void ShipGerman() {

@@ -2,7 +2,7 @@
 // done and never holds up the start, a batch or the end; the option "co"
 // writes the control file beside the program and ends.
 #include "tests/support/LoopbackHttpServer.h"
-#include "tests/ui/batch/BatchFixture.h"
+#include "tests/ui/app/ProgramFixture.h"
 
 #include "core/common/registry_access.h"
 #include "support/VersionInfo.h"
@@ -71,14 +71,7 @@ class ProgramUpdate : public UiTest {
       QObject::connect(&poll, &QTimer::timeout, whileRunning);
       poll.start(5);
     }
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [this] {
-      ADD_FAILURE() << "the program did not end";
-      if (program_->Main()) program_->Main()->close();
-    });
-    watchdog.start(120000);
-    return program_->Exec();
+    return ExecUntilEnd(*program_);
   }
 
   QString binDir_;
@@ -238,16 +231,7 @@ TEST_F(UiTest, AStopSignalDuringTheUpdateQuestionEndsTheProgram) {
   ui.whileAsked = [&program] { program.StopBySignal(SIGTERM); };
   program.Start();
   program.UpdateCheck()->Updater().Settings().StartDelayMs = 0;
-  QTimer watchdog;
-  watchdog.setSingleShot(true);
-  QObject::connect(&watchdog, &QTimer::timeout, [] {
-    ADD_FAILURE() << "the program did not end";
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
-    QCoreApplication::exit(99);
-  });
-  watchdog.start(60000);
-  EXPECT_EQ(program.Exec(), 2);
+  EXPECT_EQ(ExecUntilEnd(program, 60000), 2);
   EXPECT_EQ(ui.tasks.size(), 1u);
   // A value never stored reads as whatever default is asked.
   const auto stored = [](const char* name) {

@@ -1,5 +1,6 @@
 #include "platform/file_replace.h"
 
+#include "platform/file_size_signal.h"
 #include "platform/files.h"
 #include "platform/names.h"
 #include "platform/temp_files.h"
@@ -12,20 +13,29 @@
 
 namespace plat {
 
-bool WriteAllTo(int fd, const QByteArray& data) {
-  const char* p = data.constData();
-  qsizetype left = data.size();
+bool WriteAllTo(int fd, const void* data, std::size_t size) {
+  const FileSizeSignalHold hold;
+  const auto* p = static_cast<const char*>(data);
+  std::size_t left = size;
   while (left > 0) {
-    const ssize_t n = ::write(fd, p, size_t(left));
+    const ssize_t n = ::write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (n == 0) errno = ENOSPC;
       return false;
     }
     p += n;
-    left -= n;
+    left -= std::size_t(n);
   }
   return true;
+}
+
+void SyncFolder(const QByteArray& folder) {
+  const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
 }
 
 bool ReplaceFileContents(const QString& path, const QByteArray& data, mode_t newFileMode, bool forceMode) {
@@ -41,13 +51,7 @@ bool ReplaceFileContents(const QString& path, const QByteArray& data, mode_t new
   const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
   QByteArray temp;
   TempFileRecord record;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = TempNameFor(target);
-    record.Record(temp);
-    fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0 && errno != EEXIST) break;
-  }
+  const int fd = CreateTempFileBeside(target, record, temp);
   if (fd < 0) return false;
   bool ok = ::fchmod(fd, mode) == 0 && WriteAllTo(fd, data) && ::fsync(fd) == 0;
   int err = errno;
@@ -65,11 +69,7 @@ bool ReplaceFileContents(const QString& path, const QByteArray& data, mode_t new
     return false;
   }
   // The rename itself is on disk only once its folder is.
-  const int dfd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  SyncFolder(folder);
   return true;
 }
 

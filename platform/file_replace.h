@@ -10,13 +10,22 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
+
 #include <sys/types.h>
 
 namespace plat {
 
 // Writes every byte to `fd`; false (errno) on any error or a write that
-// stops short.
-bool WriteAllTo(int fd, const QByteArray& data);
+// stops short. A file size limit gives EFBIG, never the end of the process
+// (file_size_signal.h).
+bool WriteAllTo(int fd, const void* data, std::size_t size);
+inline bool WriteAllTo(int fd, const QByteArray& data) {
+  return WriteAllTo(fd, data.constData(), std::size_t(data.size()));
+}
+
+// Flushes a folder, so that a rename inside it is on disk.
+void SyncFolder(const QByteArray& folder);
 
 // Replaces `path` (or the file its links lead to) with `data`. A new file
 // gets `newFileMode`; an existing one keeps its permission bits unless

@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/file_replace.h"
+#include "platform/file_size_signal.h"
 #include "platform/names.h"
 #include "platform/temp_files.h"
 
@@ -138,28 +140,9 @@ bool MatchFoldedMask(const std::u32string& mask, const std::u32string& name) {
 
 bool HasWildcards(const QString& s) { return s.contains('*') || s.contains('?'); }
 
-void SyncFolder(const QByteArray& folder) {
-  int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
-
-bool WriteAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= size_t(w);
-  }
-  return true;
-}
-
 bool CopyBytes(int in, int out) {
+  // copy_file_range passes a file size limit as write does.
+  const FileSizeSignalHold hold;
   bool useRange = true;
   for (;;) {
     if (useRange) {
@@ -180,7 +163,7 @@ bool CopyBytes(int in, int out) {
         return false;
       }
       if (n == 0) return true;
-      if (!WriteAll(out, buf.data(), size_t(n))) return false;
+      if (!WriteAllTo(out, buf.data(), size_t(n))) return false;
     }
   }
 }
@@ -508,13 +491,7 @@ bool CopyFile(const QString& source, const QString& destination, bool failIfExis
   const QByteArray folder = FolderOf(d);
   QByteArray tmpl;
   TempFileRecord record;
-  int out = -1;
-  for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
-    tmpl = TempNameFor(d);
-    record.Record(tmpl);
-    out = ::open(tmpl.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (out < 0 && errno != EEXIST) break;
-  }
+  const int out = CreateTempFileBeside(d, record, tmpl);
   if (out < 0) {
     ErrnoKeeper keep;
     record.Forget();

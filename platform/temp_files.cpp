@@ -177,4 +177,15 @@ void RemoveRecordedTempFiles() {
     if (s.state.load(std::memory_order_acquire) == 2) ::unlink(s.path);
 }
 
+int CreateTempFileBeside(const QByteArray& target, TempFileRecord& record, QByteArray& name) {
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    name = TempNameFor(target);
+    record.Record(name);
+    fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  return fd;
+}
+
 }  // namespace plat

@@ -69,4 +69,9 @@ class TempFileRecord {
   int slot_ = -1;
 };
 
+// Creates a new temporary file beside `target` (encoded path bytes) for
+// writing, mode 0600, recorded in `record` before it exists; its name goes
+// to `name`. The descriptor, or -1 with errno.
+int CreateTempFileBeside(const QByteArray& target, TempFileRecord& record, QByteArray& name);
+
 }  // namespace plat

@@ -1,17 +1,14 @@
 #include "ImageLoader/codecs/SafeFileWrite.h"
 
+#include "platform/file_replace.h"
 #include "platform/files.h"
 #include "platform/temp_files.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -23,42 +20,6 @@ namespace {
 std::string TempName(const std::string& target) {
   return plat::TempNameFor(QByteArray::fromStdString(target)).toStdString();
 }
-
-// Under a file size limit (ulimit -f) the kernel ends the process with
-// SIGXFSZ when a write passes the limit, leaving the temporary file behind
-// and the batch unfinished. Held off for this thread while writing, the
-// signal turns into EFBIG instead, a write error like a full disk; the one it
-// leaves pending is taken back before the thread's mask returns, so it cannot
-// end the program later. A caller that blocks the signal itself keeps it.
-class FileSizeSignalHold {
- public:
-  FileSizeSignalHold() {
-    ::sigemptyset(&set_);
-    ::sigaddset(&set_, SIGXFSZ);
-    held_ = ::pthread_sigmask(SIG_BLOCK, &set_, &old_) == 0;
-  }
-  ~FileSizeSignalHold() {
-    if (!held_) return;
-    const int savedErrno = errno;
-    if (!::sigismember(&old_, SIGXFSZ)) {
-      sigset_t pending;
-      if (::sigpending(&pending) == 0 && ::sigismember(&pending, SIGXFSZ) == 1) {
-        const timespec now{0, 0};
-        while (::sigtimedwait(&set_, nullptr, &now) < 0 && errno == EINTR) {
-        }
-      }
-    }
-    ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-    errno = savedErrno;
-  }
-  FileSizeSignalHold(const FileSizeSignalHold&) = delete;
-  FileSizeSignalHold& operator=(const FileSizeSignalHold&) = delete;
-
- private:
-  sigset_t set_{};
-  sigset_t old_{};
-  bool held_ = false;
-};
 
 CodecResult WriteFailure(const std::string& what, const std::string& path, int err) {
   return CodecResult::Failure(CodecStatus::WriteError,
@@ -95,17 +56,9 @@ CodecResult SafeFileWriter::Open() {
 
 CodecResult SafeFileWriter::Write(const void* data, size_t size) {
   if (fd_ < 0) return CodecResult::Failure(CodecStatus::WriteError, "file not open: " + target_);
-  const auto* p = static_cast<const uint8_t*>(data);
-  const FileSizeSignalHold hold;
-  while (size > 0) {
-    const ssize_t n = ::write(fd_, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failed_ = true;
-      return WriteFailure("cannot write", target_, n < 0 ? errno : ENOSPC);
-    }
-    p += n;
-    size -= size_t(n);
+  if (!plat::WriteAllTo(fd_, data, size)) {
+    failed_ = true;
+    return WriteFailure("cannot write", target_, errno);
   }
   return {};
 }

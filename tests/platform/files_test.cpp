@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/file_replace.h"
 
 #include "platform/names.h"
 #include "platform/temp_files.h"
@@ -12,9 +13,12 @@
 #include "tests/platform/qt_print.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace plat;
@@ -447,6 +451,38 @@ TEST_F(FilesTest, SetFileTimesChangesOnlyWhatIsGiven) {
   EXPECT_EQ(FileTimeNs(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, m + 7);
   EXPECT_EQ(DateTimeToFileTime(FileTimeToDateTime(m)), m);
   EXPECT_FALSE(SetFileTimes(P("missing"), a, m));
+}
+
+}  // namespace
+
+namespace {
+
+// Under a file size limit a write past it would end the process with
+// SIGXFSZ (its default action), leaving the temporary file behind. Whole-file
+// writes and copies hold the signal off: they fail with EFBIG, the old file
+// stays and the process goes on. Run in a child, whose end tells.
+TEST_F(FilesTest, AFileSizeLimitFailsAWriteInsteadOfEndingTheProcess) {
+  const QString target = P("kept.txt");
+  const QString source = P("big.bin");
+  Write(target, "old");
+  Write(source, QByteArray(64 * 1024, 'x'));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit small{8192, 8192};
+    if (::setrlimit(RLIMIT_FSIZE, &small) != 0) ::_exit(10);
+    errno = 0;
+    if (ReplaceFileContents(target, QByteArray(64 * 1024, 'y')) || errno != EFBIG) ::_exit(11);
+    if (CopyFile(source, P("copy.bin"), false)) ::_exit(12);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Read(target), QByteArray("old"));
+  EXPECT_EQ(Entries(), (QStringList{"big.bin", "kept.txt"}));
 }
 
 }  // namespace

@@ -65,3 +65,16 @@ TPictureFormat DetectPictureFormat(const codecs::ByteSource& src, const QString&
   if (TargaFooter(src) || (named && named->Format == TPictureFormat::Targa)) return TPictureFormat::Targa;
   return TPictureFormat::Unknown;
 }
+
+bool AlwaysStartsWithSignature(TPictureFormat format) {
+  switch (format) {
+    case TPictureFormat::Jpeg:
+    case TPictureFormat::Png:
+    case TPictureFormat::Gif:
+    case TPictureFormat::Bmp:
+    case TPictureFormat::Tiff:
+      return true;
+    default:
+      return false;
+  }
+}

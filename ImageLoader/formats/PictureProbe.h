@@ -20,3 +20,8 @@ TPictureFormat PictureFormatOfCodec(codecs::ImageFormat format);
 
 // fileName serves only the Targa test (it may be empty).
 TPictureFormat DetectPictureFormat(const codecs::ByteSource& source, const QString& fileName);
+
+// True for the formats whose files always start with a signature this probe
+// knows (JPEG, PNG, GIF, BMP, TIFF): a file named as one of them whose
+// content the probe does not recognise is none of them.
+bool AlwaysStartsWithSignature(TPictureFormat format);

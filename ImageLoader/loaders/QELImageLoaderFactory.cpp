@@ -40,17 +40,8 @@ QString NoLoaderText(const QString& fileName) {
 bool SignatureMissing(const TPictureSource& source) {
   if (!source.IsOpen() || source.Loaded()) return false;
   const TFormatRow* row = FormatRowOfFile(source.FileName());
-  if (!row) return false;
-  switch (row->Format) {
-    case TPictureFormat::Jpeg:
-    case TPictureFormat::Png:
-    case TPictureFormat::Gif:
-    case TPictureFormat::Bmp:
-    case TPictureFormat::Tiff:
-      return DetectPictureFormat(source, source.FileName()) == TPictureFormat::Unknown;
-    default:
-      return false;
-  }
+  return row && AlwaysStartsWithSignature(row->Format) &&
+         DetectPictureFormat(source, source.FileName()) == TPictureFormat::Unknown;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "ImageLoader/codecs/ByteSource.h"
 #include "ImageLoader/codecs/Codec.h"
-#include "ImageLoader/raw/DecodeLimits.h"
+#include "ImageLoader/decoders/DecodeLimits.h"
 #include "ImageLoader/raw/RgbConvert.h"
 #include "ImageLoader/raw/SensorDataSize.h"
 #include "platform/names.h"

@@ -1,11 +1,11 @@
 #include "ImageLoader/raw/PackDecode.h"
 
 #include "ImageLoader/codecs/Codec.h"
-#include "ImageLoader/raw/Jpeg2000Decoder.h"
+#include "ImageLoader/decoders/Jpeg2000Decoder.h"
+#include "ImageLoader/decoders/PhotoshopDecoder.h"
+#include "ImageLoader/decoders/StbDecoder.h"
 #include "ImageLoader/raw/LibRawDecoder.h"
 #include "ImageLoader/raw/PackBackends.h"
-#include "ImageLoader/raw/PhotoshopDecoder.h"
-#include "ImageLoader/raw/StbDecoder.h"
 
 #include <new>
 #include <string>

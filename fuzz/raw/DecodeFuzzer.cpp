@@ -4,12 +4,12 @@
 // TIFF pictures and decoded at the size their last byte picks. The pixel
 // cap is lowered so that a lying header costs little memory.
 #include "ImageLoader/codecs/ByteSource.h"
-#include "ImageLoader/raw/Jpeg2000Decoder.h"
+#include "ImageLoader/decoders/Jpeg2000Decoder.h"
+#include "ImageLoader/decoders/PhotoshopDecoder.h"
+#include "ImageLoader/decoders/StbDecoder.h"
+#include "ImageLoader/formats/TiffRawSigns.h"
 #include "ImageLoader/raw/LibRawDecoder.h"
 #include "ImageLoader/raw/PackFormat.h"
-#include "ImageLoader/raw/PhotoshopDecoder.h"
-#include "ImageLoader/raw/StbDecoder.h"
-#include "ImageLoader/formats/TiffRawSigns.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "ui/main/DialogThumbnails.h"
 
 #include "ImageLoader/codecs/Codec.h"
-#include "ImageLoader/raw/QELthumbDBMenCache.h"
 #include "core/bitmap/Bitmap32.h"
 #include "core/gui/QtImage.h"
 #include "ui/main/ImageList.h"
+#include "ui/main/QELthumbDBMenCache.h"
 
 #include <QFileDialog>
 #include <QFileSystemModel>

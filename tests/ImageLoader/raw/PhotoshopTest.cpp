@@ -2,7 +2,7 @@
 // duotone, indexed, RGB, CMYK, L*a*b*), 8 and 16 bits, raw and run-length,
 // CMYK through the file's profile, transparency taken off its white matte,
 // and data that breaks off.
-#include "ImageLoader/raw/PhotoshopDecoder.h"
+#include "ImageLoader/decoders/PhotoshopDecoder.h"
 #include "tests/ImageLoader/codecs/CmykProfile.h"
 #include "tests/ImageLoader/raw/RawFixtures.h"
 

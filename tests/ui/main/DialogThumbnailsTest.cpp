@@ -1,10 +1,10 @@
 // The open dialog's thumbnails: the desktop's cached ones, or made from the
 // picture, for the items the views draw.
 #include "ImageLoader/codecs/Codec.h"
-#include "ImageLoader/raw/QELthumbDBMenCache.h"
 #include "core/bitmap/Bitmap32.h"
 #include "tests/ui/main/UiTestSupport.h"
 #include "ui/main/DialogThumbnails.h"
+#include "ui/main/QELthumbDBMenCache.h"
 
 #include <QApplication>
 #include <QBuffer>

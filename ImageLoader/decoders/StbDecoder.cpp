@@ -1,7 +1,7 @@
-#include "ImageLoader/raw/StbDecoder.h"
+#include "ImageLoader/decoders/StbDecoder.h"
 
-#include "ImageLoader/raw/DecodeLimits.h"
-#include "ImageLoader/raw/StbImage.h"
+#include "ImageLoader/decoders/DecodeLimits.h"
+#include "ImageLoader/decoders/StbImage.h"
 
 #include <algorithm>
 #include <memory>

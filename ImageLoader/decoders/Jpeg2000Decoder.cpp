@@ -1,6 +1,6 @@
-#include "ImageLoader/raw/Jpeg2000Decoder.h"
+#include "ImageLoader/decoders/Jpeg2000Decoder.h"
 
-#include "ImageLoader/raw/DecodeLimits.h"
+#include "ImageLoader/decoders/DecodeLimits.h"
 
 #include <openjpeg.h>
 

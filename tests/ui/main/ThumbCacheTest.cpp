@@ -1,9 +1,9 @@
 // The thumbnail cache: the desktop's thumbnail folders as its source, and
 // its least-recently-used list of 512 entries.
 #include "ImageLoader/codecs/Codec.h"
-#include "ImageLoader/raw/QELthumbDBMenCache.h"
 #include "platform/files.h"
 #include "tests/ImageLoader/raw/RawFixtures.h"
+#include "ui/main/QELthumbDBMenCache.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "ImageLoader/raw/PhotoshopDecoder.h"
+#include "ImageLoader/decoders/PhotoshopDecoder.h"
 
 #include "ImageLoader/codecs/SrgbConversion.h"
-#include "ImageLoader/raw/DecodeLimits.h"
+#include "ImageLoader/decoders/DecodeLimits.h"
 
 #include <algorithm>
 #include <optional>

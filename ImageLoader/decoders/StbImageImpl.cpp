@@ -1,7 +1,7 @@
 // stb_image's implementation, with the Targa reader only and
 // every function private to this file (the system's stb library, if linked
 // by someone else, cannot clash with it).
-#include "ImageLoader/raw/StbImage.h"
+#include "ImageLoader/decoders/StbImage.h"
 
 #include <limits>
 

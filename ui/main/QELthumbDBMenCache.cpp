@@ -1,4 +1,4 @@
-#include "ImageLoader/raw/QELthumbDBMenCache.h"
+#include "ui/main/QELthumbDBMenCache.h"
 
 #include "ImageLoader/codecs/ByteSource.h"
 #include "ImageLoader/codecs/Codec.h"

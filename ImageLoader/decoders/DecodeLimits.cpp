@@ -1,4 +1,4 @@
-#include "ImageLoader/raw/DecodeLimits.h"
+#include "ImageLoader/decoders/DecodeLimits.h"
 
 #include <algorithm>
 #include <string>

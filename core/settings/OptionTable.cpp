@@ -3,7 +3,7 @@
 #include "core/common/file_names.h"
 #include "core/common/natural_order.h"
 #include "core/common/opacity.h"
-#include "core/gui/font_text.h"
+#include "core/gui/FontText.h"
 #include "core/settings/MaskRule.h"
 #include "core/settings/ProfileIni.h"
 #include "core/settings/Profiles.h"

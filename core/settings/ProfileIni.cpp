@@ -1,10 +1,10 @@
 #include "core/settings/ProfileIni.h"
 
+#include "core/common/unicode_text.h"
 #include "platform/files.h"
 #include "platform/set_aside.h"
 #include "support/TextLines.h"
 #include "support/fileutils/wide_files.h"
-#include "core/common/UnicodeText.h"
 
 bool TProfileIni::ParseInteger(const QString& text, int* value) {
   const QString t = text.trimmed();

@@ -1,7 +1,7 @@
 #pragma once
 // TProfileIni: an INI file held in memory, as the profile files use it.
 //
-// Reading takes any of the encodings of UnicodeText.h (UTF-16 either byte
+// Reading takes any of the encodings of unicode_text.h (UTF-16 either byte
 // order or UTF-8 with a byte-order mark, else UTF-8). A section starts with
 // a line "[name]"; other lines "key=value" belong to the section above them;
 // lines starting with ';' and lines without '=' are ignored. Names and

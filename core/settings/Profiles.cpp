@@ -1,6 +1,8 @@
 #include "core/settings/Profiles.h"
 
 #include "core/common/file_names.h"
+#include "core/common/unicode_text.h"
+#include "core/settings/ProfileIni.h"
 #include "platform/folders.h"
 #include "platform/set_aside.h"
 #include "support/Logger.h"
@@ -9,8 +11,6 @@
 #include "support/TextStorage.h"
 #include "support/fileutils/wide_files.h"
 #include "support/fileutils/wide_paths.h"
-#include "core/settings/ProfileIni.h"
-#include "core/common/UnicodeText.h"
 
 QString UserProfileFile() { return plat::QelDataFolder() + QStringLiteral("/resizer_profiles.ini"); }
 

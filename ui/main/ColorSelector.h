@@ -7,7 +7,7 @@
 // first item for no colour at all ("Transparent"), whose colour is
 // kNoBackground. Colours are class-library colours (0x00BBGGRR, see
 // core/settings/BatchSettings.h).
-#include "core/gui/font_text.h"
+#include "core/gui/FontText.h"
 #include "core/settings/BatchSettings.h"
 
 #include <QColor>

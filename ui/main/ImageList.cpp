@@ -1,13 +1,13 @@
 #include "ui/main/ImageList.h"
 
 #include "ImageLoader/formats/PictureFormats.h"
+#include "core/common/unicode_text.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/names.h"
 #include "support/TextStorage.h"
 #include "support/fileutils/wide_files.h"
 #include "support/fileutils/wide_paths.h"
-#include "core/common/UnicodeText.h"
 
 #include <QDir>
 #include <QFile>

@@ -79,7 +79,7 @@ class TImageList {
   // unless the text looks like an option ("-...") or is empty.
   bool AddPathArgument(const QString& text, bool recursive);
 
-  // Adds what a list file names, line by line (see UnicodeText.h for the
+  // Adds what a list file names, line by line (see unicode_text.h for the
   // encodings and line breaks); empty lines and lines starting with ';' are
   // passed over; folders are scanned with their sub-folders. A line
   // "file:///..." is a file URI, for a path that holds a line break. False

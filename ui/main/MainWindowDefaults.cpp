@@ -2,8 +2,8 @@
 // program's registry key.
 #include "core/common/errors.h"
 #include "core/common/file_names.h"
-#include "core/gui/font_text.h"
 #include "core/common/registry_access.h"
+#include "core/gui/FontText.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "support/Logger.h"

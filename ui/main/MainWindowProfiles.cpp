@@ -1,14 +1,14 @@
 // Profiles: the profile box, applying a profile, saving and deleting one.
-#include "core/gui/font_text.h"
 #include "core/common/natural_order.h"
 #include "core/common/opacity.h"
 #include "core/common/registry_access.h"
+#include "core/gui/FontText.h"
+#include "core/settings/ProfileIni.h"
 #include "support/Logger.h"
 #include "support/SafeFormat.h"
 #include "support/fileutils/wide_files.h"
 #include "ui/main/ColorSelector.h"
 #include "ui/main/MainWindow.h"
-#include "core/settings/ProfileIni.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 
 #include "core/bitmap/Bitmap32.h"
 #include "core/bitmap/Color32.h"
-#include "tests/core/bitmap/TestBitmaps.h"
+#include "tests/core/bitmap/test_bitmaps.h"
 
 TEST(Bitmap32Size, NegativeOrZeroSidesGiveAnEmptyBitmap) {
   struct Case { int w, h; } cases[] = {{-1, 5}, {5, -1}, {-3, -3}, {0, 7}, {7, 0}};

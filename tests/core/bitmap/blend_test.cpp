@@ -5,7 +5,7 @@
 #include <random>
 
 #include "core/bitmap/Blend.h"
-#include "tests/core/bitmap/TestBitmaps.h"
+#include "tests/core/bitmap/test_bitmaps.h"
 
 TEST(Blend, Div255RoundsToNearestOverItsWholeRange) {
   for (uint32_t x = 0; x <= 255 * 255; ++x)

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/bitmap/Filters.h"
-#include "tests/core/bitmap/TestBitmaps.h"
+#include "tests/core/bitmap/test_bitmaps.h"
 
 TEST(Filters, GrayscaleKnownAnswers) {
   const TBitmap32 src = MakeBitmap(3, 2, {0x80FF0000u, 0x4000FF00u, 0xFF0000FFu,  //

@@ -2,7 +2,7 @@
 
 #include "core/bitmap/Blend.h"
 #include "core/bitmap/Layers.h"
-#include "tests/core/bitmap/TestBitmaps.h"
+#include "tests/core/bitmap/test_bitmaps.h"
 
 TEST(Layers, WatermarkCompositeAsTheBatchUsesIt) {
   // A 4 x 2 image with one transparent pixel, a 2 x 1 watermark at (1, 1)

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/bitmap/Blend.h"
-#include "tests/core/bitmap/TestBitmaps.h"
+#include "tests/core/bitmap/test_bitmaps.h"
 
 namespace {
 

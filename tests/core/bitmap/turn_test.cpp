@@ -3,7 +3,7 @@
 #include <random>
 
 #include "core/bitmap/Bitmap32.h"
-#include "tests/core/bitmap/TestBitmaps.h"
+#include "tests/core/bitmap/test_bitmaps.h"
 
 namespace {
 

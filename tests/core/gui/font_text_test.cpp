@@ -1,4 +1,4 @@
-#include "core/gui/font_text.h"
+#include "core/gui/FontText.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <QPainter>
 
 #include "core/gui/QtImage.h"
-#include "tests/core/bitmap/TestBitmaps.h"
+#include "tests/core/bitmap/test_bitmaps.h"
 
 TEST(AssignQImage, TransparentColourGetsAlphaZeroOthersOpaque) {
   // An indexed picture, as a GIF decodes: palette entry 1 is the transparent colour.

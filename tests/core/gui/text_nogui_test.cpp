@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "core/gui/Font.h"
-#include "tests/core/bitmap/TestBitmaps.h"
+#include "tests/core/bitmap/test_bitmaps.h"
 
 // Without a QGuiApplication there is no font database: text must neither
 // abort the process nor touch the pixels.

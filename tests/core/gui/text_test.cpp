@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "core/gui/Font.h"
-#include "tests/core/bitmap/TestBitmaps.h"
+#include "tests/core/bitmap/test_bitmaps.h"
 
 namespace {
 

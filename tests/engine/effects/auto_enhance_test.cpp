@@ -8,7 +8,7 @@
 
 #include "engine/effects/Effects.h"
 #include "ipp/resize/perfectly_clear.h"
-#include "tests/engine/effects/EffectsTestUtil.h"
+#include "tests/engine/effects/effects_test_util.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "core/bitmap/Color32.h"
 #include "engine/effects/Effects.h"
-#include "tests/engine/effects/EffectsTestUtil.h"
+#include "tests/engine/effects/effects_test_util.h"
 
 namespace {
 

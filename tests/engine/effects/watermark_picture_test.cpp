@@ -13,7 +13,7 @@
 #include "engine/effects/Effects.h"
 #include "support/Logger.h"
 #include "support/TextStorage.h"
-#include "tests/engine/effects/EffectsTestUtil.h"
+#include "tests/engine/effects/effects_test_util.h"
 
 namespace {
 

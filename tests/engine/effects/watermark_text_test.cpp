@@ -10,7 +10,7 @@
 #include "core/gui/Font.h"
 #include "engine/effects/Effects.h"
 #include "engine/effects/WatermarkText.h"
-#include "tests/engine/effects/EffectsTestUtil.h"
+#include "tests/engine/effects/effects_test_util.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // arguments that the command-line reader turns back into the same options;
 // the list file is the one the list-file reader reads.
 #include "core/common/opacity.h"
-#include "core/common/UnicodeText.h"
+#include "core/common/unicode_text.h"
 #include "core/settings/BatchScript.h"
 #include "core/settings/OptionStores.h"
 #include "support/TextLines.h"

@@ -1,5 +1,5 @@
+#include "core/common/unicode_text.h"
 #include "ui/main/ImageList.h"
-#include "core/common/UnicodeText.h"
 
 #include "tests/ui/main/UiTestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "tests/ui/main/MainWindowFixture.h"
 
-#include "core/gui/font_text.h"
+#include "core/gui/FontText.h"
 #include "platform/registry.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "tests/ui/main/MainWindowFixture.h"
 
 #include "core/common/opacity.h"
+#include "core/common/unicode_text.h"
 #include "core/settings/ProfileIni.h"
-#include "core/common/UnicodeText.h"
 
 #include <QFile>
 #include <QRegularExpression>

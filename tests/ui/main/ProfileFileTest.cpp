@@ -1,11 +1,11 @@
 #include "core/settings/ProfileIni.h"
 #include "core/settings/Profiles.h"
 
+#include "core/common/unicode_text.h"
 #include "support/Logger.h"
 #include "support/TextStorage.h"
 #include "tests/ui/main/UiTestSupport.h"
 #include "ui/main/MainTexts.h"
-#include "core/common/UnicodeText.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "core/common/UnicodeText.h"
+#include "core/common/unicode_text.h"
 
 #include "platform/files.h"
 #include "platform/names.h"

@@ -7,7 +7,8 @@ cd "$(dirname "$0")"
 
 scripts/setup
 
-# No include may point from a lower layer to a higher one.
+# No include may point from a lower layer to a higher one (ctest runs the
+# same check as the test check_layers).
 status=0
 scripts/check-layers || status=1
 

@@ -119,9 +119,9 @@ class Formatter {
       }
       out += QStringView(fmt_).mid(i, pct - i);
       pos_ = pct + 1;
-      auto piece = Specifier();
-      if (!piece) return std::nullopt;
-      out += *piece;
+      auto field = Specifier();
+      if (!field) return std::nullopt;
+      out += *field;
       i = pos_;
     }
     return out;

@@ -7,7 +7,7 @@
 // properties. Reading a property (other than FileName and InfoLoaded) loads
 // the data first when it is not loaded yet; a file without a record keeps
 // InfoLoaded false (FileSize is still set) and is looked at again on the next
-// read. Missing pieces read as empty texts and zeros; nothing throws.
+// read. Missing fields read as empty texts and zeros; nothing throws.
 //
 // Not thread-safe: one reader per thread.
 #include "support/DateTime.h"

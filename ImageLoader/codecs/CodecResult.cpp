@@ -28,7 +28,7 @@ std::string WithLibraryText(std::string ours, std::string_view library) {
   return ours;
 }
 
-ReasonParts SplitReason(std::string_view reason) {
+ReasonTexts SplitReason(std::string_view reason) {
   const size_t mark = reason.find(kLibraryTextMark);
   if (mark == std::string_view::npos) return {std::string(reason), {}};
   // Text composed around a reason ("damaged TIFF picture: <reason>") keeps

@@ -33,11 +33,11 @@ const char* StatusName(CodecStatus status);
 // go to the detailed log only.
 inline constexpr char kLibraryTextMark = '\x1f';
 std::string WithLibraryText(std::string ours, std::string_view library);
-struct ReasonParts {
+struct ReasonTexts {
   std::string text;     // ours
   std::string library;  // empty when the library said nothing
 };
-ReasonParts SplitReason(std::string_view reason);
+ReasonTexts SplitReason(std::string_view reason);
 
 struct CodecResult {
   CodecStatus status = CodecStatus::Ok;

@@ -28,7 +28,7 @@ TDecodeResult DecodeFailure(TLoadStatus Status, const QString& Reason) {
 }
 
 TLoadReason SplitLoadReason(const QString& Reason) {
-  const codecs::ReasonParts parts = codecs::SplitReason(Reason.toStdString());
+  const codecs::ReasonTexts parts = codecs::SplitReason(Reason.toStdString());
   return {QString::fromStdString(parts.text), QString::fromStdString(parts.library)};
 }
 

@@ -13,7 +13,7 @@ double ParseExifDate(QByteArrayView Text);
 
 // The same search, answering the six numbers (year, month, day, hour,
 // minute, second) of a date that ParseExifDate would accept.
-bool SplitExifDate(QByteArrayView Text, int (&Parts)[6]);
+bool SplitExifDate(QByteArrayView Text, int (&Fields)[6]);
 
 // The EXIF date-time text "YYYY:MM:DD HH:NN:SS", zero-padded, as the EXIF
 // DateTime tags hold it (without its terminating zero byte).

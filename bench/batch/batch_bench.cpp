@@ -40,7 +40,9 @@
 //
 //   batch_bench [--photos DIR] [--count N] [--runs N] [--work DIR] [--bin DIR]
 //               [--no-peers] [--no-quality] [--multi] [--cores N] [--no-single]
-//               [--issue-sizes]
+//               [--screen-sizes]
+// --screen-sizes generates the photographs at screen sizes (2560 x 1600 to
+// 5120 x 2880, some upright) instead of the 12 to 24 megapixel camera sizes.
 #include "ImageLoader/codecs/Codec.h"
 #include "ImageLoader/codecs/jpeg/JpegScale.h"
 #include "ImageLoader/loaders/IJL2.h"
@@ -83,13 +85,13 @@ struct Options {
   bool quality = true;
   bool multi = false;
   bool single = true;
-  bool issueSizes = false;
+  bool screenSizes = false;
   int cores = 0;
 };
 
 // Photographs of the sizes a phone and a camera of today write, as in the
 // measurements that asked for the multi-core mode.
-bool gIssueSizes = false;
+bool gScreenSizes = false;
 constexpr int kDistinctPhotos = 17;
 
 constexpr int kBoxW = 1920, kBoxH = 1200, kQuality = 85;
@@ -193,8 +195,8 @@ TExifItem Number(uint16_t tag, uint16_t type, std::vector<uint32_t> v, TExifIfd 
 
 QStringList GeneratePhotos(const QString& folder, int count) {
   const int cameraSizes[][2] = {{4000, 3000}, {6000, 4000}, {4608, 3456}, {4000, 6000}, {5472, 3648}, {5184, 3456}};
-  const int issueSizes[][2] = {{2560, 1600}, {5120, 2880}, {2560, 1600}, {1600, 2560}, {5120, 2880}, {2880, 5120}};
-  const auto& sizes = gIssueSizes ? issueSizes : cameraSizes;
+  const int screenSizes[][2] = {{2560, 1600}, {5120, 2880}, {2560, 1600}, {1600, 2560}, {5120, 2880}, {2880, 5120}};
+  const auto& sizes = gScreenSizes ? screenSizes : cameraSizes;
   QDir().mkpath(folder);
   QStringList files;
   for (int i = 0; i < count; ++i) {
@@ -728,7 +730,7 @@ int main(int argc, char** argv) {
     else if (a == u"--no-quality") opt.quality = false;
     else if (a == u"--multi") opt.multi = true;
     else if (a == u"--no-single") opt.single = false;
-    else if (a == u"--issue-sizes") opt.issueSizes = true;
+    else if (a == u"--screen-sizes") opt.screenSizes = true;
     else if (a == u"--cores") opt.cores = std::max(1, next().toInt());
     else if (a == u"--run-pictavo" || a == u"--run-floor") {
       // A child of the multi-core mode: THREADS OUT LIST.
@@ -744,13 +746,13 @@ int main(int argc, char** argv) {
       return RunPictavo(list, out, threads) ? 0 : 1;
     } else {
       std::fprintf(stderr, "usage: batch_bench [--photos DIR] [--count N] [--runs N] [--work DIR] [--bin DIR] "
-                           "[--no-peers] [--no-quality] [--multi] [--cores N] [--no-single] [--issue-sizes]\n");
+                           "[--no-peers] [--no-quality] [--multi] [--cores N] [--no-single] [--screen-sizes]\n");
       return 2;
     }
   }
   opt.work = QDir(opt.work).absolutePath();
   opt.bin = QDir(opt.bin).absolutePath();
-  gIssueSizes = opt.issueSizes;
+  gScreenSizes = opt.screenSizes;
   if (opt.cores <= 0) opt.cores = std::max(1, int(std::thread::hardware_concurrency()));
   QString error;
   if (ipp::LoadResizeEngine(QDir(opt.bin).absolutePath(), &error) != ipp::ResizeEngineLoad::kLoaded) {

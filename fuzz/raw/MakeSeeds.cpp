@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   // Panasonic RW2: headers only, and headers with their (black) sensor data.
   ok = ok && WriteBytes(root + QStringLiteral("/raw/headers-only.rw2"), Rw2Bytes(3664, 2754, 1024, 0)) &&
        WriteBytes(root + QStringLiteral("/raw/small.rw2"), Rw2Bytes(28, 14, 1024, Rw2SensorBytes(28, 14)));
-  DngSpec dng;
+  DngFixture dng;
   dng.width = 16;
   dng.height = 12;
   dng.orientation = 6;

@@ -1,5 +1,5 @@
 #pragma once
-// Counts how often a file is opened while a piece of work runs, whoever
+// Counts how often a file is opened while some work runs, whoever
 // opens it: our code, Qt or a C library inside this process (inotify
 // reports every open of the watched file, also those made inside a library).
 #include <QFile>

@@ -1,12 +1,11 @@
 #!/usr/bin/env python3
 """scripts/check-layers against small trees: every spelling of an include
 that reaches a higher layer is caught, and allowed ones pass."""
-import importlib.machinery
-import importlib.util
 import os
 import subprocess
 import sys
 import tempfile
+import types
 import unittest
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check-layers")
@@ -40,10 +39,10 @@ CASES = [
 ]
 
 
-_loader = importlib.machinery.SourceFileLoader("check_layers", SCRIPT)
-_spec = importlib.util.spec_from_loader("check_layers", _loader)
-layers = importlib.util.module_from_spec(_spec)
-_loader.exec_module(layers)
+# The script has no .py name: load it as a module by hand.
+layers = types.ModuleType("check_layers")
+with open(SCRIPT, encoding="utf-8") as _f:
+    exec(compile(_f.read(), SCRIPT, "exec"), layers.__dict__)
 
 
 def faults(root):

@@ -67,8 +67,8 @@ QList<QStringList> RecordedCalls(const QString& recordFolder, int count);
 
 // A key file's groups and keys, values unescaped (\s \n \t \r \\).
 QMap<QString, QMap<QString, QString>> ReadKeyFile(const QString& path);
-// A Desktop Entry Exec value (already unescaped) as Dolphin and the desktop
-// spec split it, with %F replaced by `files` and "%%" by "%".
+// A Desktop Entry Exec value (already unescaped) as Dolphin and the Desktop
+// Entry format split it, with %F replaced by `files` and "%%" by "%".
 QStringList ExpandDesktopExec(const QString& exec, const QStringList& files);
 // A word quoted for /bin/sh (as GLib's g_shell_quote does).
 QString ShQuote(const QString& s);

@@ -84,8 +84,9 @@ class TfrmMain : public QWidget {
   // The settings dialog's two live values read when a batch starts. Until it
   // exists, the stored values "RecreateFolderStruct" and "ReplacementColor".
   void SetSettingsDialogValues(std::function<bool()> recreateFolderStruct, std::function<TColor()> replacementColor);
-  // Saving and deleting profiles from the window (off until their issue
-  // switches them on; the operations themselves work regardless).
+  // Saving and deleting profiles from the window's buttons: off in a window
+  // alone, switched on by the program once its dialogs exist; the
+  // operations themselves work regardless.
   void SetProfileEditingEnabled(bool on);
   bool ProfileEditingEnabled() const { return profileEditing_; }
   // The correction library loaded: the auto-enhance option is offered.

@@ -16,7 +16,7 @@
 namespace codecs {
 namespace {
 
-struct BmpSpec {
+struct BmpLayout {
   uint32_t headerSize = 40;
   int32_t width = 0, height = 0;
   int bpp = 24;
@@ -30,7 +30,7 @@ void Append16(std::vector<uint8_t>& v, uint32_t x) { v.push_back(uint8_t(x)); v.
 void Append32(std::vector<uint8_t>& v, uint32_t x) { Append16(v, x & 0xFFFF); Append16(v, x >> 16); }
 
 // The DIB (header, masks, palette, pixels) without a file header.
-std::vector<uint8_t> Dib(const BmpSpec& s) {
+std::vector<uint8_t> Dib(const BmpLayout& s) {
   std::vector<uint8_t> v;
   Append32(v, s.headerSize);
   if (s.headerSize == 12) {
@@ -65,7 +65,7 @@ std::vector<uint8_t> Dib(const BmpSpec& s) {
   return v;
 }
 
-std::vector<uint8_t> Bmp(const BmpSpec& s) {
+std::vector<uint8_t> Bmp(const BmpLayout& s) {
   const std::vector<uint8_t> dib = Dib(s);
   std::vector<uint8_t> v = {'B', 'M'};
   Append32(v, uint32_t(14 + dib.size() + s.pixels.size()));
@@ -84,7 +84,7 @@ DecodeResult Decode(const std::vector<uint8_t>& file, TBitmap32& bmp, const Deco
 
 TEST(BmpDecode, IndexedDepthsBottomUpAndTopDown) {
   // 1 bit, 3 x 2, bottom-up: stored first row is the bottom one.
-  BmpSpec s;
+  BmpLayout s;
   s.width = 3;
   s.height = 2;
   s.bpp = 1;
@@ -100,7 +100,7 @@ TEST(BmpDecode, IndexedDepthsBottomUpAndTopDown) {
   EXPECT_EQ(Px(b, 0, 0), 0xFFFF8000u);
 
   // 4 bits and 2 bits and 8 bits, one row each.
-  s = BmpSpec{};
+  s = BmpLayout{};
   s.width = 3;
   s.height = 1;
   s.bpp = 4;
@@ -128,7 +128,7 @@ TEST(BmpDecode, IndexedDepthsBottomUpAndTopDown) {
 
 TEST(BmpDecode, TrueColourLayouts) {
   TBitmap32 b;
-  BmpSpec s;
+  BmpLayout s;
   s.width = 2;
   s.height = 1;
   // 16 bits, 5-5-5 by default: pure red and white.
@@ -145,7 +145,7 @@ TEST(BmpDecode, TrueColourLayouts) {
   EXPECT_EQ(Px(b, 0, 0), 0xFF00FF00u);
   EXPECT_EQ(Px(b, 1, 0), 0xFF0000FFu);
   // 24 bits.
-  s = BmpSpec{};
+  s = BmpLayout{};
   s.width = 2;
   s.height = 1;
   s.pixels = {1, 2, 3, 4, 5, 6, 0, 0};
@@ -174,7 +174,7 @@ TEST(BmpDecode, TrueColourLayouts) {
 
 TEST(BmpDecode, RunLengthEncoded) {
   TBitmap32 b;
-  BmpSpec s;
+  BmpLayout s;
   s.width = 6;
   s.height = 3;
   s.bpp = 8;
@@ -192,7 +192,7 @@ TEST(BmpDecode, RunLengthEncoded) {
     for (int x = 0; x < 6; ++x) EXPECT_EQ(Px(b, x, y), rows[y][x]) << x << "," << y;
 
   // RLE4: run of 5 alternating 1 and 2, literal of 3 nibbles 3 1 2.
-  s = BmpSpec{};
+  s = BmpLayout{};
   s.width = 8;
   s.height = 1;
   s.bpp = 4;
@@ -208,7 +208,7 @@ TEST(BmpDecode, RunLengthEncoded) {
   // Writers that encode each row to its padded length (ImageMagick: 6
   // pixels for a 5-pixel row of 8 bits, 8 nibbles for 3 pixels of 4 bits)
   // write sound files: the padding pixels are dropped, nothing is damaged.
-  s = BmpSpec{};
+  s = BmpLayout{};
   s.width = 5;
   s.height = 2;
   s.bpp = 8;
@@ -237,7 +237,7 @@ TEST(BmpDecode, RunLengthEncoded) {
 // from right after the palette; an offset that may be right (a palette
 // shorter than declared, a gap before the pixels) is still followed.
 TEST(BmpDecode, AWrongPixelOffsetIsRecoveredAsCommonReadersDo) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 4;
   s.height = 3;
   s.bpp = 8;
@@ -259,7 +259,7 @@ TEST(BmpDecode, AWrongPixelOffsetIsRecoveredAsCommonReadersDo) {
   };
   // A palette declared as 256 entries (colours used 0) but written with 4:
   // the offset right after the 4 entries lies inside the declared palette.
-  BmpSpec shortPalette = s;
+  BmpLayout shortPalette = s;
   std::vector<uint8_t> shortFile = Bmp(shortPalette);
   shortFile[14 + 32] = 0;  // colours used: 0, so 256 for 8 bits
   // A gap between the palette and the pixels, the offset counting it.
@@ -290,7 +290,7 @@ TEST(BmpDecode, AWrongPixelOffsetIsRecoveredAsCommonReadersDo) {
 // OS/2's RLE24: runs of one three-byte pixel and literal runs of pixels, in
 // an OS/2 2.x header (compression 4 there, JPEG's number in Windows headers).
 TEST(BmpDecode, Os2RunLength24) {
-  BmpSpec s;
+  BmpLayout s;
   s.headerSize = 64;
   s.width = 5;
   s.height = 2;
@@ -313,7 +313,7 @@ TEST(BmpDecode, Os2RunLength24) {
 }
 
 TEST(BmpDecode, DamagedFilesDecodeWhatIsThereOrFail) {
-  BmpSpec rle;
+  BmpLayout rle;
   rle.width = 4;
   rle.height = 2;
   rle.bpp = 8;
@@ -359,7 +359,7 @@ TEST(BmpDecode, DamagedFilesDecodeWhatIsThereOrFail) {
 }
 
 TEST(BmpDecode, RefusesHugeHeadersBeforeAllocating) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 100000;
   s.height = 100000;
   s.pixels = {1, 2, 3, 4};
@@ -415,7 +415,7 @@ std::vector<uint8_t> Ico(const std::vector<std::vector<uint8_t>>& images, uint16
 
 // An 8 x 8 icon image at 8 bits with an AND mask making the left half transparent.
 std::vector<uint8_t> MaskedIcon() {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 8;
   s.height = 16;  // colour image and mask
   s.bpp = 8;
@@ -435,7 +435,7 @@ std::vector<uint8_t> MaskedIcon() {
 
 // A 32-bit icon image with its own alpha.
 std::vector<uint8_t> AlphaIcon(int size) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = size;
   s.height = 2 * size;
   s.bpp = 32;
@@ -504,7 +504,7 @@ std::vector<uint8_t> IcoSized(const std::vector<std::vector<uint8_t>>& images, c
 TEST(IcoDecode, CursorsWhoseImageHeightIsNotDoubled) {
   // 1 x n, 32 bits, alpha ramp; `doubled` says how the header stores the height.
   const auto image = [](int n, bool doubled) {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 1;
     s.height = doubled ? 2 * n : n;
     s.bpp = 32;
@@ -549,7 +549,7 @@ struct Os2Entry {
   const char* type;  // "BM", "IC", "PT", "CI", "CP"
   // One; two for "CI"/"CP" (mask, then colour). Header size 12 (OS/2 1.x)
   // or 16..64 (2.x).
-  std::vector<BmpSpec> bitmaps;
+  std::vector<BmpLayout> bitmaps;
 };
 
 std::vector<uint8_t> Os2File(const std::vector<Os2Entry>& entries, bool array) {
@@ -563,7 +563,7 @@ std::vector<uint8_t> Os2File(const std::vector<Os2Entry>& entries, bool array) {
       Append32(v, 0);  // next: set below
       Append32(v, 0);  // display size
     }
-    for (const BmpSpec& bm : entries[e].bitmaps) {
+    for (const BmpLayout& bm : entries[e].bitmaps) {
       v.insert(v.end(), {uint8_t(entries[e].type[0]), uint8_t(entries[e].type[1])});
       Append32(v, 0);
       Append32(v, 0);  // hot spot
@@ -586,8 +586,8 @@ std::vector<uint8_t> Os2File(const std::vector<Os2Entry>& entries, bool array) {
 }
 
 // A flat 8-bit bitmap of one palette colour.
-BmpSpec FlatOs2(int w, int h, uint32_t colour, uint32_t headerSize) {
-  BmpSpec b;
+BmpLayout FlatOs2(int w, int h, uint32_t colour, uint32_t headerSize) {
+  BmpLayout b;
   b.headerSize = headerSize;
   b.width = w;
   b.height = h;
@@ -600,8 +600,8 @@ BmpSpec FlatOs2(int w, int h, uint32_t colour, uint32_t headerSize) {
 
 // The mask bitmap of a 4 x 2 icon, rows as stored (bottom-up): XOR bottom,
 // XOR top, AND bottom, AND top.
-BmpSpec Mask4x2(uint8_t xorBottom, uint8_t xorTop, uint8_t andBottom, uint8_t andTop) {
-  BmpSpec m;
+BmpLayout Mask4x2(uint8_t xorBottom, uint8_t xorTop, uint8_t andBottom, uint8_t andTop) {
+  BmpLayout m;
   m.headerSize = 12;
   m.width = 4;
   m.height = 4;
@@ -618,7 +618,7 @@ TEST(Os2Decode, BitmapArraysIconsAndPointers) {
   const TColor32 red = 0xFFFF0000u, cyan = 0xFF00FFFFu, black = 0xFF000000u, white = 0xFFFFFFFFu;
   // A colour icon 4 x 2: red; its top-left pixel transparent (AND), its
   // bottom pixel x = 1 inverted (XOR over a clear AND).
-  BmpSpec colour;
+  BmpLayout colour;
   colour.headerSize = 64;
   colour.width = 4;
   colour.height = 2;

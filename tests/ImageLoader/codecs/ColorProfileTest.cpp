@@ -34,7 +34,7 @@ EncodeOptions WithProfile(const std::vector<uint8_t>& profile) {
   return o;
 }
 
-// The APP2 segments of a JPEG that hold a piece of an ICC profile.
+// The APP2 segments of a JPEG that hold a slice of an ICC profile.
 int IccSegments(const std::vector<uint8_t>& jpg) {
   int n = 0;
   for (size_t pos = 2; pos + 4 <= jpg.size() && jpg[pos] == 0xFF;) {
@@ -82,16 +82,16 @@ std::vector<uint8_t> RawJpeg(int components, const uint8_t* sample, bool adobe,
   return out;
 }
 
-// The APP2 payloads of a profile cut into pieces of `piece` bytes, as
+// The APP2 payloads of a profile cut into slices of `slice` bytes, as
 // "ICC_PROFILE" segments number them; `keep` of them (all when negative).
-std::vector<std::vector<uint8_t>> IccPayloads(const std::vector<uint8_t>& profile, size_t piece, int keep = -1) {
-  const size_t count = (profile.size() + piece - 1) / piece;
+std::vector<std::vector<uint8_t>> IccPayloads(const std::vector<uint8_t>& profile, size_t slice, int keep = -1) {
+  const size_t count = (profile.size() + slice - 1) / slice;
   std::vector<std::vector<uint8_t>> out;
   for (size_t i = 0; i < count && (keep < 0 || int(i) < keep); ++i) {
     std::vector<uint8_t> p(std::begin("ICC_PROFILE"), std::end("ICC_PROFILE"));  // with its zero
     p.push_back(uint8_t(i + 1));
     p.push_back(uint8_t(count));
-    const size_t from = i * piece, to = std::min(profile.size(), from + piece);
+    const size_t from = i * slice, to = std::min(profile.size(), from + slice);
     p.insert(p.end(), profile.begin() + long(from), profile.begin() + long(to));
     out.push_back(std::move(p));
   }

@@ -15,8 +15,8 @@
 namespace codecs {
 namespace {
 
-struct PngSpec {
-  PngSpec(int ct, int d, bool il = false, std::vector<png_color> pal = {}, std::vector<uint8_t> palAlpha = {},
+struct PngLayout {
+  PngLayout(int ct, int d, bool il = false, std::vector<png_color> pal = {}, std::vector<uint8_t> palAlpha = {},
           bool key = false)
       : colorType(ct), depth(d), interlace(il), palette(std::move(pal)), paletteAlpha(std::move(palAlpha)),
         greyKey(key) {}
@@ -44,7 +44,7 @@ unsigned Sample(int x, int y, int c, int depth) {
   return (unsigned(x * 37 + y * 11 + c * 53) * (depth == 16 ? 1009u : 1u)) % (max + 1);
 }
 
-std::vector<uint8_t> WritePng(const PngSpec& s, int w, int h) {
+std::vector<uint8_t> WritePng(const PngLayout& s, int w, int h) {
   std::vector<uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -92,7 +92,7 @@ std::vector<uint8_t> WritePng(const PngSpec& s, int w, int h) {
 }
 
 // What a decoder must give for (x, y) of WritePng's picture.
-TColor32 Expected(const PngSpec& s, int x, int y) {
+TColor32 Expected(const PngLayout& s, int x, int y) {
   auto to8 = [&](unsigned v) -> int {
     if (s.depth == 16) return int(std::lround(v / 257.0));
     return int(v * 255 / ((1u << s.depth) - 1));
@@ -130,22 +130,22 @@ std::vector<png_color> Palette(int n) {
 }
 
 TEST(PngDecode, EveryColourTypeAndDepth) {
-  std::vector<PngSpec> specs;
-  for (int d : {1, 2, 4, 8, 16}) specs.emplace_back(PngSpec{PNG_COLOR_TYPE_GRAY, d});
+  std::vector<PngLayout> layouts;
+  for (int d : {1, 2, 4, 8, 16}) layouts.emplace_back(PngLayout{PNG_COLOR_TYPE_GRAY, d});
   for (int d : {8, 16}) {
-    specs.emplace_back(PngSpec{PNG_COLOR_TYPE_GRAY_ALPHA, d});
-    specs.emplace_back(PngSpec{PNG_COLOR_TYPE_RGB, d});
-    specs.emplace_back(PngSpec{PNG_COLOR_TYPE_RGB_ALPHA, d});
+    layouts.emplace_back(PngLayout{PNG_COLOR_TYPE_GRAY_ALPHA, d});
+    layouts.emplace_back(PngLayout{PNG_COLOR_TYPE_RGB, d});
+    layouts.emplace_back(PngLayout{PNG_COLOR_TYPE_RGB_ALPHA, d});
   }
-  for (int d : {1, 2, 4, 8}) specs.emplace_back(PngSpec{PNG_COLOR_TYPE_PALETTE, d, false, Palette(1 << d)});
+  for (int d : {1, 2, 4, 8}) layouts.emplace_back(PngLayout{PNG_COLOR_TYPE_PALETTE, d, false, Palette(1 << d)});
   // Transparency through tRNS, for a palette (shorter than the palette) and as a colour key.
-  specs.emplace_back(PngSpec{PNG_COLOR_TYPE_PALETTE, 8, false, Palette(256), {0, 128, 255, 7}});
-  specs.emplace_back(PngSpec{PNG_COLOR_TYPE_GRAY, 4, false, {}, {}, true});
-  specs.emplace_back(PngSpec{PNG_COLOR_TYPE_GRAY, 16, false, {}, {}, true});
-  specs.emplace_back(PngSpec{PNG_COLOR_TYPE_RGB, 8, false, {}, {}, true});
-  specs.emplace_back(PngSpec{PNG_COLOR_TYPE_RGB_ALPHA, 8, true});
-  specs.emplace_back(PngSpec{PNG_COLOR_TYPE_PALETTE, 2, true, Palette(4)});
-  for (const PngSpec& s : specs) {
+  layouts.emplace_back(PngLayout{PNG_COLOR_TYPE_PALETTE, 8, false, Palette(256), {0, 128, 255, 7}});
+  layouts.emplace_back(PngLayout{PNG_COLOR_TYPE_GRAY, 4, false, {}, {}, true});
+  layouts.emplace_back(PngLayout{PNG_COLOR_TYPE_GRAY, 16, false, {}, {}, true});
+  layouts.emplace_back(PngLayout{PNG_COLOR_TYPE_RGB, 8, false, {}, {}, true});
+  layouts.emplace_back(PngLayout{PNG_COLOR_TYPE_RGB_ALPHA, 8, true});
+  layouts.emplace_back(PngLayout{PNG_COLOR_TYPE_PALETTE, 2, true, Palette(4)});
+  for (const PngLayout& s : layouts) {
     SCOPED_TRACE(testing::Message() << "type " << s.colorType << " depth " << s.depth
                                     << " interlace " << s.interlace << " tRNS "
                                     << (s.greyKey || !s.paletteAlpha.empty()));

@@ -19,7 +19,7 @@ namespace codecs {
 namespace {
 
 // A TIFF written by libtiff into a temporary file and read back as bytes.
-struct TiffSpec {
+struct TiffLayout {
   uint16_t photometric = PHOTOMETRIC_RGB;
   uint16_t spp = 3;
   uint16_t bps = 8;
@@ -34,7 +34,7 @@ struct TiffSpec {
 // Sample value at (x, y, channel) in 0..255.
 uint8_t S(int x, int y, int c) { return uint8_t((x * 13 + y * 7 + c * 60) & 255); }
 
-std::vector<uint8_t> WriteTiff(const TiffSpec& s, int w, int h) {
+std::vector<uint8_t> WriteTiff(const TiffLayout& s, int w, int h) {
   const std::string path = test::TempFolder() + "/t.tif";
   TIFF* t = TIFFOpen(path.c_str(), "w");
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
@@ -108,7 +108,7 @@ std::vector<uint8_t> WriteTiff(const TiffSpec& s, int w, int h) {
   return test::ReadAll(path);
 }
 
-TColor32 Expected(const TiffSpec& s, int x, int y) {
+TColor32 Expected(const TiffLayout& s, int x, int y) {
   auto un = [](int c, int a) { return a ? std::min(255, (c * 255 + a / 2) / a) : 0; };
   if (s.photometric == PHOTOMETRIC_PALETTE) {
     const int i = S(x, y, 0);
@@ -128,8 +128,8 @@ TColor32 Expected(const TiffSpec& s, int x, int y) {
 }
 
 TEST(TiffDecode, CommonVariants) {
-  std::vector<std::pair<const char*, TiffSpec>> cases;
-  TiffSpec s;
+  std::vector<std::pair<const char*, TiffLayout>> cases;
+  TiffLayout s;
   cases.emplace_back("rgb", s);
   s.compression = COMPRESSION_LZW;
   cases.emplace_back("rgb lzw", s);
@@ -140,7 +140,7 @@ TEST(TiffDecode, CommonVariants) {
   cases.emplace_back("rgba premultiplied", s);
   s.tiled = true;
   cases.emplace_back("rgba premultiplied tiled", s);
-  s = TiffSpec{};
+  s = TiffLayout{};
   s.photometric = PHOTOMETRIC_MINISBLACK;
   s.spp = 1;
   cases.emplace_back("grey", s);
@@ -150,16 +150,16 @@ TEST(TiffDecode, CommonVariants) {
   s.spp = 2;
   s.extra = EXTRASAMPLE_UNASSALPHA;
   cases.emplace_back("grey alpha", s);
-  s = TiffSpec{};
+  s = TiffLayout{};
   s.photometric = PHOTOMETRIC_PALETTE;
   s.spp = 1;
   cases.emplace_back("palette (RGBA path)", s);
-  s = TiffSpec{};
+  s = TiffLayout{};
   s.bps = 16;
   cases.emplace_back("16-bit rgb", s);
   s.tiled = true;
   cases.emplace_back("16-bit rgb tiled", s);
-  s = TiffSpec{};
+  s = TiffLayout{};
   s.photometric = PHOTOMETRIC_MINISBLACK;
   s.spp = 1;
   s.bps = 16;
@@ -179,14 +179,14 @@ TEST(TiffDecode, CommonVariants) {
   s.tiled = false;
   s.planar = PLANARCONFIG_SEPARATE;
   cases.emplace_back("16-bit grey alpha separate planes", s);
-  s = TiffSpec{};
+  s = TiffLayout{};
   s.bps = 16;
   s.spp = 4;
   s.extra = EXTRASAMPLE_UNASSALPHA;
   s.planar = PLANARCONFIG_SEPARATE;
   s.tiled = true;
   cases.emplace_back("16-bit rgba separate planes tiled", s);
-  s = TiffSpec{};
+  s = TiffLayout{};
   s.planar = PLANARCONFIG_SEPARATE;
   cases.emplace_back("separate planes", s);
   s.tiled = true;
@@ -196,15 +196,15 @@ TEST(TiffDecode, CommonVariants) {
   s.spp = 2;
   s.extra = EXTRASAMPLE_ASSOCALPHA;
   cases.emplace_back("grey premultiplied alpha separate planes", s);
-  s = TiffSpec{};
+  s = TiffLayout{};
   s.planar = PLANARCONFIG_SEPARATE;
   s.spp = 4;
   s.extra = EXTRASAMPLE_UNASSALPHA;
   cases.emplace_back("separate planes straight alpha", s);
-  for (const auto& [name, spec] : cases) {
+  for (const auto& [name, layout] : cases) {
     SCOPED_TRACE(name);
     const int w = 37, h = 21;
-    const std::vector<uint8_t> file = WriteTiff(spec, w, h);
+    const std::vector<uint8_t> file = WriteTiff(layout, w, h);
     TBitmap32 b;
     const DecodeResult r = DecodeTiff(file.data(), file.size(), b);
     ASSERT_EQ(r.status, CodecStatus::Ok) << r.reason;
@@ -213,7 +213,7 @@ TEST(TiffDecode, CommonVariants) {
     int worst = 0;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
-        const TColor32 got = b.ScanLine(y)[x], want = Expected(spec, x, y);
+        const TColor32 got = b.ScanLine(y)[x], want = Expected(layout, x, y);
         for (int sh = 0; sh < 32; sh += 8)
           worst = std::max(worst, std::abs(int((got >> sh) & 255) - int((want >> sh) & 255)));
       }
@@ -224,7 +224,7 @@ TEST(TiffDecode, CommonVariants) {
 TEST(TiffDecode, RowsComeOutAsStoredWhateverTheOrientationTag) {
   for (uint16_t photometric : {PHOTOMETRIC_RGB, PHOTOMETRIC_PALETTE}) {  // direct path and libtiff's RGBA path
     SCOPED_TRACE(photometric);
-    TiffSpec s;
+    TiffLayout s;
     s.photometric = photometric;
     s.spp = photometric == PHOTOMETRIC_PALETTE ? 1 : 3;
     s.orientation = ORIENTATION_BOTRIGHT;
@@ -257,7 +257,7 @@ TEST(TiffDecode, KindsNotDecodedAreNamedNotCalledDamaged) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TiffSpec s;
+    TiffLayout s;
     s.photometric = c.photometric;
     s.spp = c.photometric == PHOTOMETRIC_SEPARATED ? 4 : 3;
     s.bps = c.bps;
@@ -280,7 +280,7 @@ TEST(TiffDecode, DamagedStripsKeepTheRest) {
   std::vector<uint8_t> file;
   for (uint16_t planar : {PLANARCONFIG_SEPARATE, PLANARCONFIG_CONTIG}) {
     SCOPED_TRACE(planar);
-    TiffSpec s;
+    TiffLayout s;
     s.compression = COMPRESSION_LZW;
     s.planar = planar;
     file = WriteTiff(s, 64, 64);

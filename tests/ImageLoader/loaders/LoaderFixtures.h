@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the loader tests: a temporary folder per test, files
+// Shared helpers of the loader tests: a temporary folder per test, files
 // written from bytes, pictures in every format, JPEG files with chosen EXIF
 // and XMP, and the standard loader list.
 #include "ImageLoader/loaders/LoadStatus.h"

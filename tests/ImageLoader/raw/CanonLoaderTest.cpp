@@ -39,11 +39,11 @@ QByteArray TextOf(const TExifTag* t) { return t && t->Bytes() ? *t->Bytes() : QB
 class CanonLoader : public ::testing::Test {
  protected:
   QString Raw(const QString& name, const QByteArray& make = "Canon", int orientation = 6) {
-    DngSpec spec;
-    spec.make = make;
-    spec.orientation = orientation;
+    DngFixture fixture;
+    fixture.make = make;
+    fixture.orientation = orientation;
     const QString path = dir_.filePath(name);
-    EXPECT_TRUE(WriteDng(path, spec));
+    EXPECT_TRUE(WriteDng(path, fixture));
     return path;
   }
   QTemporaryDir dir_;

@@ -32,11 +32,11 @@ namespace {
 class PackLoader : public ::testing::Test {
  protected:
   QString Dng(const QString& name, int orientation = 1, const QByteArray& comment = {}) {
-    DngSpec spec;
-    spec.orientation = orientation;
-    spec.userComment = comment;
+    DngFixture fixture;
+    fixture.orientation = orientation;
+    fixture.userComment = comment;
     const QString path = dir_.filePath(name);
-    EXPECT_TRUE(WriteDng(path, spec));
+    EXPECT_TRUE(WriteDng(path, fixture));
     return path;
   }
   QString File(const QString& name, const QByteArray& bytes) {

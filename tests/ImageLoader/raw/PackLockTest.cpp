@@ -14,9 +14,9 @@ namespace {
 
 TEST(PackLock, TwoProcessesDecodeOneAfterTheOther) {
   QTemporaryDir dir;
-  DngSpec spec;
+  DngFixture fixture;
   const QString raw = dir.filePath("shared.dng");
-  ASSERT_TRUE(WriteDng(raw, spec));
+  ASSERT_TRUE(WriteDng(raw, fixture));
   const QString log = dir.filePath("decodes.log");
   QProcess first, second;
   for (QProcess* p : {&first, &second}) {

@@ -26,9 +26,9 @@ namespace {
 
 class RawDecode : public ::testing::Test {
  protected:
-  QString Dng(const QString& name, const DngSpec& spec = {}) {
+  QString Dng(const QString& name, const DngFixture& fixture = {}) {
     const QString path = dir_.filePath(name);
-    EXPECT_TRUE(WriteDng(path, spec));
+    EXPECT_TRUE(WriteDng(path, fixture));
     return path;
   }
   static codecs::CodecResult Decode(const QString& path, TBitmap32& b, bool half = false,
@@ -61,9 +61,9 @@ class RawDecode : public ::testing::Test {
 
 TEST_F(RawDecode, PicturesStayInTheirStoredOrientation) {
   for (int orientation : {1, 3, 6, 8}) {
-    DngSpec spec;
-    spec.orientation = orientation;
-    const QString path = Dng(QStringLiteral("o%1.dng").arg(orientation), spec);
+    DngFixture fixture;
+    fixture.orientation = orientation;
+    const QString path = Dng(QStringLiteral("o%1.dng").arg(orientation), fixture);
     TBitmap32 b;
     pack::TRawIdentity id;
     const codecs::CodecResult r = Decode(path, b, false, &id);
@@ -78,10 +78,10 @@ TEST_F(RawDecode, PicturesStayInTheirStoredOrientation) {
 }
 
 TEST_F(RawDecode, HalfSizeHalvesBothSides) {
-  DngSpec spec;
-  spec.width = 66;
-  spec.height = 50;
-  const QString path = Dng(QStringLiteral("h.dng"), spec);
+  DngFixture fixture;
+  fixture.width = 66;
+  fixture.height = 50;
+  const QString path = Dng(QStringLiteral("h.dng"), fixture);
   TBitmap32 full, half;
   ASSERT_TRUE(Decode(path, full));
   ASSERT_TRUE(Decode(path, half, true));
@@ -227,7 +227,7 @@ TEST_F(RawDecode, DirectoriesThatLoopOrLieAreHarmless) {
 }
 
 TEST_F(RawDecode, TheWorkersProbeCallsRawFilesOtherWithTheirSize) {
-  DngSpec canon;
+  DngFixture canon;
   canon.make = "Canon";
   const QString cr2 = Dng(QStringLiteral("IMG_0001.CR2"), canon);
   const QString psd = dir_.filePath("p.psd"), tga = dir_.filePath("t.tga"), jp2 = dir_.filePath("j.jp2");

@@ -112,11 +112,11 @@ TBitmap32 Quadrants(int w, int h, bool alphaRamp) {
   return b;
 }
 
-bool WriteDng(const QString& path, const DngSpec& spec) {
+bool WriteDng(const QString& path, const DngFixture& fixture) {
   TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
   if (!t) return false;
   uint64_t exifOffset = 0;
-  if (spec.exif) {
+  if (fixture.exif) {
     // The Exif directory goes first; the main directory then points to it.
     if (TIFFCreateEXIFDirectory(t) != 0) return TIFFClose(t), false;
     static uint16_t iso[1] = {400};
@@ -128,17 +128,18 @@ bool WriteDng(const QString& path, const DngSpec& spec) {
     TIFFSetField(t, EXIFTAG_FLASH, 16);
     TIFFSetField(t, EXIFTAG_COLORSPACE, 1);
     TIFFSetField(t, EXIFTAG_SCENECAPTURETYPE, 2);
-    if (!spec.dateTimeOriginal.isEmpty()) TIFFSetField(t, EXIFTAG_DATETIMEORIGINAL, spec.dateTimeOriginal.constData());
+    if (!fixture.dateTimeOriginal.isEmpty())
+      TIFFSetField(t, EXIFTAG_DATETIMEORIGINAL, fixture.dateTimeOriginal.constData());
     QByteArray comment;
-    if (!spec.userComment.isEmpty()) {
-      comment = QByteArray("ASCII\0\0\0", 8) + spec.userComment;
+    if (!fixture.userComment.isEmpty()) {
+      comment = QByteArray("ASCII\0\0\0", 8) + fixture.userComment;
       TIFFSetField(t, EXIFTAG_USERCOMMENT, uint32_t(comment.size()), comment.constData());
     }
     if (!TIFFWriteCustomDirectory(t, &exifOffset)) return TIFFClose(t), false;
     TIFFFreeDirectory(t);  // the Exif directory's values, which TIFFCreateDirectory would leak
     TIFFCreateDirectory(t);
   }
-  const int W = spec.width, H = spec.height;
+  const int W = fixture.width, H = fixture.height;
   TIFFSetField(t, TIFFTAG_SUBFILETYPE, 0);
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, W);
   TIFFSetField(t, TIFFTAG_IMAGELENGTH, H);
@@ -148,18 +149,18 @@ bool WriteDng(const QString& path, const DngSpec& spec) {
   TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_CFA);
   TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, H);
-  if (spec.orientation > 0) TIFFSetField(t, TIFFTAG_ORIENTATION, spec.orientation);
-  if (!spec.make.isEmpty()) TIFFSetField(t, TIFFTAG_MAKE, spec.make.constData());
-  if (!spec.model.isEmpty()) TIFFSetField(t, TIFFTAG_MODEL, spec.model.constData());
-  if (!spec.dateTime.isEmpty()) TIFFSetField(t, TIFFTAG_DATETIME, spec.dateTime.constData());
-  if (spec.exif) TIFFSetField(t, TIFFTAG_EXIFIFD, exifOffset);
+  if (fixture.orientation > 0) TIFFSetField(t, TIFFTAG_ORIENTATION, fixture.orientation);
+  if (!fixture.make.isEmpty()) TIFFSetField(t, TIFFTAG_MAKE, fixture.make.constData());
+  if (!fixture.model.isEmpty()) TIFFSetField(t, TIFFTAG_MODEL, fixture.model.constData());
+  if (!fixture.dateTime.isEmpty()) TIFFSetField(t, TIFFTAG_DATETIME, fixture.dateTime.constData());
+  if (fixture.exif) TIFFSetField(t, TIFFTAG_EXIFIFD, exifOffset);
   static const uint16_t dim[2] = {2, 2};
   TIFFSetField(t, TIFFTAG_CFAREPEATPATTERNDIM, dim);
   static const uint8_t pattern[4] = {0, 1, 1, 2};  // R G / G B
   TIFFSetField(t, TIFFTAG_CFAPATTERN, 4, pattern);
   static const uint8_t version[4] = {1, 4, 0, 0};
   TIFFSetField(t, TIFFTAG_DNGVERSION, version);
-  TIFFSetField(t, TIFFTAG_UNIQUECAMERAMODEL, spec.model.isEmpty() ? "Test" : spec.model.constData());
+  TIFFSetField(t, TIFFTAG_UNIQUECAMERAMODEL, fixture.model.isEmpty() ? "Test" : fixture.model.constData());
   // XYZ to linear sRGB: the sensor sees sRGB primaries.
   static const float matrix[9] = {3.2406f, -1.5372f, -0.4986f, -0.9689f, 1.8758f, 0.0415f, 0.0557f, -0.2040f, 1.0570f};
   TIFFSetField(t, TIFFTAG_COLORMATRIX1, 9, matrix);
@@ -280,7 +281,7 @@ QByteArray TargaBytes(const TBitmap32& p, TargaKind kind) {
   b += char(0);                                                       // no image id
   b += char(0);                                                       // no palette
   b += char(kind == TargaKind::Rle24 ? 10 : kind == TargaKind::Grey8 ? 3 : 2);
-  b += QByteArray(5, '\0');                                           // palette spec
+  b += QByteArray(5, '\0');                                           // colour map: first entry, length, entry size
   Put16Le(b, 0);
   Put16Le(b, 0);                                                      // origin
   Put16Le(b, w);

@@ -47,7 +47,7 @@ inline bool operator==(const Corners& a, const Corners& b) {
 
 TBitmap32 Quadrants(int width, int height, bool alphaRamp = false);
 
-struct DngSpec {
+struct DngFixture {
   int width = 64;
   int height = 48;
   QByteArray make = "Pictavo";
@@ -58,8 +58,8 @@ struct DngSpec {
   bool exif = true;  // an Exif IFD: ISO 400, f/5.6, 1/250 s, 50 mm, manual white balance, flash 16, sRGB, portrait
   QByteArray userComment;  // Exif IFD, with the ASCII character code; empty: none
 };
-// A DNG file of spec.width x spec.height sensor pixels (RGGB, 12 bits in 16).
-bool WriteDng(const QString& path, const DngSpec& spec);
+// A DNG file of fixture.width x fixture.height sensor pixels (RGGB, 12 bits in 16).
+bool WriteDng(const QString& path, const DngFixture& fixture);
 
 // Keeps only keepBytes of the sensor data, at the very end of the file,
 // and says so in the directory: LibRaw opens the file and runs out of data

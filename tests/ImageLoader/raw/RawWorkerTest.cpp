@@ -67,11 +67,11 @@ class RawBatch : public ::testing::Test {
     return worker.OutputList();
   }
   QString Raw(const QString& name, int orientation) {
-    DngSpec spec;
-    spec.orientation = orientation;
-    spec.make = name.endsWith(u".CR2") ? "Canon" : "Pictavo";
+    DngFixture fixture;
+    fixture.orientation = orientation;
+    fixture.make = name.endsWith(u".CR2") ? "Canon" : "Pictavo";
     const QString path = dir_.filePath(name);
-    EXPECT_TRUE(WriteDng(path, spec));
+    EXPECT_TRUE(WriteDng(path, fixture));
     return path;
   }
   // An icon (type 1) or cursor (type 2) file of one 32-bit image.
@@ -210,10 +210,10 @@ TEST_F(RawBatch, AsOriginalWritesRawPicturesAsJpeg) {
 TEST_F(RawBatch, CopiedExifCarriesTheCameraValuesAndNoRawLayout) {
   // A DNG on its side with a date in the Exif directory written with "-"
   // between the date's numbers, as some converters write it.
-  DngSpec spec;
-  spec.orientation = 6;
+  DngFixture fixture;
+  fixture.orientation = 6;
   const QString dng = dir_.filePath(QStringLiteral("IMG_0042.dng"));
-  ASSERT_TRUE(WriteDng(dng, spec));
+  ASSERT_TRUE(WriteDng(dng, fixture));
   for (TOutputFormat format : {ofJpeg, ofTiff}) {
     TBatchSettings s = Settings({dng});
     s.OutputFormat = format;

@@ -82,9 +82,9 @@ TEST_F(StdLoader, PicturesAreDecodedByContent) {
     EXPECT_EQ(b.Resampler, TResampler::Nearest());
   }
   // Camera RAW files and unknown content are not this loader's.
-  DngSpec spec;
+  DngFixture fixture;
   const QString dng = dir_.filePath("a.dng");
-  ASSERT_TRUE(WriteDng(dng, spec));
+  ASSERT_TRUE(WriteDng(dng, fixture));
   TBitmap32 b;
   EXPECT_EQ(loader_.LoadFromFile(&b, dng, lmFull), lsFailed);
   EXPECT_EQ(loader_.LoadFromFile(&b, File(QStringLiteral("x.pic"), QByteArray(100, 'x')), lmFull), lsFailed);

@@ -95,10 +95,10 @@ TEST_F(MainWindowLanguage, EveryTextTheCodeAsksOfTheMainStoreIsInIt) {
   // The tests fail on any text asked at run time that no store holds; this
   // also reaches the calls no test runs. A text missing from the store
   // could never be translated.
-  // A call with a literal, which may be several adjacent pieces.
+  // A call with a text, which may be written as adjacent string literals.
   const QRegularExpression call(QStringLiteral(
       R"re(\b(?:T|Tr|Info|Warning|Error)\((?:c, )?QStringLiteral\(((?:\s*"(?:[^"\\]|\\.)*")+)\s*\))re"));
-  const QRegularExpression piece(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
+  const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
   int found = 0;
   for (const char* folder : {"ui", "engine"}) {
     QDirIterator it(QStringLiteral(PTV_SOURCE_DIR "/") + QString::fromLatin1(folder), {QStringLiteral("*.cpp")},
@@ -110,7 +110,7 @@ TEST_F(MainWindowLanguage, EveryTextTheCodeAsksOfTheMainStoreIsInIt) {
       const QString code = QString::fromUtf8(f.readAll());
       for (auto m = call.globalMatch(code); m.hasNext();) {
         QString text;
-        for (auto p = piece.globalMatch(m.next().captured(1)); p.hasNext();) text += p.next().captured(1);
+        for (auto p = literal.globalMatch(m.next().captured(1)); p.hasNext();) text += p.next().captured(1);
         text.replace(QStringLiteral("\\\""), QStringLiteral("\"")).replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
         ++found;
         EXPECT_TRUE(MainTsTexts().contains(text, Qt::CaseInsensitive)) << path.toStdString() << ": " << text.toStdString();

@@ -40,13 +40,32 @@ DecodeResult Dispatch(ImageFormat format, const uint8_t* data, size_t size, TBit
   return Refuse(format, CodecStatus::UnknownFormat, "not a picture format we know", bitmap);
 }
 
+// True when no pixel of a damaged picture came from its data: decoders
+// leave what they could not read fully transparent black.
+bool NothingDecoded(const TBitmap32& bitmap) {
+  const TColor32* p = bitmap.Bits();
+  for (size_t i = 0, n = bitmap.PixelCount(); i < n; ++i)
+    if (p[i] != 0) return false;
+  return true;
+}
+
 }  // namespace
 
 DecodeResult DecodeImage(const uint8_t* data, size_t size, TBitmap32& bitmap, const DecodeOptions& options) {
   if (!data || size == 0) return Refuse(ImageFormat::Unknown, CodecStatus::Corrupt, "empty file", bitmap);
   const ImageFormat format = ProbeFormat(data, size);
   try {
-    return Dispatch(format, data, size, bitmap, options);
+    DecodeResult r = Dispatch(format, data, size, bitmap, options);
+    // A picture with nothing read is a failed load, never an empty output.
+    if (r.status == CodecStatus::Partial && NothingDecoded(bitmap)) {
+      DecodeResult refused = Refuse(
+          format, CodecStatus::Corrupt,
+          WithLibraryText(std::string(FormatName(format)) + ": no readable picture data", SplitReason(r.reason).library),
+          bitmap);
+      refused.info = r.info;
+      return refused;
+    }
+    return r;
   } catch (const std::bad_alloc&) {
     return Refuse(format, CodecStatus::OutOfMemory, std::string("out of memory decoding a ") + FormatName(format) +
                                                         " picture", bitmap);

@@ -36,7 +36,8 @@
 
 namespace codecs {
 
-// Decodes whatever picture `data` holds.
+// Decodes whatever picture `data` holds. A damaged picture of which not a
+// pixel could be read fails (Corrupt), never comes back fully transparent.
 DecodeResult DecodeImage(const uint8_t* data, size_t size, TBitmap32& bitmap,
                          const DecodeOptions& options = {});
 

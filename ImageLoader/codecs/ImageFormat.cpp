@@ -55,6 +55,28 @@ bool StartsWith(const uint8_t* data, size_t size, const char* magic, size_t n) {
   return size >= n && std::memcmp(data, magic, n) == 0;
 }
 
+// After the start-of-image marker libjpeg skips any bytes up to the next
+// marker (a 0xFF, fill bytes, then a code other than 0), and reads on if
+// that marker may open a picture's header: tables, application segments,
+// a comment or a frame header. Where the bytes we were given end before a
+// marker shows, the decoder is the judge.
+bool IsJpegStart(const uint8_t* d, size_t n) {
+  if (n < 3 || d[0] != 0xFF || d[1] != 0xD8) return false;
+  if (d[2] == 0xFF) return true;
+  size_t i = 2;
+  for (;;) {
+    while (i < n && d[i] != 0xFF) ++i;
+    while (i < n && d[i] == 0xFF) ++i;
+    if (i >= n) return true;
+    const uint8_t marker = d[i++];
+    // A stuffed zero is data; restart and TEM markers have no segment and
+    // are passed over.
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+    return (marker >= 0xC0 && marker <= 0xCF) || (marker >= 0xDB && marker <= 0xDD) ||
+           (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
+  }
+}
+
 bool IsBmpInfoSize(uint32_t n) {
   // Core (12), OS/2 2.x (16..64), and the Windows 3.x..5 headers.
   return n == 12 || (n >= 16 && n <= 64) || n == 108 || n == 124;
@@ -64,7 +86,7 @@ bool IsBmpInfoSize(uint32_t n) {
 
 ImageFormat ProbeFormat(const uint8_t* d, size_t n) {
   if (!d) return ImageFormat::Unknown;
-  if (n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF) return ImageFormat::Jpeg;
+  if (IsJpegStart(d, n)) return ImageFormat::Jpeg;
   if (StartsWith(d, n, "\x89PNG\r\n\x1A\n", 8)) return ImageFormat::Png;
   if (StartsWith(d, n, "GIF87a", 6) || StartsWith(d, n, "GIF89a", 6)) return ImageFormat::Gif;
   if (StartsWith(d, n, "II*\0", 4) || StartsWith(d, n, "MM\0*", 4) || StartsWith(d, n, "II+\0", 4) ||

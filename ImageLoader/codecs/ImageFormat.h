@@ -20,7 +20,9 @@ enum class ImageFormat : uint8_t {
 const char* FormatName(ImageFormat format);
 
 // The format the first bytes of a file announce. Looking at up to 64 bytes is
-// enough for every format; fewer bytes may answer Unknown.
+// enough for every format; fewer bytes may answer Unknown. A JPEG file is
+// one that libjpeg reads on: FF D8, then its first marker, before which any
+// bytes are skipped as libjpeg skips them.
 ImageFormat ProbeFormat(const uint8_t* data, size_t size);
 
 // True for the formats this layer can decode (all but Emf, Wmf, Unknown).

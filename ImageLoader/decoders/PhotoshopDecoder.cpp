@@ -2,6 +2,7 @@
 
 #include "ImageLoader/codecs/SrgbConversion.h"
 #include "ImageLoader/decoders/DecodeLimits.h"
+#include "ImageLoader/decoders/PhotoshopLayers.h"
 
 #include <algorithm>
 #include <optional>
@@ -229,17 +230,19 @@ CodecResult DecodePhotoshop(const std::uint8_t* data, std::size_t size, std::int
     if (section == 2) layerSection = at;
     at += 4 + std::uint64_t(Be32(data + at));
   }
-  if (!HasMergedPicture(data, size, resources))
-    return Fail(CodecStatus::UnsupportedFormat, "saved without its merged picture (maximize compatibility was off)");
+  // Without its merged picture (blank, or a file of layers that ends before
+  // any image data) the document's picture lies in its layers.
+  const std::optional<int> layers = LayerCount(data, size, layerSection);
+  if (!HasMergedPicture(data, size, resources) || (size < at + 2 && layers && *layers != 0))
+    return ComposePhotoshopLayers(data, size, {w, h, depth, mode, layerSection}, bitmap);
+  if (size < at + 2) return Fail(CodecStatus::Corrupt, "the file ends early");
   // The first extra channel is the composite's transparency only when the
   // layers say so by a negative count; beside layers counted as usual (a
   // document on a background) it is a saved selection, and the picture is
   // opaque.
-  const std::optional<int> layers = LayerCount(data, size, layerSection);
   const bool transparent = channels > colours && mode != mdIndexed && mode != mdBitmap && !(layers && *layers >= 0);
   const int used = colours + (transparent ? 1 : 0);
 
-  if (size < at + 2) return Fail(CodecStatus::Corrupt, "the file ends early");
   const int compression = Be16(data + at);
   at += 2;
   const std::uint64_t rest = size - at;

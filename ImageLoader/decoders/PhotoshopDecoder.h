@@ -11,9 +11,11 @@
 // layers say so by a negative count (or the file has no layer section);
 // Photoshop stores the colours of such a picture blended over white, which
 // is taken off again. Other extra channels (saved selections, spot colours)
-// are left out. Refused with a reason: large documents (PSB),
-// multichannel pictures, 32-bit (HDR) data, compressed (ZIP) merged data,
-// and files saved without their merged picture.
+// are left out. A file saved without its merged picture (its version
+// information says so, or it ends before the image data) is composed from
+// its layers (PhotoshopLayers.h). Refused with a reason: large documents
+// (PSB), multichannel pictures, 32-bit (HDR) data, compressed (ZIP) merged
+// data.
 //
 // Headers are checked before anything is allocated: the size against the
 // pixel cap, the file's length against what the data needs at the least.

@@ -51,9 +51,29 @@ struct Palette {
   size_t count = 0;
 };
 
+uint64_t RowBytes(int64_t width, int bitsPerPixel) { return (uint64_t(width) * uint64_t(bitsPerPixel) + 31) / 32 * 4; }
+
+bool IsRunLength(const DibHeader& h) {
+  return h.compression == kRle4 || h.compression == kRle8 || h.compression == kDibRle24;
+}
+
+// An icon's stored height counts its colour rows and its AND mask's rows.
+// Some writers store the picture's own height instead (a cursor of 1 x 1
+// then says 1); an odd height is always such a one. An even one is taken
+// for the picture's own only where the directory gives the same height and
+// the image's bytes hold that many colour rows: others write the doubled
+// height into the directory too, with a picture of half of it.
+bool IconHeightIsDoubled(const DibHeader& h, int64_t iconHeight, uint64_t iconBytes) {
+  if (h.height % 2 != 0) return false;
+  if (h.height != iconHeight) return true;
+  if (iconBytes == 0 || IsRunLength(h)) return false;
+  return iconBytes < DibPaletteEnd(h) + RowBytes(h.width, h.bitsPerPixel) * uint64_t(h.height);
+}
+
 }  // namespace
 
-CodecResult ParseDibHeader(const uint8_t* d, size_t size, bool icon, DibHeader& h, int64_t iconHeight) {
+CodecResult ParseDibHeader(const uint8_t* d, size_t size, bool icon, DibHeader& h, int64_t iconHeight,
+                           uint64_t iconBytes) {
   h = DibHeader{};
   if (size < 12) return Corrupt("header cut short");
   h.headerSize = GetLE32(d);
@@ -79,9 +99,6 @@ CodecResult ParseDibHeader(const uint8_t* d, size_t size, bool icon, DibHeader& 
   if (storedHeight == INT32_MIN) return Corrupt("invalid height");
   h.topDown = storedHeight < 0;
   h.height = storedHeight < 0 ? -storedHeight : storedHeight;
-  // An icon's stored height counts its AND mask too; some writers store
-  // the picture's own height (a cursor of 1 x 1 then says 1).
-  if (icon && h.height % 2 == 0 && h.height != iconHeight) h.height /= 2;
   h.paletteOffset = h.headerSize;
 
   if (h.compression == kJpeg || h.compression == kPng) return Unsupported("embedded JPEG or PNG data");
@@ -110,7 +127,22 @@ CodecResult ParseDibHeader(const uint8_t* d, size_t size, bool icon, DibHeader& 
     default: return Corrupt(std::to_string(h.bitsPerPixel) + " bits a pixel");
   }
   if (h.width <= 0 || h.height <= 0) return Corrupt("invalid size");
+  if (icon && IconHeightIsDoubled(h, iconHeight, iconBytes)) h.height /= 2;
   return {};
+}
+
+uint64_t DibPaletteEnd(const DibHeader& h) {
+  const uint64_t entries = h.colorsUsed ? std::min<uint64_t>(h.colorsUsed, uint64_t(1) << 20)
+                           : h.bitsPerPixel <= 8 ? uint64_t(1) << h.bitsPerPixel
+                                                 : 0;
+  return h.paletteOffset + entries * uint64_t(h.paletteEntrySize);
+}
+
+uint64_t DibImageBytes(const DibHeader& h, bool icon) {
+  if (IsRunLength(h)) return 0;
+  const uint64_t rows = uint64_t(h.height);
+  const uint64_t bytes = DibPaletteEnd(h) + RowBytes(h.width, h.bitsPerPixel) * rows;
+  return icon ? bytes + RowBytes(h.width, 1) * rows : bytes;
 }
 
 namespace {
@@ -230,7 +262,7 @@ DecodeResult DecodeDib(const uint8_t* d, size_t size, size_t pixelOffset, bool i
   DecodeResult result;
   result.info.format = icon ? ImageFormat::Ico : ImageFormat::Bmp;
   DibHeader h;
-  if (CodecResult r = ParseDibHeader(d, size, icon, h, iconHeight); !r) {
+  if (CodecResult r = ParseDibHeader(d, size, icon, h, iconHeight, size); !r) {
     bmp.Delete();
     result.status = r.status;
     result.reason = r.reason;
@@ -252,10 +284,10 @@ DecodeResult DecodeDib(const uint8_t* d, size_t size, size_t pixelOffset, bool i
   // The palette takes the room it declares, even where a true-colour picture
   // carries one only as a display hint.
   const size_t declared = h.colorsUsed ? std::min<size_t>(h.colorsUsed, size_t(1) << 20) : defaultEntries;
-  const size_t paletteEnd = h.paletteOffset + declared * size_t(h.paletteEntrySize);
+  const size_t paletteEnd = size_t(DibPaletteEnd(h));
   const size_t entries = std::min(declared, defaultEntries);
-  const bool rle = h.compression == kRle4 || h.compression == kRle8 || h.compression == kDibRle24;
-  const uint64_t stride = ((uint64_t(h.width) * uint64_t(h.bitsPerPixel) + 31) / 32) * 4;
+  const bool rle = IsRunLength(h);
+  const uint64_t stride = RowBytes(h.width, h.bitsPerPixel);
   // An offset that cannot be right is a writer's slip: the pixels then
   // follow the palette. One into the palette is taken as such a slip only
   // when the whole picture fits after the palette; otherwise the palette

@@ -46,15 +46,27 @@ struct DibHeader {
 };
 
 // Parses the header at `dib`. `icon`: the stored height counts the colour
-// image and its AND mask, unless it is odd or equals `iconHeight` (the
-// height an icon directory gives; 0: not known), as some writers store it.
+// image and its AND mask, unless it is odd, or it equals `iconHeight` (the
+// height an icon directory gives; 0: not known) while the image's
+// `iconBytes` (from its header on; 0: not known) hold that many colour rows:
+// some writers store the picture's own height, others put the doubled one
+// into the directory too.
 CodecResult ParseDibHeader(const uint8_t* dib, size_t size, bool icon, DibHeader& header,
-                           int64_t iconHeight = 0);
+                           int64_t iconHeight = 0, uint64_t iconBytes = 0);
+
+// Where the palette ends (and, unless an offset says otherwise, the pixels
+// start), from the header's start.
+uint64_t DibPaletteEnd(const DibHeader& header);
+
+// The bytes an image takes from its header on: palette, rows and, for an
+// icon, its AND mask. 0 for run-length data, whose length only decoding tells.
+uint64_t DibImageBytes(const DibHeader& header, bool icon);
 
 // Decodes the bitmap whose header starts at `dib`. `pixelOffset` is where the
 // pixels start, counted from `dib`; 0 means right after the palette (as in
 // icons). For an icon the AND mask after the pixels gives transparency when
-// the pixels carry no alpha of their own.
+// the pixels carry no alpha of their own; `size` is then the image's bytes
+// (see ParseDibHeader).
 DecodeResult DecodeDib(const uint8_t* dib, size_t size, size_t pixelOffset, bool icon,
                        TBitmap32& bitmap, const DecodeOptions& options, int64_t iconHeight = 0);
 

@@ -196,7 +196,10 @@ DecodeResult DecodeGif(const uint8_t* data, size_t size, TBitmap32& bitmap, cons
     std::copy(global, global + 256, lut);
   }
   if (!in.Has(1)) return Failure(CodecStatus::Corrupt, "GIF file ends before its picture data", bitmap);
-  const int minCodeSize = *in.At();
+  // A size of 0 is none the coding has: common readers still show such
+  // files, and it is taken for the smallest size a GIF's coding starts
+  // from (2).
+  const int minCodeSize = *in.At() == 0 ? 2 : *in.At();
   in.Skip(1);
   if (!GifLzwCodeSizeValid(minCodeSize))
     return Failure(CodecStatus::Corrupt, "GIF: invalid code size " + std::to_string(minCodeSize), bitmap);

@@ -44,9 +44,10 @@ CodecResult ListImages(const ByteSource& src, std::vector<Candidate>& out) {
     c.order = i;
     c.directoryHeight = e[1] ? e[1] : 256;
     if (c.offset < kDirSize || c.offset >= size) continue;
-    c.bytes = std::min<uint64_t>(c.bytes ? c.bytes : size - c.offset, size - c.offset);
+    const uint64_t room = size - c.offset;
+    c.bytes = std::min<uint64_t>(c.bytes ? c.bytes : room, room);
     uint8_t head[40] = {};
-    const size_t got = src.ReadAt(c.offset, head, size_t(std::min<uint64_t>(sizeof head, c.bytes)));
+    const size_t got = src.ReadAt(c.offset, head, size_t(std::min<uint64_t>(sizeof head, room)));
     if (IsPng(head, got)) {
       if (got < 24) continue;
       c.png = true;
@@ -55,7 +56,14 @@ CodecResult ListImages(const ByteSource& src, std::vector<Candidate>& out) {
       c.depth = 32;
     } else {
       DibHeader h;
-      if (!ParseDibHeader(head, got, true, h, c.directoryHeight).Succeeded()) continue;
+      if (!ParseDibHeader(head, got, true, h, c.directoryHeight, c.bytes).Succeeded()) continue;
+      // A directory whose byte count is too small for the image its header
+      // describes is wrong, not the image: common readers go by the header
+      // and read on into the file.
+      if (c.bytes < std::max<uint64_t>(DibImageBytes(h, true), h.headerSize)) {
+        c.bytes = room;
+        if (!ParseDibHeader(head, got, true, h, c.directoryHeight, c.bytes).Succeeded()) continue;
+      }
       c.width = h.width;
       c.height = h.height;
       c.depth = h.bitsPerPixel;

@@ -2,7 +2,9 @@
 // Icons and cursors (.ico, .cur): the largest image of the file is decoded
 // (by area, then colour depth), whether stored as a bitmap with an AND mask
 // or as PNG. When that image is damaged beyond use, the next largest is
-// tried. On failure the bitmap is left empty.
+// tried. A directory's byte count too small for the bitmap its header
+// describes is a writer's slip: the image is read on into the file. On
+// failure the bitmap is left empty.
 #include <cstddef>
 #include <cstdint>
 

@@ -135,8 +135,17 @@ int64_t ReadTiles(TIFF* tif, const TiffLayout& l, TiffRowConverter& convert, TBi
 
 int64_t ReadDirect(TIFF* tif, const TiffLayout& l, TBitmap32& bmp, uint64_t maxBlockBytes) {
   TiffRowConverter convert(tif, l);
-  return TIFFIsTiled(tif) ? ReadTiles(tif, l, convert, bmp, maxBlockBytes)
-                          : ReadStrips(tif, l, convert, bmp, maxBlockBytes);
+  const auto pass = [&] {
+    return TIFFIsTiled(tif) ? ReadTiles(tif, l, convert, bmp, maxBlockBytes)
+                            : ReadStrips(tif, l, convert, bmp, maxBlockBytes);
+  };
+  if (convert.NeedsRange()) {
+    convert.StartMeasuring();
+    const int64_t measured = pass();
+    convert.EndMeasuring();
+    if (measured < 0) return measured;
+  }
+  return pass();
 }
 
 inline uint8_t Unpremultiply(unsigned c, unsigned a) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace codecs {
@@ -206,6 +207,8 @@ void TiffRowConverter::Unpack(const uint8_t* row, int stride, int first, int tar
   }
   const bool isSigned = l_.format == SAMPLEFORMAT_INT;
   const uint32_t half = uint32_t(1) << (bits - 1);
+  const bool ranged = isSigned && target != l_.alpha && rangeKnown_ && range_.hi > range_.lo;
+  const bool measuring = isSigned && target != l_.alpha && measuring_;
   for (int x = 0; x < count; ++x, out += step) {
     uint32_t v;
     switch (bits) {
@@ -224,9 +227,29 @@ void TiffRowConverter::Unpack(const uint8_t* row, int stride, int first, int tar
       case 32: std::memcpy(&v, row + at(x) * 4, 4); break;
       default: v = Bits(row, at(x) * uint64_t(bits), bits); break;
     }
+    if (measuring || ranged) {
+      const int64_t value = int64_t(v ^ half) - int64_t(half);  // two's complement, sign extended
+      if (measuring) {
+        range_.lo = std::min(range_.lo, value);
+        range_.hi = std::max(range_.hi, value);
+        continue;
+      }
+      *out = uint16_t(((value - range_.lo) * 65535 + (range_.hi - range_.lo) / 2) / (range_.hi - range_.lo));
+      continue;
+    }
     if (isSigned) v = (v + half) & uint32_t((uint64_t(1) << bits) - 1);  // two's complement, offset by half
     *out = raw ? uint16_t(v) : Scale(v, bits);
   }
+}
+
+void TiffRowConverter::StartMeasuring() {
+  measuring_ = true;
+  range_ = {INT64_MAX, INT64_MIN};
+}
+
+void TiffRowConverter::EndMeasuring() {
+  measuring_ = false;
+  rangeKnown_ = range_.lo <= range_.hi;
 }
 
 void TiffRowConverter::Finish(TColor32* out, int count) {
@@ -254,7 +277,7 @@ void TiffRowConverter::Finish(TColor32* out, int count) {
 }
 
 void TiffRowConverter::Interleaved(const uint8_t* row, TColor32* out, int count) {
-  if (fast_) {
+  if (fast_ && !measuring_) {
     if (l_.bits == 16)
       ConvertRunOf<uint16_t>(row, l_.spp, out, count, l_);
     else
@@ -263,13 +286,13 @@ void TiffRowConverter::Interleaved(const uint8_t* row, TColor32* out, int count)
   }
   samples_.resize(size_t(count) * size_t(l_.used));
   for (int s = 0; s < l_.used; ++s) Unpack(row, l_.spp, s, s, count);
-  Finish(out, count);
+  if (!measuring_) Finish(out, count);
 }
 
 void TiffRowConverter::Planes(const std::vector<const uint8_t*>& rows, TColor32* out, int count) {
   samples_.resize(size_t(count) * size_t(l_.used));
   for (int s = 0; s < l_.used; ++s) Unpack(rows[size_t(s)], 1, 0, s, count);
-  Finish(out, count);
+  if (!measuring_) Finish(out, count);
 }
 
 }  // namespace codecs

@@ -4,8 +4,9 @@
 //
 // Taken here: grey (1 to 32 bits, min-is-black or min-is-white), RGB,
 // palette pictures of more than 8 bits, and CMYK (ink set CMYK, any of
-// these depths); samples unsigned, signed (shown offset by half the range)
-// or floating point (16, 32 and 64 bits, 0..1 or the file's SMinSampleValue
+// these depths); samples unsigned, signed (the picture's own range of
+// values shown as black to white, its colour samples measured in a first
+// pass; alpha offset by half the range) or floating point (16, 32 and 64 bits, 0..1 or the file's SMinSampleValue
 // .. SMaxSampleValue shown as black to white); interleaved or in planes;
 // any compression libtiff decodes but old-style JPEG; unassociated alpha
 // kept exactly, associated alpha made straight. CMYK goes through the
@@ -58,6 +59,13 @@ class TiffRowConverter {
   // `count` pixels from one row of each used plane, in sample order.
   void Planes(const std::vector<const uint8_t*>& rows, TColor32* out, int count);
 
+  // Signed samples are shown by the range of values the picture holds: a
+  // pass of Interleaved/Planes calls between these two measures it and
+  // writes no pixel.
+  bool NeedsRange() const { return l_.format == SAMPLEFORMAT_INT; }
+  void StartMeasuring();
+  void EndMeasuring();
+
  private:
   void Unpack(const uint8_t* row, int stride, int first, int target, int count);
   void Finish(TColor32* out, int count);
@@ -67,6 +75,11 @@ class TiffRowConverter {
   std::vector<uint16_t> samples_;  // `used` a pixel, scaled to 16 bits (palette: the index)
   std::vector<TColor32> palette_;
   std::unique_ptr<SrgbConversion> cmyk_;
+  struct Range {
+    int64_t lo = 0, hi = 0;
+  } range_;
+  bool measuring_ = false;
+  bool rangeKnown_ = false;
 };
 
 }  // namespace codecs

@@ -543,6 +543,69 @@ TEST(IcoDecode, CursorsWhoseImageHeightIsNotDoubled) {
     }
 }
 
+// The fault: an icon whose directory gives the doubled height (colour rows
+// and mask rows), as its image header does, was read twice as high with a
+// transparent band and called damaged. The image's bytes hold only half as
+// many colour rows, so the header's height is the doubled one.
+TEST(IcoDecode, DirectoryGivingTheDoubledHeightToo) {
+  for (uint16_t type : {1, 2}) {
+    const std::vector<uint8_t> file = IcoSized({MaskedIcon()}, {{8, 16}}, type);
+    TBitmap32 b;
+    const DecodeResult r = DecodeIco(file.data(), file.size(), b);
+    ASSERT_EQ(r.status, CodecStatus::Ok) << type << ": " << r.reason;
+    ASSERT_EQ(b.Width(), 8);
+    ASSERT_EQ(b.Height(), 8);
+    EXPECT_EQ(Px(b, 0, 7), 0u) << type;  // the AND mask still applies
+    EXPECT_EQ(Px(b, 7, 0), 0xFF00FF00u) << type;
+    MemorySource ms(file.data(), file.size());
+    ImageInfo info;
+    ASSERT_TRUE(ReadIcoInfo(ms, info).Succeeded());
+    EXPECT_EQ(info.height, 8);
+  }
+}
+
+// The fault: cursors of 1 x 4 pixels whose directory says the image takes
+// 8 bytes (far fewer than its header, palette, rows and mask) were refused
+// ("no readable image"). The byte count is the directory's slip; the
+// image is read as its header describes it. Rows from the top: black, white,
+// then two masked (transparent) whatever their colour.
+TEST(IcoDecode, DirectoryByteCountTooSmallForTheImage) {
+  struct Case {
+    const char* what;
+    int bpp;
+    std::vector<uint32_t> palette;
+    uint8_t on;  // the stored value of a white pixel in a row's first byte
+  };
+  std::vector<uint32_t> greys;
+  for (uint32_t i = 0; i < 256; ++i) greys.push_back(i * 0x010101u);
+  const Case cases[] = {{"1 bit", 1, {0x000000, 0xFFFFFF}, 0x80}, {"8 bits", 8, greys, 0xFF}};
+  for (const Case& c : cases) {
+    BmpSpec s;
+    s.width = 1;
+    s.height = 8;
+    s.bpp = c.bpp;
+    s.palette = c.palette;
+    // Rows of 4 bytes, bottom-up: colour rows, then AND rows.
+    const uint8_t colour[4] = {c.on, 0, c.on, 0}, mask[4] = {0x80, 0x80, 0, 0};
+    for (uint8_t v : colour) s.pixels.insert(s.pixels.end(), {v, 0, 0, 0});
+    for (uint8_t v : mask) s.pixels.insert(s.pixels.end(), {v, 0, 0, 0});
+    std::vector<uint8_t> image = Dib(s);
+    image.insert(image.end(), s.pixels.begin(), s.pixels.end());
+    std::vector<uint8_t> file = IcoSized({image}, {{1, 4}}, 2);
+    file[6 + 8] = 8;  // the byte count: 8
+    file[6 + 9] = 0;
+    TBitmap32 b;
+    const DecodeResult r = DecodeIco(file.data(), file.size(), b);
+    ASSERT_EQ(r.status, CodecStatus::Ok) << c.what << ": " << r.reason;
+    ASSERT_EQ(b.Width(), 1) << c.what;
+    ASSERT_EQ(b.Height(), 4) << c.what;
+    EXPECT_EQ(Px(b, 0, 0), Color32(0, 0, 0)) << c.what;
+    EXPECT_EQ(Px(b, 0, 1), Color32(255, 255, 255)) << c.what;
+    EXPECT_EQ(Px(b, 0, 2), 0u) << c.what;
+    EXPECT_EQ(Px(b, 0, 3), 0u) << c.what;
+  }
+}
+
 // OS/2 picture files, laid out as OS/2 writes them: every header first,
 // the pixel data of all pictures after them, offsets from the file's start.
 struct Os2Entry {

@@ -40,6 +40,14 @@ TEST(Probe, RecognisesFormatsByContent) {
     ImageFormat format;
   } cases[] = {
       {"jpeg", Bytes({0xFF, 0xD8, 0xFF, 0xE0}), ImageFormat::Jpeg},
+      // libjpeg skips bytes between the start of the picture and its first marker.
+      {"jpeg, junk before its first marker", Bytes({0xFF, 0xD8, 'j', 'u', 'n', 'k', 0xFF, 0xE0}), ImageFormat::Jpeg},
+      {"jpeg, junk then fill bytes", Bytes({0xFF, 0xD8, 0, 0xFF, 0xFF, 0xDB}), ImageFormat::Jpeg},
+      {"jpeg, junk with a stuffed zero", Bytes({0xFF, 0xD8, 7, 0xFF, 0, 0xFF, 0xC4}), ImageFormat::Jpeg},
+      {"jpeg, junk to the end of the head", Bytes({0xFF, 0xD8, 1, 2, 3, 4, 5, 6}), ImageFormat::Jpeg},
+      {"junk then a second start of picture", Bytes({0xFF, 0xD8, 9, 0xFF, 0xD8}), ImageFormat::Unknown},
+      {"junk then a reserved marker", Bytes({0xFF, 0xD8, 9, 0xFF, 0xF5}), ImageFormat::Unknown},
+      {"junk then an end of picture", Bytes({0xFF, 0xD8, 9, 0xFF, 0xD9}), ImageFormat::Unknown},
       {"png", Bytes({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}), ImageFormat::Png},
       {"gif87", Bytes({'G', 'I', 'F', '8', '7', 'a'}), ImageFormat::Gif},
       {"gif89", Bytes({'G', 'I', 'F', '8', '9', 'a'}), ImageFormat::Gif},

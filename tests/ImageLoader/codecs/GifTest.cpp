@@ -290,6 +290,27 @@ TEST(GifDecode, EveryWayEncodersUseTheCodeLimit) {
   EXPECT_TRUE(b.Empty());
 }
 
+// The fault: a minimum code size of 0, which no coding has, was refused
+// ("invalid code size 0") though common readers show such files. It reads
+// as the smallest size a GIF's coding starts from, 2 (3-bit codes).
+TEST(GifDecode, AMinimumCodeSizeOfZeroReadsAsTheSmallest) {
+  const int w = 40, h = 30;
+  for (int colours : {2, 4}) {
+    const std::vector<uint8_t> pixels = Noise(w, h, colours);
+    std::vector<uint8_t> file = RawGif(w, h, pixels, colours, {3, 12});
+    const size_t codeSize = 13 + 3 * size_t(colours) + 10;
+    ASSERT_EQ(file[codeSize], 2);
+    file[codeSize] = 0;
+    TBitmap32 b;
+    const DecodeResult r = DecodeGif(file.data(), file.size(), b);
+    ASSERT_EQ(r.status, CodecStatus::Ok) << colours << " colours: " << r.reason;
+    ASSERT_EQ(b.Width(), w);
+    int wrong = 0;
+    for (int i = 0; i < w * h; ++i) wrong += b.Bits()[i] != Global(pixels[size_t(i)]);
+    EXPECT_EQ(wrong, 0) << colours << " colours";
+  }
+}
+
 // The fault: a file with neither a global nor a local colour table was
 // refused ("frame without a colour table"); the coding leaves the table to
 // the reader, and common readers show a grey ramp.

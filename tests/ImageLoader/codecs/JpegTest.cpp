@@ -7,6 +7,7 @@
 #include <jpeglib.h>
 
 #include "ImageLoader/codecs/ByteSource.h"
+#include "ImageLoader/codecs/Codec.h"
 #include "ImageLoader/codecs/jpeg/JpegInput.h"
 #include "ImageLoader/codecs/jpeg/JpegOutput.h"
 #include "ImageLoader/codecs/jpeg/JpegScale.h"
@@ -81,6 +82,33 @@ TEST(JpegDecode, RoundTripKeepsSizeAndLooksTheSame) {
   EXPECT_EQ(dst.Height(), 203);
   EXPECT_GT(test::Psnr(src, dst), 34.0);
   for (size_t i = 0; i < dst.PixelCount(); ++i) ASSERT_EQ(AlphaComponent(dst.Bits()[i]), 255);
+}
+
+// The fault: bytes between the start-of-picture marker and the first
+// marker made the file "not a picture format we know", though libjpeg skips
+// them. Any amount of them, short or longer than the probe's look, gives the
+// whole picture, as does the header read.
+TEST(JpegDecode, JunkBeforeTheFirstMarkerIsSkippedAsLibjpegDoes) {
+  const TBitmap32 src = MakePhoto(64, 48);
+  const std::vector<uint8_t> clean = Encode(src);
+  TBitmap32 expected;
+  ASSERT_TRUE(DecodeJpeg(clean.data(), clean.size(), expected).Succeeded());
+  const std::vector<uint8_t> junks[] = {{0}, {'x', 'y', 'z'}, {7, 0xFF, 0, 9}, std::vector<uint8_t>(300, 0x41)};
+  for (const std::vector<uint8_t>& junk : junks) {
+    std::vector<uint8_t> jpg(clean);
+    jpg.insert(jpg.begin() + 2, junk.begin(), junk.end());
+    TBitmap32 dst;
+    const DecodeResult r = DecodeImage(jpg.data(), jpg.size(), dst);
+    ASSERT_TRUE(r.Succeeded()) << junk.size() << " bytes: " << r.reason;
+    EXPECT_EQ(r.info.format, ImageFormat::Jpeg);
+    ASSERT_EQ(dst.Width(), 64);
+    ASSERT_EQ(dst.Height(), 48);
+    EXPECT_EQ(std::memcmp(dst.Bits(), expected.Bits(), expected.PixelCount() * 4), 0) << junk.size() << " bytes";
+    MemorySource ms(jpg.data(), jpg.size());
+    ImageInfo info;
+    ASSERT_TRUE(ReadImageInfo(ms, info).Succeeded()) << junk.size() << " bytes";
+    EXPECT_EQ(info.width, 64);
+  }
 }
 
 TBitmap32 BoxDown(const TBitmap32& src, int k) {

@@ -25,6 +25,7 @@ struct SampleKind {
   bool alpha = false;         // the last sample is unassociated alpha
   double lo = 0, hi = 1;      // floating point: the range the samples span (written when not 0..1)
   std::vector<uint8_t> icc;   // an ICC profile to embed
+  int64_t signedLo = 0, signedHi = 0;  // signed: the values span only these (equal: the whole range)
 };
 
 constexpr int kW = 37, kH = 21;
@@ -59,6 +60,8 @@ uint64_t Stored(const SampleKind& s, int x, int y, int c) {
       return b;
     }
     case SAMPLEFORMAT_INT:  // the range offset by half: two's complement
+      if (s.signedHi > s.signedLo)
+        return uint64_t(s.signedLo + std::llround(u * double(s.signedHi - s.signedLo))) & max;
       return (uint64_t(std::llround(u * double(max))) - (uint64_t(1) << (s.bits - 1))) & max;
     default:
       if (s.photometric == PHOTOMETRIC_PALETTE) return uint64_t(x * 1000 + y * 37) & max;
@@ -149,6 +152,10 @@ std::vector<uint8_t> WriteSamples(const SampleKind& s) {
 // The 8-bit value a sample shows: its place between black and white.
 int Shown(const SampleKind& s, int x, int y, int c) {
   if (s.format == SAMPLEFORMAT_IEEEFP) return int(std::lround(U(x, y, c) * 255));
+  if (s.format == SAMPLEFORMAT_INT && s.signedHi > s.signedLo) {
+    const int64_t v = s.signedLo + std::llround(U(x, y, c) * double(s.signedHi - s.signedLo));
+    return int(std::lround(double(v - s.signedLo) * 255 / double(s.signedHi - s.signedLo)));
+  }
   const uint64_t v = Stored(s, x, y, c);
   const uint64_t max = (uint64_t(1) << s.bits) - 1;  // integers: at most 32 bits
   const uint64_t unsignedValue = s.format == SAMPLEFORMAT_INT ? (v + (uint64_t(1) << (s.bits - 1))) & max : v;
@@ -301,6 +308,47 @@ TEST(TiffSamples, DepthsAndSampleFormatsPeersRead) {
     ASSERT_EQ(b.Width(), kW);
     ASSERT_EQ(b.Height(), kH);
     // Within 1 of the exact value: samples pass through 16 bits on their way.
+    EXPECT_LE(Worst(kind, b), 1);
+  }
+}
+
+// The fault: signed samples were shown offset by half their type's range,
+// so a 32-bit picture whose values lie in 0..65535 came out flat grey. The
+// values a picture holds are shown black to white, whatever part of the
+// range they take.
+TEST(TiffSamples, SignedSamplesShowTheRangeThePictureHolds) {
+  const struct {
+    const char* what;
+    uint16_t bits, spp, photometric, planar, compression;
+    bool tiled;
+    int64_t lo, hi;
+  } cases[] = {
+      {"32-bit grey in 0..65535", 32, 1, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG, COMPRESSION_NONE, false, 0, 65535},
+      {"8-bit grey in -20..20", 8, 1, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG, COMPRESSION_NONE, false, -20, 20},
+      {"16-bit RGB planes LZW in -1000..3000", 16, 3, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE, COMPRESSION_LZW, false,
+       -1000, 3000},
+      {"32-bit grey tiled in -70000..-5000", 32, 1, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG, COMPRESSION_NONE, true,
+       -70000, -5000},
+      {"12-bit min-is-white in 100..900", 12, 1, PHOTOMETRIC_MINISWHITE, PLANARCONFIG_CONTIG, COMPRESSION_NONE, false,
+       100, 900},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SampleKind kind;
+    kind.format = SAMPLEFORMAT_INT;
+    kind.bits = c.bits;
+    kind.spp = c.spp;
+    kind.photometric = c.photometric;
+    kind.planar = c.planar;
+    kind.compression = c.compression;
+    kind.tiled = c.tiled;
+    kind.signedLo = c.lo;
+    kind.signedHi = c.hi;
+    const std::vector<uint8_t> file = WriteSamples(kind);
+    TBitmap32 b;
+    const DecodeResult r = DecodeTiff(file.data(), file.size(), b);
+    ASSERT_EQ(r.status, CodecStatus::Ok) << r.reason;
+    ASSERT_EQ(b.Width(), kW);
     EXPECT_LE(Worst(kind, b), 1);
   }
 }

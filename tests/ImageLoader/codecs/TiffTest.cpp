@@ -11,6 +11,7 @@
 
 #include "ImageLoader/codecs/ByteOrder.h"
 #include "ImageLoader/codecs/ByteSource.h"
+#include "ImageLoader/codecs/Codec.h"
 #include "ImageLoader/codecs/tiff/TiffInput.h"
 #include "ImageLoader/codecs/tiff/TiffOutput.h"
 #include "tests/ImageLoader/codecs/TestImages.h"
@@ -326,6 +327,37 @@ void PatchEntry(std::vector<uint8_t>& t, uint16_t tag, uint32_t value) {
     } else {
       std::memcpy(e + 8, &value, 4);
     }
+  }
+}
+
+// The fault: a picture of one strip whose data lies past the end of the file
+// came out of libtiff's reader (palette pictures) as a fully transparent
+// picture "damaged", and was written; our own reader refused the same
+// damage. Nothing read is a failed load, whichever reader met it.
+TEST(TiffDecode, NothingReadableIsAFailedLoad) {
+  const struct {
+    const char* what;
+    uint16_t photometric, spp, tag;
+    bool tiled;
+  } cases[] = {
+      {"palette, one strip", PHOTOMETRIC_PALETTE, 1, TIFFTAG_STRIPOFFSETS, false},
+      {"palette, one tile", PHOTOMETRIC_PALETTE, 1, TIFFTAG_TILEOFFSETS, true},
+      {"RGB, one strip", PHOTOMETRIC_RGB, 3, TIFFTAG_STRIPOFFSETS, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TiffSpec s;
+    s.photometric = c.photometric;
+    s.spp = c.spp;
+    s.tiled = c.tiled;
+    std::vector<uint8_t> file = WriteTiff(s, 12, 4);
+    TBitmap32 b;
+    ASSERT_EQ(DecodeImage(file.data(), file.size(), b).status, CodecStatus::Ok);
+    PatchEntry(file, c.tag, 60000);  // past the end
+    const DecodeResult r = DecodeImage(file.data(), file.size(), b);
+    EXPECT_EQ(r.status, CodecStatus::Corrupt) << r.reason;
+    EXPECT_NE(r.reason.find("no readable picture data"), std::string::npos) << r.reason;
+    EXPECT_TRUE(b.Empty());
   }
 }
 

@@ -84,6 +84,9 @@ void PruneEmptyKeys(const RegistryScript& script, const Replacements& r, Registr
       else
         keys.append({root, p});
     }
+    if (root == plat::RegRoot::ClassesRoot)
+      keys << qMakePair(plat::RegRoot::LocalMachine, QStringLiteral("Software\\Classes"))
+           << qMakePair(plat::RegRoot::LocalMachine, QStringLiteral("Software"));
   }
   // Deepest first, so a parent is judged after its children went.
   std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {

@@ -41,8 +41,10 @@ HRESULT RemoveScripts(const ServerTarget& target, const Replacements& r) {
     if (ptvcom::Succeeded(first)) first = hr;
   }
   if (ptvcom::Succeeded(first)) first = RunScript(AppIdScript(), r, false, Scope(target));
-  for (const RegistryScript* script : {&ClassScript(), &TypeLibScript(), &AppIdScript()})
-    PruneEmptyKeys(*script, r, Scope(target));
+  // All three at once: they share the kept keys above them.
+  RegistryScript all;
+  for (const RegistryScript* script : {&ClassScript(), &TypeLibScript(), &AppIdScript()}) all.keys += script->keys;
+  PruneEmptyKeys(all, r, Scope(target));
   RemoveEmptyStore(StoreRoot(target));
   return first;
 }

@@ -138,7 +138,7 @@ TEST_F(Registrar, ServerRegistrationWritesExactlyItsKeysAndRemovalLeavesOnlyKept
   // Removal leaves nothing: no empty key that registration made, and no
   // store, lock file included, when the store held nothing else.
   ASSERT_EQ(UnregisterServer(ServerTarget::CurrentUser(), module), ptvcom::S_OK);
-  EXPECT_TRUE(Dump(RegRoot::CurrentUser).isEmpty());
+  EXPECT_EQ(upper(Dump(RegRoot::CurrentUser)), QStringList());
   const QString userStore = Registry::StoreFile(RegRoot::CurrentUser);
   EXPECT_FALSE(QFileInfo::exists(userStore));
   EXPECT_FALSE(QFileInfo::exists(userStore + ".lock"));
@@ -166,7 +166,7 @@ TEST_F(Registrar, ServerRegistrationWritesExactlyItsKeysAndRemovalLeavesOnlyKept
   ASSERT_EQ(RegisterServer(ServerTarget::System(Path("prefix")), module), ptvcom::S_OK);
   EXPECT_EQ(upper(Dump(RegRoot::LocalMachine)), upper(expected("Software\\Classes")));
   ASSERT_EQ(UnregisterServer(ServerTarget::System(Path("prefix")), module), ptvcom::S_OK);
-  EXPECT_TRUE(Dump(RegRoot::LocalMachine).isEmpty());
+  EXPECT_EQ(upper(Dump(RegRoot::LocalMachine)), QStringList());
   const QString machineStore = Registry::StoreFile(RegRoot::LocalMachine);
   EXPECT_FALSE(QFileInfo::exists(machineStore));
   EXPECT_FALSE(QFileInfo::exists(machineStore + ".lock"));

@@ -24,10 +24,21 @@ QByteArray TrimmedLine(const QByteArray& s) {
   return s.mid(from, to - from);
 }
 
-bool HoldsDigit(const QString& s) {
-  for (QChar c : s)
-    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) return true;
-  return false;
+// Digits in groups parted by single dots ("2.0.1.6"): a version and
+// nothing else.
+bool IsVersionText(const QByteArray& s) {
+  if (s.isEmpty() || s.front() == '.' || s.back() == '.' || s.contains("..")) return false;
+  for (char c : s)
+    if (c != '.' && (c < '0' || c > '9')) return false;
+  return true;
+}
+
+// One to eight hexadecimal digits: a packed version of 32 bits.
+bool IsPackedVersionText(const QByteArray& s) {
+  if (s.isEmpty() || s.size() > 8) return false;
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+  return true;
 }
 
 }  // namespace
@@ -52,15 +63,17 @@ QString ControlFileVersion(const QList<QByteArray>& lines) {
   for (const QByteArray& raw : lines) {
     const QByteArray line = TrimmedLine(raw);
     if (line.isEmpty()) continue;
-    QString version;
+    // Only this line counts, and only when it is plainly a control file's:
+    // an error page served as a success, or any other text, names no
+    // version, however many digits it holds.
     const qsizetype eq = line.indexOf('=');
     if (eq >= 0) {
-      version = VersionIntToStr(VersionHexToInt(QString::fromUtf8(TrimmedLine(line.left(eq)))));
-    } else {
-      const qsizetype tab = line.indexOf('\t');
-      version = QString::fromUtf8(TrimmedLine(tab >= 0 ? line.left(tab) : line));
+      const QByteArray packed = TrimmedLine(line.left(eq));
+      if (IsPackedVersionText(packed)) return VersionIntToStr(VersionHexToInt(QString::fromLatin1(packed)));
     }
-    return HoldsDigit(version) ? version : QString();
+    const qsizetype tab = line.indexOf('\t');
+    const QByteArray version = TrimmedLine(tab >= 0 ? line.left(tab) : line);
+    return IsVersionText(version) ? QString::fromLatin1(version) : QString();
   }
   return {};
 }

@@ -5,8 +5,9 @@
 //
 // A line is either
 //   <version> TAB <date "YYYY/MM/DD HH:NN:SS">   (a line without a tab is a
-//                                                 version alone), or
-//   <hexadecimal packed version> "=" <anything>   (any line holding "=").
+//                                                 version alone; the version
+//                                                 is digits and dots only), or
+//   <hexadecimal packed version> "=" <anything>   (one to eight hex digits).
 // Lines end at CR LF, CR or LF; blanks and control characters around a line
 // or a version are not part of it. Only the first non-empty line counts.
 // The text is 8-bit (UTF-8); the file is read and rewritten byte by byte, so
@@ -23,8 +24,8 @@
 QList<QByteArray> SplitControlFileLines(const QByteArray& bytes);
 
 // The version named by the first non-empty line, or empty when there is no
-// such line or its version holds no digit at all (an error page or other
-// text that is not a control file names no version).
+// such line or it is neither form above (an error page or other text that
+// is not a control file names no version, whatever digits it holds).
 QString ControlFileVersion(const QList<QByteArray>& lines);
 inline QString ControlFileVersion(const QByteArray& bytes) { return ControlFileVersion(SplitControlFileLines(bytes)); }
 

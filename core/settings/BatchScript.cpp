@@ -2,6 +2,8 @@
 
 #include "core/settings/OptionTable.h"
 
+#include <QUrl>
+
 namespace {
 
 QString Argument(const char* name, const QString& value) {
@@ -17,12 +19,15 @@ QString Argument(TOptionId id, const TBatchOptions& o) {
 QStringList BatchCommandArguments(const TBatchOptions& o, const TBatchProfile& profile, const QString& listFile) {
   QStringList args;
   if (!listFile.isEmpty()) args << Argument("fl", listFile);
-  // A fixed entry brings its own sizes; after a named profile (which the
-  // user may have changed since) and without one, the sizes are written.
+  // The original resolution is the same everywhere. The desktop
+  // resolution is not: the batch keeps the size it was made with, not the
+  // size of whatever screen (or none) it later runs on. After a named
+  // profile (which the user may have changed since) and without one, the
+  // sizes are written too.
   if (profile.Entry == 0) args << Argument("profile", QStringLiteral("desktop"));
   else if (profile.Entry == 1) args << Argument("profile", QStringLiteral("original"));
   else if (profile.Entry >= 2) args << Argument("profile", profile.Name);
-  if (profile.Entry < 0 || profile.Entry >= 2) {
+  if (profile.Entry != 1) {
     args << Argument(opWidth, o) << Argument(opHeight, o) << Argument(opResUnit, o);
   }
   for (const TOptionInfo& row : OptionTable()) {
@@ -56,9 +61,11 @@ QString ShellQuote(const QString& word) {
 }
 
 std::optional<QByteArray> BatchScriptText(const QString& program, const QStringList& arguments, QString* refused) {
+  // A line break inside single quotes is part of the word; only a NUL
+  // cannot reach a program's arguments.
   QStringList words{ShellQuote(program)};
   for (const QString& a : arguments) {
-    if (a.contains(u'\n') || a.contains(u'\r')) {
+    if (a.contains(QChar(0))) {
       if (refused) *refused = a;
       return std::nullopt;
     }
@@ -74,4 +81,10 @@ bool FitsOnListLine(const QString& path) {
   for (QChar c : path)
     if (c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x2028) || c == QChar(0x2029)) return false;
   return true;
+}
+
+QString ListFileLine(const QString& path) {
+  if (FitsOnListLine(path)) return path;
+  // Every character the reader breaks lines at is escaped in a file URI.
+  return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
 }

@@ -3,8 +3,9 @@
 // the same pictures with the same options, and beside it the list of the
 // pictures ("Filelist.txt"). The script holds one command line in the
 // program's own option syntax, every argument quoted for sh, so any value
-// (blanks, quotes, '%', '$', backquotes, any script) reaches the program as
-// it was; only a line break in a value cannot stand in one command line.
+// (blanks, quotes, '%', '$', backquotes, line breaks, any script) reaches
+// the program as it was. Every value is written after '=' in its option's
+// own argument, where the program takes it whole.
 #include "core/settings/BatchOptions.h"
 
 #include <QByteArray>
@@ -27,8 +28,9 @@ struct TBatchProfile {
 };
 
 // The program's arguments for the batch: the list file (when `listFile`
-// is not empty), the profile, then every option of the table the command
-// line carries, and "-run" last. Values as the command line reads them
+// is not empty), the profile, the size (but for the original resolution),
+// then every option of the table the command line carries, and "-run"
+// last. Values as the command line reads them
 // back; nothing quoted.
 QStringList BatchCommandArguments(const TBatchOptions& options, const TBatchProfile& profile,
                                   const QString& listFile);
@@ -39,10 +41,13 @@ QString ShellQuote(const QString& word);
 // The script: "#!/bin/sh", a line that enters the script's own folder (the
 // list file is named by its bare name), and the command line, UTF-8.
 // Nothing, with the offending argument in *refused, when a value holds a
-// line break.
+// NUL character (no program argument can).
 std::optional<QByteArray> BatchScriptText(const QString& program, const QStringList& arguments,
                                           QString* refused = nullptr);
 
 // Whether a picture's path can stand on a line of the list file (it holds
 // no character the list-file reader breaks lines at).
 bool FitsOnListLine(const QString& path);
+// The list file's line for a picture: its path, or, for a path that does
+// not fit on a line, its "file:///" URI.
+QString ListFileLine(const QString& path);

@@ -92,7 +92,12 @@ TCommandLineOutcome ApplyCommandLineOptions(TBatchOptions& o, const TOptionSourc
       opThreads};
   for (TOptionId id : kOrder) {
     if (!has(id)) continue;
-    const QString text = value(id);
+    // A value after '=' comes whole; blanks around a number or a name mean
+    // nothing, while a text (a watermark, a mask, a path) keeps them.
+    const TOptionKind kind = OptionInfo(id).Kind;
+    const bool textKind = kind == TOptionKind::Text || kind == TOptionKind::File || kind == TOptionKind::Folder ||
+                          kind == TOptionKind::Font || kind == TOptionKind::Profile;
+    const QString text = textKind ? value(id) : value(id).trimmed();
     // An empty quality or mask leaves the option as it is.
     if ((id == opQuality || id == opFilenameMask) && text.isEmpty()) continue;
     // An empty size written as "-h=" is a wildcard side.

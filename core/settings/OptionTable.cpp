@@ -12,6 +12,7 @@
 
 #include <QColor>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 
@@ -212,6 +213,37 @@ void SetFolderText(TBatchOptions& o, const QString& text) {
 }
 
 QString FontText(const TWatermarkInfo& w) { return FontToString(w.Font, ColorFromTColor(w.FontColor)); }
+
+// An opacity is stored on 0..255 and given in per cent. A whole per cent
+// names only some of the 256 steps, so a per cent with up to two decimals
+// is taken too ("78.43"): one hundredth is far finer than a step (0.39 %),
+// so every stored opacity has a text that reads back to it exactly.
+std::optional<int> AlphaFromPercentText(const QString& v) {
+  if (const std::optional<int> n = DecimalNumber(v)) {
+    if (*n < 0 || *n > 100) return std::nullopt;
+    return int(AlphaFromPercent(*n));
+  }
+  const qsizetype dot = v.indexOf(u'.');
+  const QString whole = v.left(dot), fraction = v.mid(dot + 1);
+  auto digits = [](const QString& t) {
+    return !t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+  };
+  if (dot < 0 || whole.size() > 3 || fraction.size() > 2 || !digits(whole) || !digits(fraction)) return std::nullopt;
+  const int hundredths = whole.toInt() * 100 + fraction.leftJustified(2, u'0').toInt();
+  if (hundredths > 10000) return std::nullopt;
+  // nearest(hundredths x 255 / 10000), halves to even, as whole per cents.
+  const int scaled = hundredths * 255;
+  int alpha = scaled / 10000;
+  const int rest = scaled % 10000;
+  if (rest > 5000 || (rest == 5000 && alpha % 2 == 1)) ++alpha;
+  return alpha;
+}
+
+QString PercentTextFromAlpha(int alpha) {
+  const int percent = PercentFromAlpha(alpha);
+  if (AlphaFromPercent(percent) == alpha) return QString::number(percent);
+  return QString::number(alpha * 100.0 / 255.0, 'f', 2);
+}
 
 }  // namespace
 
@@ -466,12 +498,10 @@ std::optional<QVariant> OptionFromCommandLine(TOptionId id, const QString& v) {
       if (!n || !OptionValueInRange(id, *n)) return std::nullopt;
       return *n;
     }
-    case K::Opacity: {
+    case K::Opacity:
       // Per cent, as the watermark dialog shows the opacity.
-      const std::optional<int> n = DecimalNumber(v);
-      if (!n || *n < 0 || *n > 100) return std::nullopt;
-      return int(AlphaFromPercent(*n));
-    }
+      if (const std::optional<int> alpha = AlphaFromPercentText(v)) return *alpha;
+      return std::nullopt;
     case K::Text:
       if (!OptionValueReadable(id, v)) return std::nullopt;
       return v;
@@ -522,7 +552,7 @@ QString OptionToCommandLine(const TBatchOptions& o, TOptionId id) {
         if (name.Value == v.toInt()) return QString::fromLatin1(name.Text);
       return QString();  // the "otherwise" value: any other text
     }
-    case K::Opacity: return QString::number(PercentFromAlpha(v.toInt()));
+    case K::Opacity: return PercentTextFromAlpha(v.toInt());
     case K::Color:
       if (TColor(v.toInt()) == kNoBackground) return QStringLiteral("none");
       return ColorFromTColor(TColor(v.toInt())).name().toUpper();

@@ -112,12 +112,16 @@ QString NemoAction(const QString& launcher) {
              "Exec=%2 %F\n"
              "Icon-Name=image-x-generic\n"
              "Selection=notnone\n"
-             "Mimetypes=%3;\n"
+             "Extensions=any;\n"
              "Quote=single\n"
-             "%4\n")
-      .arg(MenuText(), KeyFileEscape(exec), HandledMimeTypes().join(u';'), Mark());
+             "%3\n")
+      .arg(MenuText(), KeyFileEscape(exec), Mark());
 }
 
+// Thunar and Nemo show an action only when every selected item matches it,
+// and a picture often comes with files of other kinds (a camera's .xmp
+// sidecars): their actions match every item, and the extension keeps the
+// pictures and folders of the selection.
 QString ThunarAction(const QString& launcher) {
   const QString command = ShellQuote(launcher).replace(u'%', QStringLiteral("%%")) + QStringLiteral(" %F");
   return QStringLiteral(
@@ -129,7 +133,11 @@ QString ThunarAction(const QString& launcher) {
              "\t<description>Resize the selected pictures and folders with %1</description>\n"
              "\t<patterns>*</patterns>\n"
              "\t<directories/>\n"
+             "\t<audio-files/>\n"
              "\t<image-files/>\n"
+             "\t<other-files/>\n"
+             "\t<text-files/>\n"
+             "\t<video-files/>\n"
              "</action>\n")
       .arg(XmlEscape(MenuText()), QString::fromUtf16(kThunarActionId), XmlEscape(command));
 }

@@ -14,6 +14,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <functional>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,80 +139,157 @@ QString IntegrationTarget::NautilusScriptPath() const {
   return nautilusScriptsFolder.isEmpty() ? QString() : In(nautilusScriptsFolder, kMenuText);
 }
 
-HRESULT InstallIntegration(const IntegrationTarget& target, const QString& launcherSource) {
-  const QString launcher = target.LauncherPath();
-  if (!QFileInfo(launcherSource).isFile()) return Errno(ENOENT);
+namespace {
 
+// What one install writes, so that a failure takes it back again.
+struct InstallRun {
+  InstallManifest manifest;
+  QStringList* problems = nullptr;
+  HRESULT first = ptvcom::S_OK;
+  // The actions file as it was, for taking our action out again.
+  bool thunarWritten = false;
+  bool thunarExisted = false;
+  QByteArray thunarBefore;
+
+  HRESULT Problem(const QString& path, const QString& reason, HRESULT hr) {
+    if (problems) problems->append(path + QStringLiteral(": ") + reason);
+    if (ptvcom::Succeeded(first)) first = hr;
+    return hr;
+  }
+  HRESULT Problem(const QString& path, int err) { return Problem(path, plat::ErrorText(err ? err : EIO), Errno(err)); }
+};
+
+void RemoveFolders(const QStringList& folders) {
+  for (qsizetype i = folders.size() - 1; i >= 0; --i) ::rmdir(QFile::encodeName(folders[i]).constData());
+}
+
+// Everything one install wrote, taken back in reverse order.
+void Undo(const InstallRun& run) {
+  if (run.thunarWritten) {
+    if (run.thunarExisted)
+      WriteText(run.manifest.thunarFile, run.thunarBefore, QFile::permissions(run.manifest.thunarFile));
+    else
+      plat::DeleteFile(run.manifest.thunarFile);
+  }
+  for (const QString& link : run.manifest.links) plat::DeleteFile(link);
+  for (const QString& file : run.manifest.files) plat::DeleteFile(file);
+  RemoveFolders(run.manifest.folders);
+}
+
+// Puts one file in place with the folders it needs; on failure nothing of
+// it stays.
+bool InstallOne(InstallRun& run, const QString& path, const std::function<bool()>& write) {
+  QStringList folders;
+  if (!MakeFolders(QFileInfo(path).absolutePath(), &folders)) {
+    const int err = errno;
+    RemoveFolders(folders);
+    run.Problem(path, err);
+    return false;
+  }
+  errno = 0;
+  if (!write()) {
+    const int err = errno;
+    RemoveFolders(folders);
+    run.Problem(path, err);
+    return false;
+  }
+  run.manifest.folders += folders;
+  return true;
+}
+
+QString InTheWay() {
+  return QStringLiteral("another program's file of this name is in the way; it is left as it is (%1)")
+      .arg(plat::ErrorText(EEXIST));
+}
+
+}  // namespace
+
+HRESULT InstallIntegration(const IntegrationTarget& target, const QString& launcherSource, QStringList* problems) {
+  InstallRun run;
+  run.problems = problems;
+  const QString launcher = target.LauncherPath();
+  if (!QFileInfo(launcherSource).isFile()) return run.Problem(launcherSource, ENOENT);
+
+  // The launcher first: every entry runs it.
+  if (!InstallOne(run, launcher, [&] { return plat::CopyFile(launcherSource, launcher, false); })) return run.first;
+  run.manifest.files << launcher;
+
+  // Each entry on its own: one that cannot be installed (another program's
+  // file in the way, a folder that takes no file) leaves the others be.
+  int entries = 0;
   const QList<TextFile> texts = {
       {target.ProgramEntryPath(), ProgramDesktopEntry(launcher).toUtf8(), kReadable},
       {target.ServiceMenuPath(), DolphinServiceMenu(launcher).toUtf8(), kExecutable},
       {target.NemoActionPath(), NemoAction(launcher).toUtf8(), kReadable},
   };
-  const QString script = target.NautilusScriptPath();
+  for (const TextFile& t : texts) {
+    if (Exists(t.path) && !CarriesMark(t.path)) {
+      run.Problem(t.path, InTheWay(), Errno(EEXIST));
+      continue;
+    }
+    if (!InstallOne(run, t.path, [&] { return WriteText(t.path, t.bytes, t.permissions); })) continue;
+    run.manifest.files << t.path;
+    ++entries;
+  }
 
-  // Nothing of someone else's is replaced: any conflict stops registration
-  // before a file is written.
-  for (const TextFile& t : texts)
-    if (Exists(t.path) && !CarriesMark(t.path)) return Errno(EEXIST);
-  if (!script.isEmpty() && Exists(script) && !IsLinkTo(script, launcher)) return Errno(EEXIST);
-  QByteArray thunarBefore;
-  bool thunarExisted = false;
-  if (!target.thunarActionsFile.isEmpty()) {
-    QFile f(target.thunarActionsFile);
-    thunarExisted = Exists(target.thunarActionsFile);
-    if (thunarExisted) {
-      if (!f.open(QIODevice::ReadOnly)) return Errno(errno);
-      thunarBefore = f.readAll();
-    } else {
-      QFile seed(SystemThunarActions());
-      thunarBefore = seed.fileName().isEmpty() || !seed.open(QIODevice::ReadOnly) ? EmptyThunarActions() : seed.readAll();
+  const QString script = target.NautilusScriptPath();
+  if (!script.isEmpty()) {
+    if (Exists(script) && !IsLinkTo(script, launcher)) {
+      run.Problem(script, InTheWay(), Errno(EEXIST));
+    } else if (InstallOne(run, script, [&] { return Exists(script) || QFile::link(launcher, script); })) {
+      run.manifest.links << script;
+      ++entries;
     }
   }
-  QByteArray thunarAfter;
-  if (!target.thunarActionsFile.isEmpty() && !AddThunarAction(thunarBefore, launcher, &thunarAfter))
-    return ptvcom::E_FAIL;  // an actions file we cannot read as one is left alone
 
-  InstallManifest manifest;
-  const auto fail = [&](int err) {
-    // What was written so far is recorded, so removal can still find it.
-    const InstallManifest earlier = InstallManifest::Load(target.ManifestPath());
-    manifest.MergeEarlier(earlier);
-    if (QFileInfo(target.launcherFolder).isDir()) manifest.Save(target.ManifestPath());
-    return Errno(err);
-  };
-
-  for (const QString& folder : {target.launcherFolder, target.applicationsFolder, target.serviceMenuFolder,
-                                target.nemoActionsFolder, target.nautilusScriptsFolder})
-    if (!folder.isEmpty() && !MakeFolders(folder, &manifest.folders)) return fail(errno);
-
-  // The launcher: copied whole into place (the copy's mode is the source's).
-  if (!plat::CopyFile(launcherSource, launcher, false)) return fail(errno);
-  manifest.files << launcher;
-
-  for (const TextFile& t : texts) {
-    if (!WriteText(t.path, t.bytes, t.permissions)) return fail(errno);
-    manifest.files << t.path;
+  if (const QString& uca = target.thunarActionsFile; !uca.isEmpty()) {
+    run.thunarExisted = Exists(uca);
+    bool readable = true;
+    if (run.thunarExisted) {
+      QFile f(uca);
+      if (!f.open(QIODevice::ReadOnly)) {
+        run.Problem(uca, errno);
+        readable = false;
+      } else {
+        run.thunarBefore = f.readAll();
+      }
+    } else {
+      QFile seed(SystemThunarActions());
+      run.thunarBefore =
+          seed.fileName().isEmpty() || !seed.open(QIODevice::ReadOnly) ? EmptyThunarActions() : seed.readAll();
+    }
+    QByteArray after;
+    if (readable && !AddThunarAction(run.thunarBefore, launcher, &after)) {
+      // An actions file we cannot read as one is left alone.
+      run.Problem(uca, QStringLiteral("not a Thunar actions file that can be read; it is left as it is"),
+                  ptvcom::E_FAIL);
+    } else if (readable) {
+      // Thunar's own file keeps its mode; a new one is the user's alone to read.
+      const QFileDevice::Permissions mode =
+          run.thunarExisted ? QFile::permissions(uca) : (QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+      if (InstallOne(run, uca, [&] { return WriteText(uca, after, mode); })) {
+        run.thunarWritten = true;
+        run.manifest.thunarFile = uca;
+        run.manifest.thunarCreated = !run.thunarExisted;
+        run.manifest.thunarDigest = Digest(after);
+        ++entries;
+      }
+    }
   }
 
-  if (!script.isEmpty()) {
-    if (!Exists(script) && !QFile::link(launcher, script)) return fail(EIO);
-    manifest.links << script;
+  // Nothing to show the entry in: the install failed, and takes back what
+  // it wrote.
+  if (entries == 0) {
+    Undo(run);
+    return run.first;
   }
-
-  if (!target.thunarActionsFile.isEmpty()) {
-    const QString folder = QFileInfo(target.thunarActionsFile).absolutePath();
-    if (!MakeFolders(folder, &manifest.folders)) return fail(errno);
-    // Thunar's own file keeps its mode; a new one is the user's alone to read.
-    const QFileDevice::Permissions mode =
-        thunarExisted ? QFile::permissions(target.thunarActionsFile) : (QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (!WriteText(target.thunarActionsFile, thunarAfter, mode)) return fail(errno);
-    manifest.thunarFile = target.thunarActionsFile;
-    manifest.thunarCreated = !thunarExisted;
-    manifest.thunarDigest = Digest(thunarAfter);
-  }
-
+  InstallManifest manifest = run.manifest;
   manifest.MergeEarlier(InstallManifest::Load(target.ManifestPath()));
-  if (!manifest.Save(target.ManifestPath())) return Errno(errno);
+  if (!manifest.Save(target.ManifestPath())) {
+    const int err = errno;
+    Undo(run);
+    return run.Problem(target.ManifestPath(), err);
+  }
   return ptvcom::S_OK;
 }
 

@@ -27,11 +27,11 @@
 // that still carry its mark (a file someone replaced is left alone), its
 // action from uca.xml (the whole file when registration created it and no
 // one has changed it since), and the folders it created, when empty. A file
-// of that name that is not ours stops registration (EEXIST) before anything
-// is written.
+// of that name that is not ours is never replaced: its entry is left out.
 #include "shell64/ptvshell64/ComTypes.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace ptvshell {
 
@@ -56,7 +56,14 @@ struct IntegrationTarget {
 };
 
 // Installs the files; `launcherSource` is the launcher beside the library.
-ptvcom::HRESULT InstallIntegration(const IntegrationTarget& target, const QString& launcherSource);
+// Each entry is installed on its own: one that cannot be (a file of that
+// name that is not ours, an actions file that does not read as one, a
+// folder that takes no file) is left out and named in `problems` as
+// "<file>: <reason>", and the others are installed; the answer is then
+// S_OK. When the launcher or every entry fails, what was written is taken
+// back and the first failure is answered.
+ptvcom::HRESULT InstallIntegration(const IntegrationTarget& target, const QString& launcherSource,
+                                   QStringList* problems = nullptr);
 
 // Removes what InstallIntegration wrote; goes on past a failure and answers
 // the first one.

@@ -4,8 +4,23 @@
 #include "shell64/ptvshell64/Module.h"
 #include "shell64/ptvshell64/Server.h"
 
+#include <cstdio>
+
 using ptvcom::HRESULT;
 using ptvshell::CPtvShell64Module;
+
+namespace {
+
+// Registration runs from a tool in a terminal: each entry that could not be
+// installed is named there with its reason.
+HRESULT Register(const ptvshell::ServerTarget& target, const QString& module) {
+  QStringList problems;
+  const HRESULT hr = ptvshell::RegisterServer(target, module, &problems);
+  for (const QString& p : problems) std::fprintf(stderr, "PtvShell64: %s\n", p.toLocal8Bit().constData());
+  return hr;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -26,7 +41,7 @@ __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() {
 
 // Registers the server for the current user.
 __attribute__((visibility("default"))) HRESULT DllRegisterServer() {
-  return ptvshell::RegisterServer(ptvshell::ServerTarget::CurrentUser(), CPtvShell64Module::Instance().ModulePath());
+  return Register(ptvshell::ServerTarget::CurrentUser(), CPtvShell64Module::Instance().ModulePath());
 }
 
 __attribute__((visibility("default"))) HRESULT DllUnregisterServer() {
@@ -44,7 +59,7 @@ __attribute__((visibility("default"))) HRESULT DllInstall(int install, const cha
   const bool wasWritable = plat::Registry::MachineWritable();
   if (!target.perUser) plat::Registry::SetMachineWritable(true);
   const QString module = CPtvShell64Module::Instance().ModulePath();
-  const HRESULT hr = install ? ptvshell::RegisterServer(target, module) : ptvshell::UnregisterServer(target, module);
+  const HRESULT hr = install ? Register(target, module) : ptvshell::UnregisterServer(target, module);
   plat::Registry::SetMachineWritable(wasWritable);
   return hr;
 }

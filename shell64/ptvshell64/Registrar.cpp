@@ -1,6 +1,14 @@
 #include "shell64/ptvshell64/Registrar.h"
 
+#include "platform/files.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
 #include <cerrno>
+
+#include <unistd.h>
 
 namespace ptvshell {
 namespace {
@@ -45,7 +53,57 @@ HRESULT Unregister(plat::RegRoot root, const QString& parent, const ScriptKey& k
   return plat::Registry::DeleteKey(root, path) ? ptvcom::S_OK : LastError();
 }
 
+// Every key path a script key names, with its own path first.
+void CollectPaths(const QString& parent, const ScriptKey& key, const Replacements& r, QStringList* out) {
+  const QString path = Join(parent, Expand(key.name, r));
+  out->append(path);
+  for (const ScriptKey& child : key.keys) CollectPaths(path, child, r, out);
+}
+
+bool IsEmptyKey(plat::RegRoot root, const QString& path) {
+  return plat::Registry::KeyExists(root, path) && plat::Registry::SubKeyNames(root, path).isEmpty() &&
+         plat::Registry::ValueNames(root, path).isEmpty();
+}
+
 }  // namespace
+
+void PruneEmptyKeys(const RegistryScript& script, const Replacements& r, RegistrationScope scope) {
+  QList<QPair<plat::RegRoot, QString>> keys;
+  for (const auto& [scriptRoot, key] : script.keys) {
+    const auto [root, prefix] = MapRoot(scriptRoot, scope);
+    QStringList paths;
+    CollectPaths(prefix, key, r, &paths);
+    // The levels above the script's own keys ("Software\Classes").
+    for (QString up = prefix; !up.isEmpty(); up = up.left(std::max<qsizetype>(up.lastIndexOf(u'\\'), 0)))
+      paths << up;
+    for (const QString& p : paths) {
+      // The classes root is the machine's "Software\Classes": judged in one
+      // tree, a key comes after everything below it.
+      if (root == plat::RegRoot::ClassesRoot)
+        keys.append({plat::RegRoot::LocalMachine, QStringLiteral("Software\\Classes\\") + p});
+      else
+        keys.append({root, p});
+    }
+    if (root == plat::RegRoot::ClassesRoot)
+      keys << qMakePair(plat::RegRoot::LocalMachine, QStringLiteral("Software\\Classes"))
+           << qMakePair(plat::RegRoot::LocalMachine, QStringLiteral("Software"));
+  }
+  // Deepest first, so a parent is judged after its children went.
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+    return a.second.count(u'\\') > b.second.count(u'\\');
+  });
+  for (const auto& [root, path] : keys)
+    if (IsEmptyKey(root, path)) plat::Registry::DeleteKey(root, path);
+}
+
+void RemoveEmptyStore(plat::RegRoot root) {
+  if (!plat::Registry::SubKeyNames(root, {}).isEmpty() || !plat::Registry::ValueNames(root, {}).isEmpty()) return;
+  const QString file = plat::Registry::StoreFile(root);
+  if (file.isEmpty()) return;
+  if (QFileInfo::exists(file) && !plat::DeleteFile(file)) return;
+  plat::DeleteFile(file + QStringLiteral(".lock"));
+  ::rmdir(QFile::encodeName(QFileInfo(file).absolutePath()).constData());
+}
 
 QString Expand(const QString& text, const Replacements& replacements) {
   QString out;

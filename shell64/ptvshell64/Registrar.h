@@ -65,4 +65,15 @@ QPair<plat::RegRoot, QString> MapRoot(ScriptRoot root, RegistrationScope scope);
 ptvcom::HRESULT RunScript(const RegistryScript& script, const Replacements& replacements, bool registering,
                           RegistrationScope scope);
 
+// After removal: every key the script names, the kept ones included, and the
+// keys above them (up to the store's root) that are left with neither
+// values nor sub-keys are deleted, deepest first. A key that holds anything
+// stays. Here an empty key says nothing, and registration created the kept
+// ones where nobody had (the user's store has no "CLSID" of its own).
+void PruneEmptyKeys(const RegistryScript& script, const Replacements& replacements, RegistrationScope scope);
+
+// When the store of `root` holds nothing at all any more, its file and its
+// lock file go, and its folder when that is left empty.
+void RemoveEmptyStore(plat::RegRoot root);
+
 }  // namespace ptvshell

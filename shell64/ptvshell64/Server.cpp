@@ -1,8 +1,10 @@
 #include "shell64/ptvshell64/Server.h"
 
+#include "platform/files.h"
 #include "platform/registry.h"
 #include "shell64/ptvshell64/DesktopIntegration.h"
 #include "shell64/ptvshell64/Identifiers.h"
+#include "shell64/ptvshell64/Registrar.h"
 #include "shell64/ptvshell64/RegistryScripts.h"
 
 namespace ptvshell {
@@ -24,24 +26,55 @@ QString LauncherBeside(const QString& modulePath) {
 
 }  // namespace
 
-HRESULT RegisterServer(const ServerTarget& target, const QString& modulePath) {
+namespace {
+
+plat::RegRoot StoreRoot(const ServerTarget& t) {
+  return t.perUser ? plat::RegRoot::CurrentUser : plat::RegRoot::LocalMachine;
+}
+
+// Removes the scripts' keys, and what registration made around them when
+// nothing else is left there; answers the first failure.
+HRESULT RemoveScripts(const ServerTarget& target, const Replacements& r) {
+  HRESULT first = ptvcom::S_OK;
+  for (const RegistryScript* script : {&ClassScript(), &TypeLibScript()}) {
+    const HRESULT hr = RunScript(*script, r, false, Scope(target));
+    if (ptvcom::Succeeded(first)) first = hr;
+  }
+  if (ptvcom::Succeeded(first)) first = RunScript(AppIdScript(), r, false, Scope(target));
+  // All three at once: they share the kept keys above them.
+  RegistryScript all;
+  for (const RegistryScript* script : {&ClassScript(), &TypeLibScript(), &AppIdScript()}) all.keys += script->keys;
+  PruneEmptyKeys(all, r, Scope(target));
+  RemoveEmptyStore(StoreRoot(target));
+  return first;
+}
+
+}  // namespace
+
+HRESULT RegisterServer(const ServerTarget& target, const QString& modulePath, QStringList* problems) {
   if (!modulePath.startsWith(u'/')) return ptvcom::E_UNEXPECTED;
   const Replacements r = ScriptReplacements(modulePath);
   HRESULT hr = RunScript(AppIdScript(), r, true, Scope(target));
   if (ptvcom::Succeeded(hr)) hr = RunScript(ClassScript(), r, true, Scope(target));
   if (ptvcom::Succeeded(hr)) hr = RunScript(TypeLibScript(), r, true, Scope(target));
-  if (ptvcom::Succeeded(hr)) hr = InstallIntegration(Integration(target), LauncherBeside(modulePath));
+  if (ptvcom::Failed(hr)) {
+    if (problems)
+      problems->append(plat::Registry::StoreFile(StoreRoot(target)) + QStringLiteral(": ") +
+                       plat::ErrorText(ptvcom::ErrnoFromHResult(hr) ? ptvcom::ErrnoFromHResult(hr) : EIO));
+  } else {
+    hr = InstallIntegration(Integration(target), LauncherBeside(modulePath), problems);
+  }
+  // A registration that shows no entry anywhere is no registration: what
+  // was written goes again.
+  if (ptvcom::Failed(hr)) RemoveScripts(target, r);
   return hr;
 }
 
 HRESULT UnregisterServer(const ServerTarget& target, const QString& modulePath) {
   const Replacements r = ScriptReplacements(modulePath);
   HRESULT first = RemoveIntegration(Integration(target));
-  for (const RegistryScript* script : {&ClassScript(), &TypeLibScript()}) {
-    const HRESULT hr = RunScript(*script, r, false, Scope(target));
-    if (ptvcom::Succeeded(first)) first = hr;
-  }
-  if (ptvcom::Succeeded(first)) first = RunScript(AppIdScript(), r, false, Scope(target));
+  const HRESULT hr = RemoveScripts(target, r);
+  if (ptvcom::Succeeded(first)) first = hr;
   return first;
 }
 

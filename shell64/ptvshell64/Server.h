@@ -7,14 +7,17 @@
 // script and the type library; when those succeeded, the desktop
 // integration. A failed step stops the later ones and its code is answered.
 // Unregistration: the desktop integration, the class script, the type
-// library, and the AppID script only when all of those succeeded; it answers
-// the first failure.
+// library, and the AppID script only when all of those succeeded; then the
+// keys registration made around them that are left empty, and the store
+// itself (with its lock file) when nothing else is in it. It answers the
+// first failure.
 //
 // The shell is told of changed associations on Windows; the file managers
 // here watch the folders the integration writes into, so nothing is sent.
 #include "shell64/ptvshell64/ComTypes.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace ptvshell {
 
@@ -28,7 +31,10 @@ struct ServerTarget {
 
 // `modulePath`: the library's file (%MODULE%); the launcher is taken from
 // its folder.
-ptvcom::HRESULT RegisterServer(const ServerTarget& target, const QString& modulePath);
+// Problems are added to `problems` as "<file>: <reason>". A registration
+// whose desktop part fails as a whole takes its registry keys back.
+ptvcom::HRESULT RegisterServer(const ServerTarget& target, const QString& modulePath,
+                               QStringList* problems = nullptr);
 ptvcom::HRESULT UnregisterServer(const ServerTarget& target, const QString& modulePath);
 
 // DllInstall's command line: empty or "user" for the current user, an

@@ -100,10 +100,13 @@ HRESULT Cshellext::Initialize(const void*, IDataObject* data, const void*) {
   if (Failed(data->GetData(FormatEtc{}, &medium))) return E_INVALIDARG;
   hasSupportedItem = false;
   fileList = QChar(0xFEFF);
+  // Only the pictures and folders: a selection may hold other files beside
+  // them (sidecars, notes), which the program would only report as skipped.
   for (const QString& path : medium.dropFiles) {
+    if (!IsSupportedItem(path)) continue;
     fileList += ListFileLine(path);
     fileList += QChar(0x2028);
-    if (!hasSupportedItem) hasSupportedItem = IsSupportedItem(path);
+    hasSupportedItem = true;
   }
   ReleaseStgMedium(&medium);
   return S_OK;

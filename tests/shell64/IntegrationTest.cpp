@@ -5,6 +5,7 @@
 #include "shell64/ptvshell64/DesktopFiles.h"
 #include "shell64/ptvshell64/DesktopIntegration.h"
 #include "shell64/ptvshell64/ThunarActions.h"
+#include "platform/files.h"
 
 #include "tests/shell64/ShellTestSupport.h"
 
@@ -231,22 +232,50 @@ TEST_F(Integration, ThunarActionsOfTheUserSurviveRegistrationAndRemoval) {
   ASSERT_EQ(RemoveIntegration(t), ptvcom::S_OK);
   EXPECT_FALSE(QFileInfo::exists(uca));
 
-  // A file that is not an actions document is not touched, and nothing else
-  // is written either.
+  // A file that is not an actions document is not touched, and says so; the
+  // other file managers get their entries all the same.
   WriteFile(uca, "<actions><action>");
-  const auto before = Homes();
-  EXPECT_TRUE(ptvcom::Failed(InstallIntegration(t, launcherSource_)));
-  EXPECT_EQ(Homes(), before);
+  QStringList problems;
+  ASSERT_EQ(InstallIntegration(t, launcherSource_, &problems), ptvcom::S_OK);
+  EXPECT_EQ(ReadFile(uca), "<actions><action>");
+  ASSERT_EQ(problems.size(), 1);
+  EXPECT_TRUE(problems[0].startsWith(uca + ": not a Thunar actions file")) << problems[0].toStdString();
+  for (const QString& f : {t.ProgramEntryPath(), t.ServiceMenuPath(), t.NemoActionPath(), t.NautilusScriptPath()})
+    EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+  ASSERT_EQ(RemoveIntegration(t), ptvcom::S_OK);
+  EXPECT_EQ(ReadFile(uca), "<actions><action>");
+  EXPECT_FALSE(QFileInfo::exists(t.NemoActionPath()));
 }
 
-// A file of the same name that is not ours stops registration before it
-// writes anything; removal never takes a file someone else put there.
+// Thunar and Nemo show an action only when it matches every selected item:
+// ours matches every item, so a picture with its sidecars shows it.
+TEST_F(Integration, ThunarAndNemoMatchAnySelection) {
+  const QString action = ThunarAction("/x/launch");
+  for (const char* kind : {"<directories/>", "<audio-files/>", "<image-files/>", "<other-files/>", "<text-files/>",
+                           "<video-files/>"})
+    EXPECT_TRUE(action.contains(QLatin1String(kind))) << kind;
+  EXPECT_TRUE(action.contains("<patterns>*</patterns>"));
+  const QString nemo = NemoAction("/x/launch");
+  EXPECT_TRUE(nemo.contains("\nExtensions=any;\n"));
+  EXPECT_FALSE(nemo.contains("Mimetypes="));
+}
+
+// A file of the same name that is not ours keeps its entry out, and only
+// that one; removal never takes a file someone else put there.
 TEST_F(Integration, FilesOfOthersAreNeitherReplacedNorRemoved) {
   const IntegrationTarget t = IntegrationTarget::CurrentUser();
   WriteFile(t.ProgramEntryPath(), "[Desktop Entry]\nName=Someone's\n");
-  const auto before = Homes();
-  EXPECT_EQ(ptvcom::ErrnoFromHResult(InstallIntegration(t, launcherSource_)), EEXIST);
-  EXPECT_EQ(Homes(), before);
+  QStringList problems;
+  ASSERT_EQ(InstallIntegration(t, launcherSource_, &problems), ptvcom::S_OK);
+  EXPECT_EQ(ReadFile(t.ProgramEntryPath()), "[Desktop Entry]\nName=Someone's\n");
+  ASSERT_EQ(problems.size(), 1);
+  EXPECT_TRUE(problems[0].startsWith(t.ProgramEntryPath() + ": another program's file")) << problems[0].toStdString();
+  EXPECT_TRUE(problems[0].contains(plat::ErrorText(EEXIST))) << problems[0].toStdString();
+  for (const QString& f : {t.ServiceMenuPath(), t.NemoActionPath(), t.NautilusScriptPath(), t.thunarActionsFile})
+    EXPECT_TRUE(QFileInfo::exists(f)) << f.toStdString();
+  ASSERT_EQ(RemoveIntegration(t), ptvcom::S_OK);
+  EXPECT_EQ(ReadFile(t.ProgramEntryPath()), "[Desktop Entry]\nName=Someone's\n");
+  EXPECT_FALSE(QFileInfo::exists(t.ServiceMenuPath()));
   QFile::remove(t.ProgramEntryPath());
 
   WriteFile(Path("data/applications/mine.desktop"), "[Desktop Entry]\n");
@@ -262,6 +291,30 @@ TEST_F(Integration, FilesOfOthersAreNeitherReplacedNorRemoved) {
   expected.insert("data/kio/servicemenus/qel-pictavo-resize.desktop", Homes().value("data/kio/servicemenus/qel-pictavo-resize.desktop"));
   EXPECT_EQ(ReadFile(t.ServiceMenuPath()), "[Desktop Entry]\nName=Replaced\n");
   EXPECT_EQ(Homes(), expected);
+}
+
+// When no entry at all can be installed, the install failed: it takes back
+// everything it wrote, and names each file with its reason.
+TEST_F(Integration, AnInstallWithNoEntryTakesBackWhatItWrote) {
+  const IntegrationTarget t = IntegrationTarget::CurrentUser();
+  for (const QString& f : {t.ProgramEntryPath(), t.ServiceMenuPath(), t.NemoActionPath(), t.NautilusScriptPath()})
+    WriteFile(f, "someone else's");
+  WriteFile(t.thunarActionsFile, "<actions><action>");
+  const auto before = Homes();
+  QStringList problems;
+  const ptvcom::HRESULT hr = InstallIntegration(t, launcherSource_, &problems);
+  EXPECT_EQ(ptvcom::ErrnoFromHResult(hr), EEXIST);
+  EXPECT_EQ(Homes(), before);
+  EXPECT_EQ(problems.size(), 5);
+  for (const QString& f : {t.ProgramEntryPath(), t.ServiceMenuPath(), t.NemoActionPath(), t.NautilusScriptPath(),
+                           t.thunarActionsFile})
+    EXPECT_EQ(problems.filter(f + ": ").size(), 1) << f.toStdString();
+
+  // A launcher that is not there: named, and nothing written.
+  QStringList missing;
+  EXPECT_EQ(ptvcom::ErrnoFromHResult(InstallIntegration(t, Path("nowhere/launch"), &missing)), ENOENT);
+  EXPECT_EQ(missing, QStringList{Path("nowhere/launch") + ": " + plat::ErrorText(ENOENT)});
+  EXPECT_EQ(Homes(), before);
 }
 
 TEST_F(Integration, SystemWideUnderAPrefix) {

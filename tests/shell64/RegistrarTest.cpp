@@ -1,11 +1,14 @@
 // The registrar's rules, and exactly what registering the server writes
 // into the registry and what removing it leaves.
+#include "platform/files.h"
 #include "platform/registry.h"
 #include "shell64/ptvshell64/Module.h"
 #include "shell64/ptvshell64/Registrar.h"
 #include "shell64/ptvshell64/Server.h"
 
 #include "tests/shell64/ShellTestSupport.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -119,16 +122,6 @@ TEST_F(Registrar, ServerRegistrationWritesExactlyItsKeysAndRemovalLeavesOnlyKept
       if (!m.contains(k)) m.insert(k, {});
     return m;
   };
-  // What removal leaves: the kept keys, empty.
-  const auto kept = [&](const QString& classes) {
-    QMap<QString, QStringList> m;
-    for (const QString& k : expected(classes).keys())
-      if (!k.contains(clsid) && !k.contains(appid) && !k.contains(libid) && !k.contains(iid) &&
-          !k.contains("PtvShell64", Qt::CaseInsensitive) && !k.endsWith("\\Pictavo"))
-        m.insert(k, {});
-    return m;
-  };
-
   // Key names compare without regard to case: the store keeps the first
   // spelling, so the dump is compared in upper case.
   // Printed as "KEY: values" lines so a difference reads at once.
@@ -142,8 +135,27 @@ TEST_F(Registrar, ServerRegistrationWritesExactlyItsKeysAndRemovalLeavesOnlyKept
   ASSERT_EQ(RegisterServer(ServerTarget::CurrentUser(), module), ptvcom::S_OK);
   EXPECT_EQ(upper(Dump(RegRoot::CurrentUser)), upper(expected("SOFTWARE\\Classes")));
   EXPECT_TRUE(Dump(RegRoot::LocalMachine).isEmpty());
+  // Removal leaves nothing: no empty key that registration made, and no
+  // store, lock file included, when the store held nothing else.
   ASSERT_EQ(UnregisterServer(ServerTarget::CurrentUser(), module), ptvcom::S_OK);
-  EXPECT_EQ(upper(Dump(RegRoot::CurrentUser)), upper(kept("SOFTWARE\\Classes")));
+  EXPECT_EQ(upper(Dump(RegRoot::CurrentUser)), QStringList());
+  const QString userStore = Registry::StoreFile(RegRoot::CurrentUser);
+  EXPECT_FALSE(QFileInfo::exists(userStore));
+  EXPECT_FALSE(QFileInfo::exists(userStore + ".lock"));
+
+  // Keys of others stay, and so do the keys above them.
+  Registry::WriteString(RegRoot::CurrentUser, "Software\\Classes\\CLSID\\{Other}", {}, "theirs");
+  Registry::WriteString(RegRoot::CurrentUser, "Software\\Qel\\Pictavo", "Quality", "90");
+  ASSERT_EQ(RegisterServer(ServerTarget::CurrentUser(), module), ptvcom::S_OK);
+  ASSERT_EQ(UnregisterServer(ServerTarget::CurrentUser(), module), ptvcom::S_OK);
+  EXPECT_EQ(upper(Dump(RegRoot::CurrentUser)),
+            upper({{"Software", {}},
+                   {"Software\\Classes", {}},
+                   {"Software\\Classes\\CLSID", {}},
+                   {"Software\\Classes\\CLSID\\{Other}", {"@=theirs"}},
+                   {"Software\\Qel", {}},
+                   {"Software\\Qel\\Pictavo", {"Quality=90"}}}));
+  EXPECT_TRUE(QFileInfo::exists(userStore));
 
   // Every user: the classes root is the machine's "Software\Classes".
   Registry::SetMachineWritable(true);
@@ -154,7 +166,10 @@ TEST_F(Registrar, ServerRegistrationWritesExactlyItsKeysAndRemovalLeavesOnlyKept
   ASSERT_EQ(RegisterServer(ServerTarget::System(Path("prefix")), module), ptvcom::S_OK);
   EXPECT_EQ(upper(Dump(RegRoot::LocalMachine)), upper(expected("Software\\Classes")));
   ASSERT_EQ(UnregisterServer(ServerTarget::System(Path("prefix")), module), ptvcom::S_OK);
-  EXPECT_EQ(upper(Dump(RegRoot::LocalMachine)), upper(kept("Software\\Classes")));
+  EXPECT_EQ(upper(Dump(RegRoot::LocalMachine)), QStringList());
+  const QString machineStore = Registry::StoreFile(RegRoot::LocalMachine);
+  EXPECT_FALSE(QFileInfo::exists(machineStore));
+  EXPECT_FALSE(QFileInfo::exists(machineStore + ".lock"));
   CPtvShell64Module::Instance().SetModulePathForTests({});
 }
 
@@ -169,10 +184,15 @@ TEST_F(Registrar, FailedRegistrationStopsAndSaysWhy) {
   EXPECT_TRUE(Dump(RegRoot::LocalMachine).isEmpty());
   EXPECT_FALSE(QFileInfo::exists(Path("prefix")));
 
-  // A missing launcher stops the desktop part; the registry part was done.
+  // A missing launcher stops the desktop part, and the registry part is
+  // taken back: a registration that shows no entry is none. The problem
+  // names the file.
   QFile::remove(Path("app/ptvshell64-launch"));
-  EXPECT_EQ(ptvcom::ErrnoFromHResult(RegisterServer(ServerTarget::CurrentUser(), module)), ENOENT);
+  QStringList problems;
+  EXPECT_EQ(ptvcom::ErrnoFromHResult(RegisterServer(ServerTarget::CurrentUser(), module, &problems)), ENOENT);
   EXPECT_FALSE(QFileInfo::exists(Path("data/Qel/shell")));
+  EXPECT_TRUE(Dump(RegRoot::CurrentUser).isEmpty());
+  EXPECT_EQ(problems, QStringList{Path("app/ptvshell64-launch") + ": " + plat::ErrorText(ENOENT)});
 }
 
 TEST(InstallCommand, UserOrAnAbsolutePrefix) {

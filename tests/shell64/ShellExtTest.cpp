@@ -211,6 +211,24 @@ TEST_F(Extension, CommandStringsAreTheEmptyHelpText) {
   EXPECT_EQ(o->GetCommandString(0, GCS_HELPTEXTW, nullptr, wide, 0), S_OK);
 }
 
+// A camera folder's picture comes with sidecars: the list holds the
+// pictures and folders of the selection, in its order, and nothing else.
+TEST_F(Extension, OnlyPicturesAndFoldersAreListed) {
+  QDir().mkpath(Path("sub.xmp"));
+  const QStringList selection = {Path("IMG_1.xmp"), Path("IMG_1.JPG"), Path("notes.txt"), Path("sub.xmp"),
+                                 Path("IMG_2.cr2"), Path("IMG_2.cr2.xmp")};
+  Cshellext* o = New();
+  ASSERT_EQ(Init(o, selection), S_OK);
+  TMenuModel menu;
+  EXPECT_EQ(o->QueryContextMenu(&menu, 0, 7, 99, CMF_NORMAL), SuccessCode(2));
+  Pick(o);
+  ASSERT_EQ(ListFiles().size(), 1);
+  QByteArray expected("\xFF\xFE", 2);
+  for (const QString& p : {Path("IMG_1.JPG"), Path("sub.xmp"), Path("IMG_2.cr2")})
+    expected += Utf16le(p) + QByteArray("\x28\x20", 2);
+  EXPECT_EQ(ReadFile(Path("data/Qel/") + ListFiles()[0]), expected);
+}
+
 // The list file's bytes: FF FE, each path in UTF-16LE and U+2028, nothing
 // else; paths whole however long.
 TEST_F(Extension, ListFileBytes) {

@@ -294,7 +294,17 @@ TEST_F(NetUpdaterTest, AnswerParsingTable) {
        "report same", "1.0"},
       {"packed hexadecimal form", TLoopbackHttpServer::Reply(200, "OK", " 0200040A =2.0.1.10\r\n"), "report newer",
        "2.0.1.10"},
-      {"packed form, not hexadecimal", TLoopbackHttpServer::Reply(200, "OK", "zz=1\r\n"), "report same", "0.0.0.0"},
+      {"packed form, not hexadecimal", TLoopbackHttpServer::Reply(200, "OK", "zz=1\r\n"), irrelevant, nullptr},
+      // Served as a success, none of these is a control file: the check
+      // failed, nothing is recorded and nothing is offered.
+      {"an error page with a number",
+       TLoopbackHttpServer::Reply(200, "OK", "<title>Error 503 Service Unavailable</title>\n2.0.1.6"), irrelevant,
+       nullptr},
+      {"HTML with an attribute", TLoopbackHttpServer::Reply(200, "OK", "<html lang=\"en\">\n<p>9.9</p>"), irrelevant,
+       nullptr},
+      {"random bytes", TLoopbackHttpServer::Reply(200, "OK", QByteArray("\x8f\x03=\xfe\xff7\t\x80\x99", 10)),
+       irrelevant, nullptr},
+      {"a version with words", TLoopbackHttpServer::Reply(200, "OK", "Version 9.0 is out\r\n"), irrelevant, nullptr},
       {"no body", TLoopbackHttpServer::Reply(200, "OK", ""), irrelevant, nullptr},
       {"only empty lines", TLoopbackHttpServer::Reply(200, "OK", "\r\n  \r\n\t\n"), irrelevant, nullptr},
       {"an error page", TLoopbackHttpServer::Reply(200, "OK", "<!DOCTYPE html>\n<html><body>Welcome</body></html>"),
@@ -437,11 +447,18 @@ TEST(UpdateControlFile, VersionOfTheFirstNonEmptyLine) {
   } const cases[] = {
       {"2.0.1.6\t2024/05/01 10:00:00\r\n2.0.1.5\t2023/01/01 10:00:00\r\n", "2.0.1.6"},
       {"\n\n   \n\x01\x02\n2.0.1.6", "2.0.1.6"},
-      {"2.0 beta 3\t2024/05/01", "2.0 beta 3"},
       {"0200040A=", "2.0.1.10"},
       {"FFFFFFFF=x", "255.255.63.1023"},
-      {"1.0=2.0", "0.0.0.0"},  // "1.0" is no hexadecimal number
-      {"=", "0.0.0.0"},
+      {"2.0.1.6\tdate=today", "2.0.1.6"},
+      // Counted only when the whole line is one of the two forms.
+      {"2.0 beta 3\t2024/05/01", ""},
+      {"1.0=2.0", ""},  // "1.0" is no hexadecimal number
+      {"=", ""},
+      {"123456789=", ""},  // more than 32 bits
+      {"2..0", ""},
+      {".2.0", ""},
+      {"<title>Error 503</title>", ""},
+      {"<html lang=\"en\">", ""},
       {"version one\r\n2.0", ""},
       {"\t\r\n", ""},
       {"", ""},

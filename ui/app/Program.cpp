@@ -108,6 +108,7 @@ void TProgram::Start() {
 
   main_ = std::make_unique<TfrmMain>(options_.Arguments);
   main_->SetUiServices(ui_);
+  main_->SetScreenless(options_.Headless);
   if (!options_.ProgramFolder.isEmpty()) main_->LngLanguage->SetProgramFolder(options_.ProgramFolder);
   progress_ = std::make_unique<TfrmProgress>(QStringList(QCoreApplication::applicationFilePath()) +
                                              options_.Arguments);

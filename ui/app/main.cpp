@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -20,6 +21,18 @@ void QuietHeadlessNoise(QtMsgType type, const QMessageLogContext& context, const
   else std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 
+// Whether Qt would find no display to show windows on: no platform chosen
+// and neither an X11 nor a Wayland display named. There the program runs on
+// Qt's offscreen platform by itself, so that a batch file started from
+// cron, ssh or a service runs to its end instead of aborting.
+bool NoDisplay() {
+  auto unset = [](const char* name) {
+    const char* v = std::getenv(name);
+    return !v || !*v;
+  };
+  return unset("QT_QPA_PLATFORM") && unset("DISPLAY") && unset("WAYLAND_DISPLAY");
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -30,7 +43,12 @@ int main(int argc, char* argv[]) {
   // with half-written files and an unsaved log; ignored, it fails with EFBIG
   // like a full disk and each writer reports it and cleans up.
   std::signal(SIGXFSZ, SIG_IGN);
+  // Asked before the application exists: it picks its platform when made.
+  const bool noDisplay = NoDisplay();
+  if (noDisplay) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
+  // Not handed on: a program started from here decides for itself.
+  if (noDisplay) unsetenv("QT_QPA_PLATFORM");
   // The program ends when its main window closes, not when the last window
   // does (the main window is hidden while a batch runs).
   QApplication::setQuitOnLastWindowClosed(false);

@@ -1,5 +1,9 @@
 #include "ui/main/CmdLine.h"
 
+#include "core/settings/OptionTable.h"
+
+#include <array>
+
 namespace {
 
 // Blanks and control characters at both ends removed.
@@ -26,61 +30,98 @@ bool IsNegativeNumber(const QString& s) {
   return true;
 }
 
+// One prefix character goes, so the prefix is optional. A negative number
+// is never an option's name, so it keeps its sign: "-w -5" must reach the
+// width's range check as -5, not pass as 5.
+QString WithoutPrefix(const QString& token) {
+  QString t = TrimBlanks(token);
+  if (!t.isEmpty() && TCmdLine::IsPrefix(t[0]) && !IsNegativeNumber(t)) t.remove(0, 1);
+  return t;
+}
+
+// Options read outside the option table, and those without a value.
+constexpr std::array kValueOptions{"fl", "subfolders"};
+constexpr std::array kSwitches{"run", "co", "minimized", "details", "autoclose"};
+
+template <size_t N>
+bool InList(const QString& name, const std::array<const char*, N>& list) {
+  for (const char* n : list)
+    if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+// Where an argument splits into name and value: the first '=' after its
+// first character, never in an absolute path (an '=' there belongs to a
+// folder or file name: "-dest /photos/a=b" names the folder "a=b").
+qsizetype SplitPoint(const QString& trimmed) {
+  if (trimmed.startsWith(u'/')) return -1;
+  const qsizetype eq = trimmed.indexOf(u'=');
+  return eq > 0 ? eq : -1;
+}
+
 }  // namespace
+
+bool TCmdLine::IsOptionName(const QString& name) {
+  return TakesValue(name) || InList(name, kSwitches);
+}
+
+bool TCmdLine::TakesValue(const QString& name) {
+  if (name.isEmpty()) return false;
+  return FindCommandLineOption(name) != nullptr || InList(name, kValueOptions);
+}
 
 TCmdLine::TCmdLine(const QStringList& args) : args_(args) { Parse(); }
 
 void TCmdLine::Parse() {
-  tokens_ = args_;
-  splitValue_ = QList<bool>(tokens_.size(), false);
-
-  // Splitting pass: empty arguments vanish, "name=value" becomes two tokens.
-  // A value token inserted here is not split again.
-  for (qsizetype i = 0; i < tokens_.size();) {
-    const QString t = TrimControls(tokens_[i]);
-    if (t.isEmpty()) {
-      tokens_.removeAt(i);
-      splitValue_.removeAt(i);
+  tokens_.clear();
+  kinds_.clear();
+  // The option before this argument waits for its value.
+  bool valueDue = false;
+  for (const QString& arg : args_) {
+    const QString t = TrimControls(arg);
+    // Empty arguments vanish.
+    if (t.isEmpty()) continue;
+    const qsizetype eq = SplitPoint(t);
+    const QString name = WithoutPrefix(eq > 0 ? t.left(eq) : t);
+    // Right after an option that takes a value, an argument is that value
+    // unless it is plainly written as an option of its own.
+    const bool writtenAsOption = t.startsWith(u'-') && IsOptionName(name);
+    if (valueDue && !writtenAsOption) {
+      tokens_ << WithoutPrefix(t);
+      kinds_ << TTokenKind::Value;
+      valueDue = false;
       continue;
     }
-    // An absolute path is never "name=value": an '=' in it belongs to a
-    // folder or file name ("-dest /photos/a=b" names the folder "a=b").
-    const qsizetype eq = t.startsWith(u'/') ? -1 : t.indexOf(u'=');
     if (eq > 0) {
-      tokens_[i] = t.left(eq);
-      tokens_.insert(i + 1, t.mid(eq + 1));
-      splitValue_.insert(i + 1, true);
-      i += 2;
+      // The value is the argument's own text after the '=', untouched.
+      const qsizetype rawEq = arg.indexOf(u'=');
+      tokens_ << name << arg.mid(rawEq + 1);
+      kinds_ << TTokenKind::Name << TTokenKind::ValueAfterEquals;
+      valueDue = false;
     } else {
-      ++i;
+      tokens_ << name;
+      kinds_ << TTokenKind::Name;
+      valueDue = TakesValue(name);
     }
-  }
-
-  // Prefix pass: one prefix character goes, so the prefix is optional and a
-  // value keeps a leading '-' only when it had two. A negative number is
-  // never an option's name, so it keeps its sign: "-w=-5" must reach the
-  // width's range check as -5, not pass as 5.
-  for (QString& t : tokens_) {
-    t = TrimBlanks(t);
-    if (!t.isEmpty() && IsPrefix(t[0]) && !IsNegativeNumber(t)) t.remove(0, 1);
   }
 }
 
 bool TCmdLine::HasOption(const QString& name) const {
-  for (const QString& t : tokens_)
-    if (t.compare(name, Qt::CaseInsensitive) == 0) return true;
+  for (qsizetype i = 0; i < tokens_.size(); ++i)
+    if (kinds_[i] == TTokenKind::Name && tokens_[i].compare(name, Qt::CaseInsensitive) == 0) return true;
   return false;
 }
 
 QString TCmdLine::OptionValue(const QString& name) const {
   for (qsizetype i = 0; i < tokens_.size(); ++i)
-    if (tokens_[i].compare(name, Qt::CaseInsensitive) == 0)
-      return i + 1 < tokens_.size() ? tokens_[i + 1] : QString();
+    if (kinds_[i] == TTokenKind::Name && tokens_[i].compare(name, Qt::CaseInsensitive) == 0)
+      return i + 1 < tokens_.size() && kinds_[i + 1] != TTokenKind::Name ? tokens_[i + 1] : QString();
   return {};
 }
 
 bool TCmdLine::ValueWrittenWithOption(const QString& name) const {
   for (qsizetype i = 0; i < tokens_.size(); ++i)
-    if (tokens_[i].compare(name, Qt::CaseInsensitive) == 0) return i + 1 < tokens_.size() && splitValue_[i + 1];
+    if (kinds_[i] == TTokenKind::Name && tokens_[i].compare(name, Qt::CaseInsensitive) == 0)
+      return i + 1 < tokens_.size() && kinds_[i + 1] == TTokenKind::ValueAfterEquals;
   return false;
 }

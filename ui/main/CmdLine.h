@@ -4,18 +4,26 @@
 // Every argument after the program's own name becomes a token; an argument
 // with '=' after its first character is split into a name token and a value
 // token ("-w=800" -> "w", "800"); one leading prefix character is dropped
-// from every token. So "-w=800", "-w 800", "w=800" and "-W 800" all give a
-// name token and a value token, and options may be looked up by name
-// without regard to case wherever they stand.
+// from a name. So "-w=800", "-w 800", "w=800" and "-W 800" all give a name
+// token and a value token, and options may be looked up by name without
+// regard to case.
 //
-// A token that is a negative number ("-5") keeps its sign: no option is
-// named by digits, so it can only be a value.
+// A value is never taken for an option's name: neither the text after '='
+// nor the argument that follows an option taking a value ("-mask run" names
+// the outputs "run" and starts nothing). The one exception keeps bare flags
+// working as they always have: an argument written as an option itself, a
+// '-' and a known option's name ("-run", "-sepia=1"), is that option even
+// right after one that takes a value ("-grayscale -run" runs, with
+// grayscale off).
+//
+// A value after '=' keeps its text whole: its leading '-' or '=', blanks
+// and line breaks at either end, however long it is. A value given as the
+// next argument loses one leading '-' or '=' (so it keeps a '-' only when
+// it had two), except a negative number, which can only be a value.
 //
 // Prefixes: "-" and "=". On Linux a leading '/' starts an absolute path, so
 // it is no option prefix here ("/w" stays a path token "/w"), and such an
 // argument is not split at '=' either ("/a=b" stays one token).
-// A value after '=' is kept whole, however long it is (a long path must not
-// be cut short).
 //
 // The list is built once, when the main window is created, and only read
 // afterwards.
@@ -33,10 +41,11 @@ class TCmdLine : public TOptionSource {
   // Rebuilds the tokens from the arguments.
   void Parse();
 
-  // True when some token equals `name` without regard to case.
+  // True when some token that is not a value equals `name` without regard
+  // to case.
   bool HasOption(const QString& name) const override;
-  // The token after the first token equal to `name`; empty when there is
-  // none or that token is the last one.
+  // The value of the first option token equal to `name`; empty when it has
+  // none (given last, or followed by another option).
   QString OptionValue(const QString& name) const override;
   bool ValueWrittenWithOption(const QString& name) const override;
 
@@ -50,10 +59,14 @@ class TCmdLine : public TOptionSource {
   // Whether an argument reads as an option rather than a path: it starts
   // with '-'. ('=' only ever starts a split-off value.)
   static bool LooksLikeOption(const QString& arg) { return arg.startsWith(u'-'); }
+  // Whether `name` is an option the program knows (without regard to case),
+  // and whether that option is followed by a value.
+  static bool IsOptionName(const QString& name);
+  static bool TakesValue(const QString& name);
 
  private:
+  enum class TTokenKind : uint8_t { Name, Value, ValueAfterEquals };
   QStringList args_;
   QStringList tokens_;
-  // Per token: it is a value split off its option's own argument at '='.
-  QList<bool> splitValue_;
+  QList<TTokenKind> kinds_;
 };

@@ -123,8 +123,8 @@ const QStringList& MainTsTexts() {
       QStringLiteral("Height"),
       // Later texts go here, at the end: a pack translates the store line
       // by line, so a line put in between would shift every pack.
-      QStringLiteral("The name of \"%s\" holds a line break and cannot be written to a batch file."),
-      QStringLiteral("The value \"%s\" holds a line break and cannot be written to a batch file."),
+      QStringLiteral("There is no screen, so \"<Desktop Resolution>\" gives no size: give the size with -w and -h."),
+      QStringLiteral("\"%s\" is not one file name: choose a single name for the batch file."),
       QStringLiteral("Unable to write \"%s\": %s"),
       QStringLiteral("\"%s\" is damaged"),
       QStringLiteral("\"%s\" is damaged and only part of it could be read: the file is left unchanged"),
@@ -145,6 +145,7 @@ const QStringList& MainTsTexts() {
       QStringLiteral("\"%s\" was damaged; it has been kept as \"%s\" and is written anew"),
       QStringLiteral("\"%s\" is the source image itself, changing output filename."),
       QStringLiteral("The batch was stopped before all images were processed."),
+      QStringLiteral("\"%s\" already exists. Do you want to replace it?"),
   };
   return texts;
 }

@@ -160,8 +160,14 @@ class TfrmMain : public QWidget {
   // it has been reported and the window closed; later options were not
   // applied.
   bool ApplyCommandLine();
+  // No screen at all (the program runs without a display): the desktop's
+  // resolution is then no size to resize to, and a command line that would
+  // take its size from there is refused.
+  void SetScreenless(bool on) { screenless_ = on; }
   void ResetForRun();
   void InvalidParameter(const QString& name);
+  // The command line leaves the size to the "<Desktop Resolution>" entry.
+  bool DesktopDecidesTheSize() const;
 
   // ---- saved defaults and recent lists --------------------------------------------
   void LoadSavedDefaults();
@@ -431,6 +437,7 @@ class TfrmMain : public QWidget {
   bool startMinimized_ = false;
   bool startWithDetails_ = false;
   bool runStarting_ = false;
+  bool screenless_ = false;
   bool profileEditing_ = false;
   bool autoEnhanceAvailable_ = false;
   int resWidth_ = 0;

@@ -42,10 +42,30 @@ void TfrmMain::InvalidParameter(const QString& name) {
   close();
 }
 
+bool TfrmMain::DesktopDecidesTheSize() const {
+  // "run" starts from the desktop entry, "-profile=desktop" names it, and a
+  // named profile or the original resolution brings a size of its own; a
+  // side given on the command line replaces the desktop's.
+  const bool hasProfile = cmdLine_.HasOption(QStringLiteral("profile"));
+  const bool desktop = hasProfile ? cmdLine_.OptionValue(QStringLiteral("profile")) == u"desktop"
+                                  : cmdLine_.HasOption(QStringLiteral("run"));
+  return desktop && !(cmdLine_.HasOption(QStringLiteral("w")) && cmdLine_.HasOption(QStringLiteral("h")));
+}
+
 bool TfrmMain::ApplyCommandLine() {
   // The options go into a copy, which the window then shows in the table's
   // order; what the hooks change (the reset of "run", a profile) the window
   // shows at once, and the copy starts again from there.
+  if (screenless_ && DesktopDecidesTheSize()) {
+    // Without a screen the desktop's size would be a stand-in's, not the
+    // user's: no batch is made that size.
+    const QString text = T(QStringLiteral(
+        "There is no screen, so \"<Desktop Resolution>\" gives no size: give the size with -w and -h."));
+    Message(text, TMsgIcon::Information, mbOK, true);
+    if (log_) log_->LogError(text);
+    close();
+    return false;
+  }
   TBatchOptions wanted = options_;
   TCommandLineHooks hooks;
   hooks.ResetForRun = [&] {

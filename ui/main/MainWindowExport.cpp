@@ -10,9 +10,12 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -29,6 +32,16 @@ bool WriteScript(const QString& path, const QByteArray& text, QString* error) {
   return true;
 }
 
+// One file, named by an absolute path in an existing folder: not a folder,
+// not several names run together by the dialog.
+bool IsSingleFileTarget(const QString& path) {
+  if (!QDir::isAbsolutePath(path) || path.endsWith(u'/')) return false;
+  const QFileInfo info(path);
+  const QString name = info.fileName();
+  if (name.isEmpty() || name == u"." || name == u"..") return false;
+  return QFileInfo(info.absolutePath()).isDir() && !info.isDir();
+}
+
 }  // namespace
 
 void TfrmMain::ExportBatchFile() {
@@ -38,38 +51,41 @@ void TfrmMain::ExportBatchFile() {
   r.fileName = kBatchScriptName;
   r.filters = {T(QStringLiteral("Batch Files")) + QStringLiteral(" (*.sh)")};
   const std::optional<QString> chosen = ui_->SaveFile(r);
-  if (!chosen || chosen->isEmpty()) return;
-
-  for (const QString& file : FileList()) {
-    if (!FitsOnListLine(file)) {
-      Message(SafeWideFormat(T(QStringLiteral("The name of \"%s\" holds a line break and cannot be written to a batch "
-                                              "file.")),
-                             {file}),
-              TMsgIcon::Warning, mbOK, true);
-      return;
-    }
+  if (!chosen) return;
+  const QString list = QFileInfo(*chosen).absolutePath() + u'/' + kBatchListFileName;
+  if (!IsSingleFileTarget(*chosen) || *chosen == list) {
+    Message(SafeWideFormat(T(QStringLiteral("\"%s\" is not one file name: choose a single name for the batch file.")),
+                           {*chosen}),
+            TMsgIcon::Warning, mbOK, true);
+    return;
   }
+  // The list file has a fixed name beside the script: a file of that name
+  // may well be someone else's, so neither is replaced unasked.
+  for (const QString& target : {*chosen, list}) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(target).constData(), &st) != 0) continue;
+    const int answer =
+        Message(SafeWideFormat(T(QStringLiteral("\"%s\" already exists. Do you want to replace it?")), {target}),
+                TMsgIcon::Question, mbYes | mbNo, true);
+    if (answer != mbYes) return;
+  }
+
   const TBatchProfile profile{ItemIndex(cbProfile), cbProfile->currentText()};
   const QStringList args = BatchCommandArguments(options_, profile, kBatchListFileName);
   QString refused;
   const std::optional<QByteArray> script =
       BatchScriptText(QCoreApplication::applicationFilePath(), args, &refused);
-  if (!script) {
-    Message(SafeWideFormat(T(QStringLiteral("The value \"%s\" holds a line break and cannot be written to a batch "
-                                            "file.")),
-                           {refused}),
-            TMsgIcon::Warning, mbOK, true);
-    return;
-  }
-
   QString error;
-  const QString list = QFileInfo(*chosen).absolutePath() + u'/' + kBatchListFileName;
-  if (!WriteScript(*chosen, *script, &error)) {
-    Message(SafeWideFormat(T(QStringLiteral("Unable to write \"%s\": %s")), {*chosen, error}), TMsgIcon::Error, mbOK,
-            true);
+  if (!script) {
+    error = plat::ErrorText(EINVAL);
+  } else if (WriteScript(*chosen, *script, &error)) {
+    QStringList lines;
+    for (const QString& file : FileList()) lines << ListFileLine(file);
+    if (!WriteUtf16LeLines(list, lines, &error))
+      Message(SafeWideFormat(T(QStringLiteral("Unable to write \"%s\": %s")), {list, error}), TMsgIcon::Error, mbOK,
+              true);
     return;
   }
-  if (!WriteUtf16LeLines(list, FileList(), &error))
-    Message(SafeWideFormat(T(QStringLiteral("Unable to write \"%s\": %s")), {list, error}), TMsgIcon::Error, mbOK,
-            true);
+  Message(SafeWideFormat(T(QStringLiteral("Unable to write \"%s\": %s")), {*chosen, error}), TMsgIcon::Error, mbOK,
+          true);
 }

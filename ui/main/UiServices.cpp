@@ -101,8 +101,14 @@ std::optional<QString> TQtUiServices::SaveFile(const TSaveFileRequest& r) {
   dlg.setNameFilters(r.filters);
   dlg.selectFile(r.fileName);
   dlg.setSizeGripEnabled(true);
+  // The caller asks before replacing: it may replace more than the file named.
+  dlg.setOption(QFileDialog::DontConfirmOverwrite);
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return std::nullopt;
-  return dlg.selectedFiles().first();
+  const QStringList files = dlg.selectedFiles();
+  // A typed text with double quotes is taken by the dialog as several
+  // names: handed back as typed, so the caller can refuse it.
+  if (files.size() != 1) return u'"' + files.join(QStringLiteral("\" \"")) + u'"';
+  return files.first();
 }
 
 void TQtUiServices::OpenUrl(const QString& url) {

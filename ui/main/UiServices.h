@@ -72,8 +72,10 @@ class TUiServices {
   virtual std::optional<QString> BrowseForFolder(QWidget* owner, const QString& title, const QString& start) = 0;
   // The chosen files (full paths, in the dialog's order); empty when cancelled.
   virtual QStringList OpenFiles(const TOpenFilesRequest& request) = 0;
-  // The chosen file name to save to (asking before an existing file is
-  // replaced), or nothing when cancelled.
+  // The chosen file name to save to, or nothing when cancelled. The caller
+  // asks before an existing file is replaced. Several names chosen at once
+  // come back as one text, each name in double quotes, separated by blanks
+  // (no absolute path, so a caller that wants one file refuses it).
   virtual std::optional<QString> SaveFile(const TSaveFileRequest& request) { return std::nullopt; }
   // Opens an http or https address in the desktop's browser; anything else
   // is refused (a link text may come from a language pack).

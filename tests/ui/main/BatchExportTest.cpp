@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QUrl>
 
 namespace {
 
@@ -29,6 +30,11 @@ QString WriteStub(const QString& path, const QString& record) {
   f.close();
   f.setPermissions(f.permissions() | QFile::ExeOwner);
   return path;
+}
+
+QByteArray ReadFileBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QStringList RunScript(const QString& script, const QString& record) {
@@ -159,12 +165,77 @@ TEST_F(BatchExport, TheScriptReadsBackToTheSameOptions) {
   }
 }
 
-TEST_F(BatchExport, ALineBreakInAValueIsRefused) {
+// Values the old reader mangled or took for options, and line breaks, which
+// a quoted sh word holds: each reads back as it was.
+TEST_F(BatchExport, HostileValuesReadBackExactly) {
+  const QString record = Path("args.bin");
+  const QString stub = WriteStub(Path("stub"), record);
+  struct Case {
+    const char* what;
+    TOptionId id;
+    QString text;
+  } const cases[] = {
+      {"a leading dash", opFilenameMask, "-%F"},
+      {"two leading dashes", opWatermarkText, "-- preview --"},
+      {"a leading equals sign", opFilenameMask, "=%F=x"},
+      {"an option's name", opWatermarkText, "CO"},
+      {"an option with a dash", opFilenameMask, "-run"},
+      {"an option with its value", opWatermarkText, "-fl=/etc/passwd"},
+      {"line breaks", opWatermarkText, "first line\nsecond line\r\nthird\n"},
+      {"blanks at both ends", opWatermarkText, "  centred  "},
+      {"a slash first", opWatermarkText, "/w=5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBatchOptions o;
+    o.UseWatermark = true;
+    o.Watermark.Mode = wmText;
+    ASSERT_TRUE(SetOption(o, c.id, c.text));
+    const QStringList args = BatchCommandArguments(o, {}, kBatchListFileName);
+    const std::optional<QByteArray> text = BatchScriptText(stub, args);
+    ASSERT_TRUE(text);
+    WriteFile(Path("Go.sh"), *text);
+    const QStringList received = RunScript(Path("Go.sh"), record);
+    EXPECT_EQ(received, args);
+    const TCmdLine cmd(received);
+    EXPECT_TRUE(cmd.HasOption("run"));
+    EXPECT_FALSE(cmd.HasOption("co"));
+    EXPECT_EQ(cmd.OptionValue("fl"), kBatchListFileName);
+    TBatchOptions read;
+    const TCommandLineOutcome out = ApplyCommandLineOptions(read, cmd, {});
+    EXPECT_TRUE(out.Refused.isEmpty()) << out.Refused.toStdString();
+    EXPECT_EQ(GetOption(read, c.id), c.text);
+  }
+}
+
+// Every stored opacity, not only whole per cents, comes back as it was.
+TEST_F(BatchExport, EveryOpacityReadsBackExactly) {
+  for (int alpha = 0; alpha <= 255; ++alpha) {
+    TBatchOptions o;
+    o.Watermark.Alpha = alpha;
+    const QString text = OptionToCommandLine(o, opWatermarkAlpha);
+    const std::optional<QVariant> back = OptionFromCommandLine(opWatermarkAlpha, text);
+    ASSERT_TRUE(back) << text.toStdString();
+    EXPECT_EQ(back->toInt(), alpha) << text.toStdString();
+  }
   TBatchOptions o;
-  o.FilenameMask = "%F\nrm -rf ~";
-  QString refused;
-  EXPECT_FALSE(BatchScriptText("/bin/Resize", BatchCommandArguments(o, {}, kBatchListFileName), &refused));
-  EXPECT_EQ(refused, "-mask=%F\nrm -rf ~");
+  o.Watermark.Alpha = 200;
+  EXPECT_EQ(OptionToCommandLine(o, opWatermarkAlpha), "78.43");
+  o.Watermark.Alpha = AlphaFromPercent(50);
+  EXPECT_EQ(OptionToCommandLine(o, opWatermarkAlpha), "50");
+  // Per cent stays the unit: a whole per cent reads as before, and what is
+  // no per cent is refused.
+  struct Case {
+    const char* text;
+    int alpha;  // -1: refused
+  } const cases[] = {{"100", 255}, {"0", 0}, {"50", 128}, {"78.43", 200}, {"78.4", 200}, {"100.00", 255},
+                     {"100.01", -1}, {"101", -1}, {"-1", -1}, {"7.", -1}, {".5", -1}, {"1.234", -1},
+                     {"1,5", -1}, {"", -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<QVariant> v = OptionFromCommandLine(opWatermarkAlpha, c.text);
+    EXPECT_EQ(v ? v->toInt() : -1, c.alpha);
+  }
 }
 
 TEST_F(BatchExport, ProfilesAndSizes) {
@@ -172,11 +243,16 @@ TEST_F(BatchExport, ProfilesAndSizes) {
   o.Width = "800";
   o.Height = "600";
   auto has = [](const QStringList& args, const char* a) { return args.contains(QString::fromUtf8(a)); };
+  // The desktop's size is the one the batch was made with, written out: the
+  // script must not take the size of another screen, or of none.
   const QStringList desktop = BatchCommandArguments(o, {0, "<Desktop Resolution>"}, {});
   EXPECT_TRUE(has(desktop, "-profile=desktop"));
-  EXPECT_FALSE(has(desktop, "-w=800"));
+  EXPECT_TRUE(has(desktop, "-w=800"));
+  EXPECT_TRUE(has(desktop, "-h=600"));
+  EXPECT_LT(desktop.indexOf("-profile=desktop"), desktop.indexOf("-w=800"));
   const QStringList original = BatchCommandArguments(o, {1, "<Original Resolution>"}, {});
   EXPECT_TRUE(has(original, "-profile=original"));
+  EXPECT_FALSE(has(original, "-w=800"));
   // A named profile, then its sizes as the window shows them now.
   const QStringList named = BatchCommandArguments(o, {2, "Web 'small'"}, {});
   EXPECT_TRUE(has(named, "-profile=Web 'small'"));
@@ -211,6 +287,85 @@ TEST_F(BatchExport, TheWindowWritesAnExecutableScriptAndTheListFile) {
   QFile::remove(Path("export/Go.sh"));
   w.mnuExportBatch->trigger();
   EXPECT_FALSE(QFileInfo::exists(Path("export/Go.sh")));
+}
+
+// A picture whose name holds a line break goes into the list as a file URI,
+// which the list reader takes back to the same file.
+TEST_F(BatchExport, ANameWithALineBreakIsExported) {
+  const QString odd = Path("two\nlines 100%.png");
+  const QString plain = Path("plain.png");
+  for (const QString& f : {odd, plain}) WriteFile(f, "x");
+  TfrmMain& w = Start({Path("*.png")});
+  ASSERT_TRUE(w.CollectStartImages());
+  ASSERT_EQ(w.FileList().size(), 2);
+  ui_.saveFile = Path("Go.sh");
+  w.mnuExportBatch->trigger();
+  EXPECT_TRUE(ui_.messages.empty()) << ui_.MessageTexts().join(" | ").toStdString();
+  QStringList lines;
+  ASSERT_TRUE(ReadUnicodeLines(Path(kBatchListFileName), &lines));
+  EXPECT_EQ(lines.size(), 2);
+  EXPECT_TRUE(lines.contains(plain));
+  EXPECT_TRUE(lines.contains(QUrl::fromLocalFile(odd).toString(QUrl::FullyEncoded)));
+  TImageList read;
+  ASSERT_TRUE(read.LoadFileList(Path(kBatchListFileName)));
+  QStringList back = read.FileList;
+  back.sort();
+  QStringList want{odd, plain};
+  want.sort();
+  EXPECT_EQ(back, want);
+}
+
+// The dialog's answer must be one file; and neither the script nor the list
+// file replaces a file that is there without asking.
+TEST_F(BatchExport, OneFileNameAndNothingReplacedUnasked) {
+  WriteFile(Path("pic.png"), "x");
+  TfrmMain& w = Start({Path("pic.png")});
+  ASSERT_TRUE(w.CollectStartImages());
+  QDir().mkpath(Path("folder"));
+  struct Case {
+    const char* what;
+    QString target;
+  } const cases[] = {
+      {"several names typed in quotes", "\"" + Path("a.sh") + "\" \"" + Path("b.sh") + "\""},
+      {"a folder", Path("folder")},
+      {"a folder by its slash", Path("new/")},
+      {"the list file itself", Path(kBatchListFileName)},
+      {"in a folder that is not there", Path("missing/Go.sh")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ui_.messages.clear();
+    ui_.saveFile = c.target;
+    w.mnuExportBatch->trigger();
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_TRUE(ui_.messages[0].text.contains("is not one file name")) << ui_.messages[0].text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Path(kBatchListFileName)));
+  }
+
+  // Someone else's list file beside the script: asked, and kept on No.
+  WriteFile(Path(kBatchListFileName), "theirs");
+  ui_.messages.clear();
+  ui_.saveFile = Path("Go.sh");
+  ui_.answers = {mbNo};
+  w.mnuExportBatch->trigger();
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_TRUE(ui_.messages[0].text.contains(Path(kBatchListFileName) + "\" already exists"));
+  EXPECT_FALSE(QFileInfo::exists(Path("Go.sh")));
+  EXPECT_EQ(ReadFileBytes(Path(kBatchListFileName)), "theirs");
+
+  // Yes replaces it; then the script that is there is asked about too.
+  ui_.messages.clear();
+  ui_.answers = {mbYes};
+  w.mnuExportBatch->trigger();
+  EXPECT_TRUE(QFileInfo::exists(Path("Go.sh")));
+  EXPECT_NE(ReadFileBytes(Path(kBatchListFileName)), "theirs");
+  ui_.messages.clear();
+  ui_.answers = {mbYes, mbNo};
+  WriteFile(Path("Go.sh"), "mine");
+  w.mnuExportBatch->trigger();
+  ASSERT_EQ(ui_.messages.size(), 2u);
+  EXPECT_TRUE(ui_.messages[0].text.contains(Path("Go.sh") + "\" already exists"));
+  EXPECT_EQ(ReadFileBytes(Path("Go.sh")), "mine");
 }
 
 }  // namespace

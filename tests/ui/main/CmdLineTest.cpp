@@ -27,18 +27,25 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"SlashIsAPath", {"/w", "800"}, {"/w", "800"}},
         TokenCase{"AbsolutePathKept", {"/home/me/a.jpg"}, {"/home/me/a.jpg"}},
         TokenCase{"LeadingEqualsDropped", {"=800"}, {"800"}},
-        TokenCase{"ValueLosesOneDash", {"-mask=-x"}, {"mask", "x"}},
+        // A value after '=' is kept whole; one given as the next argument
+        // loses one prefix character, as it always has.
+        TokenCase{"ValueAfterEqualsKeepsItsDash", {"-mask=-%F"}, {"mask", "-%F"}},
+        TokenCase{"ValueAfterEqualsKeepsItsEquals", {"-WmText==x"}, {"WmText", "=x"}},
+        TokenCase{"SeparateValueLosesOneDash", {"-mask", "-x"}, {"mask", "x"}},
+        TokenCase{"SeparateValueKeepsSecondDash", {"-WmText", "--x"}, {"WmText", "-x"}},
+        TokenCase{"SeparateValueWithEqualsIsOneValue", {"-mask", "a=b"}, {"mask", "a=b"}},
+        TokenCase{"ValueAfterEqualsKeepsBlanksAndBreaks", {"-WmText= a\nb \n"}, {"WmText", " a\nb \n"}},
         // A negative number is a value, never a name: it keeps its sign, so
         // the option's range can refuse it.
         TokenCase{"NegativeNumberKeepsItsSign", {"-w=-5"}, {"w", "-5"}},
         TokenCase{"SeparateNegativeNumber", {"-quality", "-50"}, {"quality", "-50"}},
         TokenCase{"DashedWordIsAName", {"-5x"}, {"5x"}},
-        TokenCase{"ValueKeepsSecondDash", {"-WmSpaceX=--5"}, {"WmSpaceX", "-5"}},
+        TokenCase{"ValueAfterEqualsKeepsBothDashes", {"-WmSpaceX=--5"}, {"WmSpaceX", "--5"}},
         TokenCase{"OnlyDashIsEmptyToken", {"-"}, {""}},
         TokenCase{"EmptyArgumentsVanish", {"", "  ", "\t", "-x"}, {"x"}},
         TokenCase{"OnlyFirstEqualsSplits", {"-mask=a=b"}, {"mask", "a=b"}},
         TokenCase{"EmptyValueAfterEquals", {"-h="}, {"h", ""}},
-        TokenCase{"BlanksTrimmedAroundSplit", {"  -w=800  "}, {"w", "800"}},
+        TokenCase{"BlanksTrimmedBeforeTheName", {"  -w=800"}, {"w", "800"}},
         TokenCase{"QuotedValueWithBlanks", {"-mask=%F small"}, {"mask", "%F small"}},
         TokenCase{"PathValue", {"-fl", "/tmp/x y/Images.fl"}, {"fl", "/tmp/x y/Images.fl"}},
         // An '=' inside an absolute path is part of a name, not a split.
@@ -54,15 +61,54 @@ TEST(CmdLine, LongValueIsKeptWhole) {
   EXPECT_EQ(cl.OptionValue("fl").size(), longPath.size());
 }
 
-TEST(CmdLine, OptionsMatchWithoutCaseWhereverTheyStand) {
-  // "-mask=run" sets the mask to "run" and also counts as the option run.
-  const TCmdLine cl({"/pics", "-mask=run", "-W", "800"});
+TEST(CmdLine, OptionsMatchWithoutCase) {
+  const TCmdLine cl({"/pics", "-mask=%F", "-W", "800", "RUN"});
   EXPECT_TRUE(cl.HasOption("run"));
   EXPECT_TRUE(cl.HasOption("MASK"));
-  EXPECT_EQ(cl.OptionValue("mask"), "run");
   EXPECT_EQ(cl.OptionValue("w"), "800");
   EXPECT_FALSE(cl.HasOption("h"));
   EXPECT_EQ(cl.OptionValue("h"), "");
+}
+
+// A value is never an option, whatever it says: neither the text after '='
+// nor the argument after an option that takes a value.
+TEST(CmdLine, AValueIsNeverTakenForAnOption) {
+  struct Case {
+    const char* what;
+    QStringList args;
+    const char* option;  // the option with the value
+    const char* value;
+    QStringList absent;  // names that must not count as options
+  } const cases[] = {
+      {"after equals", {"-watermark=1", "-WmMode=text", "-WmText=CO", "pics"}, "WmText", "CO", {"co"}},
+      {"a profile named like an option", {"-profile=Sepia", "-run"}, "profile", "Sepia", {"sepia"}},
+      {"a mask that says run", {"-mask=run"}, "mask", "run", {"run"}},
+      {"a mask with a dash", {"-mask=-run"}, "mask", "-run", {"run"}},
+      {"the next argument", {"-mask", "run", "x.jpg"}, "mask", "run", {"run"}},
+      {"the next argument of a flag", {"-sepia", "co"}, "sepia", "co", {"co"}},
+      {"a value that is a name=value", {"-WmText=fl=x"}, "WmText", "fl=x", {"fl", "x"}},
+      {"a separate value with '='", {"-mask", "w=5"}, "mask", "w=5", {"w"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TCmdLine cl(c.args);
+    EXPECT_TRUE(cl.HasOption(c.option));
+    EXPECT_EQ(cl.OptionValue(c.option), c.value);
+    for (const QString& name : c.absent) EXPECT_FALSE(cl.HasOption(name)) << name.toStdString();
+  }
+}
+
+// An argument written as an option is that option even right after one that
+// takes a value, as bare flags have always been written.
+TEST(CmdLine, AnOptionWrittenAsOneStaysAnOption) {
+  const TCmdLine cl({"-grayscale", "-run", "-w", "-h=5", "-autoclose"});
+  EXPECT_TRUE(cl.HasOption("run"));
+  EXPECT_EQ(cl.OptionValue("grayscale"), "");
+  EXPECT_EQ(cl.OptionValue("w"), "");
+  EXPECT_EQ(cl.OptionValue("h"), "5");
+  EXPECT_TRUE(cl.ValueWrittenWithOption("h"));
+  EXPECT_FALSE(cl.ValueWrittenWithOption("w"));
+  EXPECT_TRUE(cl.HasOption("autoclose"));
 }
 
 TEST(CmdLine, ValueOfTheLastTokenIsEmpty) {
@@ -72,9 +118,9 @@ TEST(CmdLine, ValueOfTheLastTokenIsEmpty) {
 }
 
 TEST(CmdLine, FirstOccurrenceGivesTheValue) {
-  // A Boolean written without value takes the next token as its value.
+  // A Boolean written without value has none: it is off.
   const TCmdLine cl({"-grayscale", "-sepia=1", "-grayscale=1"});
-  EXPECT_EQ(cl.OptionValue("grayscale"), "sepia");
+  EXPECT_EQ(cl.OptionValue("grayscale"), "");
   EXPECT_EQ(cl.OptionValue("sepia"), "1");
 }
 

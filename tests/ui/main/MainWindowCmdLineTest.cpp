@@ -137,10 +137,44 @@ TEST_F(CommandLine, Booleans) {
     for (QCheckBox* box : {w.ckCopyExif, w.ckInvertColors, w.ckKeepFileDate, w.ckKeepAspectRatio, w.ckAdjustPortrait})
       EXPECT_EQ(box->isChecked(), c.on) << c.value << " " << box->objectName().toStdString();
   }
-  // Written without a value, a Boolean takes the next token.
+  // Written without a value, a Boolean is off.
   TfrmMain& w = Apply({"-grayscale", "-sepia=1"});
   EXPECT_FALSE(w.ckGrayscale->isChecked());
   EXPECT_TRUE(w.ckSepia->isChecked());
+}
+
+// With no screen at all, "<Desktop Resolution>" has no size: a run that
+// would take its size from there is refused, one that gives it is not.
+TEST_F(CommandLine, WithoutAScreenTheDesktopResolutionIsNoSize) {
+  struct Case {
+    QStringList args;
+    bool accepted;
+  } const cases[] = {
+      {{"-run"}, false},
+      {{"-run", "-w=300"}, false},
+      {{"-profile=desktop", "-h=300"}, false},
+      {{"-run", "-w=300", "-h=200"}, true},
+      {{"-run", "-profile=desktop", "-w=300", "-h=200"}, true},
+      {{"-run", "-profile=Web 800"}, true},
+      {{"-run", "-profile=original"}, true},
+      {{"-w=300"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(u' ').toStdString());
+    ui_.messages.clear();
+    TfrmMain& w = Start(c.args);
+    w.SetScreenless(true);
+    EXPECT_EQ(w.ApplyCommandLine(), c.accepted);
+    if (c.accepted) continue;
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].text,
+              "There is no screen, so \"<Desktop Resolution>\" gives no size: give the size with -w and -h.");
+    EXPECT_EQ(log_->LastLogSeverity(), EVT_ERROR);
+  }
+  // With a screen, its size is the size.
+  ui_.messages.clear();
+  EXPECT_TRUE(Start({"-run"}).ApplyCommandLine());
+  EXPECT_TRUE(ui_.messages.empty());
 }
 
 TEST_F(CommandLine, WatermarkFile) {
@@ -173,10 +207,15 @@ TEST_F(CommandLine, MissingWatermarkFileEndsTheOptions) {
   EXPECT_EQ(starts_, 0);
 }
 
-TEST_F(CommandLine, MaskRunStartsTheBatchAndActionSetsItsDefaultMask) {
+TEST_F(CommandLine, AMaskNamedRunStartsNothingAndActionSetsItsDefaultMask) {
+  // A value is never an option: the outputs are named "run", nothing starts.
   TfrmMain& a = Apply({"-mask=run"});
   EXPECT_EQ(a.cbFilenameMask->currentText(), "run");
-  EXPECT_EQ(starts_, 1);
+  EXPECT_EQ(starts_, 0);
+  TfrmMain& dash = Apply({"-mask=-%F", "-WmText=-- preview --"});
+  EXPECT_EQ(dash.cbFilenameMask->currentText(), "-%F");
+  EXPECT_EQ(dash.WatermarkInfo().Text, "-- preview --");
+  EXPECT_EQ(starts_, 0);
 
   // An action brings its default mask only where no mask is given: a batch
   // file written by the program holds both and must name outputs as saved.

@@ -40,7 +40,11 @@ TPicturePool::TPicturePool(int threads, int count, int64_t budgetBytes, TEstimat
   free_.reserve(size_t(maxInFlight_ + threads + 2));
   threads_.reserve(size_t(threads));
   try {
-    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Run(); });
+    for (int i = 0; i < threads; ++i) {
+      threads_.emplace_back([this] { Run(); });
+      std::lock_guard lock(mutex_);
+      ++alive_;
+    }
   } catch (...) {
     // Fewer threads than asked still work; none at all leaves every picture
     // to the worker.
@@ -143,7 +147,10 @@ void TPicturePool::Run() {
         free_.pop_back();
       }
     } catch (...) {
-      return;  // this thread ends; the others and the worker do the rest
+      // This thread ends; the others and the worker do the rest.
+      --alive_;
+      changed_.notify_all();
+      return;
     }
     const int index = next_++;
     waiting_[size_t(index)] = 1;
@@ -200,14 +207,20 @@ std::unique_ptr<TPreparedPicture> TPicturePool::Take(int index) {
     Drop(std::move(done_[size_t(i)]));
   }
   taken_ = std::max(taken_, index);
-  if (index >= next_ || index >= count_) {
-    // Never started: the worker does it, and the pool goes on after it.
-    next_ = std::max(next_, std::min(index + 1, count_));
+  if (index >= count_) return nullptr;
+  // Not claimed yet: the pool skips what the worker passed by and claims
+  // this one next.
+  if (index >= next_) next_ = index;
+  // Memory was given back: a picture waiting for it may start.
+  changed_.notify_all();
+  // Left to the worker when no thread is left to claim it.
+  changed_.wait(lock, [&] { return done_[size_t(index)] != nullptr || stop_ || (alive_ == 0 && index >= next_); });
+  if (index >= next_) {
+    next_ = index + 1;
     taken_ = next_;
     changed_.notify_all();
     return nullptr;
   }
-  changed_.wait(lock, [&] { return done_[size_t(index)] != nullptr || stop_; });
   std::unique_ptr<TPreparedPicture> job = std::move(done_[size_t(index)]);
   taken_ = std::max(taken_, index + 1);
   if (job) {

@@ -70,7 +70,8 @@ class TPicturePool {
   TPicturePool& operator=(const TPicturePool&) = delete;
 
   // Worker: the prepared picture of list entry `index`, waiting until it is
-  // ready; null when the pool never started it (it will not now). The
+  // ready (the pool claims it next when it has not yet); null when the pool
+  // is stopped or has no thread left (then the worker does it). The
   // results of earlier entries are dropped, and the memory of the picture
   // taken before counts no more. Give the picture back with Recycle once it
   // is used, so that its buffers serve the next one.
@@ -119,6 +120,7 @@ class TPicturePool {
   int next_ = 0;       // the next entry to claim
   int taken_ = 0;      // entries below this are the worker's already
   int running_ = 0;
+  int alive_ = 0;      // threads that may still claim entries
   int mostInFlight_ = 0;
   int64_t heldBytes_ = 0;      // of the finished pictures not yet taken
   int64_t runningBytes_ = 0;   // the estimates of the running ones

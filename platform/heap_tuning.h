@@ -8,7 +8,9 @@
 // contend on the one process's memory map. Keeping freed memory in the heap
 // (larger blocks than the default go through it, and the top of the heap is
 // trimmed only past a high mark) lets the next picture reuse the pages.
-// Peak memory stays what the batch needed at its peak.
+// The price: the heap's holes count as resident memory, so a batch on many
+// threads holds well past the pool's budget; the program leaves it off, and
+// the batch bench measures it (--keep-freed-memory).
 namespace plat {
 
 // Call once at start, before any thread is started.

@@ -744,11 +744,11 @@ if __name__ == '__main__':
 }  // namespace
 
 int main(int argc, char** argv) {
-  // As the program does at its start (the heap as glibc sets it by default
-  // with --default-heap, which the runs of the multi-core mode inherit).
+  // --keep-freed-memory: the heap keeps freed blocks (platform/heap_tuning.h);
+  // the runs of the multi-core mode inherit it.
   for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--default-heap") == 0) setenv("PTV_BENCH_DEFAULT_HEAP", "1", 1);
-  if (!std::getenv("PTV_BENCH_DEFAULT_HEAP")) plat::KeepFreedMemory();
+    if (std::strcmp(argv[i], "--keep-freed-memory") == 0) setenv("PTV_BENCH_KEEP_FREED_MEMORY", "1", 1);
+  if (std::getenv("PTV_BENCH_KEEP_FREED_MEMORY")) plat::KeepFreedMemory();
   QCoreApplication app(argc, argv);
   Options opt;
   opt.bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin");
@@ -768,7 +768,7 @@ int main(int argc, char** argv) {
     else if (a == u"--issue-sizes") opt.issueSizes = true;
     else if (a == u"--cores") opt.cores = std::max(1, next().toInt());
     else if (a == u"--raw") opt.raw = next();
-    else if (a == u"--default-heap") continue;
+    else if (a == u"--keep-freed-memory") continue;
     else if (a == u"--run-pictavo" || a == u"--run-floor" || a == u"--run-raw-floor") {
       // A child of the multi-core mode: THREADS OUT LIST.
       const int threads = next().toInt();
@@ -785,7 +785,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr, "usage: batch_bench [--photos DIR] [--count N] [--runs N] [--work DIR] [--bin DIR] "
                            "[--no-peers] [--no-quality] [--multi] [--cores N] [--no-single] [--issue-sizes] "
-                           "[--raw DIR] [--default-heap]\n");
+                           "[--raw DIR] [--keep-freed-memory]\n");
       return 2;
     }
   }

@@ -22,7 +22,7 @@ namespace {
 
 // Pictures in flight per thread: enough that a slow picture at the head of
 // the list leaves the other threads work to do; the budget bounds the memory.
-constexpr int kInFlightPerThread = 4;
+constexpr int kInFlightPerThread = 2;
 
 }  // namespace
 
@@ -116,6 +116,12 @@ bool TPicturePool::MayStart(int index, int64_t cost) const {
 void TPicturePool::Drop(std::unique_ptr<TPreparedPicture> job) {
   if (!job) return;
   job->Source.Close();
+  // A job kept for later holds no pixels: memory the budget does not see.
+  // The heap keeps the freed blocks for the next picture
+  // (platform/heap_tuning.h).
+  job->State.Src.Delete();
+  job->State.Dst.Delete();
+  job->State.Bytes = QByteArray();
   if (free_.size() < free_.capacity()) free_.push_back(std::move(job));
 }
 

@@ -15,7 +15,7 @@
 // fit at all: it starts once nothing else is held or running, alone.
 //
 // Order: pictures start in list order, so a large one waiting for memory is
-// not overtaken for ever; up to a few per thread may be in flight (started
+// not overtaken for ever; up to two per thread may be in flight (started
 // or finished and not yet taken), so a slow picture does not keep the other
 // threads idle. Holding stops new starts (the pictures already started
 // finish); so does the worker's own work on a picture (BeginAlone), which

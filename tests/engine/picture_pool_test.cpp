@@ -159,7 +159,7 @@ TEST(PicturePool, KeepsWithinTheBudgetAndRunsAnOversizedPictureAlone) {
       }
       // Pictures that fit run within the budget; a larger one only alone.
       EXPECT_LE(pool.MostBytesInUse(), 2500);
-      EXPECT_LE(pool.MostInFlight(), threads * 4);
+      EXPECT_LE(pool.MostInFlight(), threads * 2);
     }
     EXPECT_FALSE(oversizedShared);
     // The oversized ones ran alone, so what ran beside another fits.

@@ -1,5 +1,4 @@
 // The program Resize.
-#include "platform/heap_tuning.h"
 #include "platform/names.h"
 #include "platform/stop_signals.h"
 #include "ui/app/Program.h"
@@ -24,9 +23,6 @@ void QuietHeadlessNoise(QtMsgType type, const QMessageLogContext& context, const
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  // A batch's bitmaps and decoder buffers are reused from picture to picture
-  // instead of being mapped afresh.
-  plat::KeepFreedMemory();
   // Before any thread exists, so every thread inherits the handlers: a
   // stop request ends the batch with its log and summary, not mid-write.
   const int stopSignals = plat::CatchStopSignals();

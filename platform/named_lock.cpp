@@ -160,4 +160,48 @@ void NamedLock::Release() {
   s.freed.notify_one();
 }
 
+struct ProcessHold::State {
+  std::mutex m;
+  std::condition_variable changed;
+  int inside = 0;
+  bool taking = false;  // a thread waits for the flock for all
+  int fd = -1;
+};
+
+ProcessHold::ProcessHold(const QString& name) : state_(new State) {
+  // A descriptor of its own: its flock excludes this process's NamedLock
+  // holders too, as flocks of separate opens do.
+  if (!name.isEmpty()) state_->fd = OpenLockFile(NamedLock::LockFilePath(name));
+}
+
+ProcessHold::~ProcessHold() {
+  if (state_->fd >= 0) ::close(state_->fd);
+  delete state_;
+}
+
+void ProcessHold::Enter() {
+  State& s = *state_;
+  std::unique_lock l(s.m);
+  s.changed.wait(l, [&] { return !s.taking; });
+  if (s.inside > 0 || s.fd < 0) {
+    ++s.inside;
+    return;
+  }
+  s.taking = true;
+  l.unlock();
+  FlockWait(s.fd);
+  l.lock();
+  s.taking = false;
+  s.inside = 1;
+  l.unlock();
+  s.changed.notify_all();
+}
+
+void ProcessHold::Leave() {
+  State& s = *state_;
+  std::lock_guard l(s.m);
+  if (s.inside == 0) return;
+  if (--s.inside == 0 && s.fd >= 0) ::flock(s.fd, LOCK_UN);
+}
+
 }  // namespace plat

@@ -59,6 +59,27 @@ class NamedLock {
   Shared* shared_;  // owned by the process-wide table of names
 };
 
+// The named lock held by a process as a whole: its threads share one hold
+// (the first to enter takes the lock file's flock, the last to leave gives
+// it back) and work side by side, while other processes, and the holders of
+// a NamedLock of the same name in this process, wait. A thread that holds a
+// NamedLock of the name must not enter. Without a usable lock file nothing
+// is excluded. Keep one object per name for the life of the process.
+class ProcessHold {
+ public:
+  explicit ProcessHold(const QString& name);
+  ~ProcessHold();
+  ProcessHold(const ProcessHold&) = delete;
+  ProcessHold& operator=(const ProcessHold&) = delete;
+
+  void Enter();
+  void Leave();
+
+ private:
+  struct State;
+  State* state_;
+};
+
 // Holds a NamedLock for a scope.
 class NamedLockGuard {
  public:

@@ -10,6 +10,7 @@
 #include "ImageLoader/raw/PackBackends.h"
 #include "ImageLoader/raw/PackDecode.h"
 #include "ImageLoader/raw/PackParams.h"
+#include "platform/named_lock.h"
 
 #include <mutex>
 #include <vector>
@@ -47,6 +48,37 @@ class DecodeScope {
 
  private:
   TQELMutex& mutex_;
+  const QString& fileName_;
+};
+
+// The decodes of this process share one hold of the loader's named lock:
+// the decoders (LibRaw with one instance per decode, our own readers, stb
+// and OpenJPEG without global state) are re-entrant, so the threads of a
+// batch decode side by side, while another running copy of the program
+// decodes only when this one does not.
+plat::ProcessHold& DecodeHold() {
+  // Never destroyed: decodes may still run while the process exits.
+  static auto* hold = new plat::ProcessHold(QString::fromLatin1(TQELiemLoader::kMutexName));
+  return *hold;
+}
+
+class SharedDecodeScope {
+ public:
+  explicit SharedDecodeScope(const QString& fileName) : fileName_(fileName) {
+    DecodeHold().Enter();
+    CallHook(fileName_, true);
+  }
+  ~SharedDecodeScope() {
+    try {
+      CallHook(fileName_, false);
+    } catch (...) {
+    }
+    DecodeHold().Leave();
+  }
+  SharedDecodeScope(const SharedDecodeScope&) = delete;
+  SharedDecodeScope& operator=(const SharedDecodeScope&) = delete;
+
+ private:
   const QString& fileName_;
 };
 
@@ -89,7 +121,7 @@ TLoadStatus TQELiemLoader::LoadFromFile(TBitmap32* Bitmap, const QString& FileNa
 }
 
 TDecodeResult TQELiemLoader::Decode(TPictureSource& Source, const TDecodeRequest& Request, TBitmap32& Bitmap) {
-  DecodeScope scope(mutex_, Source.FileName());
+  SharedDecodeScope scope(Source.FileName());
   QString reason;
   if (!Source.ReadAll(&reason)) {
     Bitmap.Delete();

@@ -13,9 +13,12 @@
 // as the load message); a picture that is whole in size but partly missing
 // loads, with the damage noted in the load message.
 //
-// Decodes (LoadFromFile, LoadPreview) are serialised by the named lock
-// "TQELiemLoader", shared by every loader object of every process of this
-// user, so two running copies of the program decode one after the other.
+// Decodes (LoadFromFile, LoadPreview) take the named lock "TQELiemLoader",
+// shared by every loader object of every process of this user, so two
+// running copies of the program decode one after the other. Inside one
+// process the decoders are re-entrant: the decodes of LoadFromFile and
+// Decode share one hold of the lock among the process's threads and run
+// side by side (a batch's pool); preview decodes hold Mutex() alone.
 // GetInfo does not take it.
 //
 // GetInfo (miExif): the parameter read (PackParams.h), copied into Meta by
@@ -62,7 +65,7 @@ class TQELiemLoader : public TQELImageLoader {
 };
 
 // Called inside the lock when a decode begins (true) and before it ends
-// (false), on the decoding thread: lets a test see that decodes never
-// overlap. Empty (the default) for none.
+// (false), on the decoding thread: lets a test see that decodes of two
+// processes never overlap. Empty (the default) for none.
 using TPackDecodeHook = std::function<void(const QString& FileName, bool Begin)>;
 void SetPackDecodeHook(TPackDecodeHook Hook);

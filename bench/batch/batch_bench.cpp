@@ -47,8 +47,10 @@
 #include "ImageLoader/codecs/jpeg/JpegScale.h"
 #include "ImageLoader/loaders/IJL2.h"
 #include "ImageLoader/metadata/ExifWriter.h"
+#include "ImageLoader/raw/LibRawDecoder.h"
 #include "engine/worker/PicResizer.h"
 #include "ipp/resize/ipp_resize.h"
+#include "platform/heap_tuning.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -87,6 +89,7 @@ struct Options {
   bool single = true;
   bool screenSizes = false;
   int cores = 0;
+  QString raw;  // a folder of camera RAW files: the multi-core mode over them
 };
 
 // Photographs of the sizes a phone and a camera of today write, as in the
@@ -307,6 +310,7 @@ for p in sys.argv[2:]:
 )";
 
 bool RunFloor(const QStringList& files, const QString& out);
+bool RunRawFloor(const QStringList& files, const QString& out);
 
 std::vector<Tool> Tools(bool peers) {
   std::vector<Tool> t;
@@ -512,6 +516,33 @@ bool RunFloor(const QStringList& files, const QString& out) {
   return true;
 }
 
+// LibRaw alone: decode at half size when that covers the output (else
+// whole), encode that at quality 85, write it; no resampling.
+bool RunRawFloor(const QStringList& files, const QString& out) {
+  TBitmap32 picture;
+  std::vector<uint8_t> encoded;
+  for (const QString& f : files) {
+    QFile in(f);
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    const QByteArray data = in.readAll();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
+    pack::TRawIdentity id;
+    if (!pack::IdentifyRawBuffer(bytes, size_t(data.size()), id)) return false;
+    const auto [ow, oh] = FitInBox(id.Width, id.Height);
+    pack::TRawDecodeOptions o;
+    o.HalfSize = id.HalfWidth >= std::max(ow, oh) && id.HalfHeight >= std::max(ow, oh);
+    if (!pack::DecodeRawBuffer(bytes, size_t(data.size()), o, picture)) return false;
+    codecs::JpegEncodeOptions e;
+    e.quality = kQuality;
+    if (!codecs::EncodeJpeg(picture, e, encoded)) return false;
+    QFile target(out + u'/' + QFileInfo(f).completeBaseName() + QStringLiteral(".jpg"));
+    if (!target.open(QIODevice::WriteOnly) ||
+        target.write(reinterpret_cast<const char*>(encoded.data()), qint64(encoded.size())) != qint64(encoded.size()))
+      return false;
+  }
+  return true;
+}
+
 QString WriteList(const QString& path, const QStringList& files) {
   QFile f(path);
   if (f.open(QIODevice::WriteOnly)) f.write(files.join(u'\n').toUtf8());
@@ -607,7 +638,8 @@ void MultiCore(const Options& opt, const QStringList& files) {
   };
   selfRow(QStringLiteral("pictavo 1 thread"), {QStringLiteral("--run-pictavo"), QStringLiteral("1")});
   selfRow(QStringLiteral("pictavo %1 threads").arg(n), {QStringLiteral("--run-pictavo"), QString::number(n)});
-  selfRow(QStringLiteral("floor 1 core"), {QStringLiteral("--run-floor"), QStringLiteral("0")});
+  const QString floorRun = opt.raw.isEmpty() ? QStringLiteral("--run-floor") : QStringLiteral("--run-raw-floor");
+  selfRow(QStringLiteral("floor 1 core"), {floorRun, QStringLiteral("0")});
   rows.push_back({QStringLiteral("floor %1 processes").arg(n), [&](const QString& out) {
                     std::vector<Timed> t;
                     for (int i = 0; i < n; ++i) {
@@ -615,7 +647,7 @@ void MultiCore(const Options& opt, const QStringList& files) {
                       for (int j = i; j < files.size(); j += n) part << files[j];
                       if (part.isEmpty()) continue;
                       const QString partList = WriteList(work + QStringLiteral("/part%1.list").arg(i), part);
-                      t.push_back(StartTimed(self, {QStringLiteral("--run-floor"), QStringLiteral("0"), out, partList},
+                      t.push_back(StartTimed(self, {floorRun, QStringLiteral("0"), out, partList},
                                              one, out + QStringLiteral(".time%1").arg(i)));
                     }
                     return t;
@@ -714,6 +746,11 @@ if __name__ == '__main__':
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --keep-freed-memory: the heap keeps freed blocks (platform/heap_tuning.h);
+  // the runs of the multi-core mode inherit it.
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--keep-freed-memory") == 0) setenv("PTV_BENCH_KEEP_FREED_MEMORY", "1", 1);
+  if (std::getenv("PTV_BENCH_KEEP_FREED_MEMORY")) plat::KeepFreedMemory();
   QCoreApplication app(argc, argv);
   Options opt;
   opt.bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin");
@@ -732,7 +769,9 @@ int main(int argc, char** argv) {
     else if (a == u"--no-single") opt.single = false;
     else if (a == u"--screen-sizes") opt.screenSizes = true;
     else if (a == u"--cores") opt.cores = std::max(1, next().toInt());
-    else if (a == u"--run-pictavo" || a == u"--run-floor") {
+    else if (a == u"--raw") opt.raw = next();
+    else if (a == u"--keep-freed-memory") continue;
+    else if (a == u"--run-pictavo" || a == u"--run-floor" || a == u"--run-raw-floor") {
       // A child of the multi-core mode: THREADS OUT LIST.
       const int threads = next().toInt();
       const QString out = next();
@@ -740,13 +779,15 @@ int main(int argc, char** argv) {
       for (++i; i + 1 < args.size(); i += 2)
         if (args[i] == u"--bin") opt.bin = args[i + 1];
       if (a == u"--run-floor") return RunFloor(list, out) ? 0 : 1;
+      if (a == u"--run-raw-floor") return RunRawFloor(list, out) ? 0 : 1;
       QString error;
       if (ipp::LoadResizeEngine(QDir(opt.bin).absolutePath(), &error) != ipp::ResizeEngineLoad::kLoaded) return 1;
       LoadIjl();
       return RunPictavo(list, out, threads) ? 0 : 1;
     } else {
       std::fprintf(stderr, "usage: batch_bench [--photos DIR] [--count N] [--runs N] [--work DIR] [--bin DIR] "
-                           "[--no-peers] [--no-quality] [--multi] [--cores N] [--no-single] [--screen-sizes]\n");
+                           "[--no-peers] [--no-quality] [--multi] [--cores N] [--no-single] [--screen-sizes] "
+                           "[--raw DIR] [--keep-freed-memory]\n");
       return 2;
     }
   }
@@ -762,6 +803,29 @@ int main(int argc, char** argv) {
   LoadIjl();
 
   QStringList files;
+  if (!opt.raw.isEmpty()) {
+    // Camera RAW: the multi-core mode only (no peer reads them here).
+    for (const QFileInfo& fi : QDir(opt.raw).entryInfoList(
+             {"*.dng", "*.DNG", "*.nef", "*.NEF", "*.cr2", "*.CR2", "*.arw", "*.ARW", "*.orf", "*.ORF", "*.rw2",
+              "*.RW2", "*.pef", "*.PEF", "*.raf", "*.RAF"},
+             QDir::Files, QDir::Name))
+      files << fi.absoluteFilePath();
+    if (files.isEmpty()) {
+      std::fprintf(stderr, "no camera RAW files\n");
+      return 1;
+    }
+    double megapixels = 0;
+    for (const QString& f : files) {
+      pack::TRawIdentity id;
+      pack::IdentifyRawFile(f, id);
+      megapixels += double(id.Width) * id.Height / 1e6;
+    }
+    std::printf("%d camera RAW files, %.1f megapixels on average; fit in %dx%d, best filter, quality %d\n",
+                int(files.size()), megapixels / files.size(), kBoxW, kBoxH, kQuality);
+    opt.peers = false;
+    MultiCore(opt, files);
+    return 0;
+  }
   if (!opt.photos.isEmpty()) {
     for (const QFileInfo& fi : QDir(opt.photos).entryInfoList({"*.jpg", "*.JPG", "*.jpeg", "*.JPEG"}, QDir::Files,
                                                                QDir::Name))

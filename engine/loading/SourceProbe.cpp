@@ -51,6 +51,7 @@ TSourceInfo ProbeSource(TPictureSource& source) {
   TPackSourceInfo pack;
   if (ProbePackSource(source, pack)) {
     out.Format = sfOther;
+    out.CameraRaw = pack.Format == pack::TPackFormat::CameraRaw;
     out.Width = std::max(pack.Width, 0);
     out.Height = std::max(pack.Height, 0);
     return out;
@@ -81,6 +82,16 @@ bool JpegCarriesMetadata(const TPictureSource& source) {
   const TJpegLayout layout = WalkJpegSegments(device);
   return std::any_of(layout.Segments.cbegin(), layout.Segments.cend(),
                      [](const TJpegSegment& seg) { return seg.Marker == kJpegApp1; });
+}
+
+bool JpegIsProgressive(const TPictureSource& source) {
+  if (!source.IsOpen()) return false;
+  TSourceDevice device(source);
+  const TJpegLayout layout = WalkJpegSegments(device);
+  // SOF2, SOF6, SOF10, SOF14: the progressive frames.
+  return std::any_of(layout.Segments.cbegin(), layout.Segments.cend(), [](const TJpegSegment& seg) {
+    return seg.Marker == 0xC2 || seg.Marker == 0xC6 || seg.Marker == 0xCA || seg.Marker == 0xCE;
+  });
 }
 
 bool NamesSpecialFile(const TPictureSource& source) {

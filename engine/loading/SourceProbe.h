@@ -20,6 +20,7 @@ struct TSourceInfo {
   TSourceFormat Format = sfUnknown;
   int Width = 0;   // as stored, before any turn; 0 when the header
   int Height = 0;  // could not be read
+  bool CameraRaw = false;
 };
 
 // The batch's format of a picture format: sfUnknown for the formats that
@@ -45,6 +46,11 @@ bool NamesSpecialFile(const QString& path);
 // would carry it to the output even when the user asked for no EXIF.
 // A file that cannot be read answers false.
 bool JpegCarriesMetadata(const TPictureSource& source);
+
+// True when a JPEG's frame is progressive (its decode holds every
+// coefficient of the picture at once, whatever the scale). False when the
+// file cannot be read that far.
+bool JpegIsProgressive(const TPictureSource& source);
 
 // Whether a source holds more than one picture (ImageLoader/formats/
 // PictureCount.h): such a file must never be replaced by its output, nor

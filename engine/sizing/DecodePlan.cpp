@@ -24,10 +24,14 @@ TPixelSize RequiredDecodeSize(const TBatchSettings& s, int W, int H) {
   return need;
 }
 
-TDecodePlan PlanDecode(const TBatchSettings& s, TSourceFormat format, int W, int H) {
+TDecodePlan PlanDecode(const TBatchSettings& s, TSourceFormat format, int W, int H, bool cameraRaw) {
   TDecodePlan plan;
-  if (s.ResUnit != ruPixels || W <= 0 || H <= 0) return plan;
-  if (format == sfJpeg) {
+  if (W <= 0 || H <= 0) return plan;
+  if (cameraRaw) {
+    // Checked below against the output it must cover.
+  } else if (s.ResUnit != ruPixels) {
+    return plan;
+  } else if (format == sfJpeg) {
     if (s.NewWidth == 0 || s.NewHeight == 0) return plan;
   } else if (s.NewWidth > 1600 || s.NewHeight > 1200) {
     return plan;

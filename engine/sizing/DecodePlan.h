@@ -27,8 +27,11 @@ struct TDecodePlan {
 TPixelSize RequiredDecodeSize(const TBatchSettings& settings, int storedWidth, int storedHeight);
 
 // storedWidth/Height: the size in the file's header (0 when unknown: whole).
+// A camera RAW picture is decoded at half size whenever that still covers
+// the output, whatever the unit and target: LibRaw's half size reads each
+// cell of the colour filter once, as good a reduction as the DCT's.
 TDecodePlan PlanDecode(const TBatchSettings& settings, TSourceFormat format, int storedWidth,
-                       int storedHeight);
+                       int storedHeight, bool cameraRaw = false);
 
 // The loaders' request for a plan: a reduced decode asks for the planned
 // scale; the result says which scale the loader used.

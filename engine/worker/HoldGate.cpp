@@ -5,6 +5,7 @@ void THoldGate::Hold() {
     std::lock_guard lock(mutex_);
     held_ = true;
     if (terminated_) stop_ = true;
+    if (watcher_) watcher_(true);
   }
   changed_.notify_all();
 }
@@ -13,6 +14,7 @@ void THoldGate::Release() {
   {
     std::lock_guard lock(mutex_);
     held_ = false;
+    if (watcher_) watcher_(false);
   }
   changed_.notify_all();
 }
@@ -47,4 +49,10 @@ bool THoldGate::CheckPoint() {
 bool THoldGate::Waiting() const {
   std::lock_guard lock(mutex_);
   return waiting_;
+}
+
+void THoldGate::Watch(std::function<void(bool held)> watcher) {
+  std::lock_guard lock(mutex_);
+  watcher_ = std::move(watcher);
+  if (watcher_) watcher_(held_);
 }

@@ -9,6 +9,7 @@
 // and a later Release does not change that: it is the cancel of the batch.
 // None of the calls waits for the worker.
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 class THoldGate {
@@ -25,6 +26,12 @@ class THoldGate {
   // Worker thread: true while it waits in CheckPoint (tests).
   bool Waiting() const;
 
+  // Tells `watcher` whether the gate is held: at once, and after every Hold
+  // and Release, inside the gate's lock (so a watcher must not call the
+  // gate). An empty watcher ends the watch; once Watch returns, the old
+  // watcher is not called again.
+  void Watch(std::function<void(bool held)> watcher);
+
  private:
   mutable std::mutex mutex_;
   std::condition_variable changed_;
@@ -32,4 +39,5 @@ class THoldGate {
   bool terminated_ = false;
   bool stop_ = false;  // held and terminated
   bool waiting_ = false;
+  std::function<void(bool)> watcher_;
 };

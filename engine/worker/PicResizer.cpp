@@ -7,6 +7,7 @@
 #include "engine/loading/SourceProbe.h"
 #include "engine/naming/OutputNaming.h"
 #include "engine/saving/OverwriteCheck.h"
+#include "engine/worker/PictureCost.h"
 #include "engine/worker/ResizerWork.h"
 #include "support/Logger.h"
 #include "support/SafeFormat.h"
@@ -182,6 +183,7 @@ void TPicResizer::Work::ThreadBody() {
     ++errors;
   }
   // The pictures still in flight are dropped unwritten.
+  gate.Watch({});
   pool.reset();
   if (finished) host.Finished(owner);
   Trace(QStringLiteral("Resizer thread destroyed"));
@@ -260,8 +262,10 @@ void TPicResizer::Work::Execute() {
   if (threads > 1) {
     poolSettings = S;
     pool = std::make_unique<TPicturePool>(
-        threads, count, kPoolBudgetBytes, [this](int index, TPreparedPicture& job) { Prepare(index, job); },
-        [this] { return gate.Held(); });
+        threads, count, kPoolBudgetBytes, [this](int index, TPreparedPicture& job) { return Estimate(index, job); },
+        [this](int index, TPreparedPicture& job) { Prepare(index, job); });
+    TPicturePool* p = pool.get();
+    gate.Watch([p](bool held) { p->SetHeld(held); });
   }
   for (int index = 0; index < count; ++index) {
     CheckPoint();
@@ -308,9 +312,16 @@ void TPicResizer::Work::Execute() {
       continue;
     }
     sourceFileDate = sourceFile.ModifiedNs();
-    TakePrepared(index, source);
+    const bool alone = TakePrepared(index, source);
 
-    const bool done = ResizeImage(source, output);
+    bool done = false;
+    try {
+      done = ResizeImage(source, output);
+    } catch (...) {
+      if (alone) pool->EndAlone();
+      throw;
+    }
+    if (alone) pool->EndAlone();
     sourceFile.Close();
     if (done) {
       ++processed;
@@ -336,34 +347,41 @@ int TPicResizer::Work::ThreadCount() const {
   return std::clamp(n, 1, kMaxThreads);
 }
 
-void TPicResizer::Work::Prepare(int index, TPreparedPicture& job) {
+int64_t TPicResizer::Work::Estimate(int index, TPreparedPicture& job) {
+  const TBatchSettings& s = poolSettings;
+  const QString& source = s.FileList.at(index);
+  job.Identity = FileIdentityOf(source);
+  if (job.Identity.Size < 0) return 0;
+  job.Source.Open(source);
+  if (!job.Source.IsOpen() || NamesSpecialFile(job.Source)) return 0;
+  TPictureState& p = job.State;
+  ProbePicture(job.Source, p);
+  TCostFacts facts;
+  facts.Probe = p.Probe;
+  facts.FileBytes = job.Identity.Size;
+  if (!IsUnchangedSize(s)) facts.Plan = PlanDecode(s, p.SourceFormat, p.Probe.Width, p.Probe.Height, p.Probe.CameraRaw);
+  if (p.SourceFormat == sfJpeg) facts.Progressive = JpegIsProgressive(job.Source);
+  return EstimatePictureCost(s, facts);
+}
+
+void TPicResizer::Work::Prepare(int /*index*/, TPreparedPicture& job) {
   const TBatchSettings& s = poolSettings;
   try {
-    const QString& source = s.FileList.at(index);
-    job.Identity = FileIdentityOf(source);
-    if (job.Identity.Size < 0) return;
-    job.Source.Open(source);
-    if (!job.Source.IsOpen() || NamesSpecialFile(job.Source)) return;
+    if (job.Identity.Size < 0 || !job.Source.IsOpen() || !job.State.Probed) return;
     TPictureState& p = job.State;
-    ProbePicture(job.Source, p);
     TBitmap32* bitmap = &p.Src;
     if (!IsUnchangedSize(s)) {
-      const TDecodePlan plan = PlanDecode(s, p.SourceFormat, p.Probe.Width, p.Probe.Height);
+      const TDecodePlan plan = PlanDecode(s, p.SourceFormat, p.Probe.Width, p.Probe.Height, p.Probe.CameraRaw);
       DecodePicture(loaders, job.Source, plan, true, p);
       // A cancelled batch drops its pictures in flight: no step more.
       if (gate.Terminated()) return;
-      if (p.Loaded && !p.Src.Empty()) ResamplePicture(s, p);
-      if (p.Resampled != TResampleOutcome::Done) {
-        job.Valid = true;
-        return;
-      }
+      if (!p.Loaded || p.Src.Empty()) return;
+      ResamplePicture(s, p);
+      if (p.Resampled != TResampleOutcome::Done) return;
       bitmap = &p.Dst;
     } else if (!IsPlainCopy(s, p.SourceFormat)) {
       DecodePicture(loaders, job.Source, TDecodePlan{}, false, p);
-      if (!p.Loaded || p.Src.Empty()) {
-        job.Valid = true;
-        return;
-      }
+      if (!p.Loaded || p.Src.Empty()) return;
     } else {
       // A copy, or (EXIF to leave out) a decision the worker makes.
       job.Valid = true;
@@ -371,10 +389,12 @@ void TPicResizer::Work::Prepare(int index, TPreparedPicture& job) {
     }
     // The effects are the worker's (they keep state of the batch); a picture
     // without them is encoded here.
-    if (!BatchHasEffects(s) && !gate.Terminated()) {
+    if (!BatchHasEffects(s)) {
+      if (gate.Terminated()) return;
       p.Meta.Width = bitmap->Width();
       p.Meta.Height = bitmap->Height();
       EncodePicture(s, OutputFormatFor(s, p.SourceFormat, p.ForceJpeg), *bitmap, p);
+      if (p.EncodeStatus != lsLoaded) return;
     }
     job.Valid = true;
   } catch (...) {
@@ -383,11 +403,17 @@ void TPicResizer::Work::Prepare(int index, TPreparedPicture& job) {
   }
 }
 
-void TPicResizer::Work::TakePrepared(int index, const QString& source) {
+bool TPicResizer::Work::TakePrepared(int index, const QString& source) {
   pic.Reset();
   previewMade = false;
-  if (!pool) return;
+  if (!pool) return false;
   std::unique_ptr<TPreparedPicture> job = pool->Take(index);
-  if (job && job->Valid && job->Identity == FileIdentityOf(source)) std::swap(pic, job->State);
+  const bool taken = job && job->Valid && job->Identity == FileIdentityOf(source);
+  if (taken) std::swap(pic, job->State);
   pool->Recycle(std::move(job));
+  if (taken) return false;
+  // A picture the pool did not start, could not finish or read as another
+  // file is worked on here as on one thread: with the whole budget.
+  pool->BeginAlone();
+  return true;
 }

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 
 TFileIdentity FileIdentityOf(const QString& path) {
   TFileIdentity id;
@@ -19,16 +18,33 @@ TFileIdentity FileIdentityOf(const QString& path) {
   return id;
 }
 
-TPicturePool::TPicturePool(int threads, int count, int64_t budgetBytes, TPrepare prepare, THeld held)
-    : count_(count),
-      maxInFlight_(std::max(threads, 1) + 1),
+namespace {
+
+// Pictures in flight per thread: enough that a slow picture at the head of
+// the list leaves the other threads work to do; the budget bounds the memory.
+constexpr int kInFlightPerThread = 2;
+
+}  // namespace
+
+TPicturePool::TPicturePool(int threads, int count, int64_t budgetBytes, TEstimate estimate, TPrepare prepare)
+    : count_(std::max(count, 0)),
+      maxInFlight_(std::max(threads, 1) * kInFlightPerThread),
       budget_(budgetBytes),
+      estimate_(std::move(estimate)),
       prepare_(std::move(prepare)),
-      held_(std::move(held)) {
+      waiting_(size_t(count_), 0),
+      done_(size_t(count_)) {
   threads = std::max(threads, 1);
+  // Every job there can be at once: those in flight, one per thread and the
+  // worker's; Drop then never allocates.
+  free_.reserve(size_t(maxInFlight_ + threads + 2));
   threads_.reserve(size_t(threads));
   try {
-    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Run(); });
+    for (int i = 0; i < threads; ++i) {
+      threads_.emplace_back([this] { Run(); });
+      std::lock_guard lock(mutex_);
+      ++alive_;
+    }
   } catch (...) {
     // Fewer threads than asked still work; none at all leaves every picture
     // to the worker.
@@ -47,7 +63,8 @@ void TPicturePool::Stop() {
     if (t.joinable()) t.join();
   threads_.clear();
   std::lock_guard lock(mutex_);
-  done_.clear();
+  for (auto& job : done_) job.reset();
+  heldBytes_ = 0;
 }
 
 int TPicturePool::MostInFlight() const {
@@ -55,91 +72,174 @@ int TPicturePool::MostInFlight() const {
   return mostInFlight_;
 }
 
-bool TPicturePool::MayStart() const {
-  if (next_ >= count_) return false;
-  const int inFlight = next_ - taken_;
-  if (inFlight >= maxInFlight_) return false;
-  // The first picture in flight always may go, whatever its size.
-  if (inFlight == 0) return true;
-  return heldBytes_ + int64_t(running_ + 1) * largestBytes_ <= budget_;
+int64_t TPicturePool::MostBytesInUse() const {
+  std::lock_guard lock(mutex_);
+  return mostBytes_;
 }
 
-std::unique_ptr<TPreparedPicture> TPicturePool::FreeJob() {
-  if (free_.empty()) return std::make_unique<TPreparedPicture>();
-  std::unique_ptr<TPreparedPicture> job = std::move(free_.back());
-  free_.pop_back();
-  return job;
+void TPicturePool::SetHeld(bool held) {
+  {
+    std::lock_guard lock(mutex_);
+    held_ = held;
+  }
+  changed_.notify_all();
+}
+
+void TPicturePool::BeginAlone() {
+  std::unique_lock lock(mutex_);
+  alone_ = true;
+  // The worker's own picture counts in full: nothing else may run with it.
+  changed_.wait(lock, [this] { return running_ == 0 || stop_; });
+}
+
+void TPicturePool::EndAlone() {
+  {
+    std::lock_guard lock(mutex_);
+    alone_ = false;
+  }
+  changed_.notify_all();
+}
+
+int64_t TPicturePool::BytesInUse() const { return heldBytes_ + runningBytes_ + workerBytes_; }
+
+bool TPicturePool::MayStart(int index, int64_t cost) const {
+  if (held_ || alone_) return false;
+  // In list order: an earlier picture that waits for memory goes first.
+  for (int i = taken_; i < index; ++i)
+    if (waiting_[size_t(i)]) return false;
+  const int64_t inUse = BytesInUse();
+  if (inUse + cost <= budget_) return true;
+  // Too large to fit beside anything: it goes alone.
+  return inUse == 0 && running_ == 0;
+}
+
+void TPicturePool::Drop(std::unique_ptr<TPreparedPicture> job) {
+  if (!job) return;
+  job->Source.Close();
+  // A job kept for later holds no pixels: memory the budget does not see.
+  // The heap keeps the freed blocks for the next picture
+  // (platform/heap_tuning.h).
+  job->State.Src.Delete();
+  job->State.Dst.Delete();
+  job->State.Bytes = QByteArray();
+  if (free_.size() < free_.capacity()) free_.push_back(std::move(job));
+}
+
+void TPicturePool::Finish(int index, std::unique_ptr<TPreparedPicture> job) {
+  if (index < taken_ || stop_) {
+    Drop(std::move(job));
+  } else {
+    heldBytes_ += job->State.BytesHeld();
+    done_[size_t(index)] = std::move(job);
+  }
+  changed_.notify_all();
 }
 
 void TPicturePool::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    // A held batch starts nothing new; the hold is polled, as the gate
-    // tells nobody but the worker when it is released.
-    while (!stop_ && (!MayStart() || (held_ && held_())))
-      changed_.wait_for(lock, std::chrono::milliseconds(20));
+    changed_.wait(lock, [this] {
+      return stop_ || (!held_ && !alone_ && next_ < count_ && next_ - taken_ < maxInFlight_);
+    });
     if (stop_) return;
-    const int index = next_++;
-    ++running_;
-    mostInFlight_ = std::max(mostInFlight_, next_ - taken_);
+    // The job exists before the entry is claimed: a claimed entry always
+    // ends as a result, or the worker would wait for it for ever.
     std::unique_ptr<TPreparedPicture> job;
     try {
-      job = FreeJob();
+      if (free_.empty()) {
+        job = std::make_unique<TPreparedPicture>();
+      } else {
+        job = std::move(free_.back());
+        free_.pop_back();
+      }
     } catch (...) {
-      --running_;
-      continue;  // left to the worker
+      // This thread ends; the others and the worker do the rest.
+      --alive_;
+      changed_.notify_all();
+      return;
     }
+    const int index = next_++;
+    waiting_[size_t(index)] = 1;
+    mostInFlight_ = std::max(mostInFlight_, next_ - taken_);
     lock.unlock();
+
     job->Valid = false;
     job->State.Reset();
-    prepare_(index, *job);
-    const int64_t bytes = job->State.BytesHeld();
+    int64_t cost = 0;
+    bool failed = false;
+    try {
+      cost = std::max<int64_t>(estimate_(index, *job), 0);
+    } catch (...) {
+      failed = true;
+    }
+
+    lock.lock();
+    changed_.wait(lock, [&] { return stop_ || failed || index < taken_ || MayStart(index, cost); });
+    waiting_[size_t(index)] = 0;
+    if (stop_ || failed || index < taken_) {
+      // Failed: left to the worker, which meets the failure in its own order.
+      Finish(index, std::move(job));
+      continue;
+    }
+    ++running_;
+    runningBytes_ += cost;
+    mostBytes_ = std::max(mostBytes_, BytesInUse());
+    // The next entry in the list may now start too.
+    changed_.notify_all();
+    lock.unlock();
+
+    try {
+      prepare_(index, *job);
+    } catch (...) {
+      job->Valid = false;
+    }
+
     lock.lock();
     --running_;
-    largestBytes_ = std::max(largestBytes_, bytes);
-    if (index < taken_ || stop_) {
-      job->Source.Close();
-      free_.push_back(std::move(job));
-    } else {
-      heldBytes_ += bytes;
-      done_[index] = std::move(job);
-    }
-    changed_.notify_all();
+    runningBytes_ -= cost;
+    Finish(index, std::move(job));
   }
 }
 
 std::unique_ptr<TPreparedPicture> TPicturePool::Take(int index) {
   std::unique_lock lock(mutex_);
+  // The worker is done with the picture it took before.
+  workerBytes_ = 0;
   // Earlier entries the worker passed by (skipped before any picture was
   // needed) are dropped.
-  for (auto it = done_.begin(); it != done_.end() && it->first < index;) {
-    heldBytes_ -= it->second->State.BytesHeld();
-    it->second->Source.Close();
-    free_.push_back(std::move(it->second));
-    it = done_.erase(it);
+  for (int i = taken_; i < std::min(index, count_); ++i) {
+    if (!done_[size_t(i)]) continue;
+    heldBytes_ -= done_[size_t(i)]->State.BytesHeld();
+    Drop(std::move(done_[size_t(i)]));
   }
   taken_ = std::max(taken_, index);
+  if (index >= count_) return nullptr;
+  // Not claimed yet: the pool skips what the worker passed by and claims
+  // this one next.
+  if (index >= next_) next_ = index;
+  // Memory was given back: a picture waiting for it may start.
+  changed_.notify_all();
+  // Left to the worker when no thread is left to claim it.
+  changed_.wait(lock, [&] { return done_[size_t(index)] != nullptr || stop_ || (alive_ == 0 && index >= next_); });
   if (index >= next_) {
-    // Never started: the worker does it, and the pool goes on after it.
-    next_ = std::max(next_, index + 1);
+    next_ = index + 1;
     taken_ = next_;
     changed_.notify_all();
     return nullptr;
   }
-  changed_.wait(lock, [&] { return done_.count(index) > 0 || stop_; });
-  auto it = done_.find(index);
-  if (it == done_.end()) return nullptr;
-  std::unique_ptr<TPreparedPicture> job = std::move(it->second);
-  done_.erase(it);
+  std::unique_ptr<TPreparedPicture> job = std::move(done_[size_t(index)]);
   taken_ = std::max(taken_, index + 1);
-  heldBytes_ -= job->State.BytesHeld();
+  if (job) {
+    const int64_t bytes = job->State.BytesHeld();
+    heldBytes_ -= bytes;
+    workerBytes_ = bytes;
+  }
   changed_.notify_all();
   return job;
 }
 
 void TPicturePool::Recycle(std::unique_ptr<TPreparedPicture> job) {
   if (!job) return;
-  job->Source.Close();
   std::lock_guard lock(mutex_);
-  free_.push_back(std::move(job));
+  Drop(std::move(job));
 }

@@ -7,17 +7,26 @@
 // logs, counts or writes a file: what it made is only the worker's to use or
 // drop.
 //
-// Bounds: at most threads + 1 pictures are in flight (started and not yet
-// taken), and no new one starts while the ones held would pass the byte
-// budget (one picture always may, however large). Holding the batch stops
-// new work; the pictures already started finish. Destroying the pool waits
-// for the running ones and drops every result.
+// Memory: before a picture starts, its cost is estimated from its header
+// (decoder buffers included); while it runs the estimate counts against the
+// byte budget, once done what it really holds, and the worker's current
+// picture counts until the worker takes the next one. A picture starts only
+// while all of that stays within the budget, except a picture that does not
+// fit at all: it starts once nothing else is held or running, alone.
+//
+// Order: pictures start in list order, so a large one waiting for memory is
+// not overtaken for ever; up to two per thread may be in flight (started
+// or finished and not yet taken), so a slow picture does not keep the other
+// threads idle. Holding stops new starts (the pictures already started
+// finish); so does the worker's own work on a picture (BeginAlone), which
+// also waits until no picture runs. Destroying the pool waits for the
+// running ones and drops every result.
 #include "ImageLoader/loaders/PictureSource.h"
 #include "engine/worker/PictureWork.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -48,51 +57,79 @@ struct TPreparedPicture {
 
 class TPicturePool {
  public:
-  // prepare runs on the pool's threads; it must not throw.
+  // Both run on the pool's threads, outside its lock. estimate reads what it
+  // needs of the picture's header into the job and answers the most bytes
+  // the picture's work will hold at once; prepare does the work. An
+  // exception from either leaves the picture to the worker.
+  using TEstimate = std::function<int64_t(int index, TPreparedPicture& job)>;
   using TPrepare = std::function<void(int index, TPreparedPicture& job)>;
-  // held: whether the batch is held now (polled by the threads).
-  using THeld = std::function<bool()>;
 
-  TPicturePool(int threads, int count, int64_t budgetBytes, TPrepare prepare, THeld held);
+  TPicturePool(int threads, int count, int64_t budgetBytes, TEstimate estimate, TPrepare prepare);
   ~TPicturePool();
   TPicturePool(const TPicturePool&) = delete;
   TPicturePool& operator=(const TPicturePool&) = delete;
 
   // Worker: the prepared picture of list entry `index`, waiting until it is
-  // ready; null when the pool never started it (it will not now). The
-  // results of earlier entries are dropped. Give the picture back with
-  // Recycle once it is used, so that its buffers serve the next one.
+  // ready (the pool claims it next when it has not yet); null when the pool
+  // is stopped or has no thread left (then the worker does it). The
+  // results of earlier entries are dropped, and the memory of the picture
+  // taken before counts no more. Give the picture back with Recycle once it
+  // is used, so that its buffers serve the next one.
   std::unique_ptr<TPreparedPicture> Take(int index);
   void Recycle(std::unique_ptr<TPreparedPicture> job);
+
+  // Worker: the picture in hand is worked on by the worker itself. Waits
+  // until no picture runs in the pool, and none starts until EndAlone; so a
+  // picture that failed in the pool (for want of memory, say) is tried again
+  // as on one thread.
+  void BeginAlone();
+  void EndAlone();
+
+  // The batch is held (no picture starts) or released.
+  void SetHeld(bool held);
 
   // Stops all new work and waits for the running pictures (the destructor
   // does the same).
   void Stop();
 
-  // Tests: the most pictures that were in flight at once.
+  // Tests: the most pictures that were in flight at once, and the most bytes
+  // counted against the budget at once.
   int MostInFlight() const;
+  int64_t MostBytesInUse() const;
 
  private:
   void Run();
-  bool MayStart() const;  // under mutex_
-  std::unique_ptr<TPreparedPicture> FreeJob();  // under mutex_
+  int64_t BytesInUse() const;                     // under mutex_
+  bool MayStart(int index, int64_t cost) const;   // under mutex_
+  // Under mutex_: the result kept for the worker, or dropped when the worker
+  // passed it by.
+  void Finish(int index, std::unique_ptr<TPreparedPicture> job);
+  void Drop(std::unique_ptr<TPreparedPicture> job);  // under mutex_
 
   const int count_;
   const int maxInFlight_;
   const int64_t budget_;
+  TEstimate estimate_;
   TPrepare prepare_;
-  THeld held_;
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   bool stop_ = false;
-  int next_ = 0;       // the next entry to start
+  bool held_ = false;
+  bool alone_ = false;
+  int next_ = 0;       // the next entry to claim
   int taken_ = 0;      // entries below this are the worker's already
   int running_ = 0;
+  int alive_ = 0;      // threads that may still claim entries
   int mostInFlight_ = 0;
-  int64_t heldBytes_ = 0;    // of the finished pictures not yet taken
-  int64_t largestBytes_ = 0;  // the largest picture so far, for the ones running
-  std::map<int, std::unique_ptr<TPreparedPicture>> done_;
+  int64_t heldBytes_ = 0;      // of the finished pictures not yet taken
+  int64_t runningBytes_ = 0;   // the estimates of the running ones
+  int64_t workerBytes_ = 0;    // the picture the worker took last
+  int64_t mostBytes_ = 0;
+  // Per entry, made whole before any thread starts, so that no step after a
+  // claim allocates: claimed and not started yet; the finished result.
+  std::vector<char> waiting_;
+  std::vector<std::unique_ptr<TPreparedPicture>> done_;
   std::vector<std::unique_ptr<TPreparedPicture>> free_;
   std::vector<std::thread> threads_;
 };

@@ -57,11 +57,17 @@ class TPicResizer::Work {
   // ---- the pool ----
   // The threads a batch uses (the setting; 0: one per core).
   int ThreadCount() const;
+  // Pool thread: opens and identifies list entry `index`, and answers what
+  // its work may hold in memory at once.
+  int64_t Estimate(int index, TPreparedPicture& job);
   // Pool thread: the work on list entry `index` that needs no decision.
+  // Only a picture that went through is handed on: one that failed (for
+  // want of memory, say) is done again by the worker, alone.
   void Prepare(int index, TPreparedPicture& job);
   // The current picture taken over from the pool when its source is the
-  // file the pool read; otherwise it is worked on here.
-  void TakePrepared(int index, const QString& source);
+  // file the pool read; otherwise it is worked on here (true), with the
+  // pool's threads idle meanwhile.
+  bool TakePrepared(int index, const QString& source);
 
   // ---- stages ----
   bool ResizeImage(const QString& source, const QString& output);

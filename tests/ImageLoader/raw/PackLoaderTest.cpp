@@ -23,6 +23,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace rawtest;
@@ -364,6 +366,37 @@ TEST_F(PackLoader, DecodesTakeTheSystemWideLock) {
   SetPackDecodeHook({});
   EXPECT_EQ(whileHeld, 0);
   EXPECT_EQ(events, 1);
+}
+
+TEST_F(PackLoader, DecodesOfOneProcessRunSideBySide) {
+  // Each decode waits in the hook until the other has begun too: decodes
+  // that excluded each other would never both begin.
+  const QString paths[] = {Dng(QStringLiteral("a.dng")),
+                           File(QStringLiteral("b.tga"), TargaBytes(Quadrants(8, 8), TargaKind::Rle24))};
+  std::mutex m;
+  std::condition_variable cv;
+  int begun = 0;
+  bool bothBegun = true;
+  SetPackDecodeHook([&](const QString&, bool begin) {
+    if (!begin) return;
+    std::unique_lock l(m);
+    ++begun;
+    cv.notify_all();
+    // Bounded only so that a failure ends the test instead of hanging it.
+    if (!cv.wait_for(l, std::chrono::seconds(60), [&] { return begun >= 2; })) bothBegun = false;
+  });
+  TLoadStatus status[2] = {lsFailed, lsFailed};
+  std::thread t([&] {
+    TBitmap32 b;
+    status[1] = loader_.LoadFromFile(&b, paths[1], lmFull);
+  });
+  TBitmap32 b;
+  status[0] = loader_.LoadFromFile(&b, paths[0], lmFull);
+  t.join();
+  SetPackDecodeHook({});
+  EXPECT_TRUE(bothBegun);
+  EXPECT_EQ(status[0], lsLoaded);
+  EXPECT_EQ(status[1], lsLoaded);
 }
 
 }  // namespace

@@ -259,3 +259,68 @@ TEST_F(RawBatch, CopiedExifCarriesTheCameraValuesAndNoRawLayout) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RawBatch, EightThreadsWriteWhatOneThreadWrites) {
+  // Camera RAW (through both RAW loaders, every way turned, one damaged),
+  // Photoshop and Targa sources, reduced to a size that half-size decodes
+  // cover and to one they do not.
+  QStringList files;
+  for (int orientation : {1, 3, 6, 8}) files << Raw(QStringLiteral("r%1.dng").arg(orientation), orientation);
+  files << Raw(QStringLiteral("c6.CR2"), 6);
+  const QString cut = Raw(QStringLiteral("cut.nef"), 1);
+  ASSERT_TRUE(CutSensorData(cut, 200));
+  files << cut;
+  const QString psd = dir_.filePath("layers.psd");
+  ASSERT_TRUE(WriteBytes(psd, PhotoshopBytes(Quadrants(90, 60), true, true)));
+  const QString tga = dir_.filePath("flat.tga");
+  ASSERT_TRUE(WriteBytes(tga, TargaBytes(Quadrants(50, 70), TargaKind::Rle24)));
+  files << psd << tga << Raw(QStringLiteral("r6b.dng"), 6) << psd;
+
+  for (const auto& [w, h] : {std::pair{24, 18}, std::pair{60, 40}}) {
+    SCOPED_TRACE(testing::Message() << w << " x " << h);
+    struct Outcome {
+      int processed = 0, skipped = 0, errors = 0;
+      QStringList outputs;
+      std::map<QString, QByteArray> bytes;
+    };
+    auto run = [&](int threads) {
+      TBatchSettings s = Settings(files);
+      s.ResUnit = ruPixels;
+      s.NewWidth = w;
+      s.NewHeight = h;
+      s.OutputFormat = ofJpeg;
+      s.FilenameMask = QStringLiteral("%f_%NN");
+      s.Threads = threads;
+      QDir(dir_.filePath("out")).removeRecursively();
+      QDir().mkpath(dir_.filePath("out"));
+      Outcome o;
+      TPicResizer worker(host_);
+      worker.SetSettings(s);
+      EXPECT_TRUE(worker.Start());
+      worker.WaitFor();
+      o.processed = worker.ProcessedCount();
+      o.skipped = worker.SkippedCount();
+      o.errors = worker.ErrorCount();
+      o.outputs = worker.OutputList();
+      for (const QFileInfo& fi : QDir(dir_.filePath("out")).entryInfoList(QDir::Files | QDir::Hidden))
+        o.bytes[fi.fileName()] = ReadBytes(fi.filePath());
+      return o;
+    };
+    const Outcome one = run(1);
+    const Outcome eight = run(8);
+    EXPECT_EQ(one.errors, 1);  // the damaged file
+    EXPECT_EQ(eight.processed, one.processed);
+    EXPECT_EQ(eight.skipped, one.skipped);
+    EXPECT_EQ(eight.errors, one.errors);
+    EXPECT_EQ(eight.outputs, one.outputs);
+    EXPECT_EQ(eight.bytes.size(), one.bytes.size());
+    for (const auto& [name, bytes] : one.bytes) {
+      ASSERT_TRUE(eight.bytes.count(name)) << qPrintable(name);
+      EXPECT_TRUE(eight.bytes.at(name) == bytes) << qPrintable(name);
+    }
+  }
+}
+
+}  // namespace

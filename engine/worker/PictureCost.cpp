@@ -1,0 +1,60 @@
+#include "engine/worker/PictureCost.h"
+
+#include "engine/sizing/OutputSize.h"
+#include "engine/worker/PictureWork.h"
+
+#include <algorithm>
+
+namespace {
+
+int64_t Pixels(TPixelSize s) { return int64_t(std::max(s.Width, 0)) * std::max(s.Height, 0); }
+
+// A reduced side: JPEG rounds down, a half-size camera RAW up; up is the
+// larger of the two.
+int64_t Reduced(int side, int scale) { return (int64_t(side) + scale - 1) / scale; }
+
+}  // namespace
+
+int64_t EstimatePictureCost(const TBatchSettings& s, const TCostFacts& f) {
+  const int W = f.Probe.Width;
+  const int H = f.Probe.Height;
+  if (W <= 0 || H <= 0) return std::max(kUnknownPictureCost, f.FileBytes * 2);
+  const int64_t full = int64_t(W) * H;
+  const bool unchanged = IsUnchangedSize(s);
+  const int scale = unchanged ? 1 : std::max(f.Plan.Scale, 1);
+  const int64_t decoded = Reduced(W, scale) * Reduced(H, scale);
+
+  int64_t bytes = decoded * 4;  // the decoded bitmap
+  if (unchanged) {
+    bytes += decoded * 4;  // turned upright into a new bitmap
+  } else {
+    // Either way the picture may stand: the larger output of the two.
+    const TPixelSize a = FinalOutputSize(s, W, H);
+    const TPixelSize b = FinalOutputSize(s, H, W);
+    const int64_t out = std::max(Pixels(a), Pixels(b));
+    bytes += out * 4;  // the output bitmap
+    // A turn makes a new bitmap: of the output, or for a pad of the whole
+    // picture.
+    const bool pads = PadsCanvas(s.ResizeMode, a, W, H) || PadsCanvas(s.ResizeMode, b, H, W);
+    bytes += pads ? decoded * 4 : out * 4;
+    // The encoded bytes: a JPEG's buffer grows by doubling, the other
+    // writers' may hold the pixels uncompressed.
+    const bool jpeg = OutputFormatFor(s, f.Probe.Format, !KeepsSourceFormat(f.Probe.Format)) == ofJpeg;
+    bytes += out * (jpeg ? 2 : 4);
+  }
+
+  if (f.Probe.CameraRaw) {
+    // LibRaw: the file in memory, the sensor data (16 bits a sample), the
+    // developed picture (four 16-bit channels) and its 8-bit copy.
+    bytes += f.FileBytes + full * 2 + decoded * 8 + decoded * 3;
+  } else if (f.Probe.Format == sfJpeg) {
+    // Straight into the bitmap's rows; a progressive frame keeps all its
+    // coefficients: 128 bytes a block, three components at most.
+    if (f.Progressive) bytes += full * 3 * 2;
+  } else {
+    // The other decoders may hold the picture once more as they read it,
+    // and the file.
+    bytes += full * 4 + f.FileBytes;
+  }
+  return bytes;
+}

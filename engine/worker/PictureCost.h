@@ -1,0 +1,27 @@
+#pragma once
+// What the work on one picture may hold in memory at once, told from its
+// header before anything is decoded: the pool counts it against its budget
+// while the picture runs.
+//
+// The estimate errs on the large side. It counts the decoded bitmap (at the
+// reduction the plan allows), the output bitmap and the encoded bytes, and
+// what the decoder holds besides: a progressive JPEG's coefficients (the
+// whole picture's, whatever the scale), camera RAW's sensor data, developed
+// picture and file (LibRaw), a full-size copy for the other formats' decoders.
+#include "core/settings/BatchSettings.h"
+#include "engine/loading/SourceProbe.h"
+#include "engine/sizing/DecodePlan.h"
+
+#include <cstdint>
+
+struct TCostFacts {
+  TSourceInfo Probe;
+  TDecodePlan Plan;
+  bool Progressive = false;  // a progressive JPEG
+  int64_t FileBytes = 0;
+};
+
+// Taken for a picture whose header tells no size.
+inline constexpr int64_t kUnknownPictureCost = int64_t{64} << 20;
+
+int64_t EstimatePictureCost(const TBatchSettings& settings, const TCostFacts& facts);

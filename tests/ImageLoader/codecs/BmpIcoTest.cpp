@@ -580,7 +580,7 @@ TEST(IcoDecode, DirectoryByteCountTooSmallForTheImage) {
   for (uint32_t i = 0; i < 256; ++i) greys.push_back(i * 0x010101u);
   const Case cases[] = {{"1 bit", 1, {0x000000, 0xFFFFFF}, 0x80}, {"8 bits", 8, greys, 0xFF}};
   for (const Case& c : cases) {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 1;
     s.height = 8;
     s.bpp = c.bpp;

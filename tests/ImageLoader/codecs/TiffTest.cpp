@@ -346,7 +346,7 @@ TEST(TiffDecode, NothingReadableIsAFailedLoad) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TiffSpec s;
+    TiffLayout s;
     s.photometric = c.photometric;
     s.spp = c.spp;
     s.tiled = c.tiled;

@@ -2,7 +2,7 @@
 // composed (visibility, groups, transparency, opacity, fill, masks; raw,
 // run-length and ZIP channel data; 16-bit layers in their tagged block), or
 // the file is refused with a reason where composing would show it wrongly.
-#include "ImageLoader/raw/PhotoshopDecoder.h"
+#include "ImageLoader/decoders/PhotoshopDecoder.h"
 
 #include <gtest/gtest.h>
 

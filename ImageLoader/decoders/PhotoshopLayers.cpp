@@ -422,7 +422,7 @@ CodecResult ComposePhotoshopLayers(const std::uint8_t* data, std::size_t size, c
         damaged |= !ReadChannel(data, size, ch, lw, lh, canvas.depth, alpha);
         haveAlpha = true;
       } else if (ch.id == kUserMask && layer->hasMask && !layer->maskRect.Empty() &&
-                 layer->maskRect.Width() * layer->maskRect.Height() <= lw * lh * 4 + (1 << 22)) {
+                 layer->maskRect.Width() <= W * 4 + 4096 && layer->maskRect.Height() <= H * 4 + 4096) {
         damaged |= !ReadChannel(data, size, ch, layer->maskRect.Width(), layer->maskRect.Height(), canvas.depth, mask);
         haveMask = true;
       }

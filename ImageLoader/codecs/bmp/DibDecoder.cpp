@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -53,6 +54,12 @@ struct Palette {
 
 uint64_t RowBytes(int64_t width, int bitsPerPixel) { return (uint64_t(width) * uint64_t(bitsPerPixel) + 31) / 32 * 4; }
 
+// The bytes of `rows` rows, saturated: headers may claim sizes no file has.
+uint64_t RowsBytes(int64_t width, int bitsPerPixel, int64_t rows) {
+  const uint64_t row = RowBytes(width, bitsPerPixel);
+  return rows > 0 && row > UINT64_MAX / 4 / uint64_t(rows) ? UINT64_MAX / 4 : row * uint64_t(rows);
+}
+
 bool IsRunLength(const DibHeader& h) {
   return h.compression == kRle4 || h.compression == kRle8 || h.compression == kDibRle24;
 }
@@ -67,7 +74,7 @@ bool IconHeightIsDoubled(const DibHeader& h, int64_t iconHeight, uint64_t iconBy
   if (h.height % 2 != 0) return false;
   if (h.height != iconHeight) return true;
   if (iconBytes == 0 || IsRunLength(h)) return false;
-  return iconBytes < DibPaletteEnd(h) + RowBytes(h.width, h.bitsPerPixel) * uint64_t(h.height);
+  return iconBytes < DibPaletteEnd(h) + RowsBytes(h.width, h.bitsPerPixel, h.height);
 }
 
 }  // namespace
@@ -140,9 +147,8 @@ uint64_t DibPaletteEnd(const DibHeader& h) {
 
 uint64_t DibImageBytes(const DibHeader& h, bool icon) {
   if (IsRunLength(h)) return 0;
-  const uint64_t rows = uint64_t(h.height);
-  const uint64_t bytes = DibPaletteEnd(h) + RowBytes(h.width, h.bitsPerPixel) * rows;
-  return icon ? bytes + RowBytes(h.width, 1) * rows : bytes;
+  const uint64_t bytes = DibPaletteEnd(h) + RowsBytes(h.width, h.bitsPerPixel, h.height);
+  return icon ? bytes + RowsBytes(h.width, 1, h.height) : bytes;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -362,6 +363,45 @@ TEST(PhotoshopLayers, WhatCannotBeComposedIsRefusedWithAReason) {
     EXPECT_NE(r.reason.find("merged picture"), std::string::npos) << r.reason;
     EXPECT_NE(r.reason.find(c.reason), std::string::npos) << r.reason;
     EXPECT_TRUE(b.Empty());
+  }
+}
+
+// Layer data cut short or scrambled anywhere: a picture with what could be
+// read, or a refusal with a reason; never anything in between.
+TEST(PhotoshopLayers, DamagedLayerDataFailsOrLoadsPartly) {
+  Doc d;
+  Layer masked = Full(kBlue);
+  masked.rect = {1, 1, 4, 5};
+  masked.alpha.assign(12, 200);
+  masked.hasMask = true;
+  masked.maskRect = {0, 0, 3, 3};
+  masked.compression = 1;
+  Layer zip = Full(kGreen);
+  zip.compression = 3;
+  zip.rect = {2, 0, 4, 6};
+  d.layers = {Full(kRed), masked, zip};
+  d.imageData = false;
+  const QByteArray whole = Bytes(d);
+  const auto check = [](const QByteArray& bytes, const std::string& what) {
+    TBitmap32 b;
+    const codecs::CodecResult r = pack::DecodePhotoshop(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                                        std::size_t(bytes.size()), kMaxBitmapPixels, b);
+    if (r.Succeeded()) {
+      EXPECT_FALSE(b.Empty()) << what;
+      if (r.status == CodecStatus::Partial) {
+        EXPECT_FALSE(r.reason.empty()) << what;
+      }
+    } else {
+      EXPECT_TRUE(b.Empty()) << what;
+      EXPECT_FALSE(r.reason.empty()) << what;
+    }
+  };
+  for (qsizetype cut = 0; cut < whole.size(); ++cut) check(whole.left(cut), "cut at " + std::to_string(cut));
+  std::mt19937 rng(7);
+  for (int round = 0; round < 2000; ++round) {
+    QByteArray bytes = whole;
+    for (int i = 0; i <= round % 6; ++i) bytes[qsizetype(rng() % std::uint32_t(bytes.size()))] = char(rng());
+    check(bytes, "round " + std::to_string(round));
   }
 }
 

@@ -103,6 +103,8 @@ TPicResizer::Work::TWriteResult TPicResizer::Work::WriteOutput(TBitmap32& bitmap
     // which.
     for (const QString& note : pic.EncodeNotes)
       Warning(QStringLiteral("EXIF information left out of \"%s\": %s"), {output, note});
+    for (const QString& repair : pic.EncodeRepairs)
+      Info(QStringLiteral("EXIF information mended in \"%s\": %s"), {output, repair});
     return TWriteResult::Written;
   }
   if (writer.TargetExisted()) return TWriteResult::NameTaken;

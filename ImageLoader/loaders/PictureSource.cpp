@@ -40,6 +40,7 @@ TPictureSource& TPictureSource::operator=(TPictureSource&& other) noexcept {
   if (this == &other) return *this;
   if (fd_ >= 0) ::close(fd_);
   fileName_ = std::move(other.fileName_);
+  claimName_ = std::move(other.claimName_);
   kind_ = other.kind_;
   openError_ = std::move(other.openError_);
   fd_ = std::exchange(other.fd_, -1);
@@ -61,6 +62,7 @@ void TPictureSource::Close() {
 void TPictureSource::Open(const QString& FileName) {
   Close();
   fileName_ = FileName;
+  claimName_.clear();
   kind_ = TKind::Missing;
   openError_.clear();
   fileSize_ = 0;

@@ -51,6 +51,11 @@ class TPictureSource final : public codecs::ByteSource {
   void Close();
 
   const QString& FileName() const { return fileName_; }
+  // The name the loaders are chosen by (their IsSupported): FileName,
+  // unless another is set (the loader list gives content in another common
+  // format than its name says the name of that format).
+  const QString& ClaimName() const { return claimName_.isEmpty() ? fileName_ : claimName_; }
+  void SetClaimName(const QString& Name) { claimName_ = Name; }
   TKind Kind() const { return kind_; }
   // Something other than a folder is at the name (the loaders' test of an
   // existing file).
@@ -87,6 +92,7 @@ class TPictureSource final : public codecs::ByteSource {
 
  private:
   QString fileName_;
+  QString claimName_;
   TKind kind_ = TKind::Missing;
   QString openError_;
   int fd_ = -1;

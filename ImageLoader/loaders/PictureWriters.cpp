@@ -80,6 +80,14 @@ QStringList Notes(const TExifOmissions& omitted) {
   return notes;
 }
 
+// What was mended in the tags written.
+QStringList Repairs(const TExifItems& written) {
+  QStringList repairs;
+  for (const TExifItem& item : written)
+    if (const QString text = DescribeExifRepair(item); !text.isEmpty()) repairs.append(text);
+  return repairs;
+}
+
 }  // namespace
 
 void TQELGDIPLoader::WriteExif(TQELEncodeImage* Image, const TQELMetaData* Meta) {
@@ -91,14 +99,16 @@ namespace {
 
 // The JPEG with the source's EXIF and XMP for this picture.
 bool EncodeJpegWithMeta(TQELGDIPLoader& loader, const TBitmap32& bitmap, const TQELMetaData* meta, int quality,
-                        QByteArray& out, QString& error, QStringList& notes) {
+                        QByteArray& out, QString& error, QStringList& notes, QStringList& repairs) {
+  repairs.clear();
   TQELEncodeImage image{&bitmap, {}};
   loader.WriteExif(&image, meta);
   codecs::JpegEncodeOptions options;
   options.quality = quality;
   options.iccProfile = Bytes(loader.ColorProfile());
+  TExifItems written;
   if (!image.Properties.isEmpty()) {
-    const QByteArray payload = BuildExifApp1Payload(image.Properties, nullptr, &image.Omitted);
+    const QByteArray payload = BuildExifApp1Payload(image.Properties, &written, &image.Omitted);
     if (!payload.isEmpty()) options.markers.push_back({0xE1, std::vector<std::uint8_t>(payload.begin(), payload.end())});
   }
   std::vector<std::uint8_t> jpeg;
@@ -108,6 +118,7 @@ bool EncodeJpegWithMeta(TQELGDIPLoader& loader, const TBitmap32& bitmap, const T
   }
   out = QByteArray(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size()));
   notes = Notes(image.Omitted);
+  repairs = Repairs(written);
   if (meta && meta->Xmp.Present) {
     // The packet is rewritten for this picture in a copy: the caller's
     // metadata stays as it was read. A packet that cannot be used is left
@@ -128,13 +139,14 @@ bool EncodeJpegWithMeta(TQELGDIPLoader& loader, const TBitmap32& bitmap, const T
 TLoadStatus TQELGDIPLoader::SaveJpegToStream(TBitmap32* Bitmap, TQELMetaData* Meta, QIODevice* Stream, int Quality) {
   lastError_.clear();
   metadataNotes_.clear();
+  metadataRepairs_.clear();
   try {
     if (!Usable(Bitmap) || !Stream) {
       lastError_ = QStringLiteral("nothing to save");
       return lsFailed;
     }
     QByteArray jpeg;
-    if (!EncodeJpegWithMeta(*this, *Bitmap, Meta, Quality, jpeg, lastError_, metadataNotes_)) return lsFailed;
+    if (!EncodeJpegWithMeta(*this, *Bitmap, Meta, Quality, jpeg, lastError_, metadataNotes_, metadataRepairs_)) return lsFailed;
     return WriteStream(Stream, jpeg.constData(), jpeg.size(), lastError_) ? lsLoaded : lsFailed;
   } catch (const std::exception& e) {
     lastError_ = QString::fromUtf8(e.what());
@@ -147,6 +159,7 @@ TLoadStatus TQELGDIPLoader::SaveJpegToStream(TBitmap32* Bitmap, TQELMetaData* Me
 TLoadStatus TQELGDIPLoader::SaveJpegToFile(TBitmap32* Bitmap, TQELMetaData* Meta, const QString& FileName, int Quality) {
   lastError_.clear();
   metadataNotes_.clear();
+  metadataRepairs_.clear();
   targetExisted_ = false;
   try {
     if (!Usable(Bitmap)) {
@@ -154,7 +167,7 @@ TLoadStatus TQELGDIPLoader::SaveJpegToFile(TBitmap32* Bitmap, TQELMetaData* Meta
       return lsFailed;
     }
     QByteArray jpeg;
-    if (!EncodeJpegWithMeta(*this, *Bitmap, Meta, Quality, jpeg, lastError_, metadataNotes_)) return lsFailed;
+    if (!EncodeJpegWithMeta(*this, *Bitmap, Meta, Quality, jpeg, lastError_, metadataNotes_, metadataRepairs_)) return lsFailed;
     return WriteEncoded(jpeg, FileName);
   } catch (const std::exception& e) {
     lastError_ = QString::fromUtf8(e.what());
@@ -227,18 +240,21 @@ codecs::CodecResult EncodeGifBytes(const TBitmap32& b, const QByteArray& profile
 }
 
 codecs::CodecResult EncodeTiffBytes(TQELGDIPLoader& loader, const TBitmap32& b, TQELMetaData* meta,
-                                    std::vector<std::uint8_t>& out, QStringList& notes) {
+                                    std::vector<std::uint8_t>& out, QStringList& notes, QStringList& repairs) {
+  repairs.clear();
   TQELEncodeImage image{&b, {}};
   loader.WriteExif(&image, meta);
   codecs::TiffEncodeOptions options;
   options.iccProfile = Bytes(loader.ColorProfile());
+  TExifItems written;
   if (!image.Properties.isEmpty()) {
-    const QByteArray block = BuildTiffOutputExif(image.Properties, nullptr, &image.Omitted);
+    const QByteArray block = BuildTiffOutputExif(image.Properties, &written, &image.Omitted);
     options.exifBlock.assign(block.begin(), block.end());
   }
   const codecs::CodecResult r = codecs::EncodeTiff(b, options, out);
   if (r || options.exifBlock.empty()) {
     if (r) notes = Notes(image.Omitted);
+    if (r) repairs = Repairs(written);
     return r;
   }
   // The picture matters more than its copied metadata.
@@ -274,7 +290,7 @@ TLoadStatus TQELGDIPLoader::SaveGif(TBitmap32* Bitmap, TQELMetaData*, const QStr
 TLoadStatus TQELGDIPLoader::SaveTiff(TBitmap32* Bitmap, TQELMetaData* Meta, const QString& FileName) {
   return SaveEncoded(Bitmap, FileName, lastError_, metadataNotes_, {newFilesOnly_, &targetExisted_},
                      [&](const TBitmap32& b, std::vector<std::uint8_t>& out) {
-    return EncodeTiffBytes(*this, b, Meta, out, metadataNotes_);
+    return EncodeTiffBytes(*this, b, Meta, out, metadataNotes_, metadataRepairs_);
   });
 }
 
@@ -297,6 +313,7 @@ TLoadStatus TQELGDIPLoader::EncodePicture(TWriterFormat Format, TBitmap32* Bitma
                                           QByteArray& Out) {
   lastError_.clear();
   metadataNotes_.clear();
+  metadataRepairs_.clear();
   Out.clear();
   try {
     if (!Usable(Bitmap)) {
@@ -304,18 +321,19 @@ TLoadStatus TQELGDIPLoader::EncodePicture(TWriterFormat Format, TBitmap32* Bitma
       return lsFailed;
     }
     if (Format == TWriterFormat::Jpeg)
-      return EncodeJpegWithMeta(*this, *Bitmap, Meta, Quality, Out, lastError_, metadataNotes_) ? lsLoaded : lsFailed;
+      return EncodeJpegWithMeta(*this, *Bitmap, Meta, Quality, Out, lastError_, metadataNotes_, metadataRepairs_) ? lsLoaded : lsFailed;
     std::vector<std::uint8_t> bytes;
     codecs::CodecResult r;
     switch (Format) {
       case TWriterFormat::Bmp: r = EncodeBmpBytes(*Bitmap, colorProfile_, bytes); break;
       case TWriterFormat::Png: r = EncodePngBytes(*Bitmap, colorProfile_, bytes); break;
       case TWriterFormat::Gif: r = EncodeGifBytes(*Bitmap, colorProfile_, std::nullopt, bytes); break;
-      default: r = EncodeTiffBytes(*this, *Bitmap, Meta, bytes, metadataNotes_); break;
+      default: r = EncodeTiffBytes(*this, *Bitmap, Meta, bytes, metadataNotes_, metadataRepairs_); break;
     }
     if (!r) {
       lastError_ = Text(r);
       metadataNotes_.clear();
+      metadataRepairs_.clear();
       return lsFailed;
     }
     Out = QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
@@ -326,6 +344,7 @@ TLoadStatus TQELGDIPLoader::EncodePicture(TWriterFormat Format, TBitmap32* Bitma
     lastError_ = QStringLiteral("error while saving");
   }
   metadataNotes_.clear();
+  metadataRepairs_.clear();
   return lsFailed;
 }
 

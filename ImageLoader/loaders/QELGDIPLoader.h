@@ -125,6 +125,9 @@ class TQELGDIPLoader : public TQELImageLoader {
   // output, one line per tag in English ("GPS tag 0x0005: ..."); empty when
   // everything was copied.
   const QStringList& MetadataNotes() const { return metadataNotes_; }
+  // What of the source's metadata the last writer call mended on the way,
+  // one line per tag in English ("MakerNote: ..."); empty for nothing.
+  const QStringList& MetadataRepairs() const { return metadataRepairs_; }
 
   // On: the file writers only create new files. A target that exists when
   // the written file is to be renamed into place (another program took the
@@ -136,6 +139,7 @@ class TQELGDIPLoader : public TQELImageLoader {
  private:
   QString lastError_;
   QStringList metadataNotes_;
+  QStringList metadataRepairs_;
   bool newFilesOnly_ = false;
   bool targetExisted_ = false;
   QByteArray colorProfile_;

@@ -76,7 +76,7 @@ TLoadStatus TQELImageLoader::ReadInfo(TPictureSource& Source, TQELMetaData* Meta
 TLoadStatus TQELImageLoader::SafeReadInfo(TPictureSource& Source, TQELMetaData* Meta, TMetaInfoFlags& Flags) {
   if (!Meta) return lsUnsupported;
   try {
-    if (!CanReadInfo(Source.FileName())) return lsUnsupported;
+    if (!CanReadInfo(Source.ClaimName())) return lsUnsupported;
     return ReadInfo(Source, Meta, Flags);
   } catch (...) {
     return lsUnsupported;
@@ -98,7 +98,7 @@ TDecodeResult SafeDecode(TQELImageLoader* Loader, TPictureSource& Source, const 
                          TBitmap32& Bitmap) {
   if (!Loader) return DecodeFailure(lsUnsupported);
   try {
-    if (!Loader->IsSupported(Source.FileName())) return DecodeFailure(lsUnsupported);
+    if (!Loader->IsSupported(Source.ClaimName())) return DecodeFailure(lsUnsupported);
     if (Request.Mode == lmPreview) {
       TDecodeResult r;
       r.Status = Loader->LoadPreview(&Bitmap, Source.FileName());

@@ -44,6 +44,33 @@ bool SignatureMissing(const TPictureSource& source) {
          DetectPictureFormat(source, source.FileName()) == TPictureFormat::Unknown;
 }
 
+// A file whose content is a common picture format other than the one its
+// name says (a JPEG named ".nef", a bitmap named ".ico", a plain TIFF named
+// ".iiq") goes to the loaders of its content, pixels and metadata alike:
+// the loaders of its name would read it another way, or not at all, and
+// its EXIF and profile would be lost. Camera RAW content keeps the loaders
+// its name chooses (a DNG named ".tif" is read as the TIFF it also is).
+void ClaimByContent(TPictureSource& source) {
+  if (!source.IsOpen()) return;
+  const TPictureFormat content = DetectPictureFormat(source, source.FileName());
+  switch (content) {
+    case TPictureFormat::Jpeg:
+    case TPictureFormat::Png:
+    case TPictureFormat::Gif:
+    case TPictureFormat::Bmp:
+    case TPictureFormat::Tiff:
+    case TPictureFormat::Icon:
+      break;
+    default:
+      return;
+  }
+  const TFormatRow* named = FormatRowOfFile(source.FileName());
+  if (named && named->Format == content) return;
+  const TFormatRow& row = FormatRow(content);
+  if (row.Extensions.empty()) return;
+  source.SetClaimName(WideChangeFileExt(source.FileName(), QString::fromLatin1(row.Extensions.front())));
+}
+
 }  // namespace
 
 TDecodeResult TQELLoaderList::LoadPicture(TPictureSource& Source, const TDecodeRequest& Request, TBitmap32* Bitmap,
@@ -72,6 +99,7 @@ TDecodeResult TQELLoaderList::LoadPicture(TPictureSource& Source, const TDecodeR
     return DecodeFailure(lsFailed, QStringLiteral("not a picture format we know"));
   }
   if (result.Status != lsLoaded) {
+    ClaimByContent(Source);
     for (const auto& loader : loaders_) {
       if (Bitmap && result.Status != lsLoaded) {
         try {
@@ -80,7 +108,7 @@ TDecodeResult TQELLoaderList::LoadPicture(TPictureSource& Source, const TDecodeR
           result = DecodeFailure(lsFailed);
         }
         if (result.Status != lsLoaded && !result.Reason.isEmpty()) failure = result.Reason;
-        if (result.Status != lsUnsupported || Supports(*loader, Source.FileName())) supported = true;
+        if (result.Status != lsUnsupported || Supports(*loader, Source.ClaimName())) supported = true;
       }
       if (Meta && metaStatus != lsLoaded && InfoFlags != 0) {
         try {

@@ -99,7 +99,10 @@ void StoreExifField(const TExifItem& item, TExifData& exif) {
   }
 }
 
-bool ExifItemToTag(const TExifItem& item, TExifTag& tag) {
+namespace {
+
+// Kind and Value of the tag for an item.
+bool SetTagValue(const TExifItem& item, TExifTag& tag) {
   // Values are counted from the bytes at hand, whatever Count claims.
   const int typeSize = TiffTypeSize(item.Type);
   if (typeSize == 0) return false;
@@ -169,6 +172,21 @@ bool ExifItemToTag(const TExifItem& item, TExifTag& tag) {
   }
 }
 
+// The tag still says what the item it was read from said.
+bool AsRead(const TExifTag& tag) {
+  if (!tag.Read || tag.Read->Tag != tag.Tag) return false;
+  TExifTag fresh;
+  return SetTagValue(*tag.Read, fresh) && fresh.Kind == tag.Kind && fresh.Value == tag.Value;
+}
+
+}  // namespace
+
+bool ExifItemToTag(const TExifItem& item, TExifTag& tag) {
+  if (!SetTagValue(item, tag)) return false;
+  tag.Read = std::make_shared<const TExifItem>(item);
+  return true;
+}
+
 int StoreExifItems(const TExifItems& items, TQELMetaData& meta) {
   if (!items.isEmpty()) meta.HasExif = true;
   int added = 0;
@@ -224,6 +242,16 @@ bool ExifTagToItem(const TExifTag& tag, TExifItem& item, QString* whyNot) {
   item.Ifd = tag.Ifd ? *tag.Ifd : ExifIfdOfTag(tag.Tag);
   item.SourceOffset = tag.SourceOffset;
   item.MakerNote = tag.MakerNote;
+  // An SLONG tag whose single value is 0 is not written: a rule of the
+  // write-back, not a loss to report.
+  if (const TExifIntegers* v = tag.Integers(); tag.Kind == ekSLong && v && v->size() == 1 && v->front() == 0)
+    return false;
+  if (AsRead(tag)) {
+    item.Type = tag.Read->Type;
+    item.Count = tag.Read->Count;
+    item.Value = tag.Read->Value;
+    return true;
+  }
   const char* const kWrongForm = "its value does not match its type";
   switch (tag.Kind) {
     case ekByte:
@@ -252,9 +280,6 @@ bool ExifTagToItem(const TExifTag& tag, TExifItem& item, QString* whyNot) {
       const TExifIntegers* values = tag.Integers();
       if (!values) return refuse(kWrongForm);
       if (values->isEmpty()) return refuse("it holds no value");
-      // An SLONG tag whose single value is 0 is not written: a rule of the
-      // write-back, not a loss to report.
-      if (tag.Kind == ekSLong && values->size() == 1 && values->front() == 0) return false;
       switch (tag.Kind) {
         case ekShort: item.Type = ttShort; break;
         case ekLong: item.Type = ttLong; break;

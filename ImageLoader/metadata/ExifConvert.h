@@ -17,8 +17,8 @@ QString DecodeExifText(QByteArrayView bytes);
 void StoreExifField(const TExifItem& item, TExifData& exif);
 
 // The raw tag for an item of any of the twelve TIFF types, with all its
-// values, the IFD it was read from and what is known of a maker note; false
-// for an unknown type.
+// values, the IFD it was read from, what is known of a maker note and the
+// item itself (TExifTag::Read); false for an unknown type.
 bool ExifItemToTag(const TExifItem& item, TExifTag& tag);
 
 // Stores a picture's items in reading order: first the parsed field, then a
@@ -27,10 +27,11 @@ bool ExifItemToTag(const TExifItem& item, TExifTag& tag);
 int StoreExifItems(const TExifItems& items, TQELMetaData& meta);
 
 // The item a raw tag writes back, in the IFD it was read from (by its number
-// when that is unknown); false when the tag is not written: an SLONG tag
-// whose single value is 0 (a rule), or a tag that cannot be written (value
-// form not matching its kind, no values, a tag number out of range), which
-// sets *whyNot.
+// when that is unknown): the item it was read from, count and bytes as they
+// were, while Kind and Value still say the same; false when the tag is not
+// written: an SLONG tag whose single value is 0 (a rule), or a tag that
+// cannot be written (value form not matching its kind, no values, a tag
+// number out of range), which sets *whyNot.
 bool ExifTagToItem(const TExifTag& tag, TExifItem& item, QString* whyNot = nullptr);
 
 // The IFD a tag number belongs to: GPS for 0..255, the Exif IFD for the

@@ -75,6 +75,10 @@ struct TMakerNoteInfo {
   // cannot be written valid and is left out whole.
   bool Broken = false;
   QString Problem;  // why Broken, in English
+  // The value's offsets were this many bytes off when read (an editor had
+  // moved the note without them, MakerNote.h) and are corrected in the
+  // value; 0 when they were right.
+  std::int64_t Corrected = 0;
   std::uint32_t DeclaredSize = 0;  // the bytes the source's entry declared
 };
 

@@ -143,7 +143,9 @@ class TIfdReader {
     }
     if (tag == kTagExifIfdPointer || tag == kTagGpsIfdPointer || tag == kTagInteropIfdPointer) return;
     const int typeSize = TiffTypeSize(type);
-    if (typeSize == 0 || count == 0) return;
+    // A value of no elements (an empty text some cameras write) is a tag
+    // like any other: it is written back as it is.
+    if (typeSize == 0) return;
     const qint64 bytes = qint64(count) * typeSize;  // at most 2^32 * 8: no overflow in 64 bits
     if (bytes > limits_.MaxValueBytes || bytes > limits_.MaxTotalBytes - totalBytes_) return;
     TExifItem item;
@@ -178,6 +180,16 @@ class TIfdReader {
       item.Value = std::move(value);
       item.Count = quint32(span / TiffTypeSize(item.Type));
       item.Value.truncate(qint64(item.Count) * TiffTypeSize(item.Type));
+    }
+    if (scan.Shift != 0) {
+      // Mended here, so the value is a note like any other from now on.
+      if (ShiftMakerNoteOffsets(item.Value, scan.Info, scan.Shift)) {
+        scan.Info.Corrected = scan.Shift;
+      } else {
+        scan.Info.Parsed = false;
+        scan.Info.Broken = true;
+        scan.Info.Problem = QStringLiteral("its offsets, moved by an editor, cannot be mended");
+      }
     }
     item.MakerNote = std::make_shared<const TMakerNoteInfo>(std::move(scan.Info));
     return true;

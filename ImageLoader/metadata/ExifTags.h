@@ -57,6 +57,11 @@ struct TExifTag {
   std::optional<TExifIfd> Ifd{};
   // What the reader found out about a maker note (ExifItem.h).
   std::shared_ptr<const TMakerNoteInfo> MakerNote{};
+  // The item the tag was read from, when it was: as long as Kind and Value
+  // still say what it said, the tag is written back with its count and
+  // bytes exactly (an ASCII value's padding after its text, a value of no
+  // elements), which Value alone does not hold.
+  std::shared_ptr<const TExifItem> Read{};
 
   // Convenience views; an empty list/array when Value holds another form.
   const QByteArray* Bytes() const { return std::get_if<QByteArray>(&Value); }

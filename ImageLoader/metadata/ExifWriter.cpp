@@ -207,6 +207,12 @@ QString DescribeExifOmission(const TExifOmission& o) {
   return name + QStringLiteral(": ") + o.Reason;
 }
 
+QString DescribeExifRepair(const TExifItem& item) {
+  if (!IsMakerNote(item) || !item.MakerNote || item.MakerNote->Corrected == 0) return {};
+  return QStringLiteral("MakerNote: its offsets were %1 bytes off (an editor moved it without them); written corrected")
+      .arg(qAbs(item.MakerNote->Corrected));
+}
+
 TExifItems PrepareExifItems(const TQELMetaData& meta, int outWidth, int outHeight, TExifOmissions* omitted) {
   TExifItems items;
   if (!meta.HasExif) return items;
@@ -239,8 +245,8 @@ QByteArray BuildExifTiff(const TExifItems& input, int maxBytes, TExifItems* writ
   TExifItems items;
   for (const TExifItem& item : input) {
     if (IsExifLayoutTag(item.Tag)) continue;
-    if (TiffTypeSize(item.Type) == 0 || item.Count == 0 ||
-        item.Value.size() != qint64(item.Count) * TiffTypeSize(item.Type) || item.Value.size() > 0x7FFFFFFF) {
+    if (TiffTypeSize(item.Type) == 0 || item.Value.size() != qint64(item.Count) * TiffTypeSize(item.Type) ||
+        item.Value.size() > 0x7FFFFFFF) {
       Omit(omitted, item, QStringLiteral("its value does not match its type"));
       continue;
     }

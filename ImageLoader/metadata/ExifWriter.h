@@ -40,6 +40,11 @@ using TExifOmissions = QList<TExifOmission>;
 // "Exif tag 0x9286: <reason>" (a maker note by its name).
 QString DescribeExifOmission(const TExifOmission& omission);
 
+// What was mended in a tag read from a source, for the log: "MakerNote:
+// its offsets were 128 bytes off ..." for a maker note an editor had moved
+// without its offsets (MakerNote.h); empty when nothing was.
+QString DescribeExifRepair(const TExifItem& item);
+
 // Tags describing the source's encoding or layout, never copied.
 bool IsExifLayoutTag(int tag);
 

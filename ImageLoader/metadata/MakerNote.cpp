@@ -5,12 +5,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 namespace {
 
 constexpr int kMaxNoteEntries = 1024;   // per IFD
 constexpr int kMaxNoteIfds = 64;        // the note's IFD and its sub-IFDs
 constexpr int kMaxSubIfdDepth = 3;
+// Cameras put a note's first value right after its IFD: past the next-IFD
+// offset, some after a few spare bytes.
+constexpr qint64 kSnugGap = 32;
 
 // Where a note's IFD lies and what its offsets count from, as the makers'
 // headers tell it.
@@ -20,6 +25,7 @@ struct TNoteLayout {
   qint64 OriginAt = 0;       // ... or from this point of the note
   int Order = -1;            // -1: the source's byte order; 0 little; 1 big
   bool Known = false;        // a maker's header was recognised
+  bool OwnTiffHeader = false;  // offsets count from a TIFF header inside the note
 };
 
 bool StartsWith(const QByteArray& head, const char* text, int n) {
@@ -60,6 +66,7 @@ TNoteLayout Locate(const QByteArray& head) {
     l.Order = order;
     l.HeaderBased = false;
     l.OriginAt = at;
+    l.OwnTiffHeader = true;
     l.IfdAt = at + qint64(U32At(head, at + 4, big));
     return true;
   };
@@ -106,10 +113,12 @@ class TNoteScanner {
 
   // Reads the note's IFD at `at`. Strict: every entry must make sense, or it
   // is no IFD; otherwise entries of unknown types are passed over.
-  bool Scan(qint64 at, bool big, bool headerBased, qint64 origin, bool strict) {
+  // entryBased: each offset counts from its own entry (origin unused).
+  bool Scan(qint64 at, bool big, bool headerBased, qint64 origin, bool entryBased, bool strict) {
     big_ = big;
-    headerBased_ = headerBased;
+    headerBased_ = headerBased && !entryBased;
     origin_ = origin;
+    entryBased_ = entryBased;
     return ReadIfd(at, strict, false, 0);
   }
 
@@ -117,6 +126,11 @@ class TNoteScanner {
   const QString& Problem() const { return problem_; }
   qint64 End() const { return end_; }
   const QList<qint64>& OffsetFields() const { return fields_; }
+  // Of the note's own IFD: where its table ends (without the next-IFD
+  // offset), where its first value starts and where its last one ends.
+  qint64 TableEnd() const { return tableEnd_; }
+  qint64 FirstValue() const { return firstValue_; }
+  qint64 LastValueEnd() const { return lastValueEnd_; }
 
  private:
   struct TState {
@@ -158,6 +172,8 @@ class TNoteScanner {
         if (TypeSize(type) == 0 || qint64(U32(e + 4)) * TypeSize(type) > maxSpan_) return false;
       }
     visited_.insert(at);
+    const bool own = depth == 0 && !probing;
+    if (own) tableEnd_ = at + 2 + 12 * qint64(n);
     end_ = std::max(end_, std::min(size_, at + 2 + 12 * qint64(n) + 4));
     for (int i = 0; i < n; ++i) {
       const char* e = table.constData() + 12 * i;
@@ -169,17 +185,21 @@ class TNoteScanner {
       if (bytes <= 4) {
         if (type == 13 && bytes == 4) {
           // A sub-IFD: its entries count from the same origin.
-          const qint64 target = origin_ + U32(e + 8);
+          const qint64 target = (entryBased_ ? field - 8 : origin_) + U32(e + 8);
           if (!Inside(target, 2, probing)) return false;
           if (headerBased_) fields_.append(field);
           if (!ReadIfd(target, false, probing, depth + 1) && (strict || Broken())) return false;
         }
         continue;
       }
-      const qint64 target = origin_ + U32(e + 8);
+      const qint64 target = (entryBased_ ? field - 8 : origin_) + U32(e + 8);
       if (!Inside(target, bytes, probing)) return false;
       if (headerBased_) fields_.append(field);
       end_ = std::max(end_, target + bytes);
+      if (own) {
+        firstValue_ = std::min(firstValue_, target);
+        lastValueEnd_ = std::max(lastValueEnd_, target + bytes);
+      }
       // Some makers keep a sub-IFD as a block of bytes (Olympus); its values
       // may lie past the block. Taken for one only when it reads as one whole.
       if (depth < kMaxSubIfdDepth && bytes >= 2 + 12 && (type == ttUndefined || type == ttByte || type == ttLong))
@@ -203,11 +223,62 @@ class TNoteScanner {
   bool big_ = false;
   bool headerBased_ = true;
   qint64 origin_ = 0;
+  bool entryBased_ = false;
   qint64 end_ = 0;
+  qint64 tableEnd_ = 0;
+  qint64 firstValue_ = std::numeric_limits<qint64>::max();
+  qint64 lastValueEnd_ = 0;
   QList<qint64> fields_;
   QSet<qint64> visited_;
   QString problem_;
 };
+
+}  // namespace
+
+namespace {
+
+// One reading of a note's offsets: from the TIFF header (plus Shift, for a
+// note an editor moved without them) or from a point of the note.
+struct TBase {
+  bool HeaderBased = true;
+  qint64 Origin = 0;
+  qint64 Shift = 0;  // HeaderBased only: Origin
+  bool EntryBased = false;  // each offset counts from its own entry instead
+};
+
+// What one reading gives.
+struct TReading {
+  TBase Base;
+  bool Ifd = false;        // the note's IFD was read (Broken or not)
+  bool Broken = false;
+  bool Plausible = false;  // no value overlaps the note's own IFD table
+  bool Snug = false;       // and the first one follows it closely
+  QString Problem;
+  qint64 End = 0;
+  qint64 LastValueEnd = 0;
+  QList<qint64> Fields;
+};
+
+TReading ReadWith(const TExifReadAt& read, qint64 sourceSize, qint64 noteStart, qint64 maxSpan, qint64 ifdAt,
+                  bool big, bool strict, const TBase& base) {
+  TNoteScanner scanner(read, sourceSize, noteStart, maxSpan);
+  TReading r;
+  r.Base = base;
+  const bool ok = scanner.Scan(ifdAt, big, base.HeaderBased, base.Origin, base.EntryBased, strict);
+  r.Broken = scanner.Broken();
+  r.Ifd = ok || r.Broken;
+  if (!ok) {
+    r.Problem = scanner.Problem();
+    return r;
+  }
+  r.Plausible = scanner.FirstValue() >= scanner.TableEnd();
+  r.Snug = r.Plausible && (scanner.FirstValue() == std::numeric_limits<qint64>::max() ||
+                           scanner.FirstValue() - scanner.TableEnd() <= kSnugGap);
+  r.End = scanner.End();
+  r.LastValueEnd = scanner.LastValueEnd();
+  r.Fields = scanner.OffsetFields();
+  return r;
+}
 
 }  // namespace
 
@@ -232,8 +303,6 @@ TMakerNoteScan ScanMakerNote(const TExifReadAt& read, qint64 sourceSize, bool so
   else if (layout.Known) orders = {sourceBigEndian};
   else orders = {sourceBigEndian, !sourceBigEndian};
   for (const bool big : orders) {
-    TNoteScanner scanner(read, sourceSize, noteStart, maxSpan);
-    const qint64 origin = layout.HeaderBased ? 0 : noteStart + layout.OriginAt;
     if (!layout.Known) {
       // One entry could be chance; a camera writes dozens.
       char countBytes[2];
@@ -241,17 +310,69 @@ TMakerNoteScan ScanMakerNote(const TExifReadAt& read, qint64 sourceSize, bool so
       const int n = big ? qFromBigEndian<quint16>(countBytes) : qFromLittleEndian<quint16>(countBytes);
       if (n < 2 || 2 + 12 * qint64(n) > declaredSize) continue;
     }
-    const bool ok = scanner.Scan(noteStart + layout.IfdAt, big, layout.HeaderBased, origin, !layout.Known);
-    if (!ok && !scanner.Broken()) continue;  // not an IFD in this byte order
+    const qint64 ifdAt = noteStart + layout.IfdAt;
+    const bool strict = !layout.Known;
+    auto readWith = [&](const TBase& base) {
+      return ReadWith(read, sourceSize, noteStart, maxSpan, ifdAt, big, strict, base);
+    };
+    // The reading the maker's layout gives.
+    const TBase usual = layout.HeaderBased ? TBase{} : TBase{false, noteStart + layout.OriginAt, 0};
+    TReading first = readWith(usual);
+    if (!first.Ifd) continue;  // not an IFD in this byte order
+    // A note without a header may end in a copy of a TIFF header holding
+    // the offset the camera wrote it at (Canon). An editor that moved the
+    // note without fixing its offsets left them off by the distance moved,
+    // which that copy tells - unless the offsets, taken as they are, end
+    // exactly at the copy (an editor that fixed them and not the copy).
+    // Readers go by it; so do we, and the note is written corrected.
+    qint64 footerField = -1;
+    std::optional<TReading> moved;
+    if (!layout.Known && declaredSize >= 2 + 12 * 2 + 8) {
+      char footer[8];
+      if (read(noteStart + declaredSize - 8, 8, footer) &&
+          std::memcmp(footer, big ? "MM\0*" : "II*\0", 4) == 0) {
+        const qint64 wroteAt = big ? qFromBigEndian<quint32>(footer + 4) : qFromLittleEndian<quint32>(footer + 4);
+        const qint64 shift = noteStart - wroteAt;
+        const qint64 slack = noteStart + declaredSize - 8 - first.LastValueEnd;
+        if (shift == 0) {
+          footerField = noteStart + declaredSize - 4;
+        } else if (first.Broken || (slack != 0 && slack != 1)) {
+          TReading r = readWith(TBase{true, shift, shift});
+          if (r.Plausible && !r.Broken) {
+            footerField = noteStart + declaredSize - 4;
+            moved = std::move(r);
+          }
+        }
+      }
+    }
+    // Some makers count from the TIFF header in one model and from the note
+    // in the next (Pentax, Samsung): of the readings the one whose
+    // values follow the IFD's table, as cameras write them, is taken, else
+    // one whose values at least do not overlap it, else the usual one. A
+    // TIFF header of the note's own leaves no doubt.
+    QList<TReading> readings{first};
+    if (!layout.OwnTiffHeader) {
+      readings.append(readWith(usual.HeaderBased ? TBase{false, noteStart, 0} : TBase{}));
+      // A few count each offset from its own entry (Casio-made Pentax
+      // notes).
+      readings.append(readWith(TBase{false, 0, 0, true}));
+    }
+    const TReading* chosen = moved ? &*moved : nullptr;
+    for (const TReading& r : readings)
+      if (!chosen && r.Snug && !r.Broken) chosen = &r;
+    for (const TReading& r : readings)
+      if (!chosen && r.Plausible && !r.Broken) chosen = &r;
+    if (!chosen && !first.Broken) chosen = &readings.front();
     info.NoteBigEndian = big;
-    info.CountsFromTiffHeader = layout.HeaderBased;
-    if (scanner.Broken()) {
+    if (!chosen) {
+      info.CountsFromTiffHeader = usual.HeaderBased;
       info.Broken = true;
-      info.Problem = scanner.Problem();
+      info.Problem = first.Problem;
       return scan;
     }
+    info.CountsFromTiffHeader = chosen->Base.HeaderBased && !chosen->Base.EntryBased;
     info.Parsed = true;
-    scan.End = std::max(scan.End, scanner.End());
+    scan.End = std::max(scan.End, chosen->End);
     if (scan.End - noteStart > maxSpan) {
       info.Parsed = false;
       info.Broken = true;
@@ -259,7 +380,9 @@ TMakerNoteScan ScanMakerNote(const TExifReadAt& read, qint64 sourceSize, bool so
       scan.End = noteStart + declaredSize;
       return scan;
     }
-    for (qint64 field : scanner.OffsetFields()) info.HeaderOffsets.append(quint32(field - noteStart));
+    for (qint64 field : chosen->Fields) info.HeaderOffsets.append(quint32(field - noteStart));
+    if (info.CountsFromTiffHeader && footerField >= 0) info.HeaderOffsets.append(quint32(footerField - noteStart));
+    scan.Shift = chosen->Base.Shift;
     return scan;
   }
   return scan;

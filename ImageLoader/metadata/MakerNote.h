@@ -8,9 +8,17 @@
 // structure holding it, or a point inside the note), and every block its
 // entries and sub-IFDs point to.
 //
+// What the offsets count from is what the maker's header says, unless the
+// values then fall where a camera puts none: some makers count from the TIFF
+// header in one model and from the note in the next (Pentax, Samsung), and
+// the reading whose values follow the note's IFD is taken. A note without a
+// header that ends in a copy of a TIFF header (Canon) tells where the camera
+// wrote it: an editor that moved the note without its offsets left them off
+// by the distance moved, and readers add it back; so does the reader here.
+//
 // A note that is not an IFD we can read is kept as the bytes it declares. A
-// note whose entries point outside the source's data, or before the note, is
-// marked Broken: it cannot be written valid.
+// note whose entries point outside the source's data, or before the note, in
+// every reading, is marked Broken: it cannot be written valid.
 #include "ImageLoader/metadata/ExifItem.h"
 
 #include <QByteArray>
@@ -25,6 +33,9 @@ struct TMakerNoteScan {
   // Where the note's value must end (counted from the TIFF header) to hold
   // every block its entries point to; at least the end of the declared bytes.
   qint64 End = 0;
+  // What the offsets counting from the TIFF header are off by: the value
+  // read holds them this much too small (ShiftMakerNoteOffsets mends it).
+  qint64 Shift = 0;
 };
 
 // Scans the note of declaredSize bytes at offset in a TIFF structure of

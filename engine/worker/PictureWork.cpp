@@ -35,6 +35,7 @@ void TPictureState::Reset() {
   Bytes.clear();
   EncodeError.clear();
   EncodeNotes.clear();
+  EncodeRepairs.clear();
 }
 
 int64_t TPictureState::BytesHeld() const {
@@ -196,6 +197,7 @@ void EncodePicture(const TBatchSettings& s, TOutputFormat format, TBitmap32& bit
   p.EncodeStatus = writer.EncodePicture(writerFormat, &bitmap, exif, s.Quality, p.Bytes);
   p.EncodeError = writer.LastError();
   p.EncodeNotes = writer.MetadataNotes();
+  p.EncodeRepairs = writer.MetadataRepairs();
   p.EncodedFormat = format;
   p.Encoded = true;
 }

@@ -69,6 +69,7 @@ struct TPictureState {
   QByteArray Bytes;
   QString EncodeError;
   QStringList EncodeNotes;
+  QStringList EncodeRepairs;  // what of the metadata was mended (logged as information)
 
   // Memory the picture holds now, for the pool's budget.
   int64_t BytesHeld() const;

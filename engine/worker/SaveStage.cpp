@@ -25,6 +25,20 @@ QString WithFormatExtension(const QString& path, const QString& extension) {
   return WideChangeFileExt(path, extension);
 }
 
+// The name's extension is one of the written format's.
+bool NamesFormat(const QString& path, TOutputFormat format) {
+  const TFormatRow* row = FormatRowOfFile(path);
+  if (!row) return false;
+  switch (row->Format) {
+    case TPictureFormat::Bmp: return format == ofBmp;
+    case TPictureFormat::Jpeg: return format == ofJpeg;
+    case TPictureFormat::Gif: return format == ofGif;
+    case TPictureFormat::Png: return format == ofPng;
+    case TPictureFormat::Tiff: return format == ofTiff;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 bool TPicResizer::Work::CheckOverwrite(QString& output) { return host.CheckOverwrite(owner, output); }
@@ -38,7 +52,11 @@ bool TPicResizer::Work::SaveImage(TBitmap32& bitmap, QString output) {
   WideForceDirectories(WideExtractFilePath(output));
 
   const TOutputFormat format = OutputFormatFor(S, pic.SourceFormat, pic.ForceJpeg);
-  if (S.OutputFormat != ofAsOriginal) output = WithFormatExtension(output, QString::fromUtf16(kFormatExt[format]));
+  // The name says what the file holds: "as original" keeps the source's
+  // extension only when it names the format written (".jpeg", ".TIF"), not
+  // a JPEG named ".nef" or a bitmap named ".ico".
+  if (S.OutputFormat != ofAsOriginal || !NamesFormat(output, format))
+    output = WithFormatExtension(output, QString::fromUtf16(kFormatExt[format]));
   if (!CheckOverwrite(output)) return false;
   if (SameFile(output, currentSource) && SourceHoldsSeveralPictures(sourceFile, pic.SourceFormat)) {
     // Only the first page or frame was loaded: writing it over the source
@@ -103,6 +121,8 @@ TPicResizer::Work::TWriteResult TPicResizer::Work::WriteOutput(TBitmap32& bitmap
     // which.
     for (const QString& note : pic.EncodeNotes)
       Warning(QStringLiteral("EXIF information left out of \"%s\": %s"), {output, note});
+    for (const QString& repair : pic.EncodeRepairs)
+      Info(QStringLiteral("EXIF information mended in \"%s\": %s"), {output, repair});
     return TWriteResult::Written;
   }
   if (writer.TargetExisted()) return TWriteResult::NameTaken;

@@ -125,3 +125,69 @@ TEST_F(WorkerTest, ATiffOutputKeepsTheExifButTheTagItCannotHold) {
 }
 
 }  // namespace
+
+namespace {
+
+// A profile header Little CMS cannot use but a writer keeps as it is: the
+// size, the signature and the RGB colour space are all that is looked at.
+std::vector<uint8_t> RgbProfileBytes() {
+  std::vector<uint8_t> p(132, 0);
+  p[3] = 132;
+  std::memcpy(&p[16], "RGB ", 4);
+  std::memcpy(&p[36], "acsp", 4);
+  p[100] = 0x5A;
+  return p;
+}
+
+}  // namespace
+
+// A picture named as another format than it holds (a JPEG named ".nef", a
+// plain TIFF named ".iiq", a bitmap named ".ico"). The faults: its EXIF and
+// profile were lost, which the same bytes named after their format keep,
+// and "as original" wrote JPEG data named ".nef". Metadata and format follow
+// the content; the output's name says what it holds.
+TEST_F(WorkerTest, APictureNamedAsAnotherFormatIsReadAndNamedByItsContent) {
+  const TExifItems exif{Item(0x0110, ttAscii, QByteArray("PT-2\0", 5), TExifIfd::Ifd0),
+                        Item(0x829D, ttRational, Host<quint32>({14, 5}), TExifIfd::Exif)};
+  const std::vector<uint8_t> profile = RgbProfileBytes();
+  const QByteArray payload = BuildExifApp1Payload(exif);
+  const QByteArray block = BuildExifTiff(exif);
+  codecs::EncodeOptions o;
+  o.jpeg.markers.push_back({0xE1, std::vector<uint8_t>(payload.begin(), payload.end())});
+  o.jpeg.iccProfile = profile;
+  o.tiff.exifBlock.assign(block.begin(), block.end());
+  o.tiff.iccProfile = profile;
+  struct Case {
+    const char* source;
+    ImageFormat format;
+    const char* output;
+    bool metadata;  // EXIF and profile expected
+  };
+  for (const Case& c : {Case{"shot.nef", ImageFormat::Jpeg, "out/shot.jpg", true},
+                        Case{"scan.iiq", ImageFormat::Tiff, "out/scan.tif", true},
+                        Case{"icon.ico", ImageFormat::Bmp, "out/icon.bmp", false}}) {
+    SCOPED_TRACE(c.source);
+    const QString src = Path(QString::fromLatin1(c.source));
+    ASSERT_TRUE(codecs::SaveImageFile(c.format, Quadrants(400, 300), QFile::encodeName(src).toStdString(), o));
+    TBatchSettings s = Base({src});
+    s.CopyExif = true;
+    const BatchResult r = Run(s);
+    ASSERT_EQ(r.processed, 1);
+    ASSERT_EQ(r.outputs.size(), 1);
+    EXPECT_EQ(r.outputs.front(), Path(QString::fromLatin1(c.output)));
+    int format = -1;
+    const TBitmap32 b = Decode(Path(QString::fromLatin1(c.output)), &format);
+    EXPECT_EQ(format, int(c.format));
+    EXPECT_EQ(b.Width(), 800);
+    if (!c.metadata) continue;
+    bool model = false;
+    for (const TExifItem& i : ExifOf(Path(QString::fromLatin1(c.output))))
+      model = model || (i.Tag == 0x0110 && i.Value == QByteArray("PT-2\0", 5));
+    EXPECT_TRUE(model);
+    TBitmap32 again;
+    const QByteArray bytes = Bytes(Path(QString::fromLatin1(c.output)));
+    const codecs::DecodeResult d =
+        codecs::DecodeImage(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), again);
+    EXPECT_EQ(d.iccProfile, profile);
+  }
+}

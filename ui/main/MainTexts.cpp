@@ -135,6 +135,7 @@ const QStringList& MainTsTexts() {
       QStringLiteral("Unable to load watermark file \"%s\""),
       QStringLiteral("Unable to resize \"%s\" to %dx%d, skipped"),
       QStringLiteral("EXIF information left out of \"%s\": %s"),
+      QStringLiteral("EXIF information mended in \"%s\": %s"),
       QStringLiteral("The output \"%s\" of \"%s\" would lie outside the folder \"%s\": the file is skipped"),
       QStringLiteral("Removed \"%s\", left behind by a run that was interrupted"),
       QStringLiteral("No file can be written into \"%s\": %s. Its pictures are skipped."),

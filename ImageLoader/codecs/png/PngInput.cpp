@@ -10,6 +10,7 @@
 
 #include "ImageLoader/codecs/ByteOrder.h"
 #include "ImageLoader/codecs/ColorProfile.h"
+#include "ImageLoader/codecs/png/PngProfile.h"
 
 namespace codecs {
 
@@ -27,6 +28,7 @@ struct ReadJob {
   png_uint_32 height;
   bool interlaced;
   int rowsDone;  // complete rows in the bitmap (non-interlaced pictures)
+  bool colour;   // colour type 2, 3 or 6
   bool tooLarge;
   bool outOfMemory;
   bool ownMessage;  // message is ours, not libpng's
@@ -80,6 +82,7 @@ bool RunDecode(ReadJob& job) {
   }
   const int colorType = png_get_color_type(png, info);
   const int depth = png_get_bit_depth(png, info);
+  job.colour = (colorType & PNG_COLOR_MASK_COLOR) != 0;
   if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
   const bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
@@ -134,6 +137,15 @@ DecodeResult DecodePng(const uint8_t* data, size_t size, TBitmap32& bitmap,
     }
   }
   png_destroy_read_struct(&job.png, &job.info, nullptr);
+  if (result.iccProfile.empty() && !bitmap.Empty()) {
+    // libpng drops a valid profile when the file's other colour chunks
+    // disagree with it (PngProfile.h); the pixels are still in its space.
+    try {
+      result.iccProfile = FindPngProfile(data, job.size, job.colour);
+    } catch (const std::bad_alloc&) {
+      result.iccProfile.clear();
+    }
+  }
   result.info.width = int(job.width);
   result.info.height = int(job.height);
   if (decoded) {

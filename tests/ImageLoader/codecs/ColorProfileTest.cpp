@@ -315,3 +315,77 @@ TEST(ColourProfile, BadProfileSegmentsLoseOnlyTheProfile) {
 
 }  // namespace
 }  // namespace codecs
+
+namespace codecs {
+namespace {
+
+uint32_t Crc32(const uint8_t* p, size_t n) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    c ^= p[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+std::vector<uint8_t> PngChunk(const char* type, const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> c(4);
+  for (int i = 0; i < 4; ++i) c[size_t(i)] = uint8_t(data.size() >> (24 - 8 * i));
+  c.insert(c.end(), type, type + 4);
+  c.insert(c.end(), data.begin(), data.end());
+  const uint32_t crc = Crc32(c.data() + 4, c.size() - 4);
+  for (int i = 0; i < 4; ++i) c.push_back(uint8_t(crc >> (24 - 8 * i)));
+  return c;
+}
+
+// Where the chunk of that type starts, or the end.
+size_t ChunkAt(const std::vector<uint8_t>& png, const char* type) {
+  size_t at = 8;
+  while (at + 8 <= png.size() && std::memcmp(&png[at + 4], type, 4) != 0)
+    at += 12 + (size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 | size_t(png[at + 2]) << 8 | png[at + 3]);
+  return at;
+}
+
+std::vector<uint8_t> Be32s(std::initializer_list<uint32_t> values) {
+  std::vector<uint8_t> out;
+  for (uint32_t v : values)
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (24 - 8 * i)));
+  return out;
+}
+
+}  // namespace
+
+// libpng drops a valid profile when the file's other colour chunks disagree
+// with it: beside an sRGB chunk, or before a cHRM chunk it finds invalid or
+// at odds with the profile. The fault: such a PNG lost its profile (and an
+// output its colours) without a word. The profile is read from its chunk.
+TEST(ColourProfile, APngsProfileIsKeptWhateverItsOtherColourChunksSay) {
+  const std::vector<uint8_t> adobe = MakeAdobeLikeProfile();
+  const TBitmap32 photo = test::MakePhoto(24, 16);
+  std::vector<uint8_t> plain;
+  ASSERT_TRUE(EncodeImage(ImageFormat::Png, photo, WithProfile(adobe), plain));
+  const std::vector<uint8_t> srgbChunk = PngChunk("sRGB", {0});
+  const std::vector<uint8_t> badChrm = PngChunk("cHRM", Be32s({31270, 31270, 0, 31270, 0, 31270, 0, 31270}));
+  const std::vector<uint8_t> otherChrm =
+      PngChunk("cHRM", Be32s({34575, 35855, 64850, 33088, 32121, 59787, 15589, 6604}));
+  const struct {
+    const char* name;
+    const std::vector<uint8_t>& chunk;
+    const char* before;  // the chunk goes before this one
+  } cases[] = {{"sRGB before it", srgbChunk, "iCCP"},
+               {"invalid cHRM after it", badChrm, "IDAT"},
+               {"cHRM at odds after it", otherChrm, "IDAT"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> png = plain;
+    const size_t at = ChunkAt(png, c.before);
+    ASSERT_LT(at, png.size());
+    png.insert(png.begin() + std::ptrdiff_t(at), c.chunk.begin(), c.chunk.end());
+    TBitmap32 pixels;
+    const DecodeResult r = DecodeImage(png.data(), png.size(), pixels);
+    ASSERT_EQ(r.status, CodecStatus::Ok) << r.reason;
+    EXPECT_EQ(r.iccProfile, adobe);
+  }
+}
+
+}  // namespace codecs

@@ -323,3 +323,53 @@ TEST(ExifWriteBack, LibjpegAcceptsTheSegment) {
 }
 
 }  // namespace
+
+namespace {
+
+const TExifItem* FindIn(const TExifItems& items, int tag, TExifIfd ifd) {
+  for (const TExifItem& i : items)
+    if (i.Tag == tag && i.Ifd == ifd) return &i;
+  return nullptr;
+}
+
+}  // namespace
+
+// Every value keeps its count and bytes as read, unless the program changed
+// the tag. The faults: an empty GPS reference of two zero bytes came out as
+// one ("Non-standard count"), and texts of no bytes were left out.
+TEST(ExifWriteBack, ValuesKeepTheirCountAndBytesAsRead) {
+  const bool le = true;
+  const QByteArray source =
+      Tiff(le,
+           {{270, ttAscii, 0, {}}, {271, ttAscii, 8, QByteArray("Cam\0\0\0\0\0", 8)}, {272, ttAscii, 0, {}},
+            Ascii(305, "Tool 1\0"), {33432, ttAscii, 0, {}}},
+           {Entry(le, 33434, ttRational, {1, 250}), {37396, ttShort, 0, {}}},
+           {{1, ttAscii, 2, QByteArray(2, '\0')}, {16, ttAscii, 2, QByteArray(2, '\0')}, Ascii(3, "W\0"),
+            {29, ttAscii, 11, QByteArray("2024:05:01\0", 11)}});
+  TQELMetaData meta = LoadedMeta(source);
+  // The one tag the program changes is written as it now says.
+  for (int i = 0; i < meta.ExifTags.Count(); ++i)
+    if (meta.ExifTags[i].Tag == 305) meta.ExifTags[i].Value = QByteArray("Pictavo");
+  const TExifItems read = ReadTiffExifItems(source);
+  const TExifItems written = ReadTiffExifItems(BuildExifTiff(PrepareExifItems(meta, 0, 0)));
+
+  struct Case {
+    int tag;
+    TExifIfd ifd;
+  };
+  for (const Case& c : {Case{270, TExifIfd::Ifd0}, Case{271, TExifIfd::Ifd0}, Case{272, TExifIfd::Ifd0},
+                        Case{33432, TExifIfd::Ifd0}, Case{37396, TExifIfd::Exif}, Case{1, TExifIfd::Gps},
+                        Case{16, TExifIfd::Gps}, Case{3, TExifIfd::Gps}, Case{29, TExifIfd::Gps}}) {
+    SCOPED_TRACE(c.tag);
+    const TExifItem* before = FindIn(read, c.tag, c.ifd);
+    const TExifItem* after = FindIn(written, c.tag, c.ifd);
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->Type, before->Type);
+    EXPECT_EQ(after->Count, before->Count);
+    EXPECT_EQ(after->Value, before->Value);
+  }
+  const TExifItem* software = FindIn(written, 305, TExifIfd::Ifd0);
+  ASSERT_NE(software, nullptr);
+  EXPECT_EQ(software->Value, QByteArray("Pictavo\0", 8));
+}

@@ -76,7 +76,8 @@ QByteArray WithNote(bool little, const QByteArray& note, int strips = 0) {
 
 struct TWritten {
   QByteArray Tiff;
-  TExifItems Items;
+  TExifItems Items;  // as read back
+  TExifItems Built;  // as the writer wrote them
   TExifOmissions Omitted;
 };
 
@@ -84,7 +85,7 @@ TWritten WriteBack(const QByteArray& source, int maxBytes = kMaxExifTiffBytes) {
   TQELMetaData meta;
   StoreExifItems(ReadTiffExifItems(source), meta);
   TWritten w;
-  w.Tiff = BuildExifTiff(PrepareExifItems(meta, 0, 0, &w.Omitted), maxBytes, nullptr, &w.Omitted);
+  w.Tiff = BuildExifTiff(PrepareExifItems(meta, 0, 0, &w.Omitted), maxBytes, &w.Built, &w.Omitted);
   w.Items = ReadTiffExifItems(w.Tiff);
   return w;
 }
@@ -283,3 +284,145 @@ TEST(MakerNote, ShiftingOffsetsStaysInRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// A headerless note (Canon) at `at` of the structure, its values right after
+// its table, ending in the copy of a TIFF header that holds the offset the
+// camera wrote the note at. An editor that moved the note left its offsets
+// `off` bytes off; the copy says `footerOff` bytes.
+struct TCanonNote {
+  QByteArray Tiff;
+  qsizetype At = 0;
+  std::map<int, QByteArray> Values;
+};
+
+TCanonNote CanonNote(bool little, qint64 off, qint64 footerOff) {
+  QList<int> fields;
+  const QByteArray settings = Numbers(little, ttShort, {1, 2, 3, 4, 5, 6});
+  const QByteArray model("Canon EOS 5\0", 12);
+  const QByteArray ifd = NoteIfd(little,
+                                 {{0x0001, ttShort, 6, settings}, {0x0006, ttAscii, 12, model},
+                                  Entry(little, 0x0008, ttLong, {123456})},
+                                 &fields);
+  const QByteArray footer = QByteArray(little ? "II*\0" : "MM\0*", 4) + QByteArray(4, '\0');
+  const QByteArray note = ifd + settings + model + footer;
+  TCanonNote c;
+  // Room after the structure, so that offsets taken as they are still
+  // point inside it.
+  c.Tiff = WithNote(little, note, 40) + QByteArray(400, '\x55');
+  c.At = c.Tiff.indexOf(note);
+  Set32(c.Tiff, c.At + fields[0], little, quint32(c.At + ifd.size() + off));
+  Set32(c.Tiff, c.At + fields[1], little, quint32(c.At + ifd.size() + settings.size() + off));
+  Set32(c.Tiff, c.At + note.size() - 4, little, quint32(c.At + footerOff));
+  c.Values = IfdValues(c.Tiff, c.At, -off, little);
+  EXPECT_EQ(c.Values.at(6), model);
+  return c;
+}
+
+}  // namespace
+
+// An editor moved a Canon note without its offsets; the copy of the TIFF
+// header at its end tells by how much, and readers go by it. The fault: the
+// note was written with the offsets as they were (and extended to where
+// they pointed), unreadable. Now it is read as readers read it and written
+// with its offsets and that copy telling the truth, and the mend is said.
+TEST(MakerNote, ANoteMovedWithoutItsOffsetsIsWrittenCorrected) {
+  struct Case {
+    const char* name;
+    qint64 off;        // how far the offsets are off
+    qint64 footerOff;  // how far the copy of the header is off
+    qint64 corrected;  // what the reader mends
+  };
+  for (const bool little : {true, false})
+    for (const Case& c : {Case{"offsets and copy left behind", 128, 128, -128},
+                          Case{"offsets mended, copy left behind", 0, 128, 0},
+                          Case{"nothing moved", 0, 0, 0}}) {
+      SCOPED_TRACE(std::string(c.name) + (little ? " II" : " MM"));
+      const TCanonNote source = CanonNote(little, c.off, c.footerOff);
+      const TExifItems read = ReadTiffExifItems(source.Tiff);
+      const TExifItem* item = Find(read, kTagMakerNote, TExifIfd::Exif);
+      ASSERT_NE(item, nullptr);
+      ASSERT_TRUE(item->MakerNote);
+      EXPECT_TRUE(item->MakerNote->Parsed);
+      EXPECT_EQ(item->MakerNote->Corrected, c.corrected);
+      // Nothing past the note's own bytes belongs to it.
+      EXPECT_EQ(item->Count, item->MakerNote->DeclaredSize);
+
+      const TWritten w = WriteBack(source.Tiff);
+      EXPECT_TRUE(w.Omitted.isEmpty());
+      const TExifItem* written = Find(w.Items, kTagMakerNote, TExifIfd::Exif);
+      ASSERT_NE(written, nullptr);
+      const qsizetype to = w.Tiff.indexOf(item->Value.first(2 + 8));
+      ASSERT_GT(to, 0);
+      EXPECT_EQ(IfdValues(w.Tiff, to, 0, little), source.Values);
+      const qint64 footerAt = to + qint64(written->Count) - 4;
+      if (c.footerOff == 0 || c.corrected != 0) EXPECT_EQ(U32(w.Tiff, footerAt, little), quint32(to));
+      const TExifItem* built = Find(w.Built, kTagMakerNote, TExifIfd::Exif);
+      ASSERT_NE(built, nullptr);
+      EXPECT_EQ(DescribeExifRepair(*built).isEmpty(), c.corrected == 0) << DescribeExifRepair(*built).toStdString();
+    }
+}
+
+// Pentax, Samsung and Casio-made notes count their offsets from the note,
+// from each entry or from the TIFF header, whatever their header suggests.
+// The fault: a note counting from itself was taken as counting from the
+// header, found to "point before the note" and left out. Each is now read
+// in the reading whose values follow its table, and written valid where it
+// lands.
+TEST(MakerNote, NotesCountingFromThemselvesOrTheirEntriesAreKept) {
+  enum class Base { Note, Entry, Header };
+  struct Case {
+    const char* name;
+    QByteArray header;  // before the IFD
+    Base base;
+  };
+  const bool little = true;
+  for (const Case& c : {Case{"headerless, from the note", {}, Base::Note},
+                        Case{"headerless, from each entry", {}, Base::Entry},
+                        Case{"AOC, from the TIFF header", QByteArray("AOC\0II", 6), Base::Header},
+                        Case{"AOC, from the note", QByteArray("AOC\0II", 6), Base::Note}}) {
+    SCOPED_TRACE(c.name);
+    QList<int> fields;
+    const QByteArray first = Numbers(little, ttShort, {7, 8, 9, 10});
+    const QByteArray second("PENTAX Optio\0\0", 14);
+    const QByteArray ifd = NoteIfd(little,
+                                   {{0x0002, ttShort, 4, first}, Entry(little, 0x0003, ttShort, {1}),
+                                    {0x0004, ttAscii, 14, second}},
+                                   &fields);
+    const QByteArray note = c.header + ifd + first + second;
+    QByteArray tiff = WithNote(little, note, 200) + QByteArray(600, '\x33');
+    const qsizetype at = tiff.indexOf(note);
+    const qint64 ifdAt = at + c.header.size();
+    const qint64 values[] = {ifdAt + ifd.size(), ifdAt + ifd.size() + first.size()};
+    for (int i = 0; i < 2; ++i) {
+      const qint64 field = ifdAt + fields[i];
+      const qint64 origin = c.base == Base::Note ? at : c.base == Base::Entry ? field - 8 : 0;
+      Set32(tiff, field, little, quint32(values[i] - origin));
+    }
+
+    const TExifItems read = ReadTiffExifItems(tiff);
+    const TExifItem* item = Find(read, kTagMakerNote, TExifIfd::Exif);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->MakerNote);
+    EXPECT_FALSE(item->MakerNote->Broken) << item->MakerNote->Problem.toStdString();
+    EXPECT_EQ(item->Count, quint32(note.size()));
+    EXPECT_EQ(item->MakerNote->CountsFromTiffHeader, c.base == Base::Header);
+
+    const TWritten w = WriteBack(tiff);
+    EXPECT_TRUE(w.Omitted.isEmpty());
+    // The note's start up to its first offset is the same wherever it lies.
+    const qsizetype to = w.Tiff.indexOf(note.first(c.header.size() + fields[0]));
+    ASSERT_GT(to, 0);
+    // One counting from the header keeps its place; the others move.
+    if (c.base != Base::Header) ASSERT_NE(to, at);
+    const qint64 toIfd = to + c.header.size();
+    for (int i = 0; i < 2; ++i) {
+      const qint64 field = toIfd + fields[i];
+      const qint64 origin = c.base == Base::Note ? to : c.base == Base::Entry ? field - 8 : 0;
+      EXPECT_EQ(w.Tiff.mid(origin + U32(w.Tiff, field, little), i == 0 ? first.size() : second.size()),
+                i == 0 ? first : second)
+          << i;
+    }
+  }
+}

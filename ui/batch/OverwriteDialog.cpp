@@ -173,10 +173,14 @@ int TfrmOverwrite::AskTaskDialog(const QString& existingPath, const QStringList&
   for (int i = 0; i < 3; ++i) dlg.AddCommandLink(results[i], texts[1 + i], texts[4 + i]);
   dlg.SetVerification(texts[7]);
   dlg.SetDefaultResult(oaOverwrite);
+  // The answers stay where the earlier questions had them: the dialog keeps
+  // the width it had, widening only for a question that needs more.
+  dlg.setMinimumWidth(std::min(taskWidth_, kMaxWidth));
 
   taskDlg_ = &dlg;
   const int r = dlg.exec();
   taskDlg_ = nullptr;
+  taskWidth_ = std::max(taskWidth_, dlg.width());
   return CombineResult(r == kTaskCancelled ? int(oaCancel) : r, dlg.VerificationChecked());
 }
 

@@ -174,6 +174,8 @@ void TfrmMain::BuildControls() {
     imBannerBg->setPalette(p);
   }
   imBannerBg->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+  // An empty label's own width is a few pixels: the tiles fill the banner's.
+  imBannerBg->setFixedWidth(kBannerWidth);
   imBannerBg->setCursor(Qt::PointingHandCursor);
   {
     auto* v = new QVBoxLayout(pnlBanner);
@@ -439,6 +441,13 @@ void TfrmMain::BuildControls() {
   // The window takes the size its contents need, so folding the option
   // pages away shrinks it.
   top->setSizeConstraint(QLayout::SetFixedSize);
+
+  // Tab follows the rows as they are read: the settings button and the
+  // defaults box sit left of OK and Cancel.
+  setTabOrder(btBrowse, btSettings);
+  setTabOrder(btSettings, ckDefaultSettings);
+  setTabOrder(ckDefaultSettings, btOk);
+  setTabOrder(btOk, btCancel);
 
   Timer1.setSingleShot(true);
   Timer1.setInterval(1);

@@ -18,6 +18,7 @@ class Keyboard : public MainWindowTest {
   TfrmMain& Shown() {
     TfrmMain& w = Start();
     w.SetProfileEditingEnabled(true);
+    w.SetSettingsDialog([] {});
     w.show();
     w.activateWindow();
     QApplication::setActiveWindow(&w);
@@ -76,6 +77,10 @@ TEST_F(Keyboard, TabReachesEveryEnabledControl) {
     }
     // Nothing hidden or disabled is visited.
     for (QWidget* f : walk) EXPECT_TRUE(f->isVisible() && f->isEnabled()) << f->objectName().toStdString();
+    // The bottom row in the order it is read.
+    const qsizetype settings = walk.indexOf(w.btSettings);
+    ASSERT_GE(settings, 0);
+    EXPECT_EQ(walk.mid(settings, 4), QList<QWidget*>({w.btSettings, w.ckDefaultSettings, w.btOk, w.btCancel}));
   }
 }
 

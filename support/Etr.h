@@ -72,6 +72,10 @@ class TEtr : public QObject {
   TDateTime ElapsedTime() const;
   // -1 while started; otherwise stop - start (0 before the first start).
   TDateTime CompletionTime() const;
+  // CompletionTime without the paused time: what the job itself took.
+  TDateTime WorkingTime() const;
+  // The paused time from the start (until now while started).
+  TDateTime PausedTime() const;
   // Days still needed: -1 before NoEtrDelay has passed or while the position
   // is still Min; else the duration projected from the last poll minus the
   // time elapsed, capped by MaximumTimeEstimation, never below 0. Falls with

@@ -17,6 +17,7 @@
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/FocusStyle.h"
 #include "ui/main/MainWindow.h"
+#include "ui/main/QtLanguage.h"
 #include "ui/update/UpdateCheck.h"
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -67,6 +69,7 @@ TProgram::TProgram(TProgramOptions options) : options_(std::move(options)) {
 }
 
 TProgram::~TProgram() {
+  TQtLanguage::ClearButtonTexts();
   stopNotifier_.reset();
   if (progress_) plat::SetSetAsideListener({});
   // A running update check ends at once; it never holds up the end.
@@ -122,6 +125,14 @@ void TProgram::Start() {
   });
   // Created in the order the language packs list the windows.
   update_ = std::make_unique<TUpdateCheck>(*ui_, main_->Ts(), main_->TsLinks());
+  // Qt's message boxes and dialogs answer in the words of the program's own
+  // buttons, as the language pack has them.
+  for (const char* answer : {"&Yes", "&No"}) {
+    const QString text = QString::fromLatin1(answer);
+    TQtLanguage::SetButtonText(text, [this, text] { return update_ ? update_->Texts()->GetText(text) : QString(); });
+  }
+  TQtLanguage::SetButtonText(QStringLiteral("OK"), [this] { return main_ ? main_->btOk->text() : QString(); });
+  TQtLanguage::SetButtonText(QStringLiteral("Cancel"), [this] { return main_ ? main_->btCancel->text() : QString(); });
   overwrite_ = std::make_unique<TfrmOverwrite>();
   overwrite_->SetUiServices(ui_);
   // The version list shows the folder the program's libraries come from.

@@ -146,7 +146,8 @@ void TBatchRunner::WriteSummary() {
   counts.OutputList = worker_->OutputList();
   counts.Destination = worker_->Settings().Destination;
   counts.Stopped = cancelled_ || worker_->Cancelled();
-  const TBatchSummary summary = BuildBatchSummary(counts, progress_.Etr1.CompletionTime(), *main_.Ts());
+  // The time the batch worked: waiting on the user's answers is none of it.
+  const TBatchSummary summary = BuildBatchSummary(counts, progress_.Etr1.WorkingTime(), *main_.Ts());
 
   progress_.Log.LogInfo(summary.SummaryLine);
   if (!summary.SpaceLine.isEmpty()) progress_.Log.LogInfo(summary.SpaceLine);

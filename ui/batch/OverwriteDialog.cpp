@@ -173,10 +173,20 @@ int TfrmOverwrite::AskTaskDialog(const QString& existingPath, const QStringList&
   for (int i = 0; i < 3; ++i) dlg.AddCommandLink(results[i], texts[1 + i], texts[4 + i]);
   dlg.SetVerification(texts[7]);
   dlg.SetDefaultResult(oaOverwrite);
+  // The answers stay where the earlier questions had them: the dialog keeps
+  // the width it had, widening only for a question that needs more. (Its
+  // layout sets its minimum size itself, so the width is given as a size.)
+  dlg.adjustSize();
+  const int width = std::max(dlg.width(), std::min(taskWidth_, kMaxWidth));
+  if (width != dlg.width()) {
+    const int height = dlg.hasHeightForWidth() ? dlg.heightForWidth(width) : dlg.height();
+    dlg.resize(width, std::max(height, dlg.minimumSizeHint().height()));
+  }
 
   taskDlg_ = &dlg;
   const int r = dlg.exec();
   taskDlg_ = nullptr;
+  taskWidth_ = std::max(taskWidth_, dlg.width());
   return CombineResult(r == kTaskCancelled ? int(oaCancel) : r, dlg.VerificationChecked());
 }
 

@@ -91,6 +91,8 @@ class TfrmOverwrite : public QDialog {
   TPresentation presentation_ = TPresentation::TaskDialog;
   TUiServices* ui_ = nullptr;
   QDialog* taskDlg_ = nullptr;
+  // The widest the task dialog has been: each question starts at it.
+  int taskWidth_ = 0;
 };
 
 // A path shortened with an ellipsis in its middle so that it fits `width`

@@ -322,6 +322,8 @@ void TfrmProgress::ShowForBatch(const QStringList& fileList, int currentIndex) {
     lbStatus->setText(SafeWideFormat(T(QStringLiteral("Processing %s...")), {FileNamePart(fileList[currentIndex])}));
   Etr1.SetMin(pbProgress->minimum());
   Etr1.SetMax(pbProgress->maximum());
+  // The window opens on the answer asked for while it runs.
+  btCancel->setFocus(Qt::OtherFocusReason);
   if (StartMinimized) showMinimized();
   else show();
   if (StartWithDetails) ShowDetails(true);
@@ -422,12 +424,22 @@ void TfrmProgress::FitTimeColumn() {
 }
 
 void TfrmProgress::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (event->key() == Qt::Key_Escape && plain) {
     // Escape answers as the visible button would: Close after the batch,
     // Cancel (which asks first) while it runs.
     if (BatchEnded()) close();
     else if (btCancel->isVisible() && btCancel->isEnabled()) btCancel->click();
     return;
+  }
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain) {
+    // Push buttons take Enter themselves; the flat ones ("Details", the
+    // close menu's arrow) leave it here, and it acts on them as Space does.
+    if (auto* tool = qobject_cast<QToolButton*>(focusWidget()); tool && tool->isEnabled()) {
+      if (tool->menu()) tool->showMenu();
+      else tool->click();
+      return;
+    }
   }
   QWidget::keyPressEvent(event);
 }

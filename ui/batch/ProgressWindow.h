@@ -21,7 +21,8 @@
 // The controls sit in layouts that follow the window: the collapsed window
 // has a fixed size (at least its design size, more when its texts need it),
 // the window with the log shown can be resized and the log takes the room.
-// "Details" is a focusable button, so the log can be shown by keyboard.
+// "Details" is a focusable button, so the log can be shown by keyboard
+// (Space or Enter). The window opens with the focus on Cancel.
 //
 // UI thread only.
 #include "support/Etr.h"

@@ -188,3 +188,14 @@ const QStringList& OverwriteTsOvrTexts() {
   };
   return texts;
 }
+
+QString WithMnemonic(const QString& text) {
+  QString out = text;
+  out.replace(u'&', QStringLiteral("&&"));
+  for (qsizetype i = 0; i < out.size(); ++i)
+    if (out[i].isLetterOrNumber()) {
+      out.insert(i, u'&');
+      break;
+    }
+  return out;
+}

@@ -21,3 +21,8 @@ inline const QString kHomePageLink = QStringLiteral("https://www.qel-pictavo.exa
 // "TsLinks" too, which does not hold them, so a pack may add them.
 inline const QString kDownloadPageLink = QStringLiteral("https://www.qel-pictavo.example/download/");
 inline const QString kAutoEnhanceInfoLink = QStringLiteral("https://www.qel-pictavo.example/autoenhance/");
+
+// A translated caption made into a button's: its '&' shown as such and the
+// first letter or digit underlined as the mnemonic ("More..." -> "&More...").
+// The stores hold no mnemonics, so every language gets one.
+QString WithMnemonic(const QString& text);

@@ -89,6 +89,19 @@ QString WithoutAccelerator(QString text) {
   return text;
 }
 
+// Drops what a layout and every layout inside it measured. Invalidating a
+// layout reaches the layouts around it, not those inside it; a hidden page's
+// inner rows would keep widths measured for other texts.
+void ForgetMeasures(QLayout* layout) {
+  if (!layout) return;
+  for (int i = 0; i < layout->count(); ++i)
+    if (QLayoutItem* item = layout->itemAt(i)) {
+      if (QLayout* inner = item->layout()) ForgetMeasures(inner);
+      else item->invalidate();
+    }
+  layout->invalidate();
+}
+
 }  // namespace
 
 TfrmMain::TfrmMain(const QStringList& args, QWidget* parent)
@@ -161,6 +174,8 @@ void TfrmMain::BuildControls() {
     imBannerBg->setPalette(p);
   }
   imBannerBg->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+  // An empty label's own width is a few pixels: the tiles fill the banner's.
+  imBannerBg->setFixedWidth(kBannerWidth);
   imBannerBg->setCursor(Qt::PointingHandCursor);
   {
     auto* v = new QVBoxLayout(pnlBanner);
@@ -203,7 +218,10 @@ void TfrmMain::BuildControls() {
   cbResUnit->setToolTip(QStringLiteral("Select between px (pixel) or % (percentage)"));
   imArrows = new QLabel(gbOptions);
   imArrows->setCursor(Qt::PointingHandCursor);
-  lbMore = new QLabel(gbOptions);
+  lbMore = new QToolButton(gbOptions);
+  lbMore->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  lbMore->setAutoRaise(true);
+  lbMore->setFocusPolicy(Qt::StrongFocus);
   lbMore->setCursor(Qt::PointingHandCursor);
 
   pcOptions = new QTabWidget(gbOptions);
@@ -413,13 +431,23 @@ void TfrmMain::BuildControls() {
   buttons->addWidget(btOk);
   buttons->addWidget(btCancel);
   right->addLayout(buttons);
+  // The window's margins belong to the options' side: the banner runs to
+  // the window's left, top and bottom edges.
+  right->setContentsMargins(0, 0, 12, 12);
   auto* top = new QHBoxLayout(this);
-  top->setContentsMargins(0, 0, 12, 12);
+  top->setContentsMargins(0, 0, 0, 0);
   top->addWidget(pnlBanner);
   top->addLayout(right, 1);
   // The window takes the size its contents need, so folding the option
   // pages away shrinks it.
   top->setSizeConstraint(QLayout::SetFixedSize);
+
+  // Tab follows the rows as they are read: the settings button and the
+  // defaults box sit left of OK and Cancel.
+  setTabOrder(btBrowse, btSettings);
+  setTabOrder(btSettings, ckDefaultSettings);
+  setTabOrder(ckDefaultSettings, btOk);
+  setTabOrder(btOk, btCancel);
 
   Timer1.setSingleShot(true);
   Timer1.setInterval(1);
@@ -489,6 +517,7 @@ void TfrmMain::ConnectHandlers() {
     cbFolderSelect(index);
   });
   connect(btBrowse, &QToolButton::clicked, this, &TfrmMain::btBrowseClick);
+  connect(lbMore, &QToolButton::clicked, this, &TfrmMain::lbMoreClick);
   connect(&Timer1, &QTimer::timeout, this, &TfrmMain::Timer1Timer);
   connect(cbProfile, qOverload<int>(&QComboBox::activated), this, &TfrmMain::cbProfileChange);
   connect(cbProfile->lineEdit(), &QLineEdit::textEdited, this, &TfrmMain::cbProfileChange);
@@ -503,7 +532,8 @@ void TfrmMain::ConnectHandlers() {
 
   for (QObject* o : {static_cast<QObject*>(edWidth), static_cast<QObject*>(edHeight),
                      static_cast<QObject*>(cbFilenameMask->lineEdit()), static_cast<QObject*>(cbFolder->lineEdit()),
-                     static_cast<QObject*>(lbMore), static_cast<QObject*>(imArrows),
+                     static_cast<QObject*>(cbFilenameMask), static_cast<QObject*>(cbFolder),
+                     static_cast<QObject*>(imArrows),
                      static_cast<QObject*>(pnlBanner), static_cast<QObject*>(imBanner),
                      static_cast<QObject*>(imBannerBg)})
     o->installEventFilter(this);
@@ -511,24 +541,37 @@ void TfrmMain::ConnectHandlers() {
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  // An editable box has the focus itself and hands its keys and focus
+  // changes to its text field directly, past the field's filters: both are
+  // watched, the field for what is sent to it alone.
+  const bool mask = watched == cbFilenameMask || watched == cbFilenameMask->lineEdit();
+  const bool folder = watched == cbFolder || watched == cbFolder->lineEdit();
   if (type == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (watched == edWidth && key->text().size() == 1) return edWidthKeyPress(key->text()[0]);
-    if (watched == cbFilenameMask->lineEdit()) {
+    if (mask) {
       if (key->key() == Qt::Key_F1) {
         cbFilenameMaskKeyDown(Qt::Key_F1);
         return true;
       }
       if (key->text().size() == 1) return cbFilenameMaskKeyPress(key->text()[0]);
     }
-  } else if (type == QEvent::FocusIn && watched == cbFilenameMask->lineEdit()) {
-    cbFilenameMaskEnter();
-  } else if (type == QEvent::FocusOut) {
-    if (watched == edHeight) edHeightExit();
-    else if (watched == cbFilenameMask->lineEdit()) cbFilenameMaskExit();
-    else if (watched == cbFolder->lineEdit()) cbFolderExit();
+  } else if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
+    // Entering and leaving are moves of the focus between controls: not the
+    // window being activated or left, nor the box's own list opening.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    const bool move = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+    if (type == QEvent::FocusIn) {
+      if (mask && move) cbFilenameMaskEnter();
+    } else if (watched == edHeight) {
+      edHeightExit();
+    } else if (mask && move) {
+      cbFilenameMaskExit();
+    } else if (folder && move) {
+      cbFolderExit();
+    }
   } else if (type == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-    if (watched == lbMore || watched == imArrows) {
+    if (watched == imArrows) {
       lbMoreClick();
       return true;
     }
@@ -548,6 +591,13 @@ void TfrmMain::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
       case Qt::Key_Return:
       case Qt::Key_Enter:
+        // A flat button with the focus (the fold, Save, Browse, ...) leaves
+        // Enter here: it acts on that button as Space would, and does not
+        // start the batch.
+        if (auto* tool = qobject_cast<QToolButton*>(focusWidget()); tool && tool->isEnabled()) {
+          tool->click();
+          return;
+        }
         if (btOk->isVisible() && btOk->isEnabled()) {
           btOk->click();
           return;
@@ -653,20 +703,37 @@ void TfrmMain::RefreshComposedTexts() {
     if (selected >= 0) cbFolder->setCurrentIndex(selected);
     else SetComboText(cbFolder, typed);
   }
-  lbMore->setText(optionsExpanded_ ? T(QStringLiteral("Less...")) : T(QStringLiteral("More...")));
+  lbMore->setText(WithMnemonic(optionsExpanded_ ? T(QStringLiteral("Less...")) : T(QStringLiteral("More..."))));
   imWmWarning->setToolTip(T(QStringLiteral("Please review the watermark settings")));
   ckAutoEnhance->setText(T(QStringLiteral("Auto enhance")));
   clPadColor->SetOtherCaption(WithoutAccelerator(T(QStringLiteral("&Other..."))));
+  MeasureListsAgain();
+}
+
+void TfrmMain::MeasureListsAgain() {
+  // A list keeps the width it measured for its entries until it is first
+  // shown, and keeps that width afterwards: a list on a page not yet opened
+  // would widen the window when its page opens in another language, and a
+  // shown one stay as wide as an earlier language. Changing the policy
+  // drops the measure, so each list is measured again with the entries it
+  // holds now, shown or not.
+  for (QComboBox* list : {cbResUnit, cbFiltering, cbFormat, cbResizeMode, cbAction}) {
+    list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    list->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
+  }
+  // A page not shown keeps what its inner rows measured before: they are
+  // measured again now, as showing the page would.
+  for (QWidget* page : {tsGeneral, tsEffects, tsMisc}) ForgetMeasures(page->layout());
 }
 
 void TfrmMain::ExpandOptions() {
-  lbMore->setText(T(QStringLiteral("Less...")));
+  lbMore->setText(WithMnemonic(T(QStringLiteral("Less..."))));
   imArrows->setPixmap(AppIconPixmap(TAppIcon::Collapse, this, QSize(12, 12)));
   pcOptions->setVisible(true);
 }
 
 void TfrmMain::CollapseOptions() {
-  lbMore->setText(T(QStringLiteral("More...")));
+  lbMore->setText(WithMnemonic(T(QStringLiteral("More..."))));
   imArrows->setPixmap(AppIconPixmap(TAppIcon::Expand, this, QSize(12, 12)));
   pcOptions->setVisible(false);
 }

@@ -324,7 +324,9 @@ class TfrmMain : public QWidget {
   QLineEdit* edHeight;
   QComboBox* cbResUnit;
   QLabel* imArrows;
-  QLabel* lbMore;
+  // A flat button, so the keyboard reaches the option pages too: Tab and
+  // Space, or its mnemonic (the first letter of "More..."/"Less...").
+  QToolButton* lbMore;
   QTabWidget* pcOptions;
   QWidget* tsGeneral;
   QWidget* tsEffects;
@@ -398,6 +400,9 @@ class TfrmMain : public QWidget {
   void SetUpLanguages();
   QString ProfileBoxText() const;
   void SetSizeFieldsLocked(bool locked);
+  // The lists with translated entries take the width their entries need
+  // in the language in use.
+  void MeasureListsAgain();
   QString BrowseEntryText() const;
   // The beep and the balloon that refuse mask characters.
   void RefuseMaskChars();

@@ -6,6 +6,7 @@
 #include "support/widgets/NameTable.h"
 #include "ui/main/ColorSelector.h"
 #include "ui/main/MainWindow.h"
+#include "ui/main/QtLanguage.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -66,7 +67,12 @@ void TfrmMain::SetUpLanguages() {
   LngLanguage->SetExcludedComps(ExcludedFromPacks());
   LngLanguage->SetTranslationRoot(&ApplicationForms());
   LngLanguage->SetPackFontName(font().family());
-  LngLanguage->AfterLanguageSwitch = [this] { LngLanguageAfterLanguageSwitch(); };
+  LngLanguage->AfterLanguageSwitch = [this] {
+    // Qt's own texts and the locale first: what the switch composes below
+    // (dates, numbers) is then in the new language already.
+    TQtLanguage::Use(LngLanguage->LanguageCode(LngLanguage->LanguageIndex()));
+    LngLanguageAfterLanguageSwitch();
+  };
   LngLanguage->OnProblem = [this](const QString& text) {
     if (log_) log_->LogWarning(text);
     else qWarning().noquote() << text;

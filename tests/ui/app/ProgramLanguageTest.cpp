@@ -156,7 +156,7 @@ TEST_F(ProgramLanguage, APickInTheSettingsDialogSwitchesEveryWindowAndHoldsAfter
   picker->ListClick();
   EXPECT_EQ(picker->CaptionLabel->text(), QStringLiteral("Deutsch"));
   EXPECT_EQ(w->lbProfile->text(), QStringLiteral("Profil:"));
-  EXPECT_EQ(w->lbMore->text(), w->OptionsExpanded() ? QStringLiteral("Weniger...") : QStringLiteral("Mehr..."));
+  EXPECT_EQ(w->lbMore->text(), w->OptionsExpanded() ? QStringLiteral("&Weniger...") : QStringLiteral("&Mehr..."));
   EXPECT_EQ(w->windowTitle(), QStringLiteral("QEL Pictavo - 0 Bilder"));
   EXPECT_EQ(program_->Progress()->LogModel->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Zeit"));
   EXPECT_EQ(program_->Overwrite()->windowTitle(), QStringLiteral("Pictavo - Konflikt"));

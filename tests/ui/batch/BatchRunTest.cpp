@@ -126,6 +126,26 @@ TEST_F(BatchRun, OverwriteQuestionOnTheUiThread) {
   EXPECT_FALSE(progress_->Etr1.Paused());
 }
 
+// The summary reports the time the batch worked: two minutes spent on each
+// of two questions are none of it (the clock moves only while asking).
+TEST_F(BatchRun, TheSummarysTimeLeavesOutTheTimeSpentAnswering) {
+  const QStringList pics = Pictures(3);
+  WritePicture(Out("p0.jpg"), 10, 10);
+  WritePicture(Out("p2.jpg"), 10, 10);
+  TfrmMain& w = Ready(pics);
+  TDateTime now = 46000.5;
+  progress_->Etr1.SetClock([&] { return now; });
+  runner_->SetOverwriteAsker([&](const QString&, const QString&) {
+    now += 120.0 / kSecondsPerDay;
+    return 101;
+  });
+  w.btOk->click();
+  ASSERT_TRUE(WaitUntil([&] { return runner_->Finished(); }));
+  progress_->Etr1.SetClock({});
+  EXPECT_TRUE(LogTexts().contains("3 images processed in 00:00:01.")) << LogTexts().join('\n').toStdString();
+  EXPECT_TRUE(progress_->lbStatus->text().startsWith("3 images processed in 00:00:01."));
+}
+
 TEST_F(BatchRun, CancelInTheOverwriteQuestionEndsTheBatchWithItsSummary) {
   const QStringList pics = Pictures(3);
   WritePicture(Out("p1.png"), 10, 10);

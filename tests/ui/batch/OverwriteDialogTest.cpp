@@ -102,6 +102,26 @@ TEST_F(OverwriteDialog, TaskDialogAnswers) {
   EXPECT_EQ(ui_.flashes, int(std::size(kAnswers)));
 }
 
+// From one conflict to the next the answers stay where they were: the
+// question never gets narrower, whatever the names it shows.
+TEST_F(OverwriteDialog, TheTaskDialogKeepsItsWidthThroughTheBatch) {
+  TfrmOverwrite dlg;
+  dlg.SetUiServices(&ui_);
+  const QString folder = "/photos/2026/an autumn walk along the river/out/";
+  QList<int> widths;
+  for (const char* name : {"Herbstlaub am Fluss bei Sonnenuntergang.jpg", "Baum.jpg", "a.jpg", "Ufer im Nebel.jpg"}) {
+    WhenDialogShows([&](QDialog* d) {
+      widths << d->width();
+      d->findChild<QCommandLinkButton*>("link2")->click();
+    });
+    const QString n = QString::fromUtf8(name);
+    EXPECT_EQ(dlg.AskOverwrite(folder + n, n.chopped(4) + " (2).jpg"), 102);
+  }
+  ASSERT_EQ(widths.size(), 4);
+  for (int w : widths) EXPECT_EQ(w, widths.first()) << widths.size();
+  EXPECT_LE(widths.first(), TfrmOverwrite::kMaxWidth);
+}
+
 TEST_F(OverwriteDialog, OwnFormAnswers) {
   TfrmOverwrite dlg;
   dlg.SetUiServices(&ui_);

@@ -229,6 +229,29 @@ TEST_F(ProgressWindow, EnterPressesTheFocusedButton) {
 }
 
 
+// The window opens on Cancel; Enter on the flat "Details" acts on it as
+// Space does, and does not reach Cancel.
+TEST_F(ProgressWindow, StartsOnCancelAndEnterActsOnTheFocusedFlatButton) {
+  TfrmMain& w = Start();
+  TfrmProgress& p = *progress_;
+  TFakeBatch batch;
+  p.SetMainWindow(&w);
+  p.SetBatchControl(&batch);
+  p.ShowForBatch({"/pics/a.jpg", "/pics/b.jpg"}, 0);
+  EXPECT_EQ(p.focusWidget(), p.btCancel);
+
+  p.lbDetails->setFocus(Qt::TabFocusReason);
+  for (const int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Return}) {
+    const bool before = p.DetailsShown();
+    QKeyEvent press(QEvent::KeyPress, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QApplication::sendEvent(p.lbDetails, &press);
+    EXPECT_NE(p.DetailsShown(), before) << key;
+  }
+  EXPECT_TRUE(ui_.messages.empty());
+  EXPECT_EQ(batch.holds, 0);
+  p.SetBatchControl(nullptr);
+}
+
 // Counts the paint events that cover the whole of a widget.
 class TWholePaints : public QObject {
  public:

@@ -246,13 +246,14 @@ TEST_F(Controls, FoldingTheOptionPages) {
   w.lbMoreClick();
   EXPECT_TRUE(w.OptionsExpanded());
   EXPECT_TRUE(RegReadBool(kSettingsKey, "MoreOptions", false));
-  EXPECT_EQ(w.lbMore->text(), "Less...");
+  // The fold's caption carries its mnemonic: Alt+L folds, Alt+M unfolds.
+  EXPECT_EQ(w.lbMore->text(), "&Less...");
   EXPECT_FALSE(w.pcOptions->isHidden());
   QApplication::processEvents();
   EXPECT_GT(w.height(), folded);
   w.lbMoreClick();
   EXPECT_FALSE(RegReadBool(kSettingsKey, "MoreOptions", true));
-  EXPECT_EQ(w.lbMore->text(), "More...");
+  EXPECT_EQ(w.lbMore->text(), "&More...");
   // The next start shows them as left.
   w.lbMoreClick();
   EXPECT_TRUE(Start().OptionsExpanded());

@@ -13,9 +13,16 @@
 #include "ui/batch/ProgressWindow.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/main/MainTexts.h"
+#include "ui/main/QtLanguage.h"
 #include "ui/update/UpdateCheck.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
@@ -217,7 +224,7 @@ TEST_F(MainWindowLanguage, SwitchingToGermanAndBackChangesEveryShownTextAndResto
   }
   EXPECT_EQ(german[QStringLiteral("lbProfile")], QStringLiteral("Profil:"));
   EXPECT_EQ(german[QStringLiteral("caption")], QStringLiteral("QEL Pictavo - 0 Bilder"));
-  EXPECT_EQ(german[QStringLiteral("lbMore")], QStringLiteral("Weniger..."));
+  EXPECT_EQ(german[QStringLiteral("lbMore")], QStringLiteral("&Weniger..."));
   EXPECT_EQ(w.T(QStringLiteral("No images to process.")), QStringLiteral("Keine Bilder zu verarbeiten."));
   EXPECT_EQ(w.LngLanguage->CurrentLanguageName(), QStringLiteral("Deutsch"));
 
@@ -240,7 +247,7 @@ TEST_F(MainWindowLanguage, ASwitchKeepsTheTypedDestinationAndComposesItsTextsAga
   EXPECT_EQ(w.cbFolder->itemText(0), QStringLiteral("<Ordner des Originals>"));
   EXPECT_EQ(w.cbFolder->itemText(1), QStringLiteral("<Schreibtisch>"));
   EXPECT_EQ(w.cbProfile->itemText(0), QStringLiteral("<Bildschirmauflösung>"));
-  EXPECT_EQ(w.lbMore->text(), QStringLiteral("Mehr..."));
+  EXPECT_EQ(w.lbMore->text(), QStringLiteral("&Mehr..."));
   EXPECT_EQ(w.cbFolder->toolTip(), QStringLiteral("Zielordner angeben"));
   EXPECT_EQ(w.clPadColor->itemText(w.clPadColor->OtherIndex()), QStringLiteral("Andere..."));
 
@@ -269,8 +276,107 @@ TEST_F(MainWindowLanguage, LabelsStayPlainWhateverAStoreHolds) {
   lines[20] = QStringLiteral("<a href=\"file:///etc/passwd\">More</a>");
   w.Ts()->ApplyPackLines(lines);
   w.CollapseOptions();
-  EXPECT_EQ(w.lbMore->textFormat(), Qt::PlainText);
-  EXPECT_EQ(w.lbMore->text(), lines[20]);
+  // The fold is a button: it shows its caption as it stands, with its
+  // mnemonic, and renders no markup.
+  EXPECT_EQ(w.lbMore->text(), QStringLiteral("<&a href=\"file:///etc/passwd\">More</a>"));
+}
+
+// The window is sized once for the language in use: opening a page for the
+// first time widens nothing, and the English window is as wide again after
+// German was used.
+TEST_F(MainWindowLanguage, TheWindowKeepsItsSizeAcrossPagesAndComesBackAfterASwitch) {
+  TfrmMain& w = Start();
+  if (!w.OptionsExpanded()) w.lbMoreClick();
+  w.LngLanguageAfterLanguageSwitch();
+  w.pcOptions->setCurrentWidget(w.tsGeneral);
+  w.show();
+  QCoreApplication::processEvents();
+  UseShippedPacks(w);
+  const QSize english = w.size();
+
+  ASSERT_TRUE(SwitchTo(w, 0x0407));
+  QCoreApplication::processEvents();
+  const QSize german = w.size();
+  for (QWidget* page : {w.tsMisc, w.tsEffects, w.tsGeneral}) {
+    w.pcOptions->setCurrentWidget(page);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.size(), german) << page->objectName().toStdString();
+  }
+  ASSERT_TRUE(SwitchTo(w, 0x0409));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.size(), english);
+}
+
+// German names copies with a noun, and dates in the log read as German
+// dates; back in English they do not.
+TEST_F(MainWindowLanguage, CopiesAndDatesInTheLanguageInUse) {
+  TfrmMain& w = Start();
+  w.LngLanguageAfterLanguageSwitch();
+  UseShippedPacks(w);
+  const TDateTime day = ToDateTime(QDateTime(QDate(2026, 12, 14), QTime(10, 30, 5)));
+
+  ASSERT_TRUE(SwitchTo(w, 0x0407));
+  w.cbAction->setCurrentIndex(0);
+  w.cbActionChange();
+  EXPECT_EQ(w.cbFilenameMask->currentText(), QStringLiteral("%F (Kopie)"));
+  EXPECT_EQ(QLocale().language(), QLocale::German);
+  EXPECT_EQ(FormatDelphiDateTime(QStringLiteral("ddddd hh:nn:ss"), day), QStringLiteral("14.12.26 10:30:05"));
+
+  ASSERT_TRUE(SwitchTo(w, 0x0409));
+  w.cbActionChange();
+  EXPECT_EQ(w.cbFilenameMask->currentText(), QStringLiteral("%F (Copy)"));
+  EXPECT_NE(QLocale().language(), QLocale::German);
+}
+
+// Qt's own boxes and dialogs speak German too: the answers of a question,
+// and the buttons of the colour and file dialogs. A pack's own word for a
+// button comes before Qt's.
+TEST_F(MainWindowLanguage, QtsOwnTextsFollowTheLanguage) {
+  TfrmMain& w = Start();
+  w.LngLanguageAfterLanguageSwitch();
+  UseShippedPacks(w);
+  // The texts a shown dialog's buttons carry (mnemonics as written).
+  auto buttonsOf = [](QWidget* dialog) {
+    QStringList texts;
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+      if (!b->text().isEmpty()) texts << b->text();
+    return texts;
+  };
+  auto askYesNo = [&] {
+    QStringList texts;
+    QTimer::singleShot(0, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        texts = buttonsOf(box);
+        box->reject();
+      }
+    });
+    TQtUiServices real;
+    TMessageBox box;
+    box.text = QStringLiteral("Möchten Sie den Vorgang wirklich abbrechen?");
+    box.icon = TMsgIcon::Question;
+    box.buttons = mbYes | mbNo;
+    real.ShowMessage(box);
+    texts.sort();
+    return texts;
+  };
+
+  EXPECT_EQ(askYesNo(), QStringList({QStringLiteral("&No"), QStringLiteral("&Yes")}));
+  ASSERT_TRUE(SwitchTo(w, 0x0407));
+  EXPECT_EQ(askYesNo(), QStringList({QStringLiteral("&Ja"), QStringLiteral("&Nein")}));
+  TQtLanguage::SetButtonText(QStringLiteral("&No"), [] { return QStringLiteral("&Nö"); });
+  TQtLanguage::SetButtonText(QStringLiteral("&Yes"), [] { return QStringLiteral("&Yes"); });  // none in the pack
+  EXPECT_EQ(askYesNo(), QStringList({QStringLiteral("&Ja"), QStringLiteral("&Nö")}));
+  TQtLanguage::ClearButtonTexts();
+
+  QColorDialog colours;
+  colours.setOption(QColorDialog::DontUseNativeDialog);
+  EXPECT_TRUE(buttonsOf(&colours).contains(QStringLiteral("Abbrechen"))) << buttonsOf(&colours).join(u'|').toStdString();
+  QFileDialog files;
+  files.setOption(QFileDialog::DontUseNativeDialog);
+  EXPECT_TRUE(buttonsOf(&files).contains(QStringLiteral("Abbrechen"))) << buttonsOf(&files).join(u'|').toStdString();
+
+  ASSERT_TRUE(SwitchTo(w, 0x0409));
+  EXPECT_EQ(askYesNo(), QStringList({QStringLiteral("&No"), QStringLiteral("&Yes")}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/registry.h"
 #include "support/TextStorage.h"
+#include "ui/main/QtLanguage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -66,6 +67,8 @@ void UiTest::SetUp() {
 }
 
 void UiTest::TearDown() {
+  // A test that switched the language leaves the next one in the user's.
+  TQtLanguage::Use(0);
   plat::Registry::SetRootFolderForTests(QString());
   if (oldDataHome_.isNull()) qunsetenv("XDG_DATA_HOME");
   else qputenv("XDG_DATA_HOME", oldDataHome_);

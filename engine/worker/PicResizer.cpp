@@ -271,9 +271,10 @@ void TPicResizer::Work::Execute() {
     const QString source = S.FileList.at(index);
     currentSource = source;
     // Its size taken now: resizing the original or moving it changes or
-    // removes it.
+    // removes it. The space it takes on the disk, not its length: the holes
+    // of a sparse file take none, and were never any space to save.
     sourceFile.Open(source);
-    const int64_t sourceBytes = sourceFile.FileSize();
+    const int64_t sourceBytes = sourceFile.DiskBytes();
 
     QString output = source;
     if (S.Action != baResizeOriginal) {
@@ -310,6 +311,7 @@ void TPicResizer::Work::Execute() {
     sourceFileDate = sourceFile.ModifiedNs();
     TakePrepared(index, source);
 
+    droppedByStop = false;
     const bool done = ResizeImage(source, output);
     sourceFile.Close();
     if (done) {
@@ -318,6 +320,8 @@ void TPicResizer::Work::Execute() {
       // that produced nothing is no part of it.
       inputBytes += sourceBytes;
       outputBytes += GetFileSize64(lastOutputFile);
+    } else if (droppedByStop) {
+      break;
     } else {
       ++skipped;
     }

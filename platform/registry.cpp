@@ -26,8 +26,7 @@ namespace {
 
 using regfile::Key;
 
-// A registry file bigger than this is not ours: read as damaged, never loaded.
-constexpr qint64 kMaxStoreBytes = qint64(64) << 20;
+using regfile::kMaxStoreBytes;
 // A file changed this recently may have been replaced within one tick of the
 // file system's clock, unseen by the identity check: such files are re-read.
 constexpr qint64 kRacyNs = qint64(2) * 1000000000;

@@ -1,5 +1,6 @@
 #include "platform/registry_file.h"
 
+#include <QHash>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -292,6 +293,23 @@ ParseResult Parse(const QByteArray& text) {
   ParseResult r;
   r.root = std::make_unique<Key>();
   Key* current = nullptr;  // null after a damaged header: its values are dropped
+  // The keys and values met so far, by case-folded name: a store of many
+  // keys or values is parsed in one pass, not one search per line.
+  QHash<const Key*, QHash<QString, Key*>> childrenOf;
+  QHash<const Key*, QHash<QString, std::size_t>> valuesOf;
+  const auto make = [&](const QStringList& levels) {
+    Key* k = r.root.get();
+    for (const QString& level : levels) {
+      Key*& child = childrenOf[k][level.toCaseFolded()];
+      if (!child) {
+        k->subkeys.push_back(std::make_unique<Key>());
+        k->subkeys.back()->name = level;
+        child = k->subkeys.back().get();
+      }
+      k = child;
+    }
+    return k;
+  };
   qsizetype start = 0;
   // A byte-order mark from an editor is not damage.
   if (text.startsWith("\xEF\xBB\xBF")) start = 3;
@@ -311,7 +329,7 @@ ParseResult Parse(const QByteArray& text) {
     if (line.startsWith('[') && line.endsWith(']') && line.size() >= 2) {
       QStringList levels;
       if (ParseHeader(line, &levels)) {
-        current = r.root->Make(levels);
+        current = make(levels);
       } else {
         current = nullptr;
         r.damaged = true;
@@ -324,7 +342,15 @@ ParseResult Parse(const QByteArray& text) {
       r.damaged = true;
       continue;
     }
-    current->SetValue(name, value);
+    // The last line of a name wins, under the name first written.
+    auto& values = valuesOf[current];
+    const QString folded = name.toCaseFolded();
+    if (const auto at = values.constFind(folded); at != values.cend()) {
+      current->values[*at].second = value;
+    } else {
+      values.insert(folded, current->values.size());
+      current->values.emplace_back(name, value);
+    }
   }
   return r;
 }

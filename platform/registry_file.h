@@ -14,6 +14,11 @@
 
 namespace plat::regfile {
 
+// The largest store read. Ours hold some KiB of settings and recent lists;
+// a larger file is no store of ours and is read as damaged (kept aside
+// whole before it is replaced), so it can never stall a start.
+inline constexpr qint64 kMaxStoreBytes = qint64(4) << 20;
+
 struct Key {
   QString name;
   std::vector<std::pair<QString, RegValue>> values;  // in the order first written

@@ -104,8 +104,10 @@ bool TLangList::ScanLanguagePacks() {
       const QString path = PackFile(code);
       if (!QFileInfo::exists(path)) break;
       TStorefile f(kPackSignature, path);
-      f.SetReadOnly(true);
-      if (!f.SetOpen(true)) continue;
+      if (!OpenPackForReading(f)) {
+        Problem(QStringLiteral("The language pack \"%1\" is not listed: %2").arg(path, f.LastError()));
+        continue;
+      }
       any = true;
       std::int32_t head = 0;
       f.ReadInteger(&head, true);
@@ -205,8 +207,7 @@ QString TLangList::CurrentLanguageName() const { return applied_ ? current_.Head
 
 QByteArray TLangList::LanguageFlag(std::uint32_t code) const {
   TStorefile f(kPackSignature, PackFileName(code, QStringLiteral("0000")));
-  f.SetReadOnly(true);
-  if (!f.SetOpen(true) || f.RecordCount() < 6) return {};
+  if (!OpenPackForReading(f) || f.RecordCount() < 6) return {};
   f.GotoRecord(5);
   const std::int64_t n = f.DataSize();
   if (n <= 0 || n > kMaxFlagBytes) return {};

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <cerrno>
 #include <cstdlib>
@@ -333,11 +334,16 @@ QList<TPackTarget> TLanguageRecord::CollectComponents(const TTranslationRoot& ro
   return out;
 }
 
+bool OpenPackForReading(TStorefile& f) {
+  f.SetReadOnly(true);
+  f.SetReadLimits(kMaxPackBytes, kMaxPackRecords);
+  return f.SetOpen(true);
+}
+
 bool TLanguageRecord::ApplyLanguagePack(const QString& path) {
   problem_.clear();
   TStorefile f(kPackSignature, path);
-  f.SetReadOnly(true);
-  if (!f.SetOpen(true)) {
+  if (!OpenPackForReading(f)) {
     problem_ = f.LastError().isEmpty() ? QStringLiteral("the pack cannot be opened") : f.LastError();
     return false;
   }
@@ -361,11 +367,10 @@ void TLanguageRecord::Apply(const TPackContents& pack) {
   if (!root_) return;
   const QStringList none;
   const QList<TPackTarget> targets = CollectComponents(*root_, excluded_ ? *excluded_ : none);
-  auto find = [&](const QString& path) -> TPackComponent* {
-    for (const TPackTarget& t : targets)
-      if (t.path.compare(path, Qt::CaseInsensitive) == 0) return t.component;
-    return nullptr;
-  };
+  // Indexed once: a pack's entries are many.
+  QHash<QString, TPackComponent*> byPath;
+  for (const TPackTarget& t : targets) byPath.insert(t.path.toCaseFolded(), t.component);
+  auto find = [&](const QString& path) -> TPackComponent* { return byPath.value(path.toCaseFolded(), nullptr); };
   const TPackHeader& h = pack.Header;
 
   if (h.Revision == 0) {

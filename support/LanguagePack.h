@@ -57,6 +57,17 @@ class TStorefile;
 
 inline const QByteArray kPackSignature = QByteArrayLiteral("QEL LANGUAGE FILE");
 
+// What a pack may hold. A real one carries a few records per component of
+// the program's forms (some thousand records, some hundred KiB with its
+// flag): a pack far beyond is no pack of ours, and reading it would hold up
+// every start. Beyond either bound a pack is refused whole, with a reason.
+inline constexpr std::int64_t kMaxPackBytes = std::int64_t{4} << 20;
+inline constexpr int kMaxPackRecords = 50000;
+
+// Opens a pack read-only within those bounds, read in one pass. False with
+// f.LastError() when it cannot be opened, is no pack or is over a bound.
+bool OpenPackForReading(TStorefile& f);
+
 // Record identifiers.
 enum : std::int32_t {
   kPackIdCaption = 1,

@@ -1,5 +1,6 @@
 // The crash log and the session log of TLog.
 #include "support/Logger.h"
+#include "support/SafeFormat.h"
 #include "support/TextLines.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdio>
 
 const QString& TLog::CachedFileLine(const TLoggedEvent& e) const {
   const QLocale now;
@@ -95,9 +97,17 @@ bool TLog::SaveToFile(const QString& fileName, QString* error) {
   if (!ok) {
     // Second attempt: the current folder, under the plain name.
     const QString here = QDir::currentPath() + QLatin1Char('/');
+    const QString hereName = logFileMode_ == LFM_DECORELOGFILE ? name : target;
     QString secondError;
-    ok = WriteSessionLog(here, logFileMode_ == LFM_DECORELOGFILE ? name : target, &secondError);
+    ok = WriteSessionLog(here, hereName, &secondError);
     if (!ok && error) *error = firstError + QStringLiteral("; ") + secondError;
+    TellLogElsewhere(
+        ok ? SafeWideFormat(QStringLiteral("The log could not be written where it belongs (%s); it was written to "
+                                           "\"%s\" instead."),
+                            {firstError, here + hereName})
+           : SafeWideFormat(QStringLiteral("The log could not be written where it belongs (%s), nor to the current "
+                                           "folder (%s); the crash log \"%s\" keeps what it could."),
+                            {firstError, secondError, CrashLogFileName()}));
   }
   if (ok && crashLog_) {
     // Only now that the session is safely on disk may the crash log go.
@@ -105,6 +115,18 @@ bool TLog::SaveToFile(const QString& fileName, QString* error) {
     QFile::remove(CrashLogFileName());
   }
   return ok;
+}
+
+void TLog::TellLogElsewhere(const QString& text) {
+  // Once per run (a run has one log), however often it is saved.
+  if (elsewhereTold_) return;
+  elsewhereTold_ = true;
+  if (!closed_) Add(EVT_WARNING, text);
+  if (closed_ || !warningsOnErrorOutput_) {
+    const QByteArray bytes = (SeverityName(EVT_WARNING) + QStringLiteral(": ") + text + u'\n').toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+  }
 }
 
 bool TLog::WriteSessionLog(const QString& folder, const QString& name, QString* error) {

@@ -150,7 +150,16 @@ class TLog : public QObject {
   // On failure a second attempt writes the same lines to the current folder.
   // Only once a write succeeded is the crash log removed. Returns false with
   // a reason when both attempts failed; the crash log then stays.
+  //
+  // A log that is not where it belongs is looked for in vain: the first time
+  // in the log's life that the first attempt fails, the user is told where the
+  // log should be, why it is not, and where it went (or that it went
+  // nowhere but the crash log): on the error output, and while the log is
+  // open as a warning entry too (the windows show it). With
+  // SetWarningsOnErrorOutput(true) the entry alone reaches the error output.
   bool SaveToFile(const QString& fileName, QString* error = nullptr);
+  // Someone copies every warning entry to the error output already.
+  void SetWarningsOnErrorOutput(bool on) { warningsOnErrorOutput_ = on; }
 
   // Ends the session: adds "Report session closed", brings the crash log up
   // to date, writes the session log when Autosave is on, then emits the
@@ -184,6 +193,7 @@ class TLog : public QObject {
   void CrashLogAfter(TSeverity severity);
   QString BaseFolder() const;
   bool WriteSessionLog(const QString& folder, const QString& name, QString* error);
+  void TellLogElsewhere(const QString& text);
   // The name with its extension (from the last dot) replaced by `ext`.
   static QString ChangeFileExt(const QString& fileName, const QString& ext);
 
@@ -206,6 +216,8 @@ class TLog : public QObject {
   bool crashFailed_ = false;
   bool crashFailureReported_ = false;
   bool closed_ = false;
+  bool warningsOnErrorOutput_ = false;
+  bool elsewhereTold_ = false;
   int crashWrites_ = 0;
   QString lastEntry_;
   TSeverity lastSeverity_ = EVT_INFO;

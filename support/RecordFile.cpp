@@ -84,7 +84,26 @@ bool TStorefile::OpenFile() {
       return false;
     }
     openedReadOnly_ = !writable;
-    ownDevice_ = std::move(file);
+    if (!writable && (maxBytes_ > 0 || maxRecords_ > 0)) {
+      if (maxBytes_ > 0 && file->size() > maxBytes_) {
+        lastError_ = QStringLiteral("the file is larger than %1 bytes").arg(maxBytes_);
+        openedReadOnly_ = false;
+        return false;
+      }
+      // One read; from here on every record comes from memory.
+      auto buffer = std::make_unique<QBuffer>();
+      buffer->setData(file->read(maxBytes_ > 0 ? maxBytes_ + 1 : file->size()));
+      if (file->error() != QFileDevice::NoError || (maxBytes_ > 0 && buffer->size() > maxBytes_) ||
+          !buffer->open(QIODevice::ReadOnly)) {
+        lastError_ = file->error() != QFileDevice::NoError ? file->errorString()
+                                                           : QStringLiteral("the file grew while it was read");
+        openedReadOnly_ = false;
+        return false;
+      }
+      ownDevice_ = std::move(buffer);
+    } else {
+      ownDevice_ = std::move(file);
+    }
     if (!Attach(ownDevice_.get(), writable)) {
       ownDevice_.reset();
       openedReadOnly_ = false;
@@ -151,14 +170,25 @@ bool TStorefile::Attach(QIODevice* device, bool writable) {
   }
   Walk(size);
   index_ = 0;
+  if (overRecordLimit_) {
+    lastError_ = QStringLiteral("the file holds more than %1 records").arg(maxRecords_);
+    offsets_.clear();
+    device_ = nullptr;
+    return false;
+  }
   return true;
 }
 
 void TStorefile::Walk(std::int64_t size) {
   offsets_.clear();
+  overRecordLimit_ = false;
   std::int64_t pos = dataStart_;
   while (pos < size) {
     const int number = int(offsets_.size());
+    if (maxRecords_ > 0 && !writable_ && number >= maxRecords_) {
+      overRecordLimit_ = true;
+      break;
+    }
     if (size - pos < kHeader + kTrailer) {
       Damage(QStringLiteral("record %1 at offset %2 is cut short by the end of the file").arg(number).arg(pos));
       break;

@@ -72,6 +72,15 @@ class TStorefile {
   // empty writable device gets the signature and a count of 0.
   bool OpenDevice(QIODevice* device);
 
+  // Bounds for a read-only opening of a file (0: none): a larger file, or
+  // one with more records, is refused (LastError() tells). Within them the
+  // file is read whole in one read and walked in memory, so a file of many
+  // small records costs no read per record.
+  void SetReadLimits(std::int64_t maxBytes, int maxRecords) {
+    maxBytes_ = maxBytes;
+    maxRecords_ = maxRecords;
+  }
+
   // ---- navigation -------------------------------------------------------
   int RecordCount() const { return IsOpen() ? int(offsets_.size()) : 0; }
   // Closed, or past the last (undamaged) record.
@@ -145,4 +154,7 @@ class TStorefile {
   int index_ = 0;
   QString problem_;
   QString lastError_;
+  std::int64_t maxBytes_ = 0;
+  int maxRecords_ = 0;
+  bool overRecordLimit_ = false;
 };

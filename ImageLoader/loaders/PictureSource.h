@@ -8,8 +8,14 @@
 // pipe would block the reader until some other program writes to it, a
 // device may act on being opened). A regular file is opened read-only and
 // kept open until the source is closed or destroyed. Headers may be read
-// where they lie (ReadAt reads the open file); ReadAll reads the whole file
+// where they lie (ReadAt reads the open file); ReadAll reads the picture
 // into memory once, and from then on every read comes from there.
+//
+// ReadAll reads what can make the picture, not whatever the file holds: a
+// JPEG ends at its end-of-image marker (what follows is no part of it), and
+// the holes of a sparse file are never read: a large file's memory is
+// reserved, not filled, and the holes stay pages nobody touched. A 2 GiB
+// file that is a small JPEG and a hole costs the JPEG's bytes.
 //
 // A source is plain data owned by its user: no global state, one thread at
 // a time. Its memory buffer can be handed on (TakeBuffer, SetBuffer), so a
@@ -73,17 +79,21 @@ class TPictureSource final : public codecs::ByteSource {
   std::uint64_t Size() const override;
   std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const override;
 
-  // Reads the whole file into memory, the first time only. False, with the
-  // reason, when the source is not open, cannot be read, is empty or larger
-  // than any picture (codecs::kMaxImageFileBytes).
+  // Reads the picture into memory (see above), the first time only. False,
+  // with the reason, when the source is not open, cannot be read, is empty
+  // or larger than any picture (codecs::kMaxImageFileBytes).
   bool ReadAll(QString* Reason = nullptr);
   bool Loaded() const { return loaded_; }
-  // The bytes read by ReadAll (empty before).
-  const std::uint8_t* Data() const { return bytes_.data(); }
-  std::size_t DataSize() const { return loaded_ ? bytes_.size() : 0; }
+  // The bytes read by ReadAll (empty before): a JPEG up to its end marker,
+  // anything else the whole file.
+  const std::uint8_t* Data() const { return mapped_ ? mapped_ : bytes_.data(); }
+  std::size_t DataSize() const { return loaded_ ? (mapped_ ? mappedSize_ : bytes_.size()) : 0; }
   QByteArrayView View() const {
-    return QByteArrayView(reinterpret_cast<const char*>(bytes_.data()), qsizetype(DataSize()));
+    return QByteArrayView(reinterpret_cast<const char*>(Data()), qsizetype(DataSize()));
   }
+  // The bytes the file occupies on the disk (a sparse file's holes take
+  // none), at most its size; 0 when nothing is known.
+  std::int64_t DiskBytes() const { return diskBytes_; }
 
   // Hands the memory buffer over (the bytes read are forgotten) or takes one
   // to read into, so that its capacity is used again.
@@ -98,6 +108,14 @@ class TPictureSource final : public codecs::ByteSource {
   int fd_ = -1;
   std::int64_t fileSize_ = 0;
   std::int64_t modifiedNs_ = 0;
+  void Unmap();
+  bool ReadPicture(std::uint8_t* into, std::size_t size, std::size_t* got, int* error);
+
+  std::int64_t diskBytes_ = 0;
   std::vector<std::uint8_t> bytes_;
+  // A large file's bytes: reserved, filled only where the file has data.
+  std::uint8_t* mapped_ = nullptr;
+  std::size_t mappedCapacity_ = 0;
+  std::size_t mappedSize_ = 0;
   bool loaded_ = false;
 };

@@ -65,13 +65,16 @@ bool TQELIJL2Loader::ReadJpegSource(TPictureSource& Source, TJpegCoreProperties&
     if (Reason) *Reason = SizeMessage(size);
     return false;
   }
-  if (!Source.ReadAll() || qint64(Source.DataSize()) != size) {
+  // The picture's bytes: up to its end marker, which may come before the
+  // file's end.
+  if (!Source.ReadAll() || Source.DataSize() == 0) {
     if (Reason) *Reason = QStringLiteral("the file could not be read");
     return false;
   }
-  Props.JPGSizeBytes = size;
+  const qint64 read = qint64(Source.DataSize());
+  Props.JPGSizeBytes = read;
   // The record reads the source's own bytes: no copy.
-  Props.JPGBytes = QByteArray::fromRawData(reinterpret_cast<const char*>(Source.Data()), qsizetype(size));
+  Props.JPGBytes = QByteArray::fromRawData(reinterpret_cast<const char*>(Source.Data()), qsizetype(read));
   return !Props.JPGBytes.isNull();
 }
 

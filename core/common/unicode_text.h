@@ -5,15 +5,27 @@
 #include <QString>
 #include <QStringList>
 
-// The text of a file's bytes. The first bytes decide: FF FE UTF-16
+#include <cstdint>
+
+// The encoding of a text, decided by its first bytes: FF FE UTF-16
 // little-endian, FE FF UTF-16 big-endian, EF BB BF UTF-8 (the mark is
-// dropped); anything else is 8-bit text, which means UTF-8 here. Bytes of
-// 8-bit or UTF-8 text that are no UTF-8 become the escapes of file names
-// (platform/names.h), so a file named by them is still found. A NUL
-// character ends the text (so a file padded with zeros reads cleanly); an
-// odd last byte of UTF-16 text is ignored. `damaged` (when given) tells
-// whether the text lost or escaped anything: bytes that are no UTF-8, text
-// after a NUL, an odd last byte.
+// dropped). Without a mark, NUL bytes tell UTF-16 apart: 8-bit text holds
+// none, while UTF-16 text of mostly Latin letters and path signs has a NUL
+// in every other byte, the high byte of each unit (odd positions for
+// little-endian). Anything else is 8-bit text, which means UTF-8 here.
+enum class TTextEncoding : std::uint8_t { Utf8, Utf16Le, Utf16Be };
+// `bytes` is the start of the text (a few KiB decide); `markBytes` gets the
+// length of the byte-order mark.
+TTextEncoding DetectTextEncoding(const char* bytes, qsizetype size, int* markBytes = nullptr);
+
+// The text of a file's bytes, in the encoding above. Bytes of 8-bit text
+// that are no UTF-8 become the escapes of file names (platform/names.h), so
+// a file named by them is still found. NUL characters at the very end are
+// padding and dropped; a NUL anywhere else stays in the text, so a reader
+// sees which line it spoils instead of losing the rest of the text. An odd
+// last byte of UTF-16 text is ignored. `damaged` (when given) tells whether
+// the text lost, escaped or holds anything odd: bytes that are no UTF-8, a
+// NUL inside, an odd last byte.
 QString DecodeUnicodeText(const QByteArray& bytes, bool* damaged = nullptr);
 
 // Splits text into lines at CR LF (one break), CR, LF, vertical tab, form
@@ -21,6 +33,28 @@ QString DecodeUnicodeText(const QByteArray& bytes, bool* damaged = nullptr);
 // empty text gives no lines. Lines are not trimmed.
 QStringList SplitUnicodeLines(const QString& text);
 
-// Reads a whole file as above. False when it cannot be opened or read;
-// folders, FIFOs and devices are refused, so a pipe never blocks a reader.
+// The most a text file of ours may hold: lists of many thousand paths and
+// profile files of thousands of sections stay far below it.
+inline constexpr std::int64_t kMaxTextFileBytes = std::int64_t{32} << 20;
+// The longest line kept whole; the rest of a longer one is dropped (and
+// the text counts as damaged). No path or profile line comes near it.
+inline constexpr qsizetype kMaxTextLineUnits = 65536;
+
+enum class TTextRead : std::uint8_t {
+  Read,
+  CannotRead,  // missing, no regular file, no permission, an I/O error
+  TooLarge,    // over the bound: nothing was read
+};
+
+// Reads a file as above, line by line in pieces, so neither the whole file
+// nor its whole text is ever held beside its lines. A file over `maxBytes`
+// (or one that grows past it while read) is refused whole. Folders, FIFOs
+// and devices are refused, so a pipe never blocks a reader.
+TTextRead ReadUnicodeTextLines(const QString& path, std::int64_t maxBytes, QStringList* lines,
+                               bool* damaged = nullptr);
+
+// The same within kMaxTextFileBytes, for files whose every line counts (the
+// profile files): a NUL ends the text there, and whatever follows it is
+// left out (and the text is damaged). False when the file cannot be read or
+// is over the bound.
 bool ReadUnicodeLines(const QString& path, QStringList* lines, bool* damaged = nullptr);

@@ -6,6 +6,8 @@
 #include "support/TextLines.h"
 #include "support/fileutils/wide_files.h"
 
+#include <QSet>
+
 bool TProfileIni::ParseInteger(const QString& text, int* value) {
   const QString t = text.trimmed();
   bool ok = false;
@@ -25,6 +27,7 @@ bool TProfileIni::ParseInteger(const QString& text, int* value) {
 
 bool TProfileIni::LoadFromFile(const QString& path) {
   sections_.clear();
+  index_.clear();
   damaged_ = false;
   loadedFrom_.clear();
   QStringList lines;
@@ -38,45 +41,59 @@ bool TProfileIni::LoadFromFile(const QString& path) {
 
 void TProfileIni::LoadFromLines(const QStringList& lines) {
   sections_.clear();
+  index_.clear();
   damaged_ = false;
   loadedFrom_.clear();
-  Section* current = nullptr;
+  qsizetype current = -1;
+  // The keys each section has, case-folded: a section of many keys is read
+  // in one pass too.
+  QHash<qsizetype, QSet<QString>> keysOf;
   for (const QString& raw : lines) {
     const QString line = raw.trimmed();
     if (line.isEmpty() || line.startsWith(u';')) continue;
-    if (line.contains(QChar(char16_t(0xFFFD)))) damaged_ = true;
+    if (line.contains(QChar(char16_t(0xFFFD))) || line.contains(QChar(u'\0'))) damaged_ = true;
     if (line.startsWith(u'[') && line.endsWith(u']')) {
       const QString name = line.mid(1, line.size() - 2).trimmed();
-      current = Find(name);
-      if (!current) {
-        sections_.append({name, {}});
-        current = &sections_.last();
+      current = index_.value(name.toCaseFolded(), -1);
+      if (current < 0) {
+        Add(name);
+        current = sections_.size() - 1;
       }
       continue;
     }
     const qsizetype eq = line.indexOf(u'=');
-    if (!current || eq <= 0) {
+    if (current < 0 || eq <= 0) {
       damaged_ = true;
       continue;
     }
     const QString key = line.left(eq).trimmed();
-    bool known = false;
-    for (const KeyValue& kv : current->values)
-      if (kv.first.compare(key, Qt::CaseInsensitive) == 0) known = true;
-    if (!known) current->values.append({key, line.mid(eq + 1).trimmed()});
+    QSet<QString>& keys = keysOf[current];
+    const QString folded = key.toCaseFolded();
+    if (keys.contains(folded)) continue;
+    keys.insert(folded);
+    sections_[current].values.append({key, line.mid(eq + 1).trimmed()});
   }
 }
 
 const TProfileIni::Section* TProfileIni::Find(const QString& section) const {
-  for (const Section& s : sections_)
-    if (s.name.compare(section, Qt::CaseInsensitive) == 0) return &s;
-  return nullptr;
+  const qsizetype at = index_.value(section.toCaseFolded(), -1);
+  return at < 0 ? nullptr : &sections_[at];
 }
 
 TProfileIni::Section* TProfileIni::Find(const QString& section) {
-  for (Section& s : sections_)
-    if (s.name.compare(section, Qt::CaseInsensitive) == 0) return &s;
-  return nullptr;
+  const qsizetype at = index_.value(section.toCaseFolded(), -1);
+  return at < 0 ? nullptr : &sections_[at];
+}
+
+TProfileIni::Section* TProfileIni::Add(const QString& section) {
+  index_.insert(section.toCaseFolded(), sections_.size());
+  sections_.append({section, {}});
+  return &sections_.last();
+}
+
+void TProfileIni::Reindex() {
+  index_.clear();
+  for (qsizetype i = 0; i < sections_.size(); ++i) index_.insert(sections_[i].name.toCaseFolded(), i);
 }
 
 QStringList TProfileIni::SectionNames() const {
@@ -134,10 +151,7 @@ QString OneLine(QString v) {
 void TProfileIni::WriteString(const QString& section, const QString& key, const QString& rawValue) {
   const QString value = OneLine(rawValue);
   Section* s = Find(section);
-  if (!s) {
-    sections_.append({section, {}});
-    s = &sections_.last();
-  }
+  if (!s) s = Add(section);
   for (KeyValue& kv : s->values)
     if (kv.first.compare(key, Qt::CaseInsensitive) == 0) {
       kv.second = value;
@@ -156,6 +170,7 @@ void TProfileIni::WriteBool(const QString& section, const QString& key, bool val
 
 void TProfileIni::EraseSection(const QString& section) {
   sections_.removeIf([&](const Section& s) { return s.name.compare(section, Qt::CaseInsensitive) == 0; });
+  Reindex();
 }
 
 QStringList TProfileIni::ToLines() const {

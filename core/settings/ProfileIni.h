@@ -20,6 +20,7 @@
 // cleanly (no UTF-8, text after a NUL): writing over the file it was
 // loaded from first keeps that file aside (plat::KeepDamagedCopy), so what
 // could not be read is never lost.
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -67,7 +68,12 @@ class TProfileIni {
  private:
   const Section* Find(const QString& section) const;
   Section* Find(const QString& section);
+  Section* Add(const QString& section);
+  void Reindex();
   QList<Section> sections_;
+  // Each section's place in sections_, by its case-folded name: files of
+  // many thousand sections are looked up once per section and per read.
+  QHash<QString, qsizetype> index_;
   bool damaged_ = false;
   QString loadedFrom_;  // the file last loaded, while its damage is not yet kept aside
 };

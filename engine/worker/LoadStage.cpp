@@ -8,7 +8,10 @@ bool TPicResizer::Work::LoadIntoBitmap(const TDecodePlan& plan, bool turnLater) 
   const QString& path = sourceFile.FileName();
   Trace(SafeWideFormat(QStringLiteral("LoadIntoBitmap(\"%s\", Bitmap)"), {path}));
   currentLoadReason.clear();
-  if (gate.Terminated()) return false;
+  if (gate.Terminated()) {
+    droppedByStop = true;
+    return false;
+  }
   if (!sourceFile.Exists()) {
     currentLoadReason = QStringLiteral("file not found");
     return false;

@@ -275,9 +275,10 @@ void TPicResizer::Work::Execute() {
     const QString source = S.FileList.at(index);
     currentSource = source;
     // Its size taken now: resizing the original or moving it changes or
-    // removes it.
+    // removes it. The space it takes on the disk, not its length: the holes
+    // of a sparse file take none, and were never any space to save.
     sourceFile.Open(source);
-    const int64_t sourceBytes = sourceFile.FileSize();
+    const int64_t sourceBytes = sourceFile.DiskBytes();
 
     QString output = source;
     if (S.Action != baResizeOriginal) {
@@ -314,6 +315,7 @@ void TPicResizer::Work::Execute() {
     sourceFileDate = sourceFile.ModifiedNs();
     const bool alone = TakePrepared(index, source);
 
+    droppedByStop = false;
     bool done = false;
     try {
       done = ResizeImage(source, output);
@@ -329,6 +331,8 @@ void TPicResizer::Work::Execute() {
       // that produced nothing is no part of it.
       inputBytes += sourceBytes;
       outputBytes += GetFileSize64(lastOutputFile);
+    } else if (droppedByStop) {
+      break;
     } else {
       ++skipped;
     }

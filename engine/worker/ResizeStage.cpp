@@ -103,6 +103,7 @@ bool TPicResizer::Work::EffectsOnlyPath(const QString& source, const QString& ou
 void TPicResizer::Work::ApplyEffects(TBitmap32& bitmap) { effects.ApplyEffects(bitmap, S, log); }
 
 void TPicResizer::Work::LogLoadFailure(const QString& source) {
+  if (droppedByStop) return;
   // The loaders' reason is English text of its own, never part of the
   // translated pattern.
   QString text = SafeWideFormat(Tr(QStringLiteral("Error loading \"%s\", skipped")), {source});

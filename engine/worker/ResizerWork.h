@@ -143,6 +143,9 @@ class TPicResizer::Work {
   plat::FileTimeNs sourceFileDate = 0;
   // Why the last load failed (from the loaders), for the log.
   QString currentLoadReason;
+  // The picture in hand was dropped unloaded because the batch was stopped:
+  // not processed, and no failed load.
+  bool droppedByStop = false;
 };
 
 // Thrown by a check point when a held worker is terminated: the batch ends

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <map>
+#include <thread>
 
 #include "tests/platform/qt_print.h"
 
@@ -172,6 +173,37 @@ TEST_F(PoolUnderLoad, CancelWritesNothingMore) {
   EXPECT_EQ(host_.finished, 0);
   EXPECT_EQ(w.ProcessedCount(), 3);
   ExpectOnlyOutputsOf(3);
+}
+
+// A stop (SIGTERM: terminate without a hold) that comes while the worker
+// waits for the pool's picture drops that picture: it was never loaded, so
+// it is neither a failed load nor skipped, only not processed.
+TEST_F(PoolUnderLoad, StopWhileWaitingForAPictureIsNoFailedLoad) {
+  for (int delayMs : {0, 5, 20, 40}) {
+    SCOPED_TRACE(delayMs);
+    QDir(Path("out")).removeRecursively();
+    std::thread stopper;
+    host_.onProgress = [&](TPicResizer& w, int index) {
+      if (index != 1) return;
+      // From elsewhere, as the signal comes: the worker goes on meanwhile
+      // and soon waits for the next picture.
+      stopper = std::thread([&w, delayMs] {
+        QThread::msleep(delayMs);
+        w.Terminate();
+      });
+    };
+    const BatchResult r = Run(Settings());
+    if (stopper.joinable()) stopper.join();
+    EXPECT_GE(r.processed, 2);
+    EXPECT_LT(r.processed, kCount);
+    EXPECT_EQ(r.skipped, 0);
+    EXPECT_EQ(r.errors, 0);
+    for (const QString& text : LogTexts(EVT_WARNING))
+      EXPECT_FALSE(text.startsWith(QStringLiteral("Error loading"))) << text.toStdString();
+    EXPECT_EQ(host_.finished, 1);
+    host_.finished = 0;
+    ExpectOnlyOutputsOf(r.processed);
+  }
 }
 
 TEST_F(PoolUnderLoad, CancelOfTheOverwriteQuestionWritesNothingMore) {

@@ -318,7 +318,7 @@ TEST_F(RegistryTest, AFileTooBigToReadIsKeptWholeBeforeItIsReplaced) {
   // Past the size the store reads; sparse, so it costs no disk.
   const QByteArray head = "[Software\\Qel\\Pictavo]\n\"Old\"=dword:00000001\n";
   WriteRaw(UserFile(), head);
-  const qint64 size = (qint64(64) << 20) + 4097;
+  const qint64 size = plat::regfile::kMaxStoreBytes + 4097;
   ASSERT_EQ(::truncate(UserFile().toUtf8().constData(), size), 0);
   {
     QFile f(UserFile());
@@ -403,6 +403,34 @@ TEST_F(RegistryTest, WritingSeveralValuesAtOnce) {
   EXPECT_FALSE(Registry::WriteValues(RegRoot::CurrentUser, kKey, {{"Z", RegValue::FromDWord(1)}, {"N", RegValue{}}}));
   EXPECT_EQ(errno, EINVAL);
   EXPECT_FALSE(Registry::ValueExists(RegRoot::CurrentUser, kKey, "Z"));
+}
+
+// A store of very many keys and values once took a search per line; each
+// is still found, and a name written twice keeps its last value under the
+// case it was first written in.
+TEST(RegistryFile, StoreOfVeryManyKeysAndValuesParsesWhole) {
+  constexpr int kValues = 100000, kKeys = 30000;
+  QByteArray text = "[Software\\Qel\\Pictavo]\n";
+  for (int i = 0; i < kValues; ++i) text += "\"V" + QByteArray::number(i) + "\"=dword:00000001\n";
+  text += "\"v7\"=dword:00000007\n";
+  for (int i = 0; i < kKeys; ++i) text += "[Software\\Qel\\K" + QByteArray::number(i) + "]\n@=\"x\"\n";
+  text += "[software\\QEL\\k5]\n\"y\"=\"z\"\n";
+  ASSERT_LT(text.size(), plat::regfile::kMaxStoreBytes);
+  const plat::regfile::ParseResult r = plat::regfile::Parse(text);
+  EXPECT_FALSE(r.damaged);
+  const plat::regfile::Key* pictavo = r.root->Find({"software", "qel", "PICTAVO"});
+  ASSERT_TRUE(pictavo);
+  EXPECT_EQ(pictavo->values.size(), std::size_t(kValues));
+  EXPECT_EQ(pictavo->values[7].first, QStringLiteral("V7"));
+  EXPECT_EQ(pictavo->Value("v7")->dword, 7u);
+  EXPECT_EQ(pictavo->Value(QStringLiteral("V%1").arg(kValues - 1))->dword, 1u);
+  const plat::regfile::Key* qel = r.root->Find({"Software", "Qel"});
+  ASSERT_TRUE(qel);
+  EXPECT_EQ(qel->subkeys.size(), std::size_t(kKeys + 1));
+  const plat::regfile::Key* k5 = qel->Child("K5");
+  ASSERT_TRUE(k5);
+  EXPECT_EQ(k5->name, QStringLiteral("K5"));
+  EXPECT_EQ(k5->values.size(), 2u);
 }
 
 TEST(RegistryFile, ParseOfSerializeGivesTheSameTree) {

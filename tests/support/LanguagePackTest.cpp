@@ -258,6 +258,33 @@ TEST_F(LanguagePack, TooShortOrTooNewPacksAreRefused) {
   EXPECT_FALSE(record_.ApplyLanguagePack(dir_.path() + QStringLiteral("/foreign.SPK")));
 }
 
+// A pack far beyond what a real one holds held up every start while it was
+// read record by record; it is refused whole, with the bound it broke.
+TEST_F(LanguagePack, PacksBeyondARealPacksBoundsAreRefusedWithAReason) {
+  const QByteArray head = Head(4, 0x0407) + Entry(4, "frmMain.lbProfile", {33, "Profil:"});
+  QByteArray manyRecords = head;
+  for (int i = 0; i < kMaxPackRecords; ++i) manyRecords += Rec(0);
+  QByteArray largeRecord = head + Rec(0, QByteArray(int(kMaxPackBytes), 'x'));
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    const char* reason;
+  } const cases[] = {
+      {"records", Pack(manyRecords), "more than"},
+      {"bytes", Pack(largeRecord), "larger than"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(Apply(c.bytes));
+    EXPECT_TRUE(record_.Problem().contains(QLatin1String(c.reason))) << record_.Problem().toStdString();
+    EXPECT_EQ(label_->caption, QStringLiteral("Profile:"));
+  }
+  // Within the bounds the same pack applies.
+  manyRecords.chop(Rec(0).size() * 100);
+  EXPECT_TRUE(Apply(Pack(manyRecords)));
+  EXPECT_EQ(label_->caption, QStringLiteral("Profil:"));
+}
+
 TEST_F(LanguagePack, DamageEndsThePackWithItsMessage) {
   auto& later = root_.Add(QStringLiteral("frmMain.lbLater"));
   later.caption = QStringLiteral("Later");

@@ -256,6 +256,42 @@ TEST_F(LogFiles, SecondAttemptWritesToTheCurrentFolder) {
   log.SetAutosave(false);
 }
 
+// A log written elsewhere is looked for in vain unless the user is told:
+// once, on the error output and in the log's own entries (the windows).
+TEST_F(LogFiles, LogWrittenElsewhereIsToldOnceWithBothPlaces) {
+  struct Case {
+    const char* name;
+    bool closeInstead;  // the end of the run, when the windows are gone
+  } const cases[] = {{"while open", false}, {"at close", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(Data() + "/Pictavo.log").removeRecursively();
+    QFile::remove(Cwd() + "/Pictavo.log");
+    QDir().mkpath(Data() + "/Pictavo.log");  // a folder where the log belongs
+    TLog& log = NewLog();
+    log.SetLogFileName(Data() + "/Pictavo.log");
+    ::testing::internal::CaptureStderr();
+    if (c.closeInstead) {
+      EXPECT_TRUE(log.Close());
+    } else {
+      ASSERT_TRUE(log.SaveToFile(Data() + "/Pictavo.log"));
+      ASSERT_TRUE(log.SaveToFile(Data() + "/Pictavo.log"));
+      EXPECT_EQ(log.LastLogSeverity(), EVT_WARNING);
+      EXPECT_TRUE(log.LastLogEntry().contains(Cwd() + "/Pictavo.log")) << log.LastLogEntry().toStdString();
+      int told = 0;
+      for (const TLoggedEvent& e : log.Events()) told += e.Text.contains(QStringLiteral("could not be written"));
+      EXPECT_EQ(told, 1);
+      log.SetAutosave(false);
+    }
+    const QString err = QString::fromStdString(::testing::internal::GetCapturedStderr());
+    EXPECT_EQ(err.count(QStringLiteral("could not be written")), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(Data() + "/Pictavo.log")) << err.toStdString();
+    EXPECT_TRUE(err.contains(Cwd() + "/Pictavo.log")) << err.toStdString();
+    EXPECT_TRUE(QFile::exists(Cwd() + "/Pictavo.log"));
+    log_.reset();
+  }
+}
+
 TEST_F(LogFiles, BuildLinesPutsTheSessionAboveWhatTheListHeld) {
   TLog& log = NewLog();
   log.LogInfo(QStringLiteral("a"));

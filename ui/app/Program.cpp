@@ -203,6 +203,7 @@ void TProgram::EndProgram() {
 }
 
 void TProgram::ReportToErrorOutput() {
+  progress_->Log.SetWarningsOnErrorOutput(true);
   connect(&progress_->Log, &TLog::LogEntryAdded, this, [](TSeverity severity, const QString& text) {
     if (severity == EVT_WARNING || severity == EVT_ERROR || severity == EVT_CRITICAL)
       THeadlessUi::Report(SeverityName(severity) + QStringLiteral(": ") + text);

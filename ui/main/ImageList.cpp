@@ -23,6 +23,17 @@
 
 #include <vector>
 
+namespace {
+
+// "/", "//", "/..", "/./" or a link that leads there.
+bool NamesRootFolder(const QString& path) {
+  if (path.isEmpty() || !path.startsWith(u'/')) return false;
+  if (!WideDirectoryExists(path)) return false;
+  return QFileInfo(path).canonicalFilePath() == QStringLiteral("/");
+}
+
+}  // namespace
+
 bool IsSupportedImage(const QString& fileName) {
   const QString ext = FileExtension(fileName);
   return !ext.isEmpty() && ScanExtensions().contains(ext.toLower());
@@ -140,20 +151,35 @@ bool TImageList::AddPathArgument(const QString& text, bool recursive) {
 bool TImageList::LoadFileList(const QString& path) {
   const QString file = AbsolutePath(path, base_);
   if (!WideFileExists(file)) return false;
+  const auto problem = [&](TListProblem p, int line) {
+    if (listProblem_) listProblem_(file, p, line);
+  };
   QStringList lines;
-  if (!ReadUnicodeLines(file, &lines)) return true;
+  const TTextRead read = ReadUnicodeTextLines(file, kMaxListFileBytes, &lines);
   // Written for this start alone; left behind, such files would pile up.
-  if (IsShellListFile(file)) plat::DeleteFile(file);
+  if (read != TTextRead::CannotRead && IsShellListFile(file)) plat::DeleteFile(file);
+  if (read != TTextRead::Read) {
+    problem(read == TTextRead::TooLarge ? TListProblem::TooLarge : TListProblem::Unreadable, 0);
+    return true;
+  }
+  int number = 0;
   for (const QString& line : lines) {
+    ++number;
     if (line.isEmpty() || line.startsWith(u';')) continue;
+    if (line.contains(QChar(u'\0'))) {
+      problem(TListProblem::DamagedLine, number);
+      continue;
+    }
+    QString entry = line;
     if (line.startsWith(QStringLiteral("file:///"))) {
       const QUrl url(line, QUrl::StrictMode);
-      if (url.isValid() && url.isLocalFile()) {
-        AddPathArgument(url.toLocalFile(), true);
-        continue;
-      }
+      if (url.isValid() && url.isLocalFile()) entry = url.toLocalFile();
     }
-    AddPathArgument(line, true);
+    if (NamesRootFolder(AbsolutePath(WideExcludeTrailingPathDelimiter(entry), base_))) {
+      problem(TListProblem::RootFolder, number);
+      continue;
+    }
+    AddPathArgument(entry, true);
   }
   return true;
 }

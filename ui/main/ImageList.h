@@ -15,9 +15,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 
 class TTextStorage;
+
+// The largest list file read: far more paths than any selection holds.
+inline constexpr std::int64_t kMaxListFileBytes = std::int64_t{32} << 20;
 
 // True when the file name's extension (from the last '.', when no '/'
 // follows it) is, after lower-casing, one of the extensions a folder scan
@@ -61,6 +65,17 @@ class TImageList {
   // reason.
   using UnreadableFolderHandler = std::function<void(const QString& folder, const QString& reason)>;
   void SetUnreadableFolderHandler(UnreadableFolderHandler h) { unreadable_ = std::move(h); }
+  // What a list file holds that is not taken, and why.
+  enum class TListProblem {
+    TooLarge,    // over kMaxListFileBytes: nothing of it is read
+    Unreadable,  // it exists but could not be read
+    DamagedLine, // a line holding a NUL: no path, whatever is left of it
+    RootFolder,  // a line naming the file system's root
+  };
+  // Receives the list file, the problem and the line's number (from 1; 0
+  // for the whole file).
+  using ListProblemHandler = std::function<void(const QString& list, TListProblem problem, int line)>;
+  void SetListProblemHandler(ListProblemHandler h) { listProblem_ = std::move(h); }
   // The folder relative paths are taken against; empty (default) means the
   // process's current folder at the time of the call.
   void SetBaseFolder(const QString& folder) { base_ = folder; }
@@ -83,9 +98,15 @@ class TImageList {
   // encodings and line breaks); empty lines and lines starting with ';' are
   // passed over; folders are scanned with their sub-folders. A line
   // "file:///..." is a file URI, for a path that holds a line break. False
-  // when no file `path` exists; a file that exists but cannot be read adds
-  // nothing. A list of the file-manager integration (IsShellListFile) is
-  // removed once read.
+  // when no file `path` exists; a file that exists but cannot be read, or
+  // is over kMaxListFileBytes, adds nothing.
+  //
+  // A list whose text went wrong must not widen what is processed: a line
+  // holding a NUL is no path (cut at the NUL it could name a folder far
+  // above the one meant), and a line naming the file system's root would
+  // take every picture of the machine; both are passed over. The list
+  // problem handler is told of each of these. A list of the file-manager
+  // integration (IsShellListFile) is removed once read.
   bool LoadFileList(const QString& path);
 
   void Clear();
@@ -99,5 +120,6 @@ class TImageList {
   QSet<QString> folderSet_;
   NotFoundHandler notFound_;
   UnreadableFolderHandler unreadable_;
+  ListProblemHandler listProblem_;
   QString base_;
 };

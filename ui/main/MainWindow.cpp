@@ -128,6 +128,9 @@ TfrmMain::TfrmMain(const QStringList& args, QWidget* parent)
   images_.SetUnreadableFolderHandler([this](const QString& folder, const QString& reason) {
     if (log_) log_->LogWarning(SafeWideFormat(QStringLiteral("Unable to read \"%s\": %s"), {folder, reason}));
   });
+  images_.SetListProblemHandler([this](const QString& list, TImageList::TListProblem problem, int line) {
+    ShowListProblem(list, problem, line);
+  });
   recreateFolderStruct_ = [] { return RegReadBool(kSettingsKey, QStringLiteral("RecreateFolderStruct"), false); };
   replacementColor_ = [] { return TColor(RegReadInteger(kSettingsKey, QStringLiteral("ReplacementColor"), 0xFFFFFF)); };
   RefreshComposedTexts();

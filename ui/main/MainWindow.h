@@ -408,6 +408,7 @@ class TfrmMain : public QWidget {
   void RefuseMaskChars();
   void SetProfileButtons(bool enabled);
   void ShowNotFound(const QString& text);
+  void ShowListProblem(const QString& list, TImageList::TListProblem problem, int line);
   // A box owned by no window; `titled`: "QEL Pictavo", else the default.
   int Message(const QString& text, TMsgIcon icon, int buttons, bool titled);
 

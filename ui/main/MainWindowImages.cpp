@@ -39,6 +39,32 @@ void TfrmMain::ShowNotFound(const QString& text) {
   Message(SafeWideFormat(T(QStringLiteral("File or folder \"%s\" not found.")), {text}), TMsgIcon::Warning, mbOK, true);
 }
 
+void TfrmMain::ShowListProblem(const QString& list, TImageList::TListProblem problem, int line) {
+  using P = TImageList::TListProblem;
+  QString text;
+  switch (problem) {
+    case P::TooLarge:
+      text = SafeWideFormat(QStringLiteral("The list file \"%s\" is larger than %d MB, more than any list of "
+                                           "pictures holds: nothing is taken from it."),
+                            {list, int(kMaxListFileBytes >> 20)});
+      break;
+    case P::Unreadable:
+      text = SafeWideFormat(QStringLiteral("The list file \"%s\" could not be read."), {list});
+      break;
+    case P::DamagedLine:
+      text = SafeWideFormat(QStringLiteral("Line %d of the list file \"%s\" holds a NUL character: it is "
+                                           "damaged and skipped."),
+                            {line, list});
+      break;
+    case P::RootFolder:
+      text = SafeWideFormat(QStringLiteral("Line %d of the list file \"%s\" names the root folder \"/\": "
+                                           "it is not scanned."),
+                            {line, list});
+      break;
+  }
+  Message(text, TMsgIcon::Warning, mbOK, true);
+}
+
 QStringList TfrmMain::OpenDialogFilterList() const { return OpenDialogFilters(*ts_); }
 
 bool TfrmMain::ShowOpenDialog() {

@@ -76,6 +76,42 @@ TEST_F(PictureSourceTest, HeadersAreReadWhereTheyLieAndTheWholeFileOnce) {
   EXPECT_TRUE(reason.startsWith("no such file")) << reason.toStdString();
 }
 
+// A picture is what its decoder reads, not whatever the file holds: a
+// JPEG ends at its end marker, and a sparse file's hole is never read into
+// memory (a 2 GiB file that is a small JPEG and a hole was read whole).
+TEST_F(PictureSourceTest, ReadsThePictureNotTheTailOrTheHoles) {
+  const QByteArray jpeg = lt::Jpeg(64, 48);
+  ASSERT_TRUE(jpeg.endsWith("\xFF\xD9"));
+  const qint64 sparse = qint64(1) << 30;
+  struct Case {
+    const char* name;
+    QByteArray head;
+    qint64 size;             // the file's size; the head, then a hole
+    qint64 expectedData;
+  } const cases[] = {
+      {"jpeg then junk", jpeg + QByteArray(5000, '\x5A'), 0, jpeg.size()},
+      {"jpeg then a hole", jpeg, sparse, jpeg.size()},
+      {"no jpeg", QByteArray("BM") + QByteArray(100, '\x11'), 64 << 20, 64 << 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = Write("p.jpg", c.head);
+    if (c.size > 0) ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), off_t(c.size)), 0);
+    TPictureSource source(path);
+    ASSERT_TRUE(source.ReadAll());
+    EXPECT_EQ(qint64(source.DataSize()), c.expectedData);
+    EXPECT_EQ(source.View().first(c.head.size() > c.expectedData ? c.expectedData : c.head.size()),
+              QByteArrayView(c.head).first(c.head.size() > c.expectedData ? c.expectedData : c.head.size()));
+    if (c.size > 0) {
+      // The hole reads as zeros and takes no disk.
+      if (c.expectedData == c.size) EXPECT_EQ(source.Data()[source.DataSize() - 1], 0);
+      EXPECT_LT(source.DiskBytes(), c.size / 2);
+    } else {
+      EXPECT_EQ(source.DiskBytes(), c.head.size());
+    }
+  }
+}
+
 TEST_F(PictureSourceTest, ItsBufferServesTheNextPicture) {
   TPictureSource source(Write("big.jpg", QByteArray(4096, 'x')));
   ASSERT_TRUE(source.ReadAll());

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -42,12 +43,92 @@ INSTANTIATE_TEST_SUITE_P(All, DecodeEncodings,
                                            DecodeCase{"utf8"}),
                          [](const auto& info) { return std::string(info.param.encoding); });
 
-TEST(UnicodeText, NulEndsTheText) {
-  EXPECT_EQ(DecodeUnicodeText(QByteArray("/a.jpg\n/b.jpg\0/c.jpg", 20)), "/a.jpg\n/b.jpg");
+// Zeros that pad the end are dropped; one inside stays, so the reader sees
+// the line it spoils instead of losing everything after it.
+TEST(UnicodeText, NulInsideStaysAndDamagesPaddingIsDropped) {
+  bool damaged = false;
+  EXPECT_EQ(DecodeUnicodeText(QByteArray("/a.jpg\n/b.jpg\0/c.jpg", 20), &damaged),
+            QStringLiteral("/a.jpg\n/b.jpg") + QChar(u'\0') + "/c.jpg");
+  EXPECT_TRUE(damaged);
   QByteArray utf16 = Encode("/a.jpg", "utf16le");
   utf16.append(QByteArray(4, '\0'));
-  utf16.append(Encode("/x", "utf16le").mid(2));
-  EXPECT_EQ(DecodeUnicodeText(utf16), "/a.jpg");
+  EXPECT_EQ(DecodeUnicodeText(utf16, &damaged), "/a.jpg");
+  EXPECT_FALSE(damaged);
+}
+
+// UTF-16 written without a mark (iconv -t UTF-16LE does so) read as 8-bit
+// text would end at its first NUL: the list "/abs/a.jpg" became "/".
+TEST(UnicodeText, Utf16WithoutMarkIsRecognised) {
+  struct Case {
+    QString text;
+    const char* encoding;
+    TTextEncoding expected;
+  } const cases[] = {
+      {"/abs/a.jpg\n", "utf16le", TTextEncoding::Utf16Le},
+      {"/abs/a.jpg\n", "utf16be", TTextEncoding::Utf16Be},
+      // Units with a zero low byte (U+4E00) among few Latin ones.
+      {QStringLiteral("/照片/一一.jpg\n/写真/一.png"), "utf16le", TTextEncoding::Utf16Le},
+      {QStringLiteral("/照片/一一.jpg\n/写真/一.png"), "utf16be", TTextEncoding::Utf16Be},
+      {"/abs/a.jpg\n", "utf8", TTextEncoding::Utf8},
+      {QStringLiteral("/Bilder/Ärger.jpg"), "utf8", TTextEncoding::Utf8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    QByteArray bytes = Encode(c.text, c.encoding);
+    if (QByteArray(c.encoding).startsWith("utf16")) bytes = bytes.mid(2);  // no mark
+    bytes.append(QByteArray(6, '\0'));  // padding says nothing
+    EXPECT_EQ(DetectTextEncoding(bytes.constData(), bytes.size()), c.expected);
+    bool damaged = true;
+    EXPECT_EQ(DecodeUnicodeText(bytes, &damaged), c.text);
+    EXPECT_FALSE(damaged);
+  }
+  // Four-byte units are no UTF-16: NULs on both positions.
+  const QByteArray utf32("/\0\0\0a\0\0\0", 8);
+  EXPECT_EQ(DetectTextEncoding(utf32.constData(), utf32.size()), TTextEncoding::Utf8);
+}
+
+// The file is read in pieces; lines and breaks cut by a piece's end (CR LF,
+// the three bytes of U+2028, a UTF-16 unit) must read as the whole text does.
+TEST(UnicodeText, ReadingInPiecesGivesTheLinesOfTheWholeText) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("list.txt");
+  for (const char* enc : {"utf8", "utf8bom", "utf16le", "utf16be"}) {
+   for (const QString& brk : {QStringLiteral("\r\n"), QString(QChar(0x2028))}) {
+    for (int shift : {-3, -2, -1, 0, 1, 2}) {
+      SCOPED_TRACE(std::string(enc) + " " + std::to_string(shift) + " " + std::to_string(brk.size()));
+      const bool wide = QByteArray(enc).startsWith("utf16");
+      const qsizetype mark = QByteArray(enc) == "utf8" ? 0 : QByteArray(enc) == "utf8bom" ? 3 : 2;
+      // A first line that ends near the piece size of 64 KiB.
+      const qsizetype units = (65536 - mark) / (wide ? 2 : 1) + shift;
+      const QString text = QString(units, u'x') + brk + QStringLiteral("/ä/b.jpg\r") + QString(70000, u'y') +
+                           QChar(0x2029) + QStringLiteral("\rlast");
+      const QByteArray bytes = Encode(text, enc);
+      WriteFile(file, bytes);
+      QStringList lines;
+      bool damaged = true;
+      ASSERT_EQ(ReadUnicodeTextLines(file, kMaxTextFileBytes, &lines, &damaged), TTextRead::Read);
+      QStringList expected = SplitUnicodeLines(DecodeUnicodeText(bytes));
+      // A line beyond the longest kept is cut, and the text is damaged.
+      ASSERT_EQ(lines.size(), 5);
+      EXPECT_EQ(lines[2], QString(kMaxTextLineUnits, u'y'));
+      EXPECT_TRUE(damaged);
+      for (QString& line : expected) line.truncate(kMaxTextLineUnits);
+      EXPECT_TRUE(lines == expected);
+    }
+   }
+  }
+}
+
+TEST(UnicodeText, FileOverTheBoundIsRefusedUnread) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("big.txt");
+  WriteFile(file, "/a.jpg\n/b.jpg\n");
+  QStringList lines;
+  EXPECT_EQ(ReadUnicodeTextLines(file, 14, &lines), TTextRead::Read);
+  EXPECT_EQ(lines, QStringList({"/a.jpg", "/b.jpg"}));
+  EXPECT_EQ(ReadUnicodeTextLines(file, 13, &lines), TTextRead::TooLarge);
+  EXPECT_TRUE(lines.isEmpty());
+  EXPECT_EQ(ReadUnicodeTextLines(dir.filePath("none.txt"), 13, &lines), TTextRead::CannotRead);
 }
 
 TEST(UnicodeText, OddTrailingByteOfUtf16IsIgnored) {
@@ -67,9 +148,16 @@ class ListFile : public UiTest {
     Touch(Path("pics/sub/deeper/d.tif"));
     Touch(Path("single/e.JPG"));
     images_.SetNotFoundHandler([this](const QString& t) { notFound_ << t; });
+    images_.SetListProblemHandler([this](const QString&, TImageList::TListProblem p, int line) {
+      using P = TImageList::TListProblem;
+      const char* what = p == P::TooLarge ? "too large" : p == P::Unreadable ? "unreadable"
+                         : p == P::DamagedLine ? "damaged" : "root";
+      problems_ << QStringLiteral("%1 line %2").arg(QLatin1String(what)).arg(line);
+    });
   }
   TImageList images_;
   QStringList notFound_;
+  QStringList problems_;
 };
 
 TEST_F(ListFile, ReadsEveryEncodingWithFilesFoldersCommentsAndBlankLines) {
@@ -120,13 +208,54 @@ TEST_F(ListFile, LinesAreNotTrimmedAndMissingEntriesAreReported) {
   EXPECT_EQ(notFound_, QStringList({Path("pics/a.jpg") + " ", Path("nothing.jpg")}));
 }
 
-TEST_F(ListFile, NulEndsTheList) {
+TEST_F(ListFile, LineHoldingANulIsRefusedNeverCut) {
   QByteArray bytes = (Path("pics/a.jpg") + "\n").toUtf8();
+  // Cut at its NUL, the second line would name the folder "pics" and take
+  // every picture below it.
+  bytes.append((Path("pics") + "/").toUtf8());
   bytes.append('\0');
-  bytes.append((Path("pics/b.png") + "\n").toUtf8());
+  bytes.append("b.png\n");
+  bytes.append((Path("single") + "\n").toUtf8());
+  WriteFile(Path("list.txt"), bytes);
+  ASSERT_TRUE(images_.LoadFileList(Path("list.txt")));
+  EXPECT_EQ(images_.FileList, QStringList({Path("pics/a.jpg"), Path("single/e.JPG")}));
+  EXPECT_EQ(problems_, QStringList({"damaged line 2"}));
+}
+
+// What `iconv -t UTF-16LE` writes: no mark. Read as 8-bit text its first NUL
+// left the single line "/", and the whole disk was scanned.
+TEST_F(ListFile, Utf16ListWithoutMarkNamesItsOwnPictures) {
+  for (const char* enc : {"utf16le", "utf16be"}) {
+    SCOPED_TRACE(enc);
+    WriteFile(Path("l.fl"), Encode(Path("pics/a.jpg") + "\n" + Path("single") + "\n", enc).mid(2));
+    images_.Clear();
+    ASSERT_TRUE(images_.LoadFileList(Path("l.fl")));
+    EXPECT_EQ(images_.FileList, QStringList({Path("pics/a.jpg"), Path("single/e.JPG")}));
+  }
+  EXPECT_TRUE(problems_.isEmpty());
+  EXPECT_TRUE(notFound_.isEmpty());
+}
+
+TEST_F(ListFile, RootFolderIsNeverScanned) {
+  const QString lines[] = {"/", "//", "/..", "/./", "file:///", Path("to-root")};
+  ASSERT_TRUE(QFile::link("/", Path("to-root")));
+  QByteArray bytes;
+  for (const QString& l : lines) bytes += (l + "\n").toUtf8();
+  bytes += (Path("pics/a.jpg") + "\n").toUtf8();
   WriteFile(Path("list.txt"), bytes);
   ASSERT_TRUE(images_.LoadFileList(Path("list.txt")));
   EXPECT_EQ(images_.FileList, QStringList({Path("pics/a.jpg")}));
+  EXPECT_EQ(problems_, QStringList({"root line 1", "root line 2", "root line 3", "root line 4", "root line 5",
+                                    "root line 6"}));
+}
+
+TEST_F(ListFile, ListOverTheBoundIsNotRead) {
+  WriteFile(Path("big.fl"), (Path("pics/a.jpg") + "\n").toUtf8());
+  // Sparse: the bound is tested without writing what it bounds.
+  ASSERT_TRUE(QFile::resize(Path("big.fl"), kMaxListFileBytes + 1));
+  ASSERT_TRUE(images_.LoadFileList(Path("big.fl")));
+  EXPECT_TRUE(images_.FileList.isEmpty());
+  EXPECT_EQ(problems_, QStringList({"too large line 0"}));
 }
 
 TEST_F(ListFile, MissingFileAnswersFalseFolderIsNoListFile) {

@@ -451,7 +451,7 @@ bool RemoveFolder(const QString& path) {
 }
 
 bool CopyFile(const QString& source, const QString& destination, bool failIfExists) {
-  const QByteArray s = Utf8(source), d = Utf8(destination);
+  const QByteArray s = Utf8(source), d = Utf8(failIfExists ? destination : FinalLinkTarget(destination));
   if (s.isEmpty() || d.isEmpty()) return Fail(ENOENT);
   if (d.endsWith('/')) return Fail(EISDIR);
 
@@ -523,7 +523,7 @@ bool CopyFile(const QString& source, const QString& destination, bool failIfExis
 }
 
 bool MoveFile(const QString& source, const QString& destination, bool replaceExisting) {
-  const QByteArray s = Utf8(source), d = Utf8(destination);
+  const QByteArray s = Utf8(source), d = Utf8(replaceExisting ? FinalLinkTarget(destination) : destination);
   if (s.isEmpty() || d.isEmpty()) return Fail(ENOENT);
   if (!g_forceCopyOnMove.load()) {
     const bool moved = replaceExisting ? ::rename(s.constData(), d.constData()) == 0

@@ -178,7 +178,8 @@ bool RemoveFolder(const QString& path);
 // leaves no half file and an existing destination intact. With failIfExists
 // an existing destination fails the copy (EEXIST), also when it appears
 // while we copy. A folder at the destination fails it (EISDIR), and so does
-// copying a file onto itself (EINVAL).
+// copying a file onto itself (EINVAL). A destination that is a symbolic link
+// is replaced as file_replace.h says: the file it leads to, not the link.
 bool CopyFile(const QString& source, const QString& destination, bool failIfExists);
 
 // Moves or renames a file or folder. Without replaceExisting an existing
@@ -186,7 +187,8 @@ bool CopyFile(const QString& source, const QString& destination, bool failIfExis
 // copied (as CopyFile), the copy's size checked against the source, and only
 // then the source deleted; when that delete fails the call fails with its
 // errno and both files remain. Folders and links cannot move across file
-// systems (EXDEV).
+// systems (EXDEV). With replaceExisting, a destination that is a symbolic
+// link is replaced as file_replace.h says: the file it leads to.
 bool MoveFile(const QString& source, const QString& destination, bool replaceExisting);
 
 // Renames `from` (encoded path bytes, see names.h) to `to` only when nothing

@@ -1,18 +1,13 @@
 #include "platform/set_aside.h"
 
 #include "platform/file_replace.h"
-
 #include "platform/files.h"
-#include "platform/names.h"
 
 #include <QList>
 
 #include <cerrno>
 #include <mutex>
 #include <utility>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace plat {
 namespace {
@@ -36,20 +31,7 @@ void Tell(const QString& file, const QString& copy) {
 
 // False with EEXIST when the name is taken.
 bool WriteCopy(const QString& name, const QByteArray& bytes) {
-  const QByteArray path = SystemName(name);
-  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
-  bool ok = WriteAllTo(fd, bytes) && ::fsync(fd) == 0;
-  int err = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(path.constData());
-    errno = err;
-  }
-  return ok;
+  return ReplaceFileContents(name, bytes.constData(), std::size_t(bytes.size()), {0600, true, ExistingFile::Keep});
 }
 
 }  // namespace

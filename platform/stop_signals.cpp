@@ -51,8 +51,4 @@ int CatchStopSignals() {
   return g_pipe[0];
 }
 
-void ReleaseStopSignals() {
-  for (int sig : kStopSignals) ::signal(sig, SIG_DFL);
-}
-
 }  // namespace plat

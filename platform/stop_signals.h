@@ -19,7 +19,4 @@ namespace plat {
 // before other threads start.
 int CatchStopSignals();
 
-// Back to the default actions (tests).
-void ReleaseStopSignals();
-
 }  // namespace plat

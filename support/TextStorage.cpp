@@ -44,8 +44,3 @@ QList<int> TTextStorage::ApplyPackLines(const QStringList& lines) {
   }
   return refused;
 }
-
-void TTextStorage::SetDesignItems(const QStringList& lines) {
-  design_ = lines;
-  items_ = lines;
-}

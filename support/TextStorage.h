@@ -58,10 +58,6 @@ class TTextStorage : public QObject {
   static void SetMissingTextHook(MissingTextHook hook);
   void SetMissingTextsExpected(bool on) { missingExpected_ = on; }
 
-  // Sets both the design lines and Items (setting the store up, never while
-  // translated).
-  void SetDesignItems(const QStringList& lines);
-
  private:
   QStringList items_;
   QStringList design_;

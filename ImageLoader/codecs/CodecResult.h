@@ -23,8 +23,6 @@ enum class CodecStatus : uint8_t {
   TargetExists,       // a new file was to be written, and its name was taken meanwhile
 };
 
-const char* StatusName(CodecStatus status);
-
 // A reason is shown to the user, so it is a sentence of ours. A library's
 // own message (libtiff's "TIFFFillStrip: Read error on strip 0; ..."),
 // useful to whoever looks into a file, travels behind it after

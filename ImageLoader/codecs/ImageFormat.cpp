@@ -22,33 +22,6 @@ const char* FormatName(ImageFormat format) {
   return "unknown";
 }
 
-bool CanDecode(ImageFormat format) {
-  switch (format) {
-    case ImageFormat::Jpeg:
-    case ImageFormat::Png:
-    case ImageFormat::Gif:
-    case ImageFormat::Tiff:
-    case ImageFormat::Bmp:
-    case ImageFormat::Ico:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool CanEncode(ImageFormat format) {
-  switch (format) {
-    case ImageFormat::Jpeg:
-    case ImageFormat::Png:
-    case ImageFormat::Gif:
-    case ImageFormat::Tiff:
-    case ImageFormat::Bmp:
-      return true;
-    default:
-      return false;
-  }
-}
-
 namespace {
 
 bool StartsWith(const uint8_t* data, size_t size, const char* magic, size_t n) {

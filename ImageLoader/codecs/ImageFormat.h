@@ -25,10 +25,6 @@ const char* FormatName(ImageFormat format);
 // bytes are skipped as libjpeg skips them.
 ImageFormat ProbeFormat(const uint8_t* data, size_t size);
 
-// True for the formats this layer can decode (all but Emf, Wmf, Unknown).
-bool CanDecode(ImageFormat format);
-// True for the formats this layer can write: Jpeg, Png, Gif, Tiff, Bmp.
-bool CanEncode(ImageFormat format);
 
 // What a header read tells without decoding. For a GIF the size is that of
 // the picture a decode gives (the logical screen); for an icon, that of the

@@ -15,7 +15,6 @@ void Silent(cmsContext, cmsUInt32Number, const char*) {}
 struct SrgbConversion::State {
   cmsContext context = nullptr;
   cmsHTRANSFORM transform = nullptr;  // null: the plain CMYK formula
-  bool fromProfile = false;
   bool lab = false;
 
   ~State() {
@@ -50,7 +49,7 @@ SrgbConversion SrgbConversion::FromCmyk(const uint8_t* profile, size_t profileSi
         cmsCloseProfile(input);
         input = nullptr;
       }
-      state->fromProfile = input && state->MakeTransform(input, TYPE_CMYK_16, 0);
+      if (input) state->MakeTransform(input, TYPE_CMYK_16, 0);
     }
   }
   return SrgbConversion(std::move(state));
@@ -68,8 +67,6 @@ SrgbConversion SrgbConversion::FromLab() {
   }
   return SrgbConversion(std::move(state));
 }
-
-bool SrgbConversion::UsesProfile() const { return state_->fromProfile; }
 
 void SrgbConversion::Convert(const uint16_t* samples, TColor32* out, size_t count) const {
   if (state_->transform) {

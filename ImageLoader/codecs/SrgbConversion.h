@@ -29,9 +29,6 @@ class SrgbConversion {
   SrgbConversion& operator=(SrgbConversion&&) noexcept;
   ~SrgbConversion();
 
-  // True when the picture's profile is used.
-  bool UsesProfile() const;
-
   // `count` pixels of interleaved 16-bit samples (C, M, Y, K with 0 for no
   // ink; or L, a, b) into `out` (B, G, R; alpha set to 255).
   void Convert(const uint16_t* samples, TColor32* out, size_t count) const;

@@ -121,18 +121,3 @@ std::int32_t ijlRead(TJpegCoreProperties& Props, TIjlReadMode Mode) {
     return IJL_MEMORY_ERROR;
   }
 }
-
-const char* ijlErrorStr(std::int32_t Status) {
-  switch (Status) {
-    case IJL_OK: return "ok";
-    case IJL_PARTIAL: return "decoded from damaged data";
-    case IJL_NOT_INITIALISED: return "properties not initialised";
-    case IJL_INVALID_ARGUMENT: return "invalid argument";
-    case IJL_ERR_DATA: return "invalid JPEG data";
-    case IJL_NO_THUMBNAIL: return "no thumbnail";
-    case IJL_MEMORY_ERROR: return "out of memory";
-    case IJL_TOO_LARGE: return "picture too large";
-    case IJL_NOT_AVAILABLE: return "JPEG library not available";
-    default: return "unknown status";
-  }
-}

@@ -84,5 +84,3 @@ std::int32_t ijlFree(TJpegCoreProperties& Props);
 // or 8); the thumbnail read decodes the JPEG thumbnail of the EXIF block
 // (IFD1) and answers IJL_NO_THUMBNAIL when there is none.
 std::int32_t ijlRead(TJpegCoreProperties& Props, TIjlReadMode Mode);
-// English text of a status code.
-const char* ijlErrorStr(std::int32_t Status);

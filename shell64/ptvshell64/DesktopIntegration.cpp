@@ -1,5 +1,6 @@
 #include "shell64/ptvshell64/DesktopIntegration.h"
 
+#include "platform/file_replace.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "shell64/ptvshell64/DesktopFiles.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <functional>
@@ -85,13 +85,12 @@ bool MakeFolders(const QString& folder, QStringList* created) {
   return true;
 }
 
+// Replaces the file all or nothing (through a link, the file it leads to)
+// with exactly the permission bits given.
 bool WriteText(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-    if (errno == 0) errno = EIO;
-    return false;
-  }
-  return QFile::setPermissions(path, permissions);
+  const unsigned p = unsigned(permissions);
+  const mode_t mode = mode_t(((p >> 12) & 7) << 6 | ((p >> 4) & 7) << 3 | (p & 7));
+  return plat::ReplaceFileContents(path, bytes, mode, true);
 }
 
 constexpr auto kReadable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;

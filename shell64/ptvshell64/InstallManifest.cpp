@@ -1,7 +1,8 @@
 #include "shell64/ptvshell64/InstallManifest.h"
 
+#include "platform/file_replace.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace ptvshell {
@@ -48,10 +49,7 @@ bool InstallManifest::Save(const QString& path) const {
   for (const QString& p : links) text += "link " + Encode(p) + '\n';
   if (!thunarFile.isEmpty())
     text += "thunar " + Encode(thunarFile) + (thunarCreated ? " created " : " edited ") + thunarDigest + '\n';
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  f.write(text);
-  return f.commit();
+  return plat::ReplaceFileContents(path, text);
 }
 
 void InstallManifest::MergeEarlier(const InstallManifest& earlier) {

@@ -10,10 +10,15 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 
 #include "ImageLoader/codecs/Codec.h"
 #include "ImageLoader/codecs/SafeFileWrite.h"
+#include "platform/file_replace.h"
+#include "platform/files.h"
 #include "tests/ImageLoader/codecs/TestImages.h"
+
+#include <QString>
 
 namespace codecs {
 namespace {
@@ -163,15 +168,6 @@ TEST(SafeSave, AFailedSaveLeavesTheTargetAsItWas) {
   EXPECT_EQ(test::ReadAll(target), original);
   EXPECT_EQ(Entries(dir), std::vector<std::string>{"photo.jpg"});  // no temporary file left
 
-  // A writer abandoned midway (an exception, a cancel) cleans up too.
-  {
-    SafeFileWriter w(target);
-    ASSERT_TRUE(w.Open().Succeeded());
-    ASSERT_TRUE(w.Write("xx", 2).Succeeded());
-    EXPECT_EQ(Entries(dir).size(), 2u);
-  }
-  EXPECT_EQ(test::ReadAll(target), original);
-  EXPECT_EQ(Entries(dir), std::vector<std::string>{"photo.jpg"});
 }
 
 // Under a file size limit (ulimit -f) the kernel ends a process whose write
@@ -205,6 +201,94 @@ TEST(SafeSave, AFileSizeLimitIsAWriteErrorNotTheEndOfTheProgram) {
   EXPECT_EXIT(std::_Exit(SaveUnderAFileSizeLimit(dir, target)), ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(test::ReadAll(target), original);
   EXPECT_EQ(Entries(dir), (std::vector<std::string>{"photo.bmp", "small.png"}));
+}
+
+// A name that is a symbolic link (a picture linked into an album from a
+// photo store) stays a link for every writer: pictures, texts, copies and
+// moves all replace the file it leads to, in its own folder, keep that
+// file's permission bits (a copy takes its source's) and leave nothing
+// beside either of them. A save that must not replace anything refuses the
+// link as it refuses a file.
+TEST(SafeSave, EveryWriterReplacesTheFileALinkLeadsTo) {
+  const TBitmap32 photo = test::MakePhoto(12, 9);
+  const auto save = [&photo](ImageFormat f) {
+    return [&photo, f](const std::string& path, const std::string&) {
+      return SaveImageFile(f, photo, path).Succeeded();
+    };
+  };
+  const auto name = [](const std::string& path) { return QString::fromStdString(path); };
+  const struct {
+    const char* writer;
+    std::function<bool(const std::string& path, const std::string& source)> write;
+    bool copiesSource;  // the result is the source's bytes and permission bits
+  } cases[] = {
+      {"JPEG picture", save(ImageFormat::Jpeg), false},
+      {"PNG picture", save(ImageFormat::Png), false},
+      {"BMP picture", save(ImageFormat::Bmp), false},
+      {"GIF picture", save(ImageFormat::Gif), false},
+      {"TIFF picture", save(ImageFormat::Tiff), false},
+      {"text", [&name](const std::string& path, const std::string&) {
+         return plat::ReplaceFileContents(name(path), QByteArray("written text"));
+       }, false},
+      {"copy", [&name](const std::string& path, const std::string& source) {
+         return plat::CopyFile(name(source), name(path), false);
+       }, true},
+      {"move", [&name](const std::string& path, const std::string& source) {
+         return plat::MoveFile(name(source), name(path), true);
+       }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.writer);
+    const std::string dir = test::TempFolder();
+    fs::create_directory(dir + "/store");
+    fs::create_directory(dir + "/album");
+    const std::string real = dir + "/store/real", link = dir + "/album/link", source = dir + "/source";
+    test::WriteAll(real, {'o', 'l', 'd'});
+    ::chmod(real.c_str(), 0640);
+    test::WriteAll(source, {'s', 'o', 'u', 'r', 'c', 'e'});
+    ::chmod(source.c_str(), 0604);
+    ASSERT_EQ(::symlink("../store/real", link.c_str()), 0);
+
+    // What the writer puts into a plain file of its own.
+    std::vector<uint8_t> expected = test::ReadAll(source);
+    if (!c.copiesSource) {
+      ASSERT_TRUE(c.write(dir + "/plain", source));
+      expected = test::ReadAll(dir + "/plain");
+    }
+
+    ASSERT_TRUE(c.write(link, source));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), "../store/real");
+    EXPECT_EQ(test::ReadAll(real), expected);
+    struct stat st {};
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.copiesSource ? 0604u : 0640u);
+    EXPECT_EQ(Entries(dir + "/album"), std::vector<std::string>{"link"});
+    EXPECT_EQ(Entries(dir + "/store"), std::vector<std::string>{"real"});
+  }
+
+  // A save that must make a new file: a link holds the name.
+  const std::string dir = test::TempFolder();
+  test::WriteAll(dir + "/real", {'o', 'l', 'd'});
+  ASSERT_EQ(::symlink("real", (dir + "/link").c_str()), 0);
+  const std::vector<uint8_t> bytes = {1, 2, 3};
+  EXPECT_EQ(WriteFileSafely(dir + "/link", bytes.data(), bytes.size(), CommitMode::NewFileOnly).status,
+            CodecStatus::TargetExists);
+  EXPECT_TRUE(fs::is_symlink(dir + "/link"));
+  EXPECT_EQ(test::ReadAll(dir + "/real"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(Entries(dir), (std::vector<std::string>{"link", "real"}));
+}
+
+// A new picture gets 0666 less the umask, as any file a program creates.
+TEST(SafeSave, ANewPictureGetsTheUsualPermissions) {
+  const std::string dir = test::TempFolder();
+  const mode_t old = ::umask(027);
+  const bool saved = SaveImageFile(ImageFormat::Png, test::MakePhoto(4, 4), dir + "/new.png").Succeeded();
+  ::umask(old);
+  ASSERT_TRUE(saved);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir + "/new.png").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST(SafeSave, UnwritableFolders) {

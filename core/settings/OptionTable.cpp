@@ -251,6 +251,12 @@ std::span<const TOptionInfo> OptionTable() { return kTable; }
 
 const TOptionInfo& OptionInfo(TOptionId id) { return kTable.at(id); }
 
+const TOptionInfo* FindCommandLineOption(const QString& name) {
+  for (const TOptionInfo& row : kTable)
+    if (row.CmdName && name.compare(QLatin1String(row.CmdName), Qt::CaseInsensitive) == 0) return &row;
+  return nullptr;
+}
+
 QVariant OptionDefault(TOptionId id) {
   const TOptionInfo& row = OptionInfo(id);
   if (row.Kind == K::Flag) return row.Default != 0;

@@ -120,6 +120,9 @@ struct TOptionInfo {
 // Every row, in TOptionId order.
 std::span<const TOptionInfo> OptionTable();
 const TOptionInfo& OptionInfo(TOptionId id);
+// The row of a command-line option name (without regard to case), or null.
+const TOptionInfo* FindCommandLineOption(const QString& name);
+
 // ---- values -------------------------------------------------------------------
 QVariant OptionDefault(TOptionId id);
 QVariant GetOption(const TBatchOptions& options, TOptionId id);

@@ -70,7 +70,8 @@ struct TPictureState {
   QString EncodeError;
   QStringList EncodeNotes;
 
-  // Memory the picture holds now, for the pool's budget.
+  // Memory the picture's buffers hold now (kept ones included), for the
+  // pool's budget.
   int64_t BytesHeld() const;
 };
 

@@ -82,6 +82,8 @@ class TBitmap32 {
   bool Empty() const { return width_ == 0 || height_ == 0; }
   size_t PixelCount() const { return size_t(width_) * size_t(height_); }
   size_t ByteCount() const { return PixelCount() * 4; }
+  // The memory the bitmap holds: its buffer is kept when it shrinks.
+  size_t CapacityBytes() const { return capacity_ * 4; }
   // (0, 0, Width, Height).
   TRect BoundsRect() const { return TRect{0, 0, width_, height_}; }
 

@@ -64,7 +64,9 @@ void TPicturePool::Stop() {
   threads_.clear();
   std::lock_guard lock(mutex_);
   for (auto& job : done_) job.reset();
+  free_.clear();
   heldBytes_ = 0;
+  idleBytes_ = 0;
 }
 
 int TPicturePool::MostInFlight() const {
@@ -100,7 +102,23 @@ void TPicturePool::EndAlone() {
   changed_.notify_all();
 }
 
-int64_t TPicturePool::BytesInUse() const { return heldBytes_ + runningBytes_ + workerBytes_; }
+int64_t TPicturePool::BytesInUse() const {
+  return heldBytes_ + runningBytes_ + workerBytes_ + idleBytes_ + waitingBytes_;
+}
+
+void TPicturePool::FreeIdle(int64_t needed) {
+  // The buffers kept for reuse go first when a picture needs their room.
+  for (auto it = free_.rbegin(); it != free_.rend() && BytesInUse() + needed > budget_ && idleBytes_ > 0; ++it) {
+    idleBytes_ -= (*it)->State.BytesHeld();
+    ReleaseBuffers(**it);
+  }
+}
+
+void TPicturePool::ReleaseBuffers(TPreparedPicture& job) {
+  job.State.Src.Delete();
+  job.State.Dst.Delete();
+  job.State.Bytes = QByteArray();
+}
 
 bool TPicturePool::MayStart(int index, int64_t cost) const {
   if (held_ || alone_) return false;
@@ -109,20 +127,20 @@ bool TPicturePool::MayStart(int index, int64_t cost) const {
     if (waiting_[size_t(i)]) return false;
   const int64_t inUse = BytesInUse();
   if (inUse + cost <= budget_) return true;
-  // Too large to fit beside anything: it goes alone.
-  return inUse == 0 && running_ == 0;
+  // Too large to fit beside anything: it goes alone. The buffers that the
+  // pictures waiting behind it keep do not hold it back.
+  return inUse - waitingBytes_ == 0 && running_ == 0;
 }
 
 void TPicturePool::Drop(std::unique_ptr<TPreparedPicture> job) {
   if (!job) return;
   job->Source.Close();
-  // A job kept for later holds no pixels: memory the budget does not see.
-  // The heap keeps the freed blocks for the next picture
-  // (platform/heap_tuning.h).
-  job->State.Src.Delete();
-  job->State.Dst.Delete();
-  job->State.Bytes = QByteArray();
-  if (free_.size() < free_.capacity()) free_.push_back(std::move(job));
+  // Its buffers are kept for the next picture (fresh memory costs page
+  // faults and leaves the heap in pieces), and counted while they are.
+  if (free_.size() < free_.capacity()) {
+    idleBytes_ += job->State.BytesHeld();
+    free_.push_back(std::move(job));
+  }
 }
 
 void TPicturePool::Finish(int index, std::unique_ptr<TPreparedPicture> job) {
@@ -151,6 +169,7 @@ void TPicturePool::Run() {
       } else {
         job = std::move(free_.back());
         free_.pop_back();
+        idleBytes_ -= job->State.BytesHeld();
       }
     } catch (...) {
       // This thread ends; the others and the worker do the rest.
@@ -161,6 +180,9 @@ void TPicturePool::Run() {
     const int index = next_++;
     waiting_[size_t(index)] = 1;
     mostInFlight_ = std::max(mostInFlight_, next_ - taken_);
+    // The job's kept buffers count as the picture's own from now on.
+    int64_t kept = job->State.BytesHeld();
+    waitingBytes_ += kept;
     lock.unlock();
 
     job->Valid = false;
@@ -174,15 +196,28 @@ void TPicturePool::Run() {
     }
 
     lock.lock();
-    changed_.wait(lock, [&] { return stop_ || failed || index < taken_ || MayStart(index, cost); });
+    changed_.wait(lock, [&] {
+      if (stop_ || failed || index < taken_) return true;
+      if (BytesInUse() + cost > budget_) {
+        FreeIdle(cost);
+        // The job's own kept buffers give way too.
+        if (kept > 0 && BytesInUse() + cost > budget_) {
+          waitingBytes_ -= kept;
+          kept = 0;
+          ReleaseBuffers(*job);
+        }
+      }
+      return MayStart(index, cost);
+    });
     waiting_[size_t(index)] = 0;
+    waitingBytes_ -= kept;
     if (stop_ || failed || index < taken_) {
       // Failed: left to the worker, which meets the failure in its own order.
       Finish(index, std::move(job));
       continue;
     }
     ++running_;
-    runningBytes_ += cost;
+    runningBytes_ += cost + kept;
     mostBytes_ = std::max(mostBytes_, BytesInUse());
     // The next entry in the list may now start too.
     changed_.notify_all();
@@ -196,7 +231,7 @@ void TPicturePool::Run() {
 
     lock.lock();
     --running_;
-    runningBytes_ -= cost;
+    runningBytes_ -= cost + kept;
     Finish(index, std::move(job));
   }
 }

@@ -10,7 +10,9 @@
 // Memory: before a picture starts, its cost is estimated from its header
 // (decoder buffers included); while it runs the estimate counts against the
 // byte budget, once done what it really holds, and the worker's current
-// picture counts until the worker takes the next one. A picture starts only
+// picture counts until the worker takes the next one. The buffers of a
+// finished job are kept for the next picture and count while they are;
+// they are let go first when a picture needs their room. A picture starts only
 // while all of that stays within the budget, except a picture that does not
 // fit at all: it starts once nothing else is held or running, alone.
 //
@@ -104,7 +106,11 @@ class TPicturePool {
   // Under mutex_: the result kept for the worker, or dropped when the worker
   // passed it by.
   void Finish(int index, std::unique_ptr<TPreparedPicture> job);
-  void Drop(std::unique_ptr<TPreparedPicture> job);  // under mutex_
+  // Under mutex_: a job kept for the next picture, its buffers with it.
+  void Drop(std::unique_ptr<TPreparedPicture> job);
+  // Under mutex_: lets kept buffers go until `needed` more bytes fit.
+  void FreeIdle(int64_t needed);
+  static void ReleaseBuffers(TPreparedPicture& job);
 
   const int count_;
   const int maxInFlight_;
@@ -125,6 +131,8 @@ class TPicturePool {
   int64_t heldBytes_ = 0;      // of the finished pictures not yet taken
   int64_t runningBytes_ = 0;   // the estimates of the running ones
   int64_t workerBytes_ = 0;    // the picture the worker took last
+  int64_t idleBytes_ = 0;      // the buffers the free jobs keep
+  int64_t waitingBytes_ = 0;   // those of the jobs claimed and not started
   int64_t mostBytes_ = 0;
   // Per entry, made whole before any thread starts, so that no step after a
   // claim allocates: claimed and not started yet; the finished result.

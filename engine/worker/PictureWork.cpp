@@ -39,7 +39,7 @@ void TPictureState::Reset() {
 }
 
 int64_t TPictureState::BytesHeld() const {
-  return int64_t(Src.PixelCount()) * 4 + int64_t(Dst.PixelCount()) * 4 + Bytes.size();
+  return int64_t(Src.CapacityBytes()) + int64_t(Dst.CapacityBytes()) + Bytes.capacity();
 }
 
 TOutputFormat OutputFormatFor(const TBatchSettings& s, TSourceFormat source, bool forceJpeg) {

@@ -71,7 +71,8 @@ struct TPictureState {
   QStringList EncodeNotes;
   QStringList EncodeRepairs;  // what of the metadata was mended (logged as information)
 
-  // Memory the picture holds now, for the pool's budget.
+  // Memory the picture's buffers hold now (kept ones included), for the
+  // pool's budget.
   int64_t BytesHeld() const;
 };
 

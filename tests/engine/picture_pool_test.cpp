@@ -157,8 +157,10 @@ TEST(PicturePool, KeepsWithinTheBudgetAndRunsAnOversizedPictureAlone) {
         EXPECT_EQ(job->State.RealWidth, i + 1);
         pool.Recycle(std::move(job));
       }
-      // Pictures that fit run within the budget; a larger one only alone.
-      EXPECT_LE(pool.MostBytesInUse(), 2500);
+      // Pictures that fit run within the budget; a larger one only alone,
+      // beside the buffers the jobs waiting behind it keep (at most one
+      // result's, 100 bytes, per thread).
+      EXPECT_LE(pool.MostBytesInUse(), 2500 + threads * 100);
       EXPECT_LE(pool.MostInFlight(), threads * 2);
     }
     EXPECT_FALSE(oversizedShared);

@@ -2,7 +2,7 @@
 #include "core/gui/font_text.h"
 #include "core/common/natural_order.h"
 #include "core/common/opacity.h"
-#include "core/common/registry_access.h"
+#include "core/settings/ProgramSettings.h"
 #include "support/Logger.h"
 #include "support/SafeFormat.h"
 #include "support/fileutils/wide_files.h"
@@ -63,7 +63,7 @@ void TfrmMain::ListProfiles() {
   TProfileIni ini;
   ini.LoadFromFile(profileFile_);
   QStringList names = ini.SectionNames();
-  if (RegReadBool(kSettingsKey, QStringLiteral("SortProfiles"), true))
+  if (ReadProgramFlag(psSortProfiles))
     std::stable_sort(names.begin(), names.end(),
                      [](const QString& a, const QString& b) { return NaturalCompare(a, b) < 0; });
   {

@@ -183,11 +183,13 @@ class TBitmap32 {
   bool RenderText(int x, int y, const QString& text, bool antialiased = true);
 
   // Guards direct access to the pixels across threads. Recursive, so a holder
-  // may lock again; lock()/unlock() let std::lock_guard hold a bitmap.
+  // may lock again; lock()/unlock()/try_lock() let the standard lock holders
+  // (std::lock_guard, std::unique_lock, std::scoped_lock) hold a bitmap.
   void Lock() const { mutex_.lock(); }
   void Unlock() const { mutex_.unlock(); }
   void lock() const { Lock(); }
   void unlock() const { Unlock(); }
+  bool try_lock() const { return mutex_.try_lock(); }
 
   TDrawMode DrawMode = TDrawMode::dmOpaque;
   uint8_t MasterAlpha = 255;

@@ -7,8 +7,7 @@
 #include <algorithm>
 
 TBatchOptions::TBatchOptions() {
-  // Every option's default comes from the table; the watermark's font keeps
-  // the watermark's own default (the table's "err" reads as "leave it").
+  // Every option's default comes from the table.
   for (const TOptionInfo& row : OptionTable()) SetOption(*this, row.Id, OptionDefault(row.Id));
 }
 

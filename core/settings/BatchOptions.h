@@ -69,9 +69,9 @@ struct TBatchOptions {
 struct TBatchContext {
   QStringList FileList;
   QString RootFolder;           // empty: the deepest folder common to FileList
-  bool RecreateFolderStruct = false;
-  TColor ReplacementColor = 0xFFFFFF;
-  bool DebugInfo = false;
+  bool RecreateFolderStruct = ProgramSettingInfo(psRecreateFolderStruct).Default != 0;
+  TColor ReplacementColor = TColor(ProgramSettingInfo(psReplacementColor).Default);
+  bool DebugInfo = ProgramSettingInfo(psDebugInfo).Default != 0;
   QString DesktopFolder;        // where the desktop destination points
 };
 

@@ -5,6 +5,10 @@
 //
 // Colours are class-library colours ("TColor"): 0x00BBGGRR, blue in the
 // highest of the three bytes, as stored in settings and profiles.
+#include "core/settings/OptionId.h"
+#include "core/settings/ProgramSettings.h"
+#include "core/settings/QualityRange.h"
+
 #include <QFont>
 #include <QString>
 #include <QStringList>
@@ -13,12 +17,6 @@
 
 using TColor = uint32_t;
 
-// The JPEG quality of the outputs. The option table and everything that
-// needs a quality take these; 100 also means "leave an unchanged JPEG as it
-// is" when nothing else changes.
-inline constexpr int kQualityMin = 1;
-inline constexpr int kQualityMax = 100;
-inline constexpr int kQualityDefault = 90;
 // The most threads a batch may use.
 inline constexpr int kMaxBatchThreads = 64;
 
@@ -58,22 +56,8 @@ class TWatermarkInfo {
  public:
   TWatermarkInfo() { Reset(); }
 
-  // Image mode, no file, no text, Arial 12 black, no background, wrap (not
-  // shrink), centred, no offsets, opaque.
-  void Reset() {
-    Mode = wmImage;
-    FileName.clear();
-    Text.clear();
-    Font = QFont(QStringLiteral("Arial"));
-    Font.setPointSize(12);
-    FontColor = 0x000000;
-    Background = kNoBackground;
-    ReduceFont = false;
-    Position = wpCenter;
-    OffsetX = 0;
-    OffsetY = 0;
-    Alpha = 255;
-  }
+  // Every field at its option's default from the option table.
+  void Reset();
 
   bool operator==(const TWatermarkInfo&) const = default;
 
@@ -92,7 +76,11 @@ class TWatermarkInfo {
 
 class TBorderInfo {
  public:
-  TBorderInfo() { SetValues(0, 0, 0, 0, 0); }
+  // The widths and the colour at their options' defaults.
+  TBorderInfo() {
+    SetValues(OptionDefaultNumber(opBorderLeft), OptionDefaultNumber(opBorderTop), OptionDefaultNumber(opBorderRight),
+              OptionDefaultNumber(opBorderBottom), TColor(OptionDefaultNumber(opBorderColor)));
+  }
   void SetValues(int32_t left, int32_t top, int32_t right, int32_t bottom, TColor color) {
     Left = left;
     Top = top;
@@ -106,7 +94,8 @@ class TBorderInfo {
 };
 
 // The settings group of the worker, copied by the main window on the UI
-// thread when the batch starts; the worker never reads a widget.
+// thread when the batch starts; the worker never reads a widget. The
+// options start at the option table's defaults.
 struct TBatchSettings {
   QStringList FileList;            // full source paths
   QString RootFolder;              // deepest folder common to the image list
@@ -114,34 +103,34 @@ struct TBatchSettings {
   QString FilenameMask;            // the mask with ".%ext" appended
   int32_t NewWidth = 0;            // pixels or per cent; 0 = field left empty
   int32_t NewHeight = 0;
-  TResolutionUnit ResUnit = ruPixels;
-  TOutputFormat OutputFormat = ofAsOriginal;
-  TFilterQuality Filtering = fqLow;
-  bool KeepAspectRatio = false;
-  bool AdjustPortrait = false;
-  TResizePolicy ResizeMode = rpAlways;
-  bool KeepFileDate = false;
+  TResolutionUnit ResUnit = TResolutionUnit(OptionDefaultNumber(opResUnit));
+  TOutputFormat OutputFormat = TOutputFormat(OptionDefaultNumber(opFormat));
+  TFilterQuality Filtering = TFilterQuality(OptionDefaultNumber(opFiltering));
+  bool KeepAspectRatio = OptionDefaultNumber(opKeepAspectRatio) != 0;
+  bool AdjustPortrait = OptionDefaultNumber(opAdjustPortrait) != 0;
+  TResizePolicy ResizeMode = TResizePolicy(OptionDefaultNumber(opResizeMode));
+  bool KeepFileDate = OptionDefaultNumber(opKeepFileDate) != 0;
   // Pictures worked on at once (read, decoded, resampled and encoded ahead
   // of the worker, which still commits them one by one in list order);
   // 0: one per core, 1: all on the worker itself.
-  int Threads = 1;
-  TBatchAction Action = baCreateCopies;
+  int Threads = OptionDefaultNumber(opThreads);
+  TBatchAction Action = TBatchAction(OptionDefaultNumber(opAction));
   bool SameFolder = false;
   QString Destination;
-  uint8_t Quality = kQualityDefault;  // JPEG quality kQualityMin..kQualityMax
-  bool CopyExif = false;
-  bool UseWatermark = false;
+  uint8_t Quality = uint8_t(OptionDefaultNumber(opQuality));  // JPEG quality kQualityMin..kQualityMax
+  bool CopyExif = OptionDefaultNumber(opCopyExif) != 0;
+  bool UseWatermark = OptionDefaultNumber(opUseWatermark) != 0;
   TWatermarkInfo WatermarkInfo;
-  bool AddBorder = false;
+  bool AddBorder = OptionDefaultNumber(opAddBorder) != 0;
   TBorderInfo BorderInfo;
-  bool AutoEnhance = false;
-  bool InvertColors = false;
-  bool Grayscale = false;
-  bool Sepia = false;
-  TColor PadColor = 0;
-  TColor ReplacementColor = 0;
-  bool RecreateFolderStruct = false;
-  bool DebugInfo = false;
+  bool AutoEnhance = OptionDefaultNumber(opAutoEnhance) != 0;
+  bool InvertColors = OptionDefaultNumber(opInvertColors) != 0;
+  bool Grayscale = OptionDefaultNumber(opGrayscale) != 0;
+  bool Sepia = OptionDefaultNumber(opSepia) != 0;
+  TColor PadColor = TColor(OptionDefaultNumber(opPadColor));
+  TColor ReplacementColor = TColor(ProgramSettingInfo(psReplacementColor).Default);
+  bool RecreateFolderStruct = ProgramSettingInfo(psRecreateFolderStruct).Default != 0;
+  bool DebugInfo = ProgramSettingInfo(psDebugInfo).Default != 0;
 };
 
 // The lines at the head of a batch's log, built by the main window from its

@@ -74,6 +74,11 @@ constexpr TOptionInfo WithAccepts(TOptionInfo row, bool (*accepts)(const QString
 }
 
 constexpr int kNoBackgroundInt = int(kNoBackground);
+// The widest spacing of a watermark from the border and the widest border,
+// in pixels: what their dialogs can show and take, and so what every store
+// and the command line accept.
+constexpr int kMaxWatermarkOffset = 9999;
+constexpr int kMaxBorderWidth = 2000;
 
 const std::array<TOptionInfo, opCount> kTable = {{
     WithRefusal(Row(opWidth, K::Size, "Width", "w", "SWidth", S::WithDefaults, "Width", 1, INT_MAX, 0, "",
@@ -118,7 +123,7 @@ const std::array<TOptionInfo, opCount> kTable = {{
     Row(opWatermarkText, K::Text, "WatermarkText", "WmText", "WatermarkText", S::Always, "WatermarkText", 0, 0, 0,
         "", nullptr, nullptr),
     Row(opWatermarkFont, K::Font, "WatermarkFont", "WmFont", "WatermarkFont", S::Always, "WatermarkFont", 0, 0, 0,
-        "err", nullptr, nullptr),
+        "Arial|12|$00000000|0", nullptr, nullptr),
     Row(opWatermarkBackground, K::Color, "WatermarkBackground", "WmBackground", "WatermarkBackground", S::Always,
         "WatermarkBackground", 0, 0, kNoBackgroundInt, nullptr, nullptr, nullptr),
     Row(opWatermarkReduceFont, K::Flag, "WatermarkReduceFont", "WmReduceFont", "WatermarkReduceFont", S::Always,
@@ -126,9 +131,9 @@ const std::array<TOptionInfo, opCount> kTable = {{
     Row(opWatermarkAlpha, K::Opacity, "WatermarkAlpha", "WmAlpha", "WatermarkAlpha", S::Always, "WatermarkAlpha", 0,
         255, 255, nullptr, nullptr, nullptr),
     Row(opWatermarkOffsetX, K::Number, "WatermarkOffsetX", "WmSpaceX", "WatermarkOffsetX", S::Always,
-        "WatermarkOffsetX", 0, INT_MAX, 0, nullptr, nullptr, nullptr),
+        "WatermarkOffsetX", 0, kMaxWatermarkOffset, 0, nullptr, nullptr, nullptr),
     Row(opWatermarkOffsetY, K::Number, "WatermarkOffsetY", "WmSpaceY", "WatermarkOffsetY", S::Always,
-        "WatermarkOffsetY", 0, INT_MAX, 0, nullptr, nullptr, nullptr),
+        "WatermarkOffsetY", 0, kMaxWatermarkOffset, 0, nullptr, nullptr, nullptr),
     Row(opWatermarkPosition, K::Position, "WatermarkPosition", "WmPosition", "WatermarkPosition", S::Always,
         "WatermarkPosition", 0, 6, wpCenter, nullptr, nullptr, nullptr),
     Row(opInvertColors, K::Flag, "InvertColors", "invert", "InvertColors", S::WithDefaults, "InvertColors", 0, 1, 0,
@@ -141,14 +146,14 @@ const std::array<TOptionInfo, opCount> kTable = {{
         "ckAddBorder", "Add border (canvas size)"),
     Row(opBorderColor, K::Color, "BorderColor", "BorderColor", "BorderColor", S::Always, "BorderColor", 0, 0, 0, nullptr,
         nullptr, nullptr),
-    Row(opBorderTop, K::Number, "BorderTop", "BorderTop", "BorderTop", S::Always, "BorderTop", 0, INT_MAX, 0, nullptr,
-        nullptr, nullptr),
-    Row(opBorderLeft, K::Number, "BorderLeft", "BorderLeft", "BorderLeft", S::Always, "BorderLeft", 0, INT_MAX, 0,
+    Row(opBorderTop, K::Number, "BorderTop", "BorderTop", "BorderTop", S::Always, "BorderTop", 0, kMaxBorderWidth, 0,
         nullptr, nullptr, nullptr),
-    Row(opBorderRight, K::Number, "BorderRight", "BorderRight", "BorderRight", S::Always, "BorderRight", 0, INT_MAX, 0,
-        nullptr, nullptr, nullptr),
-    Row(opBorderBottom, K::Number, "BorderBottom", "BorderBottom", "BorderBottom", S::Always, "BorderBottom", 0, INT_MAX,
-        0, nullptr, nullptr, nullptr),
+    Row(opBorderLeft, K::Number, "BorderLeft", "BorderLeft", "BorderLeft", S::Always, "BorderLeft", 0,
+        kMaxBorderWidth, 0, nullptr, nullptr, nullptr),
+    Row(opBorderRight, K::Number, "BorderRight", "BorderRight", "BorderRight", S::Always, "BorderRight", 0,
+        kMaxBorderWidth, 0, nullptr, nullptr, nullptr),
+    Row(opBorderBottom, K::Number, "BorderBottom", "BorderBottom", "BorderBottom", S::Always, "BorderBottom", 0,
+        kMaxBorderWidth, 0, nullptr, nullptr, nullptr),
     Row(opAutoEnhance, K::Flag, "AutoEnhance", "autoenhance", "AutoEnhance", S::WithDefaults, "AutoEnhance", 0, 1, 0,
         nullptr, "ckAutoEnhance", "Auto enhance"),
     WithItems(WithNames(Row(opResizeMode, K::Choice, "ResizeMode", "policy", "ResizeMode", S::WithDefaults, "ResizeMode", 0, 3,
@@ -256,6 +261,8 @@ const TOptionInfo* FindCommandLineOption(const QString& name) {
     if (row.CmdName && name.compare(QLatin1String(row.CmdName), Qt::CaseInsensitive) == 0) return &row;
   return nullptr;
 }
+
+int OptionDefaultNumber(TOptionId id) { return OptionInfo(id).Default; }
 
 QVariant OptionDefault(TOptionId id) {
   const TOptionInfo& row = OptionInfo(id);
@@ -447,8 +454,9 @@ std::optional<QVariant> OptionFromProfile(TOptionId id, const std::optional<QStr
     return t;
   }
   if (row.Kind == K::Opacity) {
+    if (!text) return def;
     try {
-      return int(ParseAlpha(text.value_or(QStringLiteral("100%"))));
+      return int(ParseAlpha(*text));
     } catch (const EConvertError&) {
       // "abc%": the opacity keeps its value; the rest of the profile applies.
       return std::nullopt;
@@ -500,8 +508,11 @@ std::optional<QVariant> OptionFromCommandLine(TOptionId id, const QString& v) {
     }
     case K::Opacity:
       // Per cent, as the watermark dialog shows the opacity.
-      if (const std::optional<int> alpha = AlphaFromPercentText(v)) return *alpha;
-      return std::nullopt;
+      {
+        const std::optional<int> alpha = AlphaFromPercentText(v);
+        if (!alpha || !OptionValueInRange(id, *alpha)) return std::nullopt;
+        return *alpha;
+      }
     case K::Text:
       if (!OptionValueReadable(id, v)) return std::nullopt;
       return v;

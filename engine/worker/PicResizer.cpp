@@ -65,6 +65,7 @@ void TPicResizer::Hold() { work_->gate.Hold(); }
 void TPicResizer::Release() { work_->gate.Release(); }
 void TPicResizer::Terminate() { work_->gate.Terminate(); }
 bool TPicResizer::Terminated() const { return work_->gate.Terminated(); }
+bool TPicResizer::WaitsHeld() const { return work_->gate.Waiting(); }
 bool TPicResizer::Started() const { return work_->started; }
 
 void TPicResizer::WaitFor() {

@@ -110,6 +110,9 @@ class TPicResizer {
   void Release();
   void Terminate();
   bool Terminated() const;
+  // True while the worker waits at a check point, held: from then on it
+  // takes no step until Release or Terminate.
+  bool WaitsHeld() const;
   bool Started() const;
   // Joins the thread (no-op when not started or already joined).
   void WaitFor();

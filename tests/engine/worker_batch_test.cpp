@@ -59,6 +59,7 @@ TEST_F(WorkerTest, JpegWithExifIsResizedAndKeepsItsExif) {
 TEST_F(WorkerTest, WithoutCopyExifTheOutputHasNone) {
   const QString src = MakeJpeg("photo.jpg", 640, 480, 6);
   TBatchSettings s = Base({src});
+  s.CopyExif = false;
   Run(s);
   EXPECT_TRUE(ExifOf(Path("out/photo.jpg")).isEmpty());
 }

@@ -27,7 +27,7 @@ TEST_F(WorkerTest, HeldBeforeItsFirstFileThenTerminated) {
   w.SetLog(log_.get());
   w.Hold();
   ASSERT_TRUE(w.Start());
-  QThread::msleep(100);
+  while (!w.WaitsHeld()) QThread::msleep(1);
   EXPECT_FALSE(w.WaitFor(0));
   w.Terminate();
   Serve(w);
@@ -53,7 +53,7 @@ TEST_F(WorkerTest, HeldAfterLoadingGoesOnWhenReleased) {
   w.SetSettings(s);
   ASSERT_TRUE(w.Start());
   while (!held) QThread::msleep(1);
-  QThread::msleep(100);
+  while (!w.WaitsHeld()) QThread::msleep(1);
   // Held before resampling: nothing written yet.
   EXPECT_FALSE(QFile::exists(Path("out/a.jpg")));
   EXPECT_FALSE(w.WaitFor(0));

@@ -234,7 +234,7 @@ TEST_F(PoolUnderLoad, HoldStopsTheBatchAndReleaseFinishesIt) {
   w.SetLog(log_.get());
   ASSERT_TRUE(w.Start());
   while (!held) QThread::msleep(1);
-  QThread::msleep(300);
+  while (!w.WaitsHeld()) QThread::msleep(1);
   // Held after loading the third picture: the first two are written, and
   // nothing else, however far the pool had got.
   ExpectOnlyOutputsOf(2);

@@ -1,6 +1,6 @@
 #include "ui/batch/BatchRunner.h"
 
-#include "core/common/registry_access.h"
+#include "core/settings/ProgramSettings.h"
 #include "support/Logger.h"
 #include "ui/batch/BatchStart.h"
 #include "ui/batch/BatchSummary.h"
@@ -157,12 +157,12 @@ void TBatchRunner::WriteSummary() {
   progress_.ShowSummary(summary, counts.Errors);
   main_.Ui().Beep();
 
-  if (RegReadBool(kSettingsKey, QStringLiteral("CopyFilenames"), false) && !counts.OutputList.isEmpty())
+  if (ReadProgramFlag(psCopyFilenames) && !counts.OutputList.isEmpty())
     QGuiApplication::clipboard()->setText(counts.OutputList.join(QStringLiteral("\r\n")));
   progress_.ExplorerFolder = summary.FolderToOpen;
   emit BatchFinished();
 
-  if (RegReadBool(kSettingsKey, QStringLiteral("AutoClose"), false) ||
+  if (ReadProgramFlag(psAutoClose) ||
       main_.CmdLine().HasOption(QStringLiteral("autoclose"))) {
     main_.close();
   } else if (!progress_.isActiveWindow()) {

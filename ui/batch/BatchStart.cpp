@@ -2,7 +2,7 @@
 
 #include "core/common/errors.h"
 #include "core/common/file_names.h"
-#include "core/common/registry_access.h"
+#include "core/settings/ProgramSettings.h"
 #include "support/Logger.h"
 #include "support/SafeFormat.h"
 #include "support/fileutils/wide_files.h"
@@ -107,7 +107,7 @@ bool PrepareBatchStart(TfrmMain& w) {
   // the box, and storing that would switch the saved defaults off for good.
   if (!w.StartingFromRunOption()) {
     try {
-      RegWriteBool(kSettingsKey, QStringLiteral("DefaultSettings"), w.ckDefaultSettings->isChecked());
+      WriteProgramSetting(psDefaultSettings, w.ckDefaultSettings->isChecked());
     } catch (const ERegistryException& e) {
       Warn(w, e.Message());
     }

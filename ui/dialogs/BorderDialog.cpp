@@ -12,28 +12,24 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-constexpr int kMaxWidth = 2000;
-}  // namespace
-
 TfrmAddBorder::TfrmAddBorder(QWidget* parent)
     : QDialog(parent), ownUi_(std::make_unique<TQtUiServices>()), ui_(ownUi_.get()) {
   setObjectName(QStringLiteral("frmAddBorder"));
   setWindowTitle(QStringLiteral("Add Border (Canvas Size)"));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
-  auto field = [this](const char* caption, QLabel*& label) {
+  auto field = [this](const char* caption, QLabel*& label, TOptionId width) {
     label = new QLabel(QString::fromLatin1(caption), this);
     auto* edit = new TSpinEdit(this);
-    edit->SetLimits(0, kMaxWidth, 4);
+    SetOptionLimits(edit, width);
     label->setBuddy(edit);
     connect(edit, qOverload<int>(&QSpinBox::valueChanged), this, [this, edit] { ValueChange(edit); });
     return edit;
   };
-  edTop = field("Top:", lbTop);
-  edLeft = field("Left:", lbLeft);
-  edRight = field("Right:", lbRight);
-  edBottom = field("Bottom:", lbBottom);
+  edTop = field("Top:", lbTop, opBorderTop);
+  edLeft = field("Left:", lbLeft, opBorderLeft);
+  edRight = field("Right:", lbRight, opBorderRight);
+  edBottom = field("Bottom:", lbBottom, opBorderBottom);
   lbUnit = new QLabel(QStringLiteral("Unit:"), this);
   cbUnit = new QComboBox(this);
   cbUnit->addItems({QStringLiteral("px"), QStringLiteral("%")});

@@ -1,6 +1,7 @@
 #include "ui/dialogs/Dialogs.h"
 
 #include "core/common/registry_access.h"
+#include "core/settings/ProgramSettings.h"
 #include "support/fileutils/wide_files.h"
 #include "support/widgets/BrowseFolderTexts.h"
 #include "support/widgets/LanguageChoice.h"
@@ -79,8 +80,7 @@ TDialogs::~TDialogs() {
   main_.SetBorderDialog({});
   main_.SetSettingsDialog({});
   main_.SetSettingsDialogValues(
-      [] { return RegReadBool(kSettingsKey, QStringLiteral("RecreateFolderStruct"), false); },
-      [] { return TColor(RegReadInteger(kSettingsKey, QStringLiteral("ReplacementColor"), 0xFFFFFF)); });
+      [] { return ReadProgramFlag(psRecreateFolderStruct); }, [] { return ReadProgramColor(psReplacementColor); });
 }
 
 void TDialogs::RefreshComposedTexts() {

@@ -166,9 +166,10 @@ TfrmFont::TfrmFont(QWidget* parent)
   connect(clFontColor, &TColorSelector::Select, this, &TfrmFont::clFontColorSelect);
   connect(clBackground, &TColorSelector::Select, this, &TfrmFont::clBackgroundSelect);
 
-  font_ = QFont(QStringLiteral("Arial"));
-  font_.setPointSize(12);
-  SetSampleBackground(kNoBackground);
+  // Until the first Execute, the watermark's defaults.
+  const TWatermarkInfo defaults;
+  font_ = defaults.Font;
+  SetSampleBackground(defaults.Background);
 }
 
 TfrmFont::~TfrmFont() = default;

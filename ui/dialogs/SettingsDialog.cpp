@@ -1,6 +1,6 @@
 #include "ui/dialogs/SettingsDialog.h"
 
-#include "core/common/registry_access.h"
+#include "core/settings/ProgramSettings.h"
 #include "support/SafeFormat.h"
 #include "support/TextStorage.h"
 #include "support/VersionInfo.h"
@@ -219,26 +219,24 @@ TfrmSettings::~TfrmSettings() = default;
 
 void TfrmSettings::SetUiServices(TUiServices* ui) { ui_ = ui ? ui : ownUi_.get(); }
 
+QWidget* TfrmSettings::SettingControl(const TProgramSettingInfo& row) const {
+  return row.Control ? findChild<QWidget*>(QString::fromLatin1(row.Control)) : nullptr;
+}
+
 void TfrmSettings::ReadOptions() {
-  auto flag = [](const char* name, bool def) { return RegReadBool(kSettingsKey, QString::fromLatin1(name), def); };
-  ckCopyFilenames->setChecked(flag("CopyFilenames", false));
-  ckAutoClose->setChecked(flag("AutoClose", false));
-  ckIncludeSubfolders->setChecked(flag("IncludeSubfolders", false));
-  ckRecreateFolderStruct->setChecked(flag("RecreateFolderStruct", false));
-  ckMRUOnlyExistingFolders->setChecked(flag("MRUOnlyExistingFolders", true));
-  clbReplacementColor->SetColor(TColor(RegReadInteger(kSettingsKey, QStringLiteral("ReplacementColor"), 0xFFFFFF)));
+  for (const TProgramSettingInfo& row : ProgramSettingTable()) {
+    QWidget* control = SettingControl(row);
+    if (auto* box = qobject_cast<QCheckBox*>(control)) box->setChecked(ReadProgramFlag(row.Id));
+    else if (auto* colour = qobject_cast<TColorSelector*>(control)) colour->SetColor(ReadProgramColor(row.Id));
+  }
 }
 
 void TfrmSettings::WriteOptions() const {
-  auto flag = [](const char* name, const QCheckBox* box) {
-    RegWriteBool(kSettingsKey, QString::fromLatin1(name), box->isChecked());
-  };
-  flag("CopyFilenames", ckCopyFilenames);
-  flag("AutoClose", ckAutoClose);
-  flag("IncludeSubfolders", ckIncludeSubfolders);
-  flag("RecreateFolderStruct", ckRecreateFolderStruct);
-  flag("MRUOnlyExistingFolders", ckMRUOnlyExistingFolders);
-  RegWriteInteger(kSettingsKey, QStringLiteral("ReplacementColor"), int(clbReplacementColor->Color()));
+  for (const TProgramSettingInfo& row : ProgramSettingTable()) {
+    QWidget* control = SettingControl(row);
+    if (auto* box = qobject_cast<QCheckBox*>(control)) WriteProgramSetting(row.Id, box->isChecked());
+    else if (auto* colour = qobject_cast<TColorSelector*>(control)) WriteProgramSetting(row.Id, int(colour->Color()));
+  }
 }
 
 QString TfrmSettings::HomeLink() const { return tsLinks_ ? tsLinks_->GetText(kHomePageLink) : kHomePageLink; }
@@ -274,8 +272,8 @@ void TfrmSettings::btCancelClick() { reject(); }
 
 void TfrmSettings::btResetConfirmationsClick() {
   try {
-    RegWriteBool(kSettingsKey, QStringLiteral("NoUpdatePrompt"), false);
-    RegWriteInteger(kSettingsKey, QStringLiteral("ReplaceDefaultSettings"), 2);
+    for (TProgramSettingId id : {psNoUpdatePrompt, psReplaceDefaultSettings})
+      WriteProgramSetting(id, ProgramSettingDefault(id));
   } catch (const ERegistryException& e) {
     Warn(e.Message());
     return;

@@ -44,7 +44,8 @@ class TfrmSettings : public QDialog {
   // What "Version Info..." shows (modal).
   void SetVersionsDialog(std::function<void()> show) { versionsDialog_ = std::move(show); }
 
-  // Reads the six options from the settings store into the controls.
+  // Reads the program's settings (ProgramSettings.h) from the settings store
+  // into the controls their rows name.
   void ReadOptions();
   // Writes them; throws ERegistryException when the store refuses.
   void WriteOptions() const;
@@ -93,6 +94,8 @@ class TfrmSettings : public QDialog {
 
  private:
   void Warn(const QString& text);
+  // The control a setting's row names.
+  QWidget* SettingControl(const TProgramSettingInfo& row) const;
 
   TTextStorage* ts_;
   TTextStorage* tsLinks_;

@@ -137,15 +137,15 @@ TfrmWatermark::TfrmWatermark(QWidget* parent)
   // ---- opacity ----
   gbOpacity = new QGroupBox(QStringLiteral("Opacity"), this);
   tbOpacity = new QSlider(Qt::Horizontal, gbOpacity);
-  tbOpacity->setRange(0, 100);
+  seOpacity = new TSpinEdit(gbOpacity);
+  SetOptionLimits(seOpacity, opWatermarkAlpha);
+  seOpacity->setSuffix(QStringLiteral("%"));
+  seOpacity->setValue(OptionDefaultShown(opWatermarkAlpha));
+  tbOpacity->setRange(seOpacity->Low(), seOpacity->High());
   tbOpacity->setPageStep(10);
   tbOpacity->setTickInterval(10);
   tbOpacity->setTickPosition(QSlider::TicksBelow);
-  tbOpacity->setValue(100);
-  seOpacity = new TSpinEdit(gbOpacity);
-  seOpacity->SetLimits(0, 100, 3);
-  seOpacity->setSuffix(QStringLiteral("%"));
-  seOpacity->setValue(100);
+  tbOpacity->setValue(seOpacity->value());
   {
     auto* h = new QHBoxLayout(gbOpacity);
     h->addWidget(tbOpacity, 1);
@@ -187,11 +187,11 @@ TfrmWatermark::TfrmWatermark(QWidget* parent)
   gbSpacing = new QGroupBox(QStringLiteral("Spacing"), this);
   lbSpaceX = new QLabel(QStringLiteral("Horizontal:"), gbSpacing);
   seSpaceX = new TSpinEdit(gbSpacing);
-  seSpaceX->SetLimits(0, 9999, 4);
+  SetOptionLimits(seSpaceX, opWatermarkOffsetX);
   seSpaceX->setToolTip(QStringLiteral("Specify horizontal spacing from border"));
   lbSpaceY = new QLabel(QStringLiteral("Vertical:"), gbSpacing);
   seSpaceY = new TSpinEdit(gbSpacing);
-  seSpaceY->SetLimits(0, 9999, 4);
+  SetOptionLimits(seSpaceY, opWatermarkOffsetY);
   seSpaceY->setToolTip(QStringLiteral("Specify vertical spacing from border"));
   lbSpaceX->setBuddy(seSpaceX);
   lbSpaceY->setBuddy(seSpaceY);

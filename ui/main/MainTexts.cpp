@@ -1,5 +1,7 @@
 #include "ui/main/MainTexts.h"
 
+#include "core/settings/OptionTable.h"
+
 const QStringList& MainTsTexts() {
   static const QStringList texts = {
       QStringLiteral("byte"),
@@ -11,7 +13,8 @@ const QStringList& MainTsTexts() {
       QStringLiteral("%s - %d images"),
       QStringLiteral("Please select the destination folder:"),
       QStringLiteral("Please enter a valid resolution."),
-      QStringLiteral("Please enter a quality value between 1 and 100."),
+      // The refusal names the quality's range: its row holds the text.
+      QString::fromLatin1(OptionInfo(opQuality).Refusal),
       QStringLiteral("The specified folder does not exist. Do you want to create it?"),
       QStringLiteral("The folder could not be created. Please make sure the path is valid."),
       QStringLiteral("%d image processed in %s."),

@@ -2,7 +2,7 @@
 // code composes.
 #include "ui/main/MainWindow.h"
 
-#include "core/common/registry_access.h"
+#include "core/settings/ProgramSettings.h"
 #include "support/LangList.h"
 #include "support/Logger.h"
 #include "support/SafeFormat.h"
@@ -131,8 +131,8 @@ TfrmMain::TfrmMain(const QStringList& args, QWidget* parent)
   images_.SetListProblemHandler([this](const QString& list, TImageList::TListProblem problem, int line) {
     ShowListProblem(list, problem, line);
   });
-  recreateFolderStruct_ = [] { return RegReadBool(kSettingsKey, QStringLiteral("RecreateFolderStruct"), false); };
-  replacementColor_ = [] { return TColor(RegReadInteger(kSettingsKey, QStringLiteral("ReplacementColor"), 0xFFFFFF)); };
+  recreateFolderStruct_ = [] { return ReadProgramFlag(psRecreateFolderStruct); };
+  replacementColor_ = [] { return ReadProgramColor(psReplacementColor); };
   RefreshComposedTexts();
   // The options start as the controls were built; the saved defaults come
   // at the first activation.
@@ -248,8 +248,8 @@ void TfrmMain::BuildControls() {
   sedQuality = new TSpinEdit(tsGeneral);
   // A value typed out of range stays as typed: the check at OK refuses it
   // with its message instead of the field changing it unseen.
-  sedQuality->SetLimits(OptionInfo(opQuality).Min, OptionInfo(opQuality).Max, 3);
-  sedQuality->setValue(OptionInfo(opQuality).Default);
+  SetOptionLimits(sedQuality, opQuality);
+  sedQuality->setValue(OptionDefaultShown(opQuality));
   sedQuality->setSuffix(QStringLiteral("%"));
   sedQuality->setFixedWidth(64);
   KeepRoomWhenHidden(lbQuality);
@@ -257,13 +257,13 @@ void TfrmMain::BuildControls() {
   ckKeepAspectRatio = new QCheckBox(QStringLiteral("Keep aspect ratio of original"), tsGeneral);
   ckKeepAspectRatio->setToolTip(
       QStringLiteral("Prevents images from getting squeezed, may lead to smaller resolution than specified"));
-  ckKeepAspectRatio->setChecked(true);
+  ckKeepAspectRatio->setChecked(OptionDefault(opKeepAspectRatio).toBool());
   ckAdjustPortrait = new QCheckBox(QStringLiteral("Adjust resolution for portrait"), tsGeneral);
   ckAdjustPortrait->setToolTip(QStringLiteral("Swap width and height for portrait images"));
   lbFilename = new QLabel(QStringLiteral("Filename Mask:"), tsGeneral);
   cbFilenameMask = MakeEditableBox(tsGeneral);
   cbFilenameMask->setMinimumWidth(184);
-  SetComboText(cbFilenameMask, QStringLiteral("%F [%P]"));
+  SetComboText(cbFilenameMask, OptionDefault(opFilenameMask).toString());
   btMaskHelp = new QToolButton(tsGeneral);
   btMaskHelp->setText(QStringLiteral("Help"));
   btMaskHelp->setIcon(AppIcon(TAppIcon::Help, this));

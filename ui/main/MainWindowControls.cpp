@@ -1,7 +1,7 @@
 // The main window's control handlers: they keep the options consistent
 // while the user edits them.
 #include "core/common/name_mask.h"
-#include "core/common/registry_access.h"
+#include "core/settings/ProgramSettings.h"
 #include "support/Logger.h"
 #include "support/SafeFormat.h"
 #include "support/TextStorage.h"
@@ -302,7 +302,7 @@ void TfrmMain::lbMoreClick() {
   if (optionsExpanded_) ExpandOptions();
   else CollapseOptions();
   try {
-    RegWriteBool(kSettingsKey, QStringLiteral("MoreOptions"), optionsExpanded_);
+    WriteProgramSetting(psMoreOptions, optionsExpanded_);
   } catch (const ERegistryException& e) {
     // Only the next start's layout is lost.
     if (log_) log_->LogWarning(e.Message());

@@ -4,6 +4,7 @@
 #include "core/common/file_names.h"
 #include "core/common/registry_access.h"
 #include "core/gui/FontText.h"
+#include "core/settings/ProgramSettings.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "support/Logger.h"
@@ -18,11 +19,15 @@
 
 namespace {
 
-const char* const kDefaultMasks[] = {"%F [%P]", "%F %M-%D-%YYYY", "Image_%N", "Image_%NNN"};
+// The stock masks after the option's own default, which comes first.
+const char* const kStockMasks[] = {"%F %M-%D-%YYYY", "Image_%N", "Image_%NNN"};
+
+QString StockMask(int n) {
+  return n == 1 ? OptionDefault(opFilenameMask).toString() : QString::fromLatin1(kStockMasks[n - 2]);
+}
 
 QString Name(const char* s) { return QString::fromLatin1(s); }
 
-bool ReadBool(const char* name, bool def) { return RegReadBool(kSettingsKey, Name(name), def); }
 int ReadInt(const char* name, int def) { return RegReadInteger(kSettingsKey, Name(name), def); }
 
 // Values of one rewrite of the key, typed as the registry helpers type them.
@@ -60,19 +65,19 @@ void TfrmMain::LoadSavedDefaults() {
   // Recent masks, with the four stock masks standing in for empty ones.
   for (int n = 1; n <= 4; ++n) {
     QString mask = RegReadString(kSettingsKey, QStringLiteral("RecentMask%1").arg(n), QString());
-    if (mask.isEmpty()) mask = Name(kDefaultMasks[n - 1]);
+    if (mask.isEmpty()) mask = StockMask(n);
     if (FindEntry(cbFilenameMask, mask) < 0) AddEntryKeepingText(cbFilenameMask, mask);
   }
 
   // The stored profile is applied whatever "DefaultSettings" says.
   {
-    const int index = ReadInt("Profile", 0);
+    const int index = ReadInt(OptionInfo(opProfile).RegName, OptionInfo(opProfile).Default);
     const QSignalBlocker block(cbProfile);
     cbProfile->setCurrentIndex(index >= 0 && index < cbProfile->count() ? index : -1);
   }
   cbProfileChange();
 
-  const bool useDefaults = ReadBool("DefaultSettings", false);
+  const bool useDefaults = ReadProgramFlag(psDefaultSettings);
   if (useDefaults) {
     TBatchOptions saved = options_;
     ReadSavedOptions(saved, TSavedAs::WithDefaults);
@@ -102,7 +107,7 @@ void TfrmMain::LoadSavedDefaults() {
 
   // Recent folders: all are remembered, only usable ones are offered. An
   // empty slot is no folder and offers nothing.
-  const bool onlyExisting = ReadBool("MRUOnlyExistingFolders", true);
+  const bool onlyExisting = ReadProgramFlag(psMRUOnlyExistingFolders);
   for (int n = 1; n <= 4; ++n) {
     const QString f = RegReadString(kSettingsKey, QStringLiteral("RecentFolder%1").arg(n), QString());
     recentFolders_[n - 1] = f;
@@ -127,7 +132,7 @@ void TfrmMain::SettingsChanged(bool refreshSaveButton) {
 bool TfrmMain::ConfirmSaveDefaults() {
   if (!ckDefaultSettings->isChecked()) return false;
   if (!settingsModified_) return true;
-  const int mode = ReadInt("ReplaceDefaultSettings", 2);
+  const int mode = ReadProgramNumber(psReplaceDefaultSettings);
   if (mode == 1) return true;
   if (mode != 2) return false;
 
@@ -143,7 +148,7 @@ bool TfrmMain::ConfirmSaveDefaults() {
   startCancelled_ = a.kind == TTaskAnswer::Cancelled;
   if (a.verificationChecked && !startCancelled_) {
     try {
-      RegWriteInteger(kSettingsKey, QStringLiteral("ReplaceDefaultSettings"), a.kind == TTaskAnswer::Accepted ? 1 : 0);
+      WriteProgramSetting(psReplaceDefaultSettings, a.kind == TTaskAnswer::Accepted ? 1 : 0);
     } catch (const ERegistryException& e) {
       // The question comes again next time; the answer still holds now.
       if (log_) log_->LogWarning(e.Message());
@@ -154,7 +159,7 @@ bool TfrmMain::ConfirmSaveDefaults() {
 
 void TfrmMain::StoreDefaults() {
   TValueBatch v;
-  v.Int("Profile", ItemIndex(cbProfile));
+  v.Int(OptionInfo(opProfile).RegName, ItemIndex(cbProfile));
   v.Add(SavedOptionValues(options_));
   v.Write();
 }

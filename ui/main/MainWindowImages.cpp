@@ -2,6 +2,7 @@
 // prepare the options.
 #include "core/common/errors.h"
 #include "core/common/registry_access.h"
+#include "core/settings/ProgramSettings.h"
 #include "support/Logger.h"
 #include "support/SafeFormat.h"
 #include "support/fileutils/wide_files.h"
@@ -30,7 +31,7 @@ void TfrmMain::ApplyControlDefaults() {
 }
 
 void TfrmMain::RestoreOptionPages() {
-  optionsExpanded_ = RegReadBool(kSettingsKey, QStringLiteral("MoreOptions"), false);
+  optionsExpanded_ = ReadProgramFlag(psMoreOptions);
   if (optionsExpanded_) ExpandOptions();
   else CollapseOptions();
 }
@@ -90,7 +91,7 @@ bool TfrmMain::ShowOpenDialog() {
 bool TfrmMain::CollectStartImages() {
   const QString sub = cmdLine_.OptionValue(QStringLiteral("subfolders"));
   const bool recursive = sub == u"1" || sub == u"true" ||
-                         RegReadBool(kSettingsKey, QStringLiteral("IncludeSubfolders"), false);
+                         ReadProgramFlag(psIncludeSubfolders);
   images_.Clear();
   rootFolder_.clear();
 

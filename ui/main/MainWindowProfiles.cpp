@@ -4,6 +4,7 @@
 #include "core/common/registry_access.h"
 #include "core/gui/FontText.h"
 #include "core/settings/ProfileIni.h"
+#include "core/settings/ProgramSettings.h"
 #include "support/Logger.h"
 #include "support/SafeFormat.h"
 #include "support/fileutils/wide_files.h"
@@ -63,7 +64,7 @@ void TfrmMain::ListProfiles() {
   TProfileIni ini;
   ini.LoadFromFile(profileFile_);
   QStringList names = ini.SectionNames();
-  if (RegReadBool(kSettingsKey, QStringLiteral("SortProfiles"), true))
+  if (ReadProgramFlag(psSortProfiles))
     std::stable_sort(names.begin(), names.end(),
                      [](const QString& a, const QString& b) { return NaturalCompare(a, b) < 0; });
   {

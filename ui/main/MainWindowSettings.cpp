@@ -2,7 +2,7 @@
 // the batch settings and the head lines of the batch log, all made from the
 // window's options.
 #include "core/common/file_names.h"
-#include "core/common/registry_access.h"
+#include "core/settings/ProgramSettings.h"
 #include "core/settings/LogHead.h"
 #include "core/settings/OptionChecks.h"
 #include "support/SafeFormat.h"
@@ -35,9 +35,9 @@ TBatchSettings TfrmMain::CollectSettings() const {
   TBatchContext c;
   c.FileList = images_.FileList;
   c.RootFolder = rootFolder_;
-  c.RecreateFolderStruct = recreateFolderStruct_ ? recreateFolderStruct_() : false;
-  c.ReplacementColor = replacementColor_ ? replacementColor_() : 0xFFFFFF;
-  c.DebugInfo = RegReadBool(kSettingsKey, QStringLiteral("DebugInfo"), false);
+  if (recreateFolderStruct_) c.RecreateFolderStruct = recreateFolderStruct_();
+  if (replacementColor_) c.ReplacementColor = replacementColor_();
+  c.DebugInfo = ReadProgramFlag(psDebugInfo);
   c.DesktopFolder = DesktopFolder();
   return MakeBatchSettings(options_, c);
 }

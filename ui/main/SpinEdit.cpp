@@ -1,5 +1,7 @@
 #include "ui/main/SpinEdit.h"
 
+#include "core/common/opacity.h"
+#include "core/settings/OptionTable.h"
 #include "support/SafeFormat.h"
 
 #include <algorithm>
@@ -39,3 +41,20 @@ QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const {
 QString SpinEditRangeText(const TSpinEdit* edit) {
   return SafeWideFormat(QStringLiteral("Enter a value between %d and %d"), {edit->Low(), edit->High()});
 }
+
+namespace {
+
+// An opacity is shown in per cent.
+int Shown(TOptionId id, int value) {
+  return OptionInfo(id).Kind == TOptionKind::Opacity ? PercentFromAlpha(value) : value;
+}
+
+}  // namespace
+
+void SetOptionLimits(TSpinEdit* edit, TOptionId id) {
+  const TOptionInfo& row = OptionInfo(id);
+  const int high = Shown(id, row.Max);
+  edit->SetLimits(Shown(id, row.Min), high, int(QString::number(high).size()));
+}
+
+int OptionDefaultShown(TOptionId id) { return Shown(id, OptionInfo(id).Default); }

@@ -10,6 +10,8 @@
 // when the user confirms. The arrows and the arrow keys step inside the
 // limits only. Code that sets a value outside the limits is ignored, as the
 // original spin edits ignored it (SetLimitedValue).
+#include "core/settings/OptionId.h"
+
 #include <QSpinBox>
 
 class TSpinEdit : public QSpinBox {
@@ -35,6 +37,13 @@ class TSpinEdit : public QSpinBox {
   int low_ = 0;
   int high_ = 99;
 };
+
+// The limits of a numeric option's row (OptionTable.h) as the field shows
+// them, an opacity in per cent, with as many digits as the highest value
+// has.
+void SetOptionLimits(TSpinEdit* edit, TOptionId id);
+// The option's default as the field shows it.
+int OptionDefaultShown(TOptionId id);
 
 // "Enter a value between %d and %d" for the field's limits: the field's
 // hint and the message that refuses a value out of range.

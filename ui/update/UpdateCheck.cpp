@@ -3,6 +3,7 @@
 #include "support/widgets/NameTable.h"
 
 #include "core/common/registry_access.h"
+#include "core/settings/ProgramSettings.h"
 #include "support/TextStorage.h"
 #include "ui/main/MainTexts.h"
 #include "ui/main/MainWindow.h"
@@ -14,8 +15,6 @@ Q_LOGGING_CATEGORY(lcUpdateUi, "pictavo.update")
 
 namespace {
 
-const QString kNoUpdatePrompt = QStringLiteral("NoUpdatePrompt");
-const QString kUpdateCheckValue = QStringLiteral("UpdateCheck");
 
 // The update question's texts, in the order of its store.
 const QString kQuestionCaption = QStringLiteral("Check for Update");
@@ -72,8 +71,8 @@ void TUpdateCheck::Stop() {
 }
 
 void TUpdateCheck::Request(bool& canUpdate) {
-  if (RegReadBool(kSettingsKey, kNoUpdatePrompt, false)) {
-    canUpdate = RegReadBool(kSettingsKey, kUpdateCheckValue, true);
+  if (ReadProgramFlag(psNoUpdatePrompt)) {
+    canUpdate = ReadProgramFlag(psUpdateCheck);
     return;
   }
   TTaskQuestion q;
@@ -92,8 +91,8 @@ void TUpdateCheck::Request(bool& canUpdate) {
   canUpdate = a.kind == TTaskAnswer::Accepted;
   updateAnswered_ = canUpdate;
   try {
-    RegWriteBool(kSettingsKey, kUpdateCheckValue, canUpdate);
-    RegWriteBool(kSettingsKey, kNoUpdatePrompt, a.verificationChecked);
+    WriteProgramSetting(psUpdateCheck, canUpdate);
+    WriteProgramSetting(psNoUpdatePrompt, a.verificationChecked);
   } catch (const ERegistryException& e) {
     // The answer holds for this run; the next start asks again.
     qCInfo(lcUpdateUi, "the update question's answer cannot be stored: %s", qUtf8Printable(e.Message()));

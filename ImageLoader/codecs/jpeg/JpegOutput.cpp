@@ -7,6 +7,7 @@
 #include "ImageLoader/codecs/ColorProfile.h"
 #include "ImageLoader/codecs/SafeFileWrite.h"
 #include "ImageLoader/codecs/jpeg/JpegErrors.h"
+#include "core/settings/QualityRange.h"
 
 namespace codecs {
 
@@ -129,7 +130,7 @@ CodecResult EncodeJpeg(const TBitmap32& bitmap, const JpegEncodeOptions& options
   job.dest.out = &out;
   job.bitmap = &bitmap;
   job.options = &options;
-  job.quality = std::clamp(options.quality, 1, 100);
+  job.quality = std::clamp(options.quality, kQualityMin, kQualityMax);
   job.subsampling = options.subsampling;
   if (job.subsampling == ChromaSubsampling::Auto)
     job.subsampling = job.quality >= 90 ? ChromaSubsampling::S444 : ChromaSubsampling::S420;

@@ -28,7 +28,7 @@ struct JpegMarker {
 };
 
 struct JpegEncodeOptions {
-  int quality = 92;  // clamped to 1..100
+  int quality = 92;  // clamped to kQualityMin..kQualityMax (QualityRange.h)
   ChromaSubsampling subsampling = ChromaSubsampling::Auto;
   bool optimizeCoding = true;
   bool writeJfif = true;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <mutex>
 
 #include "core/bitmap/Bitmap32.h"
@@ -145,11 +146,22 @@ TEST(Bitmap32, MoveTakesPixelsAndPropertiesAndLeavesTheSourceEmpty) {
 }
 
 TEST(Bitmap32, LockIsRecursive) {
+  // The holder locks again without waiting for itself, and the bitmap stays
+  // its own until every Lock has had its Unlock.
   TBitmap32 b(1, 1);
+  auto anotherThreadTakesIt = [&b] {
+    return std::async(std::launch::async, [&b] {
+      std::unique_lock<TBitmap32> hold(b, std::try_to_lock);
+      return hold.owns_lock();
+    }).get();
+  };
   b.Lock();
   b.Lock();
+  EXPECT_FALSE(anotherThreadTakesIt());
   b.Unlock();
+  EXPECT_FALSE(anotherThreadTakesIt());
   b.Unlock();
+  EXPECT_TRUE(anotherThreadTakesIt());
 }
 
 TEST(Color32, ClassLibraryColoursBecomeOpaquePixels) {

@@ -14,6 +14,8 @@
 #include <QMap>
 #include <QTemporaryDir>
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "tests/platform/qt_print.h"
@@ -166,7 +168,6 @@ TEST_F(OptionModel, DefaultsComeFromTheTable) {
   empty.WriteString("Empty", "Unknown", "1");
   ReadProfileOptions(fromProfile, empty, "Empty");
   for (const TOptionInfo& row : OptionTable()) {
-    if (row.Kind == TOptionKind::Font) continue;
     if (row.RegName && row.Kind != TOptionKind::Profile) {
       EXPECT_EQ(GetOption(fromRegistry, row.Id), OptionDefault(row.Id)) << row.Name;
     }
@@ -174,9 +175,19 @@ TEST_F(OptionModel, DefaultsComeFromTheTable) {
       EXPECT_EQ(GetOption(fromProfile, row.Id), OptionDefault(row.Id)) << row.Name;
     }
   }
-  // The one quality default reaches the worker's settings as well.
-  EXPECT_EQ(TBatchSettings().Quality, OptionDefault(opQuality).toInt());
-  EXPECT_EQ(MakeBatchSettings(fresh, {}).Quality, kQualityDefault);
+  // The worker's settings start where fresh options would put them, the
+  // program's own settings at their defaults.
+  const TBatchSettings plain, made = MakeBatchSettings(fresh, {});
+  auto options = [](const TBatchSettings& s) {
+    return std::tuple(s.ResUnit, s.OutputFormat, s.Filtering, s.KeepAspectRatio, s.AdjustPortrait, s.ResizeMode,
+                      s.KeepFileDate, s.Threads, s.Action, s.Quality, s.CopyExif, s.UseWatermark, s.AddBorder,
+                      s.AutoEnhance, s.InvertColors, s.Grayscale, s.Sepia, s.PadColor, s.ReplacementColor,
+                      s.RecreateFolderStruct);
+  };
+  EXPECT_TRUE(options(plain) == options(made));
+  EXPECT_EQ(plain.WatermarkInfo, made.WatermarkInfo);
+  EXPECT_EQ(plain.BorderInfo, made.BorderInfo);
+  EXPECT_EQ(made.Quality, kQualityDefault);
 }
 
 TEST_F(OptionModel, ValuesOutOfRangeAreRefusedOrReadAsTheDefault) {
@@ -189,6 +200,8 @@ TEST_F(OptionModel, ValuesOutOfRangeAreRefusedOrReadAsTheDefault) {
       {opQuality, "0", 0},          {opQuality, "101", 101},     {opFiltering, "fast", 3},
       {opFormat, "webp", 6},        {opWatermarkAlpha, "101", 256}, {opWatermarkPosition, "7", 7},
       {opWatermarkOffsetX, "x", -1}, {opAction, "delete", 3},    {opResizeMode, "", 4},
+      // Beyond what the watermark and border dialogs can show.
+      {opWatermarkOffsetY, "10000", 10000}, {opBorderLeft, "2001", 2001},
   };
   for (const Case& c : cases) {
     const TOptionInfo& row = OptionInfo(c.id);

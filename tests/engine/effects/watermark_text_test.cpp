@@ -150,6 +150,7 @@ TBatchSettings TextSettings(const QString& text, int position, int offsetX, int 
   TWatermarkInfo& w = s.WatermarkInfo;
   w.Mode = wmText;
   w.Text = text;
+  w.ReduceFont = false;  // wrapped: the boxes below are worked out at the font's own size
   w.Font = QFont(QStringLiteral("DejaVu Sans"));
   w.Font.setPointSize(12);
   w.FontColor = 0x000000;

@@ -24,18 +24,18 @@ TEST_F(Summary, Lines) {
     int64_t in, out;
     double seconds;
     const char* summary;
-    const char* space;    // "saved", "gained" or "" for no line
-    const char* percent;  // as the line shows it
+    const char* space;  // the space line; "" for none
   } const cases[] = {
-      {1, 0, 0, 2048, 1024, 0.2, "1 image processed in 00:00:01.", "saved", "-50.00%"},
-      {0, 0, 0, 0, 0, 0, "0 images processed in 00:00:01.", "", ""},
-      {3, 0, 0, 3000, 6000, 65, "3 images processed in 00:01:05.", "gained", "+100.00%"},
+      {1, 0, 0, 2048, 1024, 0.2, "1 image processed in 00:00:01.", "Space saved: 1 KB (-50.00%)"},
+      {0, 0, 0, 0, 0, 0, "0 images processed in 00:00:01.", ""},
+      {3, 0, 0, 3000, 6000, 65, "3 images processed in 00:01:05.", "Space gained: 2.93 KB (+100.00%)"},
       // All skipped: nothing was written, so no space line.
-      {0, 3, 0, 900, 0, 2, "0 images processed (3 skipped) in 00:00:02.", "", ""},
-      {1, 2, 1, 10, 10, 1, "1 image processed (2 skipped) in 00:00:01.", "", ""},
+      {0, 3, 0, 900, 0, 2, "0 images processed (3 skipped) in 00:00:02.", ""},
+      {1, 2, 1, 10, 10, 1, "1 image processed (2 skipped) in 00:00:01.", ""},
       // Less than a hundredth of a per cent still shows as 0.01.
-      {2, 1, 0, 1000000, 999999, 3725, "2 images processed (1 skipped) in 01:02:05.", "saved", "-0.01%"},
-      {5, 0, 2, 400, 401, 1, "5 images processed in 00:00:01.", "gained", "+0.25%"},
+      {2, 1, 0, 1000000, 999999, 3725, "2 images processed (1 skipped) in 01:02:05.",
+       "Space saved: 1    byte (-0.01%)"},
+      {5, 0, 2, 400, 401, 1, "5 images processed in 00:00:01.", "Space gained: 1    byte (+0.25%)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.summary);
@@ -47,10 +47,7 @@ TEST_F(Summary, Lines) {
     counts.OutputBytes = c.out;
     const TBatchSummary s = BuildBatchSummary(counts, c.seconds * kSecond, ts_);
     EXPECT_EQ(s.SummaryLine, c.summary);
-    QString space;
-    if (*c.space)
-      space = QString("Space %1: %2 (%3)")
-                  .arg(c.space, FormatByteSize(c.in > c.out ? c.in - c.out : c.out - c.in), c.percent);
+    const QString space = c.space;
     EXPECT_EQ(s.SpaceLine, space);
     QString status = c.summary;
     if (c.errors) {
@@ -81,7 +78,7 @@ TEST_F(Summary, StoppedBatch) {
             QStringList({"2 images processed (1 skipped) in 00:00:04.",
                          "The batch was stopped before all images were processed.",
                          "There were errors, check details for more information.",
-                         "Space saved: " + FormatByteSize(1000) + " (-50.00%)"}));
+                         "Space saved: 1000 byte (-50.00%)"}));
   counts.Stopped = false;
   EXPECT_EQ(BuildBatchSummary(counts, 4 * kSecond, ts_).StoppedLine, "");
 }

@@ -3,6 +3,7 @@
 #include "tests/ui/dialogs/DialogTestSupport.h"
 #include "tests/ui/main/UiTestSupport.h"
 #include "core/common/registry_access.h"
+#include "core/settings/ProgramSettings.h"
 #include "support/TextStorage.h"
 #include "support/widgets/LanguageChoice.h"
 #include "ui/dialogs/SettingsDialog.h"
@@ -58,6 +59,10 @@ TEST_F(SettingsDialog, FirstStartShowsTheDefaults) {
     EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
   EXPECT_TRUE(d.ckMRUOnlyExistingFolders->isChecked());
   EXPECT_EQ(d.clbReplacementColor->Color(), 0xFFFFFFu);
+  // The dialog reads and writes each setting through the control its row
+  // names; a row without one would be neither shown nor stored.
+  for (const TProgramSettingInfo& row : ProgramSettingTable())
+    if (row.Control) EXPECT_TRUE(d.findChild<QWidget*>(row.Control)) << row.RegName;
   EXPECT_EQ(d.pcSettings->count(), 3);
   // The language page holds the language choice.
   EXPECT_EQ(d.pcSettings->tabText(1), "Language");

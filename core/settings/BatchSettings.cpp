@@ -1,6 +1,6 @@
 #include "core/settings/BatchSettings.h"
 
-#include "core/gui/font_text.h"
+#include "core/gui/FontText.h"
 #include "core/settings/OptionTable.h"
 
 void TWatermarkInfo::Reset() {

@@ -27,7 +27,7 @@ QString SystemText(int err) { return QString::fromLocal8Bit(std::strerror(err));
 // From this size on a picture's memory is reserved rather than filled, so
 // the holes of a sparse file never become memory.
 constexpr std::size_t kReserveFrom = std::size_t{8} << 20;
-// The most read at once: a JPEG's end is looked for after each piece.
+// The most read at once: a JPEG's end is looked for after each chunk.
 constexpr std::size_t kReadPiece = std::size_t{1} << 20;
 
 std::int64_t DiskBytesOf(const struct stat& st) {

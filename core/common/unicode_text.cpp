@@ -15,7 +15,7 @@ namespace {
 
 // How much of the start decides a text without a mark.
 constexpr qsizetype kSampleBytes = 4096;
-constexpr std::size_t kPieceBytes = 64 * 1024;
+constexpr std::size_t kChunkBytes = 64 * 1024;
 
 bool IsBreak(char16_t c) {
   return c == u'\r' || c == u'\n' || c == 0x0B || c == 0x0C || c == 0x2028 || c == 0x2029;
@@ -201,13 +201,13 @@ TTextRead ReadUnicodeTextLines(const QString& path, std::int64_t maxBytes, QStri
 
   LineGatherer<char> bytes8(lines);
   LineGatherer<char16_t> units16(lines);
-  std::vector<char> piece(kPieceBytes);
+  std::vector<char> chunk(kChunkBytes);
   std::int64_t total = 0;
   bool decided = false;
   TTextEncoding encoding = TTextEncoding::Utf8;
-  int carry = -1;  // the first byte of a UTF-16 unit cut by the piece's end
+  int carry = -1;  // the first byte of a UTF-16 unit cut by the chunk's end
   for (;;) {
-    const ssize_t n = ::read(fd, piece.data(), piece.size());
+    const ssize_t n = ::read(fd, chunk.data(), chunk.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       lines->clear();
@@ -221,19 +221,19 @@ TTextRead ReadUnicodeTextLines(const QString& path, std::int64_t maxBytes, QStri
     }
     qsizetype at = 0;
     if (!decided) {
-      // A regular file gives a full first piece unless it is shorter.
+      // A regular file gives a full first chunk unless it is shorter.
       int mark = 0;
-      encoding = DetectTextEncoding(piece.data(), n, &mark);
+      encoding = DetectTextEncoding(chunk.data(), n, &mark);
       at = mark;
       decided = true;
     }
     if (encoding == TTextEncoding::Utf8) {
-      for (qsizetype i = at; i < n; ++i) bytes8.Put(piece[std::size_t(i)]);
+      for (qsizetype i = at; i < n; ++i) bytes8.Put(chunk[std::size_t(i)]);
       continue;
     }
     const bool big = encoding == TTextEncoding::Utf16Be;
     for (qsizetype i = at; i < n; ++i) {
-      const auto b = static_cast<uchar>(piece[std::size_t(i)]);
+      const auto b = static_cast<uchar>(chunk[std::size_t(i)]);
       if (carry < 0) {
         carry = b;
         continue;

@@ -46,7 +46,7 @@ enum class TTextRead : std::uint8_t {
   TooLarge,    // over the bound: nothing was read
 };
 
-// Reads a file as above, line by line in pieces, so neither the whole file
+// Reads a file as above, line by line in chunks, so neither the whole file
 // nor its whole text is ever held beside its lines. A file over `maxBytes`
 // (or one that grows past it while read) is refused whole. Folders, FIFOs
 // and devices are refused, so a pipe never blocks a reader.

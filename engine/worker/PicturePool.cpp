@@ -136,7 +136,7 @@ void TPicturePool::Drop(std::unique_ptr<TPreparedPicture> job) {
   if (!job) return;
   job->Source.Close();
   // Its buffers are kept for the next picture (fresh memory costs page
-  // faults and leaves the heap in pieces), and counted while they are.
+  // faults and leaves the heap fragmented), and counted while they are.
   if (free_.size() < free_.capacity()) {
     idleBytes_ += job->State.BytesHeld();
     free_.push_back(std::move(job));

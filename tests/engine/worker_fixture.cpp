@@ -117,7 +117,8 @@ void WorkerTest::DrainLog() {
 }
 
 BatchResult WorkerTest::Run(const TBatchSettings& settings, const TLogHead& head,
-                            const std::function<void(TPicResizer&)>& beforeStart) {
+                            const std::function<void(TPicResizer&)>& beforeStart,
+                            const std::function<void(TPicResizer&)>& afterEnd) {
   DrainLog();
   entries_.clear();
   BatchResult r;
@@ -128,6 +129,8 @@ BatchResult WorkerTest::Run(const TBatchSettings& settings, const TLogHead& head
   if (beforeStart) beforeStart(worker);
   EXPECT_TRUE(worker.Start());
   while (!worker.WaitFor(20)) QCoreApplication::processEvents();
+  // Whatever else holds the worker lets it go before it is destroyed.
+  if (afterEnd) afterEnd(worker);
   DrainLog();
   r.processed = worker.ProcessedCount();
   r.skipped = worker.SkippedCount();

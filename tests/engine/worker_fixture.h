@@ -80,7 +80,8 @@ class WorkerTest : public ::testing::Test {
 
   // Runs a batch to its end and gathers the log entries it wrote.
   BatchResult Run(const TBatchSettings& settings, const TLogHead& head = {},
-                  const std::function<void(TPicResizer&)>& beforeStart = {});
+                  const std::function<void(TPicResizer&)>& beforeStart = {},
+                  const std::function<void(TPicResizer&)>& afterEnd = {});
   // Log entries of the last batch, oldest first.
   QStringList LogTexts() const;
   QStringList LogTexts(TSeverity severity) const;

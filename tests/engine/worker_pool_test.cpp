@@ -187,15 +187,18 @@ TEST_F(PoolUnderLoad, StopWhileWaitingForAPictureIsNoFailedLoad) {
       if (index != 1) return;
       // From elsewhere, as the signal comes: the worker goes on meanwhile
       // and soon waits for the next picture.
+      // The batch may end before the delay is over: the stop is then joined
+      // before the worker goes, and comes to nothing.
       stopper = std::thread([&w, delayMs] {
         QThread::msleep(delayMs);
         w.Terminate();
       });
     };
-    const BatchResult r = Run(Settings());
-    if (stopper.joinable()) stopper.join();
+    const BatchResult r = Run(Settings(), {}, {}, [&](TPicResizer&) {
+      if (stopper.joinable()) stopper.join();
+    });
     EXPECT_GE(r.processed, 2);
-    EXPECT_LT(r.processed, kCount);
+    EXPECT_LE(r.processed, kCount);  // all of them when the stop came after the end
     EXPECT_EQ(r.skipped, 0);
     EXPECT_EQ(r.errors, 0);
     for (const QString& text : LogTexts(EVT_WARNING))

@@ -87,9 +87,9 @@ TEST(UnicodeText, Utf16WithoutMarkIsRecognised) {
   EXPECT_EQ(DetectTextEncoding(utf32.constData(), utf32.size()), TTextEncoding::Utf8);
 }
 
-// The file is read in pieces; lines and breaks cut by a piece's end (CR LF,
+// The file is read in chunks; lines and breaks cut by a chunk's end (CR LF,
 // the three bytes of U+2028, a UTF-16 unit) must read as the whole text does.
-TEST(UnicodeText, ReadingInPiecesGivesTheLinesOfTheWholeText) {
+TEST(UnicodeText, ReadingInChunksGivesTheLinesOfTheWholeText) {
   QTemporaryDir dir;
   const QString file = dir.filePath("list.txt");
   for (const char* enc : {"utf8", "utf8bom", "utf16le", "utf16be"}) {
@@ -98,7 +98,7 @@ TEST(UnicodeText, ReadingInPiecesGivesTheLinesOfTheWholeText) {
       SCOPED_TRACE(std::string(enc) + " " + std::to_string(shift) + " " + std::to_string(brk.size()));
       const bool wide = QByteArray(enc).startsWith("utf16");
       const qsizetype mark = QByteArray(enc) == "utf8" ? 0 : QByteArray(enc) == "utf8bom" ? 3 : 2;
-      // A first line that ends near the piece size of 64 KiB.
+      // A first line that ends near the chunk size of 64 KiB.
       const qsizetype units = (65536 - mark) / (wide ? 2 : 1) + shift;
       const QString text = QString(units, u'x') + brk + QStringLiteral("/ä/b.jpg\r") + QString(70000, u'y') +
                            QChar(0x2029) + QStringLiteral("\rlast");

@@ -1,12 +1,11 @@
 #include "ImageLoader/codecs/png/PngExif.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
 #include "ImageLoader/codecs/ByteOrder.h"
+#include "ImageLoader/codecs/png/PngInflate.h"
 
 namespace codecs {
 
@@ -26,31 +25,6 @@ std::vector<uint8_t> TiffOf(std::vector<uint8_t> block) {
     block.erase(block.begin(), block.begin() + std::ptrdiff_t(kExifSignature.size()));
   if (!IsTiffHeader(block.data(), block.size())) return {};
   return block;
-}
-
-// zlib data inflated up to `limit` bytes; false when damaged or larger.
-bool Inflate(const uint8_t* data, size_t size, size_t limit, std::string& out) {
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return false;
-  z.next_in = const_cast<Bytef*>(data);
-  z.avail_in = uInt(std::min<size_t>(size, UINT32_MAX));
-  out.clear();
-  char buffer[16384];
-  int rc = Z_OK;
-  while (rc == Z_OK) {
-    z.next_out = reinterpret_cast<Bytef*>(buffer);
-    z.avail_out = sizeof buffer;
-    rc = inflate(&z, Z_NO_FLUSH);
-    const size_t got = sizeof buffer - z.avail_out;
-    if (out.size() + got > limit) {
-      rc = Z_MEM_ERROR;
-      break;
-    }
-    out.append(buffer, got);
-    if (rc == Z_BUF_ERROR && z.avail_in == 0) break;  // data ends early
-  }
-  inflateEnd(&z);
-  return rc == Z_STREAM_END;
 }
 
 int HexDigit(char c) {
@@ -119,7 +93,12 @@ bool ChunkText(std::string_view type, const std::vector<uint8_t>& data, uint64_t
       at += end + 1;
     }
   }
-  if (compressed) return Inflate(data.data() + at, data.size() - at, size_t(limit), text);
+  if (compressed) {
+    std::vector<uint8_t> inflated;
+    if (!InflateChunkData(data.data() + at, data.size() - at, size_t(limit), inflated)) return false;
+    text.assign(inflated.begin(), inflated.end());
+    return true;
+  }
   if (data.size() - at > limit) return false;
   text.assign(p + at, data.size() - at);
   return true;

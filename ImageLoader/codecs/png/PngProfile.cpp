@@ -8,6 +8,7 @@
 
 #include "ImageLoader/codecs/ByteOrder.h"
 #include "ImageLoader/codecs/ColorProfile.h"
+#include "ImageLoader/codecs/png/PngInflate.h"
 
 namespace codecs {
 
@@ -15,31 +16,6 @@ namespace {
 
 constexpr size_t kIccHeaderBytes = 128;
 constexpr size_t kMaxNameBytes = 79;
-
-// The zlib stream inflated, when it ends within maxBytes.
-bool Inflate(const uint8_t* in, size_t inSize, size_t maxBytes, std::vector<uint8_t>& out) {
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return false;
-  out.clear();
-  uint8_t chunk[16384];
-  z.next_in = const_cast<Bytef*>(in);
-  z.avail_in = uInt(inSize);
-  int status = Z_OK;
-  while (status == Z_OK) {
-    z.next_out = chunk;
-    z.avail_out = sizeof chunk;
-    status = inflate(&z, Z_NO_FLUSH);
-    const size_t got = sizeof chunk - z.avail_out;
-    if (got > maxBytes - out.size()) {
-      status = Z_MEM_ERROR;
-      break;
-    }
-    out.insert(out.end(), chunk, chunk + got);
-    if (status == Z_OK && got == 0 && z.avail_in == 0) status = Z_DATA_ERROR;  // ends early
-  }
-  inflateEnd(&z);
-  return status == Z_STREAM_END;
-}
 
 bool Usable(const std::vector<uint8_t>& profile, bool colour) {
   if (profile.size() < kIccHeaderBytes || GetBE32(profile.data()) != profile.size() ||
@@ -69,7 +45,7 @@ std::vector<uint8_t> FindPngProfile(const uint8_t* data, size_t size, bool colou
       const size_t nameEnd = size_t(static_cast<const uint8_t*>(zero) - body);
       if (nameEnd == 0 || nameEnd + 2 > length || body[nameEnd + 1] != 0) break;  // method 0: zlib
       try {
-        if (Inflate(body + nameEnd + 2, length - nameEnd - 2, kMaxIccProfileBytes, profile) && Usable(profile, colour))
+        if (InflateChunkData(body + nameEnd + 2, length - nameEnd - 2, kMaxIccProfileBytes, profile) && Usable(profile, colour))
           return profile;
       } catch (const std::bad_alloc&) {
       }

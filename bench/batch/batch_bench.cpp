@@ -50,7 +50,6 @@
 #include "ImageLoader/raw/LibRawDecoder.h"
 #include "engine/worker/PicResizer.h"
 #include "ipp/resize/ipp_resize.h"
-#include "platform/heap_tuning.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -250,6 +249,15 @@ struct Tool {
   std::function<bool(const QStringList& files, const QString& out)> run;
 };
 
+// This process's resident memory now, in KB (0 when unknown).
+long ResidentKb() {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+  return 0;
+}
+
 bool RunPictavo(const QStringList& files, const QString& out, int threads = 1) {
   TBatchSettings s;
   s.FileList = files;
@@ -267,6 +275,11 @@ bool RunPictavo(const QStringList& files, const QString& out, int threads = 1) {
   QuietHost host;
   TPicResizer w(host);
   w.SetSettings(s);
+  // What the process holds before the batch (code, libraries, the file
+  // list), so that the table can tell the batch's own share of the peak.
+  QFile start(out + QStringLiteral(".start"));
+  if (start.open(QIODevice::WriteOnly)) start.write(QByteArray::number(ResidentKb()));
+  start.close();
   if (!w.Start()) return false;
   w.WaitFor();
   return w.ProcessedCount() == files.size();
@@ -713,13 +726,15 @@ if __name__ == '__main__':
 
   std::printf("\nall cores: %d photographs, %d cores, load average before: %s\n", int(files.size()), n,
               qPrintable(LoadAverage()));
-  std::printf("%-26s %10s %10s %12s %14s\n", "tool", "s/image", "images/s", "vs pictavo 1", "peak RSS MB");
+  std::printf("%-26s %10s %10s %12s %14s %16s\n", "tool", "s/image", "images/s", "vs pictavo 1", "peak RSS MB",
+              "above start MB");
   double ours1 = 0;
   for (const Row& row : rows) {
     const QString out = work + QStringLiteral("/out_") + QString(row.name).replace(u' ', u'_');
     Measured best;
     for (int run = 0; run < opt.runs; ++run) {
       QDir(out).removeRecursively();
+      QFile::remove(out + QStringLiteral(".start"));
       QDir().mkpath(out);
       const Measured m = RunMulti([&] { return row.start(out); });
       if (!m.ok) {
@@ -736,8 +751,12 @@ if __name__ == '__main__':
     }
     const double perImage = best.seconds / files.size();
     if (ours1 == 0) ours1 = perImage;
-    std::printf("%-26s %10.4f %10.1f %11.2fx %14.0f\n", qPrintable(row.name), perImage, 1.0 / perImage,
-                ours1 / perImage, best.peakKb / 1024.0);
+    // Our own rows say what they held before the batch started.
+    QFile start(out + QStringLiteral(".start"));
+    const long startKb = start.open(QIODevice::ReadOnly) ? start.readAll().toLong() : 0;
+    const QString above = startKb > 0 ? QString::number((best.peakKb - startKb) / 1024.0, 'f', 0) : QStringLiteral("-");
+    std::printf("%-26s %10.4f %10.1f %11.2fx %14.0f %16s\n", qPrintable(row.name), perImage, 1.0 / perImage,
+                ours1 / perImage, best.peakKb / 1024.0, qPrintable(above));
     std::fflush(stdout);
   }
   std::printf("load average after: %s\n", qPrintable(LoadAverage()));
@@ -746,11 +765,6 @@ if __name__ == '__main__':
 }  // namespace
 
 int main(int argc, char** argv) {
-  // --keep-freed-memory: the heap keeps freed blocks (platform/heap_tuning.h);
-  // the runs of the multi-core mode inherit it.
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--keep-freed-memory") == 0) setenv("PTV_BENCH_KEEP_FREED_MEMORY", "1", 1);
-  if (std::getenv("PTV_BENCH_KEEP_FREED_MEMORY")) plat::KeepFreedMemory();
   QCoreApplication app(argc, argv);
   Options opt;
   opt.bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin");
@@ -770,7 +784,6 @@ int main(int argc, char** argv) {
     else if (a == u"--screen-sizes") opt.screenSizes = true;
     else if (a == u"--cores") opt.cores = std::max(1, next().toInt());
     else if (a == u"--raw") opt.raw = next();
-    else if (a == u"--keep-freed-memory") continue;
     else if (a == u"--run-pictavo" || a == u"--run-floor" || a == u"--run-raw-floor") {
       // A child of the multi-core mode: THREADS OUT LIST.
       const int threads = next().toInt();
@@ -787,7 +800,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr, "usage: batch_bench [--photos DIR] [--count N] [--runs N] [--work DIR] [--bin DIR] "
                            "[--no-peers] [--no-quality] [--multi] [--cores N] [--no-single] [--screen-sizes] "
-                           "[--raw DIR] [--keep-freed-memory]\n");
+                           "[--raw DIR]\n");
       return 2;
     }
   }

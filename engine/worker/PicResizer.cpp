@@ -412,6 +412,10 @@ bool TPicResizer::Work::TakePrepared(int index, const QString& source) {
   pic.Reset();
   previewMade = false;
   if (!pool) return false;
+  // The pool counts the worker's last picture no more once it is asked for
+  // the next one, and may start a picture in its room: the memory must be
+  // free by then, not kept for reuse.
+  pic.ReleaseBuffers();
   std::unique_ptr<TPreparedPicture> job = pool->Take(index);
   const bool taken = job && job->Valid && job->Identity == FileIdentityOf(source);
   if (taken) std::swap(pic, job->State);

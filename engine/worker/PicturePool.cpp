@@ -114,11 +114,7 @@ void TPicturePool::FreeIdle(int64_t needed) {
   }
 }
 
-void TPicturePool::ReleaseBuffers(TPreparedPicture& job) {
-  job.State.Src.Delete();
-  job.State.Dst.Delete();
-  job.State.Bytes = QByteArray();
-}
+void TPicturePool::ReleaseBuffers(TPreparedPicture& job) { job.State.ReleaseBuffers(); }
 
 bool TPicturePool::MayStart(int index, int64_t cost) const {
   if (held_ || alone_) return false;

@@ -38,6 +38,12 @@ void TPictureState::Reset() {
   EncodeRepairs.clear();
 }
 
+void TPictureState::ReleaseBuffers() {
+  Src.Delete();
+  Dst.Delete();
+  Bytes = QByteArray();
+}
+
 int64_t TPictureState::BytesHeld() const {
   return int64_t(Src.CapacityBytes()) + int64_t(Dst.CapacityBytes()) + Bytes.capacity();
 }

@@ -36,6 +36,8 @@ struct TPictureState {
   TPictureState();
   // Forgets the last picture; the buffers keep their memory.
   void Reset();
+  // Gives the buffers' memory back.
+  void ReleaseBuffers();
 
   // ---- identified ----
   bool Probed = false;

@@ -120,8 +120,13 @@ class TPicResizer::Work {
   std::unique_ptr<TPicturePool> pool;
   TBatchSettings poolSettings;
   static constexpr int kMaxThreads = kMaxBatchThreads;
-  // What the pictures in flight may hold at once.
-  static constexpr int64_t kPoolBudgetBytes = int64_t{512} << 20;
+  // What a batch's pictures may make the process hold at once, decoders
+  // included.
+  static constexpr int64_t kMemoryBudgetBytes = int64_t{512} << 20;
+  // The pool counts its estimates against three quarters of it: the rest is
+  // for what no estimate sees (freed pages the heap keeps for the next
+  // picture, the worker's file buffers).
+  static constexpr int64_t kPoolBudgetBytes = kMemoryBudgetBytes / 4 * 3;
   int64_t inputBytes = 0;
   int64_t outputBytes = 0;
   int processed = 0;

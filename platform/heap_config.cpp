@@ -1,0 +1,8 @@
+#include "platform/heap_config.h"
+
+// Read by jemalloc before its first allocation; MALLOC_CONF in the
+// environment still overrides single options.
+extern "C" {
+extern const char* malloc_conf;
+const char* malloc_conf = "narenas:2,thp:always,metadata_thp:auto,dirty_decay_ms:5000,muzzy_decay_ms:0";
+}

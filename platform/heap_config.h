@@ -1,0 +1,19 @@
+#pragma once
+// The C heap of the program's own executables.
+//
+// A batch allocates and frees bitmaps and decoder/encoder work memory of tens
+// of megabytes for every picture, on several threads at once. glibc's heap
+// serves that badly: it maps fresh pages for each large block (every picture
+// pays its page faults again, and the threads contend on one memory map), or,
+// once its adaptive threshold has risen, keeps holes in a heap per thread, so
+// resident memory grows to twice what the pictures hold. The executables are
+// therefore linked with jemalloc, configured here: few arenas, so one
+// thread's freed blocks serve the next picture on any thread; transparent
+// huge pages, so the memory a picture touches first costs one fault per two
+// megabytes, not per page; freed pages given back after a few seconds.
+//
+// The configuration is jemalloc's own `malloc_conf` symbol, defined in
+// heap_config.cpp; that file is compiled into each executable through the
+// `ptv_heap` target (never into a shared library: the file-manager extension
+// lives in another program's heap). Sanitizer builds keep their own heap and
+// link neither.

@@ -4,5 +4,6 @@
 // environment still overrides single options.
 extern "C" {
 extern const char* malloc_conf;
-const char* malloc_conf = "narenas:2,thp:always,metadata_thp:auto,dirty_decay_ms:5000,muzzy_decay_ms:0";
+const char* malloc_conf =
+    "narenas:1,oversize_threshold:0,dirty_decay_ms:-1,muzzy_decay_ms:0,thp:always,metadata_thp:auto";
 }

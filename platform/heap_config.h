@@ -17,3 +17,12 @@
 // `ptv_heap` target (never into a shared library: the file-manager extension
 // lives in another program's heap). Sanitizer builds keep their own heap and
 // link neither.
+
+namespace plat {
+
+// Gives the heap's free pages back to the system: the worker calls it when a
+// batch ends, as the heap keeps them while pictures come and go. Works with
+// any heap (jemalloc when linked, else glibc's).
+void ReturnFreedMemory();
+
+}  // namespace plat

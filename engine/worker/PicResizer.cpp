@@ -12,6 +12,7 @@
 #include "support/Logger.h"
 #include "support/SafeFormat.h"
 #include "support/TextStorage.h"
+#include "platform/heap_config.h"
 #include "platform/temp_files.h"
 #include "support/fileutils/wide_files.h"
 #include "support/fileutils/wide_paths.h"
@@ -186,6 +187,12 @@ void TPicResizer::Work::ThreadBody() {
   // The pictures still in flight are dropped unwritten.
   gate.Watch({});
   pool.reset();
+  // The heap keeps freed pages for the next picture while a batch runs;
+  // between batches they go back to the system.
+  pic.ReleaseBuffers();
+  preview.Delete();
+  previewMade = false;
+  plat::ReturnFreedMemory();
   if (finished) host.Finished(owner);
   Trace(QStringLiteral("Resizer thread destroyed"));
   {

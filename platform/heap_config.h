@@ -7,10 +7,17 @@
 // pays its page faults again, and the threads contend on one memory map), or,
 // once its adaptive threshold has risen, keeps holes in a heap per thread, so
 // resident memory grows to twice what the pictures hold. The executables are
-// therefore linked with jemalloc, configured here: few arenas, so one
-// thread's freed blocks serve the next picture on any thread; transparent
-// huge pages, so the memory a picture touches first costs one fault per two
-// megabytes, not per page; freed pages given back after a few seconds.
+// therefore linked with jemalloc, configured here:
+// - one arena, so that one thread's freed blocks serve the next picture on
+//   any thread;
+// - blocks of up to 32 MB (a bitmap of 8 megapixels) kept in it; jemalloc's
+//   default sends blocks over 8 MB to an arena that returns them to the
+//   system at once, as it still does for larger ones, which would otherwise
+//   leave holes the size of a 100-megapixel decode;
+// - freed pages kept while a batch runs and given back when it ends
+//   (ReturnFreedMemory);
+// - transparent huge pages, so that memory touched first costs one fault per
+//   two megabytes, not per page.
 //
 // The configuration is jemalloc's own `malloc_conf` symbol, defined in
 // heap_config.cpp; that file is compiled into each executable through the

@@ -220,11 +220,12 @@ QStringList GeneratePhotos(const QString& folder, int count) {
          << Number(0x829D, ttRational, {56, 10}, TExifIfd::Exif) << Number(0x8827, ttShort, {200}, TExifIfd::Exif)
          << Ascii(0x9003, "2024:05:06 07:08:09", TExifIfd::Exif);
     const QByteArray app1 = BuildExifApp1Payload(exif);
-    codecs::JpegEncodeOptions o;
+    codecs::EncodeOptions options;
+    codecs::JpegEncodeOptions& o = options.jpeg;
     o.quality = 92;
     o.subsampling = codecs::ChromaSubsampling::S420;
     o.markers.push_back({0xE1, std::vector<uint8_t>(app1.begin(), app1.end())});
-    if (!codecs::SaveJpeg(photo, QFile::encodeName(path).toStdString(), o)) {
+    if (!codecs::SaveImageFile(codecs::ImageFormat::Jpeg, photo, QFile::encodeName(path).toStdString(), options)) {
       std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
       std::exit(1);
     }

@@ -5,6 +5,7 @@
 #include "ImageLoader/loaders/LoadStatus.h"
 #include "ImageLoader/metadata/ExifItem.h"
 #include "core/bitmap/Bitmap32.h"
+#include "tests/ImageLoader/loaders/LoadStatusPrint.h"
 #include "tests/ImageLoader/metadata/TestImages.h"
 
 #include <QByteArray>
@@ -14,8 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(TLoadStatus s, std::ostream* os) { *os << LoadStatusName(s); }
 
 namespace lt {
 

@@ -818,7 +818,9 @@ int main(int argc, char** argv) {
     double megapixels = 0;
     for (const QString& f : files) {
       pack::TRawIdentity id;
-      pack::IdentifyRawFile(f, id);
+      std::vector<std::uint8_t> bytes;
+      if (codecs::ReadFileBytes(QFile::encodeName(f).toStdString(), bytes))
+        pack::IdentifyRawBuffer(bytes.data(), bytes.size(), id);
       megapixels += double(id.Width) * id.Height / 1e6;
     }
     std::printf("%d camera RAW files, %.1f megapixels on average; fit in %dx%d, best filter, quality %d\n",

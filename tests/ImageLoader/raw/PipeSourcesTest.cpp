@@ -101,7 +101,7 @@ TEST_F(PipeSources, TheCodecLayerRefusesAPipe) {
   EXPECT_FALSE(codecs::ReadImageInfoFile(QFile::encodeName(dir_.path()).toStdString(), info));
 }
 
-TEST_F(PipeSources, TheMetadataAndRawReadersRefuseAPipe) {
+TEST_F(PipeSources, TheMetadataReadersRefuseAPipe) {
   const QString fifo = Fifo(QStringLiteral("IMG_1.CR2"));
   ReturnsWithoutAWriter(fifo, "ReadExifItemsFromFile", [&] { EXPECT_TRUE(ReadExifItemsFromFile(fifo).isEmpty()); });
   ReturnsWithoutAWriter(fifo, "ReadXmp", [&] {
@@ -109,12 +109,6 @@ TEST_F(PipeSources, TheMetadataAndRawReadersRefuseAPipe) {
     bool failed = false;
     EXPECT_FALSE(ReadXmp(fifo, &meta, &failed));
     EXPECT_TRUE(failed);
-  });
-  ReturnsWithoutAWriter(fifo, "IdentifyRawFile", [&] {
-    pack::TRawIdentity id;
-    const codecs::CodecResult r = pack::IdentifyRawFile(fifo, id);
-    EXPECT_FALSE(r);
-    EXPECT_TRUE(SaysWhy(r.reason)) << r.reason;
   });
 }
 

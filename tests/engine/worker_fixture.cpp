@@ -201,7 +201,11 @@ TBitmap32 WorkerTest::Decode(const QString& path, int* format) {
   return b;
 }
 
-TExifItems WorkerTest::ExifOf(const QString& path) { return ReadExifItemsFromFile(path); }
+TExifItems WorkerTest::ExifOf(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return ReadExifItems(file);
+}
 
 int WorkerTest::OrientationOf(const QString& path) {
   for (const TExifItem& i : ExifOf(path))

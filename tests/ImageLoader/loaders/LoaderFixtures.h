@@ -19,6 +19,8 @@
 namespace lt {
 
 QByteArray ReadBytes(const QString& path);
+// The EXIF items of the JPEG, TIFF or PNG file at path.
+TExifItems ReadExif(const QString& path);
 void WriteBytes(const QString& path, const QByteArray& bytes);
 
 // A picture with gradients and a little noise (compresses like a photo);

@@ -103,7 +103,6 @@ TEST_F(PipeSources, TheCodecLayerRefusesAPipe) {
 
 TEST_F(PipeSources, TheMetadataReadersRefuseAPipe) {
   const QString fifo = Fifo(QStringLiteral("IMG_1.CR2"));
-  ReturnsWithoutAWriter(fifo, "ReadExifItemsFromFile", [&] { EXPECT_TRUE(ReadExifItemsFromFile(fifo).isEmpty()); });
   ReturnsWithoutAWriter(fifo, "ReadXmp", [&] {
     TQELMetaData meta;
     bool failed = false;

@@ -258,7 +258,8 @@ TEST_F(RawDecode, TheWorkersProbeCallsRawFilesOtherWithTheirSize) {
   };
   for (const Case& c : cases) {
     TPackSourceInfo info;
-    EXPECT_EQ(ProbePackSource(c.path, info), c.ours) << c.path.toStdString();
+    TPictureSource source(c.path);
+    EXPECT_EQ(ProbePackSource(source, info), c.ours) << c.path.toStdString();
     EXPECT_EQ(info.Format, c.format) << c.path.toStdString();
     EXPECT_EQ(info.Width, c.w) << c.path.toStdString();
     EXPECT_EQ(info.Height, c.h) << c.path.toStdString();

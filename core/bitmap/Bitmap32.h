@@ -123,17 +123,11 @@ class TBitmap32 {
   // Sets every pixel of rect (right and bottom excluded), clipped to the
   // bitmap, to color as it is (no blending).
   void FillRect(const TRect& rect, TColor32 color);
-  // Blends color by its own alpha over every pixel of rect, clipped, as the
-  // CombineMode says.
-  void FillRectBlend(const TRect& rect, TColor32 color);
-  // A one-pixel frame along the inside of rect, clipped, set without blending.
-  void FrameRect(const TRect& rect, TColor32 color);
 
   // Drawing onto another bitmap (Blend.cpp, Resamplers.cpp). Everything is
   // clipped to dst; a source rectangle is first clipped to this bitmap.
   // dst may be this bitmap itself.
   void DrawTo(TBitmap32& dst, int x, int y) const;
-  void DrawTo(TBitmap32& dst, int x, int y, const TRect& srcRect) const;
   // Stretches the whole bitmap, or srcRect of it, into dstRect with this
   // bitmap's Resampler; then draws by DrawMode and MasterAlpha.
   void DrawTo(TBitmap32& dst, const TRect& dstRect) const;

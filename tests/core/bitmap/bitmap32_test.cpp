@@ -92,25 +92,6 @@ TEST(Bitmap32Fill, RightAndBottomEdgesAreExcludedAndTheRectIsClipped) {
   }
 }
 
-TEST(Bitmap32Fill, FrameRectDrawsOnePixelInsideTheRect) {
-  TBitmap32 b(5, 4);
-  b.FrameRect({0, 0, 4, 4}, 1);
-  const char* expected =
-      "####."
-      "#..#."
-      "#..#."
-      "####.";
-  for (int i = 0; i < 20; ++i) EXPECT_EQ(b.Bits()[i], expected[i] == '#' ? 1u : 0u) << i;
-}
-
-TEST(Bitmap32Fill, FillRectBlendMixesByTheColoursAlpha) {
-  TBitmap32 b(2, 1);
-  b.Clear(0xFF000000u);
-  b.FillRectBlend({1, 0, 2, 1}, 0x80FFFFFFu);
-  EXPECT_EQ(b.Bits()[0], 0xFF000000u);
-  EXPECT_EQ(b.Bits()[1], 0xFF808080u);
-}
-
 TEST(Bitmap32, AssignCopiesSizePixelsDrawModeAndMasterAlpha) {
   TBitmap32 a = NumberedBitmap(3, 2);
   a.DrawMode = TDrawMode::dmBlend;

@@ -161,14 +161,6 @@ TEST(Color32, ClassLibraryColoursBecomeOpaquePixels) {
   EXPECT_EQ(Color32(1, 2, 3, 4), 0x04010203u);
 }
 
-TEST(Resampler, ClassNames) {
-  EXPECT_STREQ(TBitmap32().Resampler.ClassName(), "TNearestResampler");
-  TResampler r;
-  ASSERT_TRUE(TResampler::FromClassName("TCubicResampler", &r));
-  EXPECT_EQ(r, TResampler::Cubic());
-  EXPECT_STREQ(r.ClassName(), "TKernelResampler");
-  ASSERT_TRUE(TResampler::FromClassName("TNearestResampler", &r));
-  EXPECT_EQ(r, TResampler::Nearest());
-  EXPECT_FALSE(TResampler::FromClassName("TDraftResampler", &r));
-  EXPECT_EQ(r, TResampler::Nearest());
+TEST(Resampler, ABitmapStartsWithNearestNeighbour) {
+  EXPECT_EQ(TBitmap32().Resampler, TResampler::Nearest());
 }

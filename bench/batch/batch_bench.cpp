@@ -495,7 +495,8 @@ bool RunFloor(const QStringList& files, const QString& out) {
     if (!in.open(QIODevice::ReadOnly)) return false;
     const QByteArray data = in.readAll();
     codecs::ImageInfo info;
-    codecs::ReadImageInfoFile(QFile::encodeName(f).toStdString(), info);
+    codecs::ReadImageInfo(codecs::MemorySource(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size())),
+                          info);
     const auto [ow, oh] = FitInBox(info.width, info.height);
     codecs::DecodeOptions d;
     d.scaleDenominator = codecs::JpegReducedScale(info.width, info.height, ow, oh);
@@ -843,7 +844,9 @@ int main(int argc, char** argv) {
   double megapixels = 0;
   for (const QString& f : files) {
     codecs::ImageInfo info;
-    codecs::ReadImageInfoFile(QFile::encodeName(f).toStdString(), info);
+    std::vector<uint8_t> bytes;
+    if (codecs::ReadFileBytes(QFile::encodeName(f).toStdString(), bytes))
+      codecs::ReadImageInfo(codecs::MemorySource(bytes.data(), bytes.size()), info);
     megapixels += double(info.width) * info.height / 1e6;
   }
   std::printf("%d photographs, %.1f megapixels on average; fit in %dx%d, best filter, quality %d, copy EXIF\n",

@@ -77,12 +77,6 @@ TEST_F(PipeSources, TheCodecLayerRefusesAPipe) {
     EXPECT_TRUE(SaysWhy(r.reason)) << r.reason;
     EXPECT_TRUE(b.Empty());
   });
-  ReturnsWithoutAWriter(fifo, "ReadImageInfoFile", [&] {
-    codecs::ImageInfo info;
-    const codecs::CodecResult r = codecs::ReadImageInfoFile(path, info);
-    EXPECT_FALSE(r);
-    EXPECT_TRUE(SaysWhy(r.reason)) << r.reason;
-  });
   ReturnsWithoutAWriter(fifo, "ReadFileBytes", [&] {
     std::vector<std::uint8_t> bytes;
     const codecs::CodecResult r = codecs::ReadFileBytes(path, bytes);
@@ -97,8 +91,8 @@ TEST_F(PipeSources, TheCodecLayerRefusesAPipe) {
   TBitmap32 b;
   EXPECT_TRUE(codecs::DecodeImageFile(QFile::encodeName(png).toStdString(), b));
   EXPECT_EQ(b.Width(), 4);
-  codecs::ImageInfo info;
-  EXPECT_FALSE(codecs::ReadImageInfoFile(QFile::encodeName(dir_.path()).toStdString(), info));
+  std::vector<std::uint8_t> bytes;
+  EXPECT_FALSE(codecs::ReadFileBytes(QFile::encodeName(dir_.path()).toStdString(), bytes));
 }
 
 TEST_F(PipeSources, TheMetadataReadersRefuseAPipe) {

@@ -212,8 +212,8 @@ TEST_F(RawDecode, TiffBasedRawFilesAreToldFromTiffPictures) {
       {Tiff(QStringLiteral("grey8.tif"), 8, 1, nullptr, PHOTOMETRIC_MINISBLACK), false},
   };
   for (const Case& c : cases) {
-    codecs::FileSource source;
-    ASSERT_TRUE(source.Open(QFile::encodeName(c.path).toStdString()));
+    TPictureSource source(c.path);
+    ASSERT_TRUE(source.IsOpen());
     EXPECT_EQ(ReadTiffRawSigns(source).CameraRaw(), c.raw) << c.path.toStdString();
     EXPECT_EQ(pack::DetectPackFormat(source, c.path) == pack::TPackFormat::CameraRaw, c.raw) << c.path.toStdString();
   }

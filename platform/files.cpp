@@ -205,14 +205,6 @@ QString LastErrorText() { return ErrorText(errno); }
 
 // ---- times ---------------------------------------------------------------------
 
-QDateTime FileTimeToDateTime(FileTimeNs t) {
-  FileTimeNs ms = t / 1000000;
-  if (t % 1000000 < 0) --ms;
-  return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
-}
-
-FileTimeNs DateTimeToFileTime(const QDateTime& dt) { return FileTimeNs(dt.toMSecsSinceEpoch()) * 1000000; }
-
 // ---- open ------------------------------------------------------------------------
 
 int OpenFile(const QString& path, FileAccess access, FileDisposition disposition) {
@@ -442,12 +434,6 @@ bool CreateFolderChain(const QString& path) {
     if (!S_ISDIR(st.st_mode)) return Fail(ENOTDIR);
   }
   return true;
-}
-
-bool RemoveFolder(const QString& path) {
-  const QByteArray p = Utf8(path);
-  if (p.isEmpty()) return Fail(ENOENT);
-  return ::rmdir(p.constData()) == 0;
 }
 
 bool CopyFile(const QString& source, const QString& destination, bool failIfExists) {

@@ -13,7 +13,6 @@
 // - Nothing here follows a Windows share mode: Linux has no mandatory sharing,
 //   so other processes may open a file we hold.
 // - All functions are safe to call from any thread (errno is per thread).
-#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -33,8 +32,6 @@ QString ErrorText(int err);
 
 // File times are nanoseconds since 1970-01-01 00:00 UTC.
 using FileTimeNs = int64_t;
-QDateTime FileTimeToDateTime(FileTimeNs t);  // UTC QDateTime, millisecond precision
-FileTimeNs DateTimeToFileTime(const QDateTime& dt);
 
 // ---- opening files ------------------------------------------------------------
 
@@ -168,9 +165,6 @@ bool CreateFolder(const QString& path);
 // exists as folders afterwards (also when it existed before); ENOTDIR when a
 // level is a file. An empty path is refused (ENOENT).
 bool CreateFolderChain(const QString& path);
-
-// Removes an empty folder.
-bool RemoveFolder(const QString& path);
 
 // Copies a regular file's bytes, permission bits and access/modification
 // times. The copy is written to a temporary file in the destination folder,

@@ -341,11 +341,6 @@ uint32_t Registry::ReadDWord(RegRoot root, const QString& key, const QString& na
   return v && v->type == RegType::DWord ? v->dword : def;
 }
 
-QByteArray Registry::ReadBinary(RegRoot root, const QString& key, const QString& name, const QByteArray& def) {
-  auto v = ReadValue(root, key, name);
-  return v && v->type == RegType::Binary ? v->binary : def;
-}
-
 bool Registry::WriteValues(RegRoot root, const QString& key, const QList<std::pair<QString, RegValue>>& values) {
   for (const auto& [name, v] : values) {
     if (v.type == RegType::None) {
@@ -377,10 +372,6 @@ bool Registry::WriteString(RegRoot root, const QString& key, const QString& name
 
 bool Registry::WriteDWord(RegRoot root, const QString& key, const QString& name, uint32_t value) {
   return WriteValue(root, key, name, RegValue::FromDWord(value));
-}
-
-bool Registry::WriteBinary(RegRoot root, const QString& key, const QString& name, const QByteArray& value) {
-  return WriteValue(root, key, name, RegValue::FromBinary(value));
 }
 
 bool Registry::DeleteValue(RegRoot root, const QString& key, const QString& name) {

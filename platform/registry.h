@@ -90,13 +90,11 @@ class Registry {
   // Typed reads: a missing value or one of another type gives `def`.
   static QString ReadString(RegRoot root, const QString& key, const QString& name, const QString& def = {});
   static uint32_t ReadDWord(RegRoot root, const QString& key, const QString& name, uint32_t def = 0);
-  static QByteArray ReadBinary(RegRoot root, const QString& key, const QString& name, const QByteArray& def = {});
 
   // ---- writing (creates the key when missing; replaces a value of any type) ----
   static bool WriteValue(RegRoot root, const QString& key, const QString& name, const RegValue& value);
   static bool WriteString(RegRoot root, const QString& key, const QString& name, const QString& value);
   static bool WriteDWord(RegRoot root, const QString& key, const QString& name, uint32_t value);
-  static bool WriteBinary(RegRoot root, const QString& key, const QString& name, const QByteArray& value);
   // Several values of one key in one rewrite of the file (all or none).
   static bool WriteValues(RegRoot root, const QString& key, const QList<std::pair<QString, RegValue>>& values);
   static bool DeleteValue(RegRoot root, const QString& key, const QString& name);
@@ -134,14 +132,8 @@ class RegKey {
     return Registry::ReadString(root_, path_, name, def);
   }
   uint32_t ReadDWord(const QString& name, uint32_t def = 0) const { return Registry::ReadDWord(root_, path_, name, def); }
-  QByteArray ReadBinary(const QString& name, const QByteArray& def = {}) const {
-    return Registry::ReadBinary(root_, path_, name, def);
-  }
   bool WriteString(const QString& name, const QString& v) const { return Registry::WriteString(root_, path_, name, v); }
   bool WriteDWord(const QString& name, uint32_t v) const { return Registry::WriteDWord(root_, path_, name, v); }
-  bool WriteBinary(const QString& name, const QByteArray& v) const {
-    return Registry::WriteBinary(root_, path_, name, v);
-  }
   bool DeleteValue(const QString& name) const { return Registry::DeleteValue(root_, path_, name); }
   QStringList ValueNames() const { return Registry::ValueNames(root_, path_); }
   QStringList SubKeyNames() const { return Registry::SubKeyNames(root_, path_); }

@@ -90,8 +90,6 @@ float TEtr::Percentage() const {
 
 TDateTime TEtr::CompletionTime() const { return started_ ? -1 : stopTime_ - startTime_; }
 
-TDateTime TEtr::PausedTime() const { return started_ ? PausedUntil(Now()) : pausedTotal_; }
-
 TDateTime TEtr::WorkingTime() const {
   return started_ ? -1 : std::max(CompletionTime() - pausedTotal_, 0.0);
 }

@@ -74,8 +74,6 @@ class TEtr : public QObject {
   TDateTime CompletionTime() const;
   // CompletionTime without the paused time: what the job itself took.
   TDateTime WorkingTime() const;
-  // The paused time from the start (until now while started).
-  TDateTime PausedTime() const;
   // Days still needed: -1 before NoEtrDelay has passed or while the position
   // is still Min; else the duration projected from the last poll minus the
   // time elapsed, capped by MaximumTimeEstimation, never below 0. Falls with

@@ -418,7 +418,7 @@ void TLanguageRecord::Apply(const TPackContents& pack) {
     if (translated(e.StringsId)) {
       if (c->HasStrings()) {
         c->ApplyStrings(e.Strings);
-      } else if (!e.Strings.isEmpty() && !c->SetRichText(e.Strings.join(kCrLf))) {
+      } else if (!e.Strings.isEmpty()) {
         LocalizationMessage(QStringLiteral("Localization error: stringlist property in (%1) %2 no longer exist, "
                                            "dumped text \"%3\"")
                                 .arg(c->ClassName(), name, e.Strings.join(kCrLf)));

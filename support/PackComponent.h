@@ -16,8 +16,7 @@
 // plus, for some, an alignment and a font. A component without a property
 // answers false to HasX and ignores the setter.
 //
-// Captions set from a pack are plain text unless the component is one of
-// the declared rich-text kinds, which keep only http and https links.
+// Captions set from a pack are plain text.
 //
 // UI thread only.
 #include "support/TextStorage.h"
@@ -53,10 +52,6 @@ class TPackComponent {
   // Replaces the first lines, as many as both lists have; the number of
   // lines and the selected line stay.
   virtual void ApplyStrings(const QStringList&) {}
-
-  // A text of the declared rich-text kinds, taken as HTML with only http
-  // and https links kept; false for every other component.
-  virtual bool SetRichText(const QString&) { return false; }
 
   // Alignment codes of a pack: 1 right and top, 2 left and centred.
   virtual bool HasAlignment() const { return false; }

@@ -71,29 +71,6 @@ int OpenRegularFile(const std::string& path, uint64_t& size, CodecResult& result
   return fd;
 }
 
-FileSource::~FileSource() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-CodecResult FileSource::Open(const std::string& path) {
-  if (fd_ >= 0) ::close(fd_);
-  CodecResult result;
-  fd_ = OpenRegularFile(path, size_, result);
-  return result;
-}
-
-size_t FileSource::ReadAt(uint64_t offset, void* buffer, size_t count) const {
-  size_t done = 0;
-  while (fd_ >= 0 && done < count) {
-    const ssize_t n = ::pread(fd_, static_cast<uint8_t*>(buffer) + done, count - done,
-                              off_t(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += size_t(n);
-  }
-  return done;
-}
-
 CodecResult ReadFileBytes(const std::string& path, std::vector<uint8_t>& out, uint64_t maxBytes) {
   out.clear();
   CodecResult result;

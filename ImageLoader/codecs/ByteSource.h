@@ -43,25 +43,6 @@ class MemorySource final : public ByteSource {
 // the file's size; -1 with `result` set otherwise.
 int OpenRegularFile(const std::string& path, uint64_t& size, CodecResult& result);
 
-// A regular file, opened read-only (OpenRegularFile). Paths are UTF-8.
-class FileSource final : public ByteSource {
- public:
-  FileSource() = default;
-  ~FileSource() override;
-  FileSource(const FileSource&) = delete;
-  FileSource& operator=(const FileSource&) = delete;
-
-  // FileMissing when there is no such file, ReadError for a folder, a pipe,
-  // a device or an unreadable file.
-  CodecResult Open(const std::string& path);
-  uint64_t Size() const override { return size_; }
-  size_t ReadAt(uint64_t offset, void* buffer, size_t count) const override;
-
- private:
-  int fd_ = -1;
-  uint64_t size_ = 0;
-};
-
 // Largest file ReadFileBytes accepts by default: no picture within the pixel
 // cap needs more (2^28 pixels x 4 channels x 16 bits), and a larger file is
 // far more likely a mistake than a picture.

@@ -109,13 +109,6 @@ CodecResult ReadImageInfo(const ByteSource& source, ImageInfo& info) {
   return CodecResult::Failure(CodecStatus::UnknownFormat, "not a picture format we know");
 }
 
-CodecResult ReadImageInfoFile(const std::string& path, ImageInfo& info) {
-  info = ImageInfo{};
-  FileSource source;
-  if (CodecResult r = source.Open(path); !r) return r;
-  return ReadImageInfo(source, info);
-}
-
 CodecResult EncodeImage(ImageFormat format, const TBitmap32& bitmap, const EncodeOptions& options,
                         std::vector<uint8_t>& out) {
   try {

@@ -47,7 +47,6 @@ DecodeResult DecodeImageFile(const std::string& path, TBitmap32& bitmap,
 
 // Format and size from the headers only.
 CodecResult ReadImageInfo(const ByteSource& source, ImageInfo& info);
-CodecResult ReadImageInfoFile(const std::string& path, ImageInfo& info);
 
 // Options of every writer; each format reads its own part.
 struct EncodeOptions {

@@ -20,6 +20,3 @@ enum TLoadMode : std::uint8_t {
   lmThumbnail = 2,  // decode the embedded thumbnail
   lmPreview = 4,    // a small preview: LoadPreview instead of LoadFromFile
 };
-
-// "lsLoaded" etc., for logs and test output; "ls?" for other values.
-const char* LoadStatusName(TLoadStatus status);

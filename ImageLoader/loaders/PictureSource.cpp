@@ -239,16 +239,3 @@ bool TPictureSource::ReadAll(QString* Reason) {
   if (DataSize() == 0) return fail(QStringLiteral("empty file"));
   return true;
 }
-
-std::vector<std::uint8_t> TPictureSource::TakeBuffer() {
-  loaded_ = false;
-  Unmap();
-  return std::exchange(bytes_, {});
-}
-
-void TPictureSource::SetBuffer(std::vector<std::uint8_t>&& Buffer) {
-  bytes_ = std::move(Buffer);
-  bytes_.clear();
-  Unmap();
-  loaded_ = false;
-}

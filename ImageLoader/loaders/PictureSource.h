@@ -18,8 +18,8 @@
 // file that is a small JPEG and a hole costs the JPEG's bytes.
 //
 // A source is plain data owned by its user: no global state, one thread at
-// a time. Its memory buffer can be handed on (TakeBuffer, SetBuffer), so a
-// caller that loads many pictures keeps one allocation.
+// a time. Opening another file keeps the memory buffer, so a caller that
+// loads many pictures through one source keeps one allocation.
 #include "ImageLoader/codecs/ByteSource.h"
 
 #include <QByteArrayView>
@@ -94,11 +94,6 @@ class TPictureSource final : public codecs::ByteSource {
   // The bytes the file occupies on the disk (a sparse file's holes take
   // none), at most its size; 0 when nothing is known.
   std::int64_t DiskBytes() const { return diskBytes_; }
-
-  // Hands the memory buffer over (the bytes read are forgotten) or takes one
-  // to read into, so that its capacity is used again.
-  std::vector<std::uint8_t> TakeBuffer();
-  void SetBuffer(std::vector<std::uint8_t>&& Buffer);
 
  private:
   QString fileName_;

@@ -159,10 +159,6 @@ TQELLoaderList& LoaderList() {
 
 void RegisterLoader(TQELImageLoader* Loader, bool IsDefault) { LoaderList().RegisterLoader(Loader, IsDefault); }
 
-TDecodeResult LoadPicture(TPictureSource& Source, const TDecodeRequest& Request, TBitmap32* Bitmap,
-                          TQELMetaData* Meta, TMetaInfoFlags InfoFlags) {
-  return LoaderList().LoadPicture(Source, Request, Bitmap, Meta, InfoFlags);
-}
 
 TLoadStatus LoadImage(TBitmap32* Bitmap, TQELMetaData* Meta, const QString& FileName, TLoadMode Mode,
                       TMetaInfoFlags InfoFlags, QString* Reason) {

@@ -51,9 +51,29 @@ class TQELLoaderList {
   // Not owned; null (the default) for none.
   void SetThumbnailSource(TQELThumbnailSource* Source) { thumbs_ = Source; }
 
-  // See the free functions below.
+  // Loads a picture source through the list, every loader reading the same
+  // source (the file is opened once, read once).
+  //
+  // Bitmap may be null (metadata only), Meta may be null (pixels only).
+  // - Nothing but a folder at the source's name: Status lsFileMissing; neither
+  //   Bitmap nor Meta is touched.
+  // - Otherwise Meta is cleared (ReadFlags 0) and the loaders are tried in
+  //   order. On return Meta.ReadFlags holds the requested bits that were
+  //   served; Bitmap holds the picture, or is empty (0 x 0) when no loader
+  //   decoded it.
+  // - Status with a bitmap: lsLoaded when a loader decoded it; otherwise the
+  //   answer of the last loader asked (lsUnsupported when it does not support
+  //   the file, lsFailed when it does and failed); lsFailed with no loaders.
+  //   Without a bitmap: the metadata answer of the last loader.
+  // - Scale and the stored size: those of the loader that decoded it; so is
+  //   the ICC profile, which also goes into Meta.IccProfile.
+  // - Reason: why the picture was not loaded ("file not found", "\".xyz\"
+  //   files are not supported", the decoder's reason); for a damaged picture
+  //   that still loaded (Damaged), what was wrong with it; empty otherwise.
+  // No exception leaves LoadPicture.
   TDecodeResult LoadPicture(TPictureSource& Source, const TDecodeRequest& Request, TBitmap32* Bitmap,
                             TQELMetaData* Meta, TMetaInfoFlags InfoFlags);
+  // See the free function below.
   TLoadStatus LoadImage(TBitmap32* Bitmap, TQELMetaData* Meta, const QString& FileName, TLoadMode Mode,
                         TMetaInfoFlags InfoFlags, QString* Reason = nullptr);
 
@@ -68,31 +88,8 @@ TQELLoaderList& LoaderList();
 // LoaderList().RegisterLoader(Loader, IsDefault).
 void RegisterLoader(TQELImageLoader* Loader, bool IsDefault = false);
 
-// Loads a picture source through the global list, every loader reading the
-// same source (the file is opened once, read once).
-//
-// Bitmap may be null (metadata only), Meta may be null (pixels only).
-// - Nothing but a folder at the source's name: Status lsFileMissing; neither
-//   Bitmap nor Meta is touched.
-// - Otherwise Meta is cleared (ReadFlags 0) and the loaders are tried in
-//   order. On return Meta.ReadFlags holds the requested bits that were
-//   served; Bitmap holds the picture, or is empty (0 x 0) when no loader
-//   decoded it.
-// - Status with a bitmap: lsLoaded when a loader decoded it; otherwise the
-//   answer of the last loader asked (lsUnsupported when it does not support
-//   the file, lsFailed when it does and failed); lsFailed with no loaders.
-//   Without a bitmap: the metadata answer of the last loader.
-// - Scale and the stored size: those of the loader that decoded it; so is
-//   the ICC profile, which also goes into Meta.IccProfile.
-// - Reason: why the picture was not loaded ("file not found", "\".xyz\"
-//   files are not supported", the decoder's reason); for a damaged picture
-//   that still loaded (Damaged), what was wrong with it; empty otherwise.
-// No exception leaves LoadPicture.
-TDecodeResult LoadPicture(TPictureSource& Source, const TDecodeRequest& Request, TBitmap32* Bitmap,
-                          TQELMetaData* Meta, TMetaInfoFlags InfoFlags);
-
-// LoadPicture of FileName with the request of Mode alone: the status, and
-// the reason in Reason (optional).
+// LoaderList().LoadPicture of FileName with the request of Mode alone: the
+// status, and the reason in Reason (optional).
 TLoadStatus LoadImage(TBitmap32* Bitmap, TQELMetaData* Meta, const QString& FileName, TLoadMode Mode,
                       TMetaInfoFlags InfoFlags, QString* Reason = nullptr);
 

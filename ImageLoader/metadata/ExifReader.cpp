@@ -3,7 +3,6 @@
 #include "ImageLoader/codecs/png/PngExif.h"
 #include "ImageLoader/metadata/JpegSegments.h"
 #include "ImageLoader/metadata/MakerNote.h"
-#include "ImageLoader/metadata/PictureFile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -282,10 +281,4 @@ TExifItems ReadExifItems(QByteArrayView fileBytes, const TExifReadLimits& limits
   QBuffer buf(&raw);
   buf.open(QIODevice::ReadOnly);
   return ReadExifItems(buf, limits);
-}
-
-TExifItems ReadExifItemsFromFile(const QString& path, const TExifReadLimits& limits) {
-  QFile file;
-  if (!OpenPictureFile(path, file)) return {};
-  return ReadExifItems(file, limits);
 }

@@ -42,5 +42,3 @@ TExifItems ReadPngExifItems(QIODevice& dev, const TExifReadLimits& limits = {});
 // JPEG, TIFF or PNG, told apart by their first bytes; nothing for any other.
 TExifItems ReadExifItems(QIODevice& dev, const TExifReadLimits& limits = {});
 TExifItems ReadExifItems(QByteArrayView fileBytes, const TExifReadLimits& limits = {});
-// A regular file only: nothing for a pipe or device (PictureFile.h).
-TExifItems ReadExifItemsFromFile(const QString& path, const TExifReadLimits& limits = {});

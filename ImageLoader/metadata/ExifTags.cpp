@@ -1,13 +1,5 @@
 #include "ImageLoader/metadata/ExifTags.h"
 
-int TExifTag::ValueCount() const {
-  if (auto b = Bytes()) return int(b->size());
-  if (auto i = Integers()) return int(i->size());
-  if (auto r = Rational()) return int(r->size() / 2);
-  if (auto d = Reals()) return int(d->size());
-  return 0;
-}
-
 TExifTag& TExifList::Add() {
   items_.emplace_back();
   return items_.back();

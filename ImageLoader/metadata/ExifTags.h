@@ -68,9 +68,6 @@ struct TExifTag {
   const TExifIntegers* Integers() const { return std::get_if<TExifIntegers>(&Value); }
   const TRational* Rational() const { return std::get_if<TRational>(&Value); }
   const TExifReals* Reals() const { return std::get_if<TExifReals>(&Value); }
-  // Number of values the tag holds in its current form (bytes for BYTE,
-  // UNDEFINED and ASCII text, rationals for the rational kinds).
-  int ValueCount() const;
 };
 
 // Ordered list of raw tags. References returned by Add stay valid while

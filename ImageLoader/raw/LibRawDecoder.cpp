@@ -1,11 +1,9 @@
 #include "ImageLoader/raw/LibRawDecoder.h"
 
-#include "ImageLoader/codecs/ByteSource.h"
 #include "ImageLoader/codecs/Codec.h"
 #include "ImageLoader/decoders/DecodeLimits.h"
 #include "ImageLoader/raw/RgbConvert.h"
 #include "ImageLoader/raw/SensorDataSize.h"
-#include "platform/names.h"
 
 #include <QFile>
 
@@ -64,14 +62,6 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  CodecResult OpenFile(const QString& path) {
-    const QByteArray name = plat::SystemName(path);
-    // LibRaw opens by name and would wait for ever on a named pipe: the
-    // codec layer's opener, which never waits, vouches for a regular file.
-    codecs::FileSource probe;
-    if (CodecResult r = probe.Open(name.toStdString()); !r) return r;
-    return Opened(raw_->open_file(name.constData()));
-  }
   CodecResult OpenBuffer(const std::uint8_t* data, std::size_t size) {
     if (!data || size == 0) return CodecResult::Failure(CodecStatus::Corrupt, "empty file");
     inputBytes_ = size;
@@ -252,15 +242,6 @@ int ExifOrientationOfFlip(int flip) {
     case 7: return 7;
     default: return 1;
   }
-}
-
-codecs::CodecResult IdentifyRawFile(const QString& path, TRawIdentity& identity) {
-  return Guarded([&] {
-    Session s(TRawDecodeOptions{});
-    if (CodecResult r = s.OpenFile(path); !r) return r;
-    s.ReadIdentity(identity);
-    return s.ReadSizes(identity);
-  });
 }
 
 codecs::CodecResult IdentifyRawBuffer(const std::uint8_t* data, std::size_t size, TRawIdentity& identity) {

@@ -57,7 +57,6 @@ struct TRawDecodeOptions {
 int ExifOrientationOfFlip(int flip);
 
 // Identification only: the file's headers are parsed, no pixel is decoded.
-codecs::CodecResult IdentifyRawFile(const QString& path, TRawIdentity& identity);
 codecs::CodecResult IdentifyRawBuffer(const std::uint8_t* data, std::size_t size, TRawIdentity& identity);
 
 // Decodes the RAW picture into bitmap (8 bits per channel, sRGB). On failure

@@ -9,7 +9,6 @@
 #include "ImageLoader/raw/LibRawDecoder.h"
 #include "ImageLoader/raw/PackBackends.h"
 #include "ImageLoader/raw/RawExifItems.h"
-#include "platform/names.h"
 
 #include <QFile>
 
@@ -123,13 +122,6 @@ void CompletePackParams(TPackParams& p, const TRawIdentity& raw) {
   if (p.ShutterSpeedValue == 0 && p.ExposureTime > 0) p.ShutterSpeedValue = -std::log2(p.ExposureTime);
   if (p.FocalLength == 0 && raw.FocalLength > 0) p.FocalLength = raw.FocalLength;
   if (p.Orientation == 0) p.Orientation = raw.ExifOrientation;
-}
-
-TPackParams ReadPackParams(const QString& fileName, TExifItems* rawExif) {
-  if (rawExif) rawExif->clear();
-  std::vector<std::uint8_t> bytes;
-  if (!codecs::ReadFileBytes(plat::SystemName(fileName).toStdString(), bytes)) return {};
-  return ReadPackParams(bytes.data(), bytes.size(), fileName, rawExif);
 }
 
 TPackParams ReadPackParams(const std::uint8_t* data, std::size_t size, const QString& fileName,

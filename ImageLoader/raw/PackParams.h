@@ -52,15 +52,13 @@ TPackParams PackParamsFromExif(const TExifItems& items);
 // Fills what is still 0 or empty from LibRaw's reading of a RAW file.
 void CompletePackParams(TPackParams& params, const TRawIdentity& raw);
 
-// The parameter read of a file: EXIF for the formats that carry it
-// (PictureFormats.h: JPEG, TIFF, PNG, camera RAW), completed from LibRaw for
-// camera RAW files (when the RAW plug-in is available). Nothing for the
-// other formats. For a camera RAW
-// file, rawExif (when given) receives the items its EXIF write-back needs
-// (RawExifItems.h); for any other file it is left empty.
-TPackParams ReadPackParams(const QString& fileName, TExifItems* rawExif = nullptr);
-// The same from the file's bytes in memory (fileName serves the Targa test
-// only).
+// The parameter read of a picture from its bytes in memory: EXIF for the
+// formats that carry it (PictureFormats.h: JPEG, TIFF, PNG, camera RAW),
+// completed from LibRaw for camera RAW files (when the RAW plug-in is
+// available). Nothing for the other formats. For a camera RAW file, rawExif
+// (when given) receives the items its EXIF write-back needs
+// (RawExifItems.h); for any other file it is left empty. fileName serves the
+// Targa test only.
 TPackParams ReadPackParams(const std::uint8_t* data, std::size_t size, const QString& fileName,
                            TExifItems* rawExif = nullptr);
 

@@ -24,11 +24,6 @@ std::vector<std::uint8_t> Head(const codecs::ByteSource& source) {
 
 }  // namespace
 
-bool ProbePackSource(const QString& path, TPackSourceInfo& info) {
-  TPictureSource source(path);
-  return ProbePackSource(source, info);
-}
-
 bool ProbePackSource(TPictureSource& source, TPackSourceInfo& info) {
   info = TPackSourceInfo{};
   try {

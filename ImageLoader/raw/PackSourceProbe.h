@@ -28,5 +28,3 @@ struct TPackSourceInfo {
 // for camera RAW files, which LibRaw reads from the source's memory (read
 // whole once, for the decode that follows).
 bool ProbePackSource(TPictureSource& source, TPackSourceInfo& info);
-// The same of the file at path.
-bool ProbePackSource(const QString& path, TPackSourceInfo& info);

@@ -219,11 +219,12 @@ QStringList GeneratePhotos(const QString& folder, int count) {
          << Number(0x829D, ttRational, {56, 10}, TExifIfd::Exif) << Number(0x8827, ttShort, {200}, TExifIfd::Exif)
          << Ascii(0x9003, "2024:05:06 07:08:09", TExifIfd::Exif);
     const QByteArray app1 = BuildExifApp1Payload(exif);
-    codecs::JpegEncodeOptions o;
+    codecs::EncodeOptions options;
+    codecs::JpegEncodeOptions& o = options.jpeg;
     o.quality = 92;
     o.subsampling = codecs::ChromaSubsampling::S420;
     o.markers.push_back({0xE1, std::vector<uint8_t>(app1.begin(), app1.end())});
-    if (!codecs::SaveJpeg(photo, QFile::encodeName(path).toStdString(), o)) {
+    if (!codecs::SaveImageFile(codecs::ImageFormat::Jpeg, photo, QFile::encodeName(path).toStdString(), options)) {
       std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
       std::exit(1);
     }
@@ -507,7 +508,8 @@ bool RunFloor(const QStringList& files, const QString& out) {
     if (!in.open(QIODevice::ReadOnly)) return false;
     const QByteArray data = in.readAll();
     codecs::ImageInfo info;
-    codecs::ReadImageInfoFile(QFile::encodeName(f).toStdString(), info);
+    codecs::ReadImageInfo(codecs::MemorySource(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size())),
+                          info);
     const auto [ow, oh] = FitInBox(info.width, info.height);
     codecs::DecodeOptions d;
     d.scaleDenominator = codecs::JpegReducedScale(info.width, info.height, ow, oh);
@@ -830,7 +832,9 @@ int main(int argc, char** argv) {
     double megapixels = 0;
     for (const QString& f : files) {
       pack::TRawIdentity id;
-      pack::IdentifyRawFile(f, id);
+      std::vector<std::uint8_t> bytes;
+      if (codecs::ReadFileBytes(QFile::encodeName(f).toStdString(), bytes))
+        pack::IdentifyRawBuffer(bytes.data(), bytes.size(), id);
       megapixels += double(id.Width) * id.Height / 1e6;
     }
     std::printf("%d camera RAW files, %.1f megapixels on average; fit in %dx%d, best filter, quality %d\n",
@@ -853,7 +857,9 @@ int main(int argc, char** argv) {
   double megapixels = 0;
   for (const QString& f : files) {
     codecs::ImageInfo info;
-    codecs::ReadImageInfoFile(QFile::encodeName(f).toStdString(), info);
+    std::vector<uint8_t> bytes;
+    if (codecs::ReadFileBytes(QFile::encodeName(f).toStdString(), bytes))
+      codecs::ReadImageInfo(codecs::MemorySource(bytes.data(), bytes.size()), info);
     megapixels += double(info.width) * info.height / 1e6;
   }
   std::printf("%d photographs, %.1f megapixels on average; fit in %dx%d, best filter, quality %d, copy EXIF\n",

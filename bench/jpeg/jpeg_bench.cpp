@@ -186,10 +186,11 @@ void WritePpm(const TBitmap32& b, const std::string& path) {
 }
 
 bool WriteJpeg(const TBitmap32& b, const std::string& path, int quality) {
-  JpegEncodeOptions o;
+  EncodeOptions options;
+  JpegEncodeOptions& o = options.jpeg;
   o.quality = quality;
   o.subsampling = ChromaSubsampling::S420;
-  return SaveJpeg(b, path, o).Succeeded();
+  return SaveImageFile(ImageFormat::Jpeg, b, path, options).Succeeded();
 }
 
 std::string Fmt(double ms) {
@@ -259,12 +260,13 @@ int main(int argc, char** argv) {
                 Ratio(ours, djpeg).c_str(), Fmt(tj).c_str(), Ratio(ours, tj).c_str());
   }
   {
-    JpegEncodeOptions o;
+    EncodeOptions options;
+    JpegEncodeOptions& o = options.jpeg;
     o.quality = 85;
     std::vector<uint8_t> bytes;
     const std::string outPath = (dir / "out.jpg").string();
     const double oursMem = Median([&] { EncodeJpeg(hdPic, o, bytes); });
-    const double ours = Median([&] { SaveJpeg(hdPic, outPath, o); });
+    const double ours = Median([&] { SaveImageFile(ImageFormat::Jpeg, hdPic, outPath, options); });
     const double cjpegOpt = ToolMs({"cjpeg", "-quality", "85", "-optimize", "-outfile", "/dev/null"}, hd, tinyPpm);
     const double cjpeg = ToolMs({"cjpeg", "-quality", "85", "-outfile", "/dev/null"}, hd, tinyPpm);
     o.optimizeCoding = false;

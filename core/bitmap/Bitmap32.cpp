@@ -107,11 +107,3 @@ void TBitmap32::FillRect(const TRect& rect, TColor32 color) {
   for (int y = r.Top; y < r.Bottom; ++y) std::fill_n(PixelPtr(r.Left, y), r.Width(), color);
 }
 
-void TBitmap32::FrameRect(const TRect& rect, TColor32 color) {
-  if (rect.IsEmpty()) return;
-  const auto [l, t, r, b] = rect;
-  FillRect({l, t, r, t + 1}, color);
-  FillRect({l, b - 1, r, b}, color);
-  FillRect({l, t + 1, l + 1, b - 1}, color);
-  FillRect({r - 1, t + 1, r, b - 1}, color);
-}

@@ -123,41 +123,26 @@ class TBitmap32 {
   // Sets every pixel of rect (right and bottom excluded), clipped to the
   // bitmap, to color as it is (no blending).
   void FillRect(const TRect& rect, TColor32 color);
-  // Blends color by its own alpha over every pixel of rect, clipped, as the
-  // CombineMode says.
-  void FillRectBlend(const TRect& rect, TColor32 color);
-  // A one-pixel frame along the inside of rect, clipped, set without blending.
-  void FrameRect(const TRect& rect, TColor32 color);
 
   // Drawing onto another bitmap (Blend.cpp, Resamplers.cpp). Everything is
   // clipped to dst; a source rectangle is first clipped to this bitmap.
   // dst may be this bitmap itself.
   void DrawTo(TBitmap32& dst, int x, int y) const;
-  void DrawTo(TBitmap32& dst, int x, int y, const TRect& srcRect) const;
   // Stretches the whole bitmap, or srcRect of it, into dstRect with this
   // bitmap's Resampler; then draws by DrawMode and MasterAlpha.
   void DrawTo(TBitmap32& dst, const TRect& dstRect) const;
   void DrawTo(TBitmap32& dst, const TRect& dstRect, const TRect& srcRect) const;
 
-  // Turns and flips (Turn.cpp). The forms with dst leave this bitmap as it is
-  // and give dst the turned pixels (dst keeps its own properties; dst may be
-  // this bitmap); the forms without turn this bitmap. Quarter turns swap
-  // width and height. False when memory runs out: a turn in place then
-  // leaves the bitmap as it was, a turn into dst leaves dst empty.
-  bool Rotate90(TBitmap32& dst) const;   // 90 degrees clockwise
-  bool Rotate180(TBitmap32& dst) const;
-  bool Rotate270(TBitmap32& dst) const;  // 90 degrees counter-clockwise
-  bool FlipHorz(TBitmap32& dst) const;   // mirror left to right
-  bool FlipVert(TBitmap32& dst) const;   // mirror top to bottom
+  // Turns and flips of this bitmap in place (Turn.cpp). Quarter turns swap
+  // width and height. False when memory runs out; the bitmap is then left
+  // as it was.
+  bool Rotate90();   // 90 degrees clockwise
+  bool Rotate180();
+  bool Rotate270();  // 90 degrees counter-clockwise
+  bool FlipHorz();   // mirror left to right
+  bool FlipVert();   // mirror top to bottom
   // Mirrors across a diagonal in one pass (what a turn plus a flip does):
   // Transpose moves pixel (x, y) to (y, x), Transverse to (H-1-y, W-1-x).
-  bool Transpose(TBitmap32& dst) const;
-  bool Transverse(TBitmap32& dst) const;
-  bool Rotate90();
-  bool Rotate180();
-  bool Rotate270();
-  bool FlipHorz();
-  bool FlipVert();
   bool Transpose();
   bool Transverse();
 
@@ -205,7 +190,6 @@ class TBitmap32 {
   // Takes over a buffer of exactly width x height pixels (turns).
   void Adopt(std::unique_ptr<TColor32[], FreeDeleter> bits, int width, int height);
   static std::unique_ptr<TColor32[], FreeDeleter> NewBuffer(size_t pixels);
-  bool TurnInto(TBitmap32& dst, int kind) const;
   bool TurnSelf(int kind);
 
   std::unique_ptr<TColor32[], FreeDeleter> bits_;

@@ -121,26 +121,9 @@ void BlockTransfer(TBitmap32& dst, int dstX, int dstY, const TRect& dstClip, con
                 master);
 }
 
-void TBitmap32::FillRectBlend(const TRect& rect, TColor32 color) {
-  const TRect r = IntersectRect(rect, BoundsRect());
-  if (r.IsEmpty() || AlphaComponent(color) == 0) return;
-  for (int y = r.Top; y < r.Bottom; ++y) {
-    TColor32* p = PixelPtr(r.Left, y);
-    if (CombineMode == TCombineMode::cmMerge) {
-      for (int x = 0; x < r.Width(); ++x) p[x] = MergeReg(color, p[x]);
-    } else {
-      for (int x = 0; x < r.Width(); ++x) p[x] = BlendReg(color, p[x]);
-    }
-  }
-}
-
 void TBitmap32::DrawTo(TBitmap32& dst, int x, int y) const {
   BlockTransfer(dst, x, y, dst.BoundsRect(), *this, BoundsRect(), DrawMode, CombineMode,
                 MasterAlpha);
-}
-
-void TBitmap32::DrawTo(TBitmap32& dst, int x, int y, const TRect& srcRect) const {
-  BlockTransfer(dst, x, y, dst.BoundsRect(), *this, srcRect, DrawMode, CombineMode, MasterAlpha);
 }
 
 void TBitmap32::DrawTo(TBitmap32& dst, const TRect& dstRect) const {

@@ -19,22 +19,12 @@ void TRotLayer::BringToFront() {
   if (i >= 0) std::rotate(v.begin() + i, v.begin() + i + 1, v.end());
 }
 
-void TRotLayer::SendToBack() {
-  auto& v = owner_->layers_;
-  const int i = Index();
-  if (i >= 0) std::rotate(v.begin(), v.begin() + i, v.begin() + i + 1);
-}
-
 TRotLayer* TLayerCollection::Add() {
   layers_.push_back(std::unique_ptr<TRotLayer>(new TRotLayer(this)));
   return layers_.back().get();
 }
 
 void TLayerCollection::Clear() { layers_.clear(); }
-
-void TLayerCollection::Delete(int index) {
-  if (index >= 0 && index < Count()) layers_.erase(layers_.begin() + index);
-}
 
 void TImage32::Changed() {
   if (!Updating() && OnChange) OnChange();

@@ -33,8 +33,6 @@ class TRotLayer {
 
   // Moves the layer to the end of its collection (drawn last, in front).
   void BringToFront();
-  // Moves it to the start (drawn first, behind the others).
-  void SendToBack();
   // Place in the collection, 0 = drawn first.
   int Index() const;
 
@@ -44,7 +42,7 @@ class TRotLayer {
   TLayerCollection* owner_;
 };
 
-// Owns its layers: a layer lives until Clear or Delete.
+// Owns its layers: a layer lives until Clear.
 class TLayerCollection {
  public:
   TLayerCollection() = default;
@@ -55,8 +53,6 @@ class TLayerCollection {
   TRotLayer* Add();
   // Frees every layer; pointers to them become invalid.
   void Clear();
-  // Frees one layer (nothing for an index out of range).
-  void Delete(int index);
   int Count() const { return int(layers_.size()); }
   TRotLayer* Items(int index) const { return layers_.at(size_t(index)).get(); }
 

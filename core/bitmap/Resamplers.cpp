@@ -6,23 +6,6 @@
 
 #include "core/bitmap/Blend.h"
 
-const char* TResampler::ClassName() const {
-  return Kind == TResamplerKind::Nearest ? "TNearestResampler" : "TKernelResampler";
-}
-
-bool TResampler::FromClassName(std::string_view name, TResampler* out) {
-  if (name == "TNearestResampler") {
-    *out = Nearest();
-  } else if (name == "TKernelResampler") {
-    *out = KernelResampler();
-  } else if (name == "TCubicResampler") {
-    *out = Cubic();
-  } else {
-    return false;
-  }
-  return true;
-}
-
 namespace {
 
 double KernelRadius(TKernelKind k) {

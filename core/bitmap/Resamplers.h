@@ -11,7 +11,6 @@
 // so every source pixel contributes (no aliasing). Colours are weighted by
 // their alpha, so transparent pixels lend no colour to their neighbours.
 // Edge pixels are repeated beyond the source rectangle.
-#include <string_view>
 
 enum class TResamplerKind { Nearest, Kernel };
 // Box: a pixel-wide box (area average when shrinking); Linear: tent of
@@ -29,13 +28,6 @@ struct TResampler {
   }
   // The kernel resampler with the cubic kernel.
   static constexpr TResampler Cubic() { return KernelResampler(TKernelKind::Cubic); }
-
-  // "TNearestResampler" or "TKernelResampler".
-  const char* ClassName() const;
-  // By class name: "TNearestResampler", "TKernelResampler" (box kernel) or
-  // "TCubicResampler" (kernel resampler with the cubic kernel). False, leaving
-  // *out as it is, for any other name.
-  static bool FromClassName(std::string_view name, TResampler* out);
 
   constexpr bool operator==(const TResampler&) const = default;
 };

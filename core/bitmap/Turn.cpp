@@ -2,7 +2,6 @@
 // turns run on every portrait photo of a batch, so they transpose in cache-sized tiles of 4 x 4 blocks
 // (SSE2 where available) instead of walking a whole column per pixel.
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "core/bitmap/Bitmap32.h"
@@ -14,9 +13,6 @@
 namespace {
 
 enum TurnKind { kCw = 0, kHalf = 1, kCcw = 2, kFlipH = 3, kFlipV = 4, kTranspose = 5, kTransverse = 6 };
-
-// The kinds that swap width and height.
-bool SwapsSides(int kind) { return kind == kCw || kind == kCcw || kind == kTranspose || kind == kTransverse; }
 
 constexpr int kTile = 32;
 
@@ -76,40 +72,7 @@ void Quarter(const TColor32* src, int w, int h, TColor32* dst, int kind) {
   }
 }
 
-void ReverseRow(const TColor32* src, TColor32* dst, size_t n) {
-  for (size_t i = 0; i < n; ++i) dst[i] = src[n - 1 - i];
-}
-
 }  // namespace
-
-bool TBitmap32::TurnInto(TBitmap32& dst, int kind) const {
-  if (&dst == this) return dst.TurnSelf(kind);
-  const bool quarter = SwapsSides(kind);
-  const int w = width_, h = height_;
-  if (!(quarter ? dst.SetSizeUninitialized(h, w) : dst.SetSizeUninitialized(w, h))) return false;
-  if (Empty()) return true;
-  const TColor32* s = bits_.get();
-  TColor32* d = dst.bits_.get();
-  const size_t n = PixelCount();
-  switch (kind) {
-    case kCw:
-    case kCcw:
-    case kTranspose:
-    case kTransverse:
-      Quarter(s, w, h, d, kind);
-      break;
-    case kHalf:
-      ReverseRow(s, d, n);
-      break;
-    case kFlipH:
-      for (int y = 0; y < h; ++y) ReverseRow(ScanLine(y), dst.ScanLine(y), size_t(w));
-      break;
-    case kFlipV:
-      for (int y = 0; y < h; ++y) std::memcpy(dst.ScanLine(h - 1 - y), ScanLine(y), size_t(w) * 4);
-      break;
-  }
-  return true;
-}
 
 bool TBitmap32::TurnSelf(int kind) {
   if (Empty()) return true;
@@ -148,17 +111,10 @@ bool TBitmap32::TurnSelf(int kind) {
   return false;
 }
 
-bool TBitmap32::Rotate90(TBitmap32& dst) const { return TurnInto(dst, kCw); }
-bool TBitmap32::Rotate180(TBitmap32& dst) const { return TurnInto(dst, kHalf); }
-bool TBitmap32::Rotate270(TBitmap32& dst) const { return TurnInto(dst, kCcw); }
-bool TBitmap32::FlipHorz(TBitmap32& dst) const { return TurnInto(dst, kFlipH); }
-bool TBitmap32::FlipVert(TBitmap32& dst) const { return TurnInto(dst, kFlipV); }
 bool TBitmap32::Rotate90() { return TurnSelf(kCw); }
 bool TBitmap32::Rotate180() { return TurnSelf(kHalf); }
 bool TBitmap32::Rotate270() { return TurnSelf(kCcw); }
 bool TBitmap32::FlipHorz() { return TurnSelf(kFlipH); }
 bool TBitmap32::FlipVert() { return TurnSelf(kFlipV); }
-bool TBitmap32::Transpose(TBitmap32& dst) const { return TurnInto(dst, kTranspose); }
-bool TBitmap32::Transverse(TBitmap32& dst) const { return TurnInto(dst, kTransverse); }
 bool TBitmap32::Transpose() { return TurnSelf(kTranspose); }
 bool TBitmap32::Transverse() { return TurnSelf(kTransverse); }

@@ -127,15 +127,6 @@ QString TProfileIni::ReadString(const QString& section, const QString& key, cons
   return def;
 }
 
-int TProfileIni::ReadInteger(const QString& section, const QString& key, int def) const {
-  int v = 0;
-  return ParseInteger(ReadString(section, key, QString()), &v) ? v : def;
-}
-
-bool TProfileIni::ReadBool(const QString& section, const QString& key, bool def) const {
-  return ReadInteger(section, key, def ? 1 : 0) != 0;
-}
-
 namespace {
 // A line break inside a value would end its line: the rest would be read as
 // other keys, or even as a new "[section]". It becomes a blank instead.
@@ -158,14 +149,6 @@ void TProfileIni::WriteString(const QString& section, const QString& key, const 
       return;
     }
   s->values.append({key, value});
-}
-
-void TProfileIni::WriteInteger(const QString& section, const QString& key, int value) {
-  WriteString(section, key, QString::number(value));
-}
-
-void TProfileIni::WriteBool(const QString& section, const QString& key, bool value) {
-  WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void TProfileIni::EraseSection(const QString& section) {

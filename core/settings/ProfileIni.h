@@ -46,23 +46,18 @@ class TProfileIni {
   bool ValueExists(const QString& section, const QString& key) const;
 
   QString ReadString(const QString& section, const QString& key, const QString& def) const;
-  // Decimal with an optional sign, or hexadecimal after "0x" or "$"; `def`
-  // for anything else. Hexadecimal wraps to 32 bits ("0xFFFFFFFF" is -1).
-  int ReadInteger(const QString& section, const QString& key, int def) const;
-  // True for any number other than 0; `def` when the value is no number.
-  bool ReadBool(const QString& section, const QString& key, bool def) const;
 
   // Replaces the key's value, or appends the key (and the section). Line
   // breaks in the value become blanks, so a value always stays one line.
   void WriteString(const QString& section, const QString& key, const QString& value);
-  void WriteInteger(const QString& section, const QString& key, int value);
-  void WriteBool(const QString& section, const QString& key, bool value);
   void EraseSection(const QString& section);
 
   QStringList ToLines() const;
   bool SaveToFile(const QString& path, QString* error = nullptr);
 
-  // The number parsing of ReadInteger on a text.
+  // A value as a number: decimal with an optional sign, or hexadecimal after
+  // "0x" or "$", which wraps to 32 bits ("0xFFFFFFFF" is -1). False, with
+  // *value left as it is, for anything else.
   static bool ParseInteger(const QString& text, int* value);
 
  private:

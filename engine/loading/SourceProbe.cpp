@@ -67,11 +67,6 @@ TSourceInfo ProbeSource(TPictureSource& source) {
   return out;
 }
 
-TSourceInfo ProbeSource(const QString& path) {
-  TPictureSource source(path);
-  return ProbeSource(source);
-}
-
 bool SourceHoldsSeveralPictures(const TPictureSource& source, TSourceFormat format) {
   return source.IsOpen() && HoldsSeveralPictures(source, PictureFormatOf(format));
 }

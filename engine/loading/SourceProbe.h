@@ -32,7 +32,6 @@ TSourceFormat SourceFormatOf(TPictureFormat format);
 TSourceFormat SourceFormatFromExtension(const QString& path);
 
 TSourceInfo ProbeSource(TPictureSource& source);
-TSourceInfo ProbeSource(const QString& path);
 
 // True when something exists at `path` (links followed) that is no regular
 // file: a named pipe, socket, device or folder. Such an entry is never

@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TBitmap32 bitmap;
   TQELMetaData meta;
   TPictureSource source(path);
-  const TDecodeResult result = LoadPicture(source, request, &bitmap, &meta, miAll);
+  const TDecodeResult result = LoaderList().LoadPicture(source, request, &bitmap, &meta, miAll);
   const TLoadStatus status = result.Status;
   CHECK((status == lsLoaded) == !bitmap.Empty());
   if (status != lsLoaded) CHECK(!result.Reason.isEmpty());

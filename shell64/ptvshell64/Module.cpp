@@ -38,13 +38,6 @@ QString CPtvShell64Module::ModulePath() const {
   return QFileInfo(QString::fromUtf8(info.dli_fname)).absoluteFilePath();
 }
 
-QString CPtvShell64Module::ModuleFolder() const {
-  const QString file = ModulePath();
-  const qsizetype slash = file.lastIndexOf(u'/');
-  if (slash < 0) return {};
-  return slash == 0 ? QStringLiteral("/") : file.left(slash);
-}
-
 void CPtvShell64Module::SetModulePathForTests(const QString& path) { modulePathForTests_ = path; }
 
 }  // namespace ptvshell

@@ -35,8 +35,6 @@ class CPtvShell64Module {
   // Absolute path of the library file this code was loaded from (the
   // program's file when the code is linked into a program).
   QString ModulePath() const;
-  // The folder of ModulePath(), without trailing '/'.
-  QString ModuleFolder() const;
   // Test hook: the module's file as the code should see it; empty returns
   // to the real one.
   void SetModulePathForTests(const QString& path);

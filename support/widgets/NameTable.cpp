@@ -1,7 +1,6 @@
 #include "support/widgets/NameTable.h"
 
 #include "support/TextStorage.h"
-#include "support/widgets/SafeRichText.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
@@ -110,22 +109,6 @@ class LinkLabelComponent : public LabelComponent {
 
  private:
   QString text_;
-};
-
-// The declared rich-text kind: a pack's HTML, with only web links.
-class RichLabelComponent : public LabelComponent {
- public:
-  explicit RichLabelComponent(QLabel* l) : LabelComponent(l) {
-    l->setTextFormat(Qt::RichText);
-    l->setOpenExternalLinks(false);
-  }
-  void SetCaption(const QString& t) override { SetRichText(t); }
-  bool SetRichText(const QString& t) override {
-    if (!L()) return false;
-    L()->setTextFormat(Qt::RichText);
-    L()->setText(SafeRichText(t));
-    return true;
-  }
 };
 
 class ButtonComponent : public WidgetComponent {
@@ -334,10 +317,6 @@ void TNameTable::AddTabPage(const QString& name, QTabWidget* tabs, QWidget* page
 
 void TNameTable::AddLinkLabel(const QString& name, QLabel* label) {
   if (label) Put(name, label, std::make_unique<LinkLabelComponent>(label));
-}
-
-void TNameTable::AddRichLabel(const QString& name, QLabel* label) {
-  if (label) Put(name, label, std::make_unique<RichLabelComponent>(label));
 }
 
 void TNameTable::AddHintOnly(const QString& name, QWidget* widget) {

@@ -18,8 +18,6 @@
 //                store), its tool tip, alignment
 //   link label   (AddLinkLabel) the text of its one link; the link itself
 //                stays the program's
-//   rich label   (AddRichLabel) the declared rich-text kind: HTML, keeping
-//                only http and https links
 //   button, check box, group box, action: text (title) and tool tip
 //   tab page     (AddTabPage) its tab's text and tool tip
 //   drop-down    its items (the number of items and the selection stay)
@@ -64,7 +62,6 @@ class TNameTable : public QObject {
   void Add(const QString& name, QObject* component);
   void AddTabPage(const QString& name, QTabWidget* tabs, QWidget* page);
   void AddLinkLabel(const QString& name, QLabel* label);
-  void AddRichLabel(const QString& name, QLabel* label);
   // A widget of which only the tool tip and font are a pack's (a drop-down
   // whose items are data, not texts).
   void AddHintOnly(const QString& name, QWidget* widget);

@@ -117,13 +117,17 @@ TEST(SourceProbe, SpecialFilesAreToldApart) {
 }
 
 TEST(SourceProbe, ContentFirstThenExtension) {
+  const auto probe = [](const QString& path) {
+    TPictureSource source(path);
+    return ProbeSource(source);
+  };
   QTemporaryDir dir;
   TBitmap32 b(30, 20);
   b.Clear(0xFF336699);
   // A PNG named .jpg is a PNG.
   const QString png = dir.filePath("really_png.jpg");
   ASSERT_TRUE(codecs::SaveImageFile(codecs::ImageFormat::Png, b, QFile::encodeName(png).toStdString()).Succeeded());
-  TSourceInfo i = ProbeSource(png);
+  TSourceInfo i = probe(png);
   EXPECT_EQ(i.Format, sfPng);
   EXPECT_EQ(i.Width, 30);
   EXPECT_EQ(i.Height, 20);
@@ -139,7 +143,7 @@ TEST(SourceProbe, ContentFirstThenExtension) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("not a picture at all");
     f.close();
-    i = ProbeSource(path);
+    i = probe(path);
     EXPECT_EQ(i.Format, c.format) << c.name;
     EXPECT_EQ(i.Width, 0) << c.name;
   }

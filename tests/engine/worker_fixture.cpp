@@ -167,7 +167,8 @@ TBitmap32 WorkerTest::Quadrants(int w, int h) {
 
 QString WorkerTest::MakeJpeg(const QString& name, int w, int h, int orientation, bool exif, int quality) {
   const QString path = Path(name);
-  codecs::JpegEncodeOptions o;
+  codecs::EncodeOptions options;
+  codecs::JpegEncodeOptions& o = options.jpeg;
   o.quality = quality;
   if (exif) {
     TExifItems items;
@@ -181,7 +182,8 @@ QString WorkerTest::MakeJpeg(const QString& name, int w, int h, int orientation,
     o.markers.push_back(m);
   }
   const TBitmap32 b = Quadrants(w, h);
-  EXPECT_TRUE(codecs::SaveJpeg(b, QFile::encodeName(path).toStdString(), o).Succeeded());
+  EXPECT_TRUE(
+      codecs::SaveImageFile(codecs::ImageFormat::Jpeg, b, QFile::encodeName(path).toStdString(), options).Succeeded());
   return path;
 }
 
@@ -199,7 +201,11 @@ TBitmap32 WorkerTest::Decode(const QString& path, int* format) {
   return b;
 }
 
-TExifItems WorkerTest::ExifOf(const QString& path) { return ReadExifItemsFromFile(path); }
+TExifItems WorkerTest::ExifOf(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return ReadExifItems(file);
+}
 
 int WorkerTest::OrientationOf(const QString& path) {
   for (const TExifItem& i : ExifOf(path))

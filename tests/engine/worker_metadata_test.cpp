@@ -96,10 +96,12 @@ TEST_F(WorkerTest, ATiffOutputKeepsTheExifButTheTagItCannotHold) {
                    Item(0x0128, ttShort, Host<quint16>({0}), TExifIfd::Ifd0),
                    Item(0x829D, ttRational, Host<quint32>({14, 5}), TExifIfd::Exif),
                    Item(0x0002, ttRational, Host<quint32>({52, 1, 31, 1, 1234, 100}), TExifIfd::Gps)};
-  codecs::JpegEncodeOptions o;
+  codecs::EncodeOptions options;
+  codecs::JpegEncodeOptions& o = options.jpeg;
   const QByteArray payload = BuildExifApp1Payload(items);
   o.markers.push_back({0xE1, std::vector<uint8_t>(payload.begin(), payload.end())});
-  ASSERT_TRUE(codecs::SaveJpeg(Quadrants(400, 300), QFile::encodeName(src).toStdString(), o).Succeeded());
+  ASSERT_TRUE(codecs::SaveImageFile(codecs::ImageFormat::Jpeg, Quadrants(400, 300), QFile::encodeName(src).toStdString(),
+                                    options).Succeeded());
 
   TBatchSettings s = Base({src});
   s.CopyExif = true;

@@ -285,7 +285,6 @@ TEST_F(FindTest, RecordsCarryAttributesSizesAndTimes) {
   EXPECT_EQ(a.attributes, uint32_t(kAttrNormal));
   EXPECT_EQ(a.size, 5);
   EXPECT_EQ(a.modified, FileTimeNs(1300000000) * 1000000000 + 123456789);
-  EXPECT_EQ(FileTimeToDateTime(a.modified), QDateTime::fromMSecsSinceEpoch(1300000000123LL, Qt::UTC));
   EXPECT_NE(a.created, 0);
 
   EXPECT_EQ(get("sub").attributes, uint32_t(kAttrDirectory));
@@ -437,8 +436,6 @@ TEST_F(FilesTest, FolderChainsAreCreatedWhole) {
   errno = 0;
   EXPECT_FALSE(CreateFolderChain(""));
   EXPECT_EQ(errno, ENOENT);
-  EXPECT_TRUE(RemoveFolder(P("x/y2")));
-  EXPECT_FALSE(RemoveFolder(P("x")));
 }
 
 TEST_F(FilesTest, SetFileTimesChangesOnlyWhatIsGiven) {
@@ -449,7 +446,6 @@ TEST_F(FilesTest, SetFileTimesChangesOnlyWhatIsGiven) {
   const struct stat st = Stat(P("t"));
   EXPECT_EQ(st.st_atim.tv_sec, 1100000000);
   EXPECT_EQ(FileTimeNs(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, m + 7);
-  EXPECT_EQ(DateTimeToFileTime(FileTimeToDateTime(m)), m);
   EXPECT_FALSE(SetFileTimes(P("missing"), a, m));
 }
 

@@ -132,7 +132,8 @@ TEST_F(RegistryTest, NamesCompareWithoutCaseAndKeepTheirFirstCase) {
 TEST_F(RegistryTest, WrongTypeAndMissingReadsGiveTheDefault) {
   ASSERT_TRUE(Registry::WriteString(RegRoot::CurrentUser, kKey, "Text", "12"));
   ASSERT_TRUE(Registry::WriteDWord(RegRoot::CurrentUser, kKey, "Number", 12));
-  ASSERT_TRUE(Registry::WriteBinary(RegRoot::CurrentUser, kKey, "Bytes", QByteArray("\x0c\0\0\0", 4)));
+  ASSERT_TRUE(
+      Registry::WriteValue(RegRoot::CurrentUser, kKey, "Bytes", RegValue::FromBinary(QByteArray("\x0c\0\0\0", 4))));
   struct Case {
     const char* name;
     QString key;
@@ -145,9 +146,6 @@ TEST_F(RegistryTest, WrongTypeAndMissingReadsGiveTheDefault) {
     }
     if (t != RegType::DWord) {
       EXPECT_EQ(Registry::ReadDWord(RegRoot::CurrentUser, c.key, c.name, 99), 99u) << c.name;
-    }
-    if (t != RegType::Binary) {
-      EXPECT_EQ(Registry::ReadBinary(RegRoot::CurrentUser, c.key, c.name, "d"), QByteArray("d")) << c.name;
     }
   }
   EXPECT_EQ(Registry::ValueType(RegRoot::CurrentUser, kKey, "Missing"), RegType::None);

@@ -137,7 +137,6 @@ TEST_F(Etr, PausedTimeIsNoWorkingTime) {
   EXPECT_FALSE(etr_.Paused());
   EXPECT_NEAR(etr_.CompletionTime() / kSec, 145, 1e-6);
   // The working time leaves out both waits, also the one the stop ended.
-  EXPECT_NEAR(etr_.PausedTime() / kSec, 125, 1e-6);
   EXPECT_NEAR(etr_.WorkingTime() / kSec, 20, 1e-6);
   // A new start measures anew.
   etr_.Start();

@@ -13,8 +13,8 @@
 struct FakeComponent : TPackComponent {
   QString className = QStringLiteral("TFake");
   bool hasCaption = true, hasHint = true, hasShowHint = false, hasStrings = false, hasAlignment = false,
-       hasFont = true, richText = false;
-  QString caption, hint, rich;
+       hasFont = true;
+  QString caption, hint;
   bool showHint = false;
   QStringList lines;
   int selected = -1;
@@ -38,11 +38,6 @@ struct FakeComponent : TPackComponent {
     const int keep = selected;
     for (qsizetype i = 0; i < qMin(l.size(), lines.size()); ++i) lines[i] = l[i];
     selected = keep;
-  }
-  bool SetRichText(const QString& t) override {
-    if (!richText) return false;
-    rich = t;
-    return true;
   }
   bool HasAlignment() const override { return hasAlignment; }
   void SetAlignmentCode(int code) override { alignment = code; }

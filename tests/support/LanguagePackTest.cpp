@@ -339,12 +339,6 @@ TEST_F(LanguagePack, ComponentsLackingAPropertyGiveADebugMessageOnly) {
                                          "exist. Missing text \"Profil:\""));
   EXPECT_EQ(messages_[1], QStringLiteral("Localization error: stringlist property in (TFake) lbProfile no longer "
                                          "exist, dumped text \"a\r\nb\""));
-  // The declared rich-text kinds take the strings as their text.
-  label_->richText = true;
-  messages_.clear();
-  ASSERT_TRUE(Apply(Pack(Head(4, 0x0407) + Entry(4, "frmMain.lbProfile", {0, "", 0, "", 35, "<b>x</b>"}))));
-  EXPECT_EQ(label_->rich, QStringLiteral("<b>x</b>"));
-  EXPECT_TRUE(messages_.isEmpty());
 }
 
 TEST_F(LanguagePack, StoreLinesWithAMismatchedFormatStayEnglish) {

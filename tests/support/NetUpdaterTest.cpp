@@ -85,8 +85,9 @@ class NetUpdaterTest : public ::testing::Test {
     return plat::Registry::ReadString(plat::RegRoot::CurrentUser, kSaveKey, QString::fromUtf16(kNetUpdateLastVersion));
   }
   void StoreLastCheck(TDateTime t, const QString& version) {
-    ASSERT_TRUE(plat::Registry::WriteBinary(plat::RegRoot::CurrentUser, kSaveKey,
-                                            QString::fromUtf16(kNetUpdateLastCheck), EncodeLastCheck(t)));
+    ASSERT_TRUE(plat::Registry::WriteValue(plat::RegRoot::CurrentUser, kSaveKey,
+                                           QString::fromUtf16(kNetUpdateLastCheck),
+                                           plat::RegValue::FromBinary(EncodeLastCheck(t))));
     ASSERT_TRUE(plat::Registry::WriteString(plat::RegRoot::CurrentUser, kSaveKey,
                                             QString::fromUtf16(kNetUpdateLastVersion), version));
   }

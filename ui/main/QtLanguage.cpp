@@ -42,7 +42,6 @@ class TPackButtonTranslator : public QTranslator {
 struct TInstalled {
   std::unique_ptr<QTranslator> qt;
   std::unique_ptr<TPackButtonTranslator> buttons;
-  std::uint32_t code = 0;
 };
 
 TInstalled& Installed() {
@@ -67,7 +66,6 @@ QLocale LocaleForLanguage(std::uint16_t langId, const QLocale& user) {
 
 bool TQtLanguage::Use(std::uint32_t code) {
   TInstalled& in = Installed();
-  in.code = code;
   const QLocale locale = LocaleForLanguage(std::uint16_t(code & 0xFFFF), QLocale::system());
   QLocale::setDefault(locale);
   if (in.qt) QCoreApplication::removeTranslator(in.qt.get());
@@ -87,8 +85,6 @@ bool TQtLanguage::Use(std::uint32_t code) {
   QCoreApplication::installTranslator(in.buttons.get());
   return found;
 }
-
-std::uint32_t TQtLanguage::Code() { return Installed().code; }
 
 void TQtLanguage::SetButtonText(const QString& source, std::function<QString()> text) {
   ButtonTexts().insert(source, std::move(text));

@@ -34,8 +34,6 @@ class TQtLanguage {
   // default. Code 0: the user's own locale and no translation. True when
   // a translation was found (English needs none and has one).
   static bool Use(std::uint32_t code);
-  // The language last given to Use (0 before).
-  static std::uint32_t Code();
 
   // The pack's text of one of the buttons Qt names: `source` is Qt's own
   // English text ("&Yes"). `text` returns the pack's text, or the English

@@ -5,7 +5,6 @@
 
 #include "ImageLoader/codecs/ByteOrder.h"
 #include "ImageLoader/codecs/Opacity.h"
-#include "ImageLoader/codecs/SafeFileWrite.h"
 
 namespace codecs {
 
@@ -67,12 +66,6 @@ CodecResult EncodeBmp(const TBitmap32& bitmap, std::vector<uint8_t>& out) {
     }
   }
   return {};
-}
-
-CodecResult SaveBmp(const TBitmap32& bitmap, const std::string& path) {
-  std::vector<uint8_t> bytes;
-  if (CodecResult r = EncodeBmp(bitmap, bytes); !r) return r;
-  return WriteFileSafely(path, bytes.data(), bytes.size());
 }
 
 }  // namespace codecs

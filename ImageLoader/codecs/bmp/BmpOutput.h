@@ -14,7 +14,4 @@ namespace codecs {
 
 CodecResult EncodeBmp(const TBitmap32& bitmap, std::vector<uint8_t>& out);
 
-// Encodes, then replaces `path` (UTF-8) safely (SafeFileWrite.h).
-CodecResult SaveBmp(const TBitmap32& bitmap, const std::string& path);
-
 }  // namespace codecs

@@ -4,7 +4,6 @@
 
 #include <new>
 
-#include "ImageLoader/codecs/SafeFileWrite.h"
 #include "ImageLoader/codecs/gif/GifQuantize.h"
 
 namespace codecs {
@@ -79,12 +78,6 @@ CodecResult EncodeGif(const TBitmap32& bitmap, const GifEncodeOptions& options, 
     out.clear();
     return CodecResult::Failure(CodecStatus::OutOfMemory, "out of memory encoding a GIF picture");
   }
-}
-
-CodecResult SaveGif(const TBitmap32& bitmap, const std::string& path, const GifEncodeOptions& options) {
-  std::vector<uint8_t> bytes;
-  if (CodecResult r = EncodeGif(bitmap, options, bytes); !r) return r;
-  return WriteFileSafely(path, bytes.data(), bytes.size());
 }
 
 }  // namespace codecs

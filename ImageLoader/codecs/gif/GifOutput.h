@@ -20,8 +20,4 @@ struct GifEncodeOptions {
 CodecResult EncodeGif(const TBitmap32& bitmap, const GifEncodeOptions& options,
                       std::vector<uint8_t>& out);
 
-// Encodes, then replaces `path` (UTF-8) safely (SafeFileWrite.h).
-CodecResult SaveGif(const TBitmap32& bitmap, const std::string& path,
-                    const GifEncodeOptions& options = {});
-
 }  // namespace codecs

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "ImageLoader/codecs/ColorProfile.h"
-#include "ImageLoader/codecs/SafeFileWrite.h"
 #include "ImageLoader/codecs/jpeg/JpegErrors.h"
 #include "core/settings/QualityRange.h"
 
@@ -146,13 +145,6 @@ CodecResult EncodeJpeg(const TBitmap32& bitmap, const JpegEncodeOptions& options
                                                                       job.err.message));
   }
   return {};
-}
-
-CodecResult SaveJpeg(const TBitmap32& bitmap, const std::string& path,
-                     const JpegEncodeOptions& options) {
-  std::vector<uint8_t> bytes;
-  if (CodecResult r = EncodeJpeg(bitmap, options, bytes); !r) return r;
-  return WriteFileSafely(path, bytes.data(), bytes.size());
 }
 
 }  // namespace codecs

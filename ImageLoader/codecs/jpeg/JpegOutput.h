@@ -44,9 +44,4 @@ constexpr int kMaxJpegSide = 65500;
 CodecResult EncodeJpeg(const TBitmap32& bitmap, const JpegEncodeOptions& options,
                        std::vector<uint8_t>& out);
 
-// Encodes, then replaces `path` (UTF-8) safely: on any failure the file is
-// left as it was (SafeFileWrite.h).
-CodecResult SaveJpeg(const TBitmap32& bitmap, const std::string& path,
-                     const JpegEncodeOptions& options);
-
 }  // namespace codecs

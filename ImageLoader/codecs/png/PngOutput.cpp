@@ -10,7 +10,6 @@
 
 #include "ImageLoader/codecs/ColorProfile.h"
 #include "ImageLoader/codecs/Opacity.h"
-#include "ImageLoader/codecs/SafeFileWrite.h"
 
 namespace codecs {
 
@@ -109,12 +108,6 @@ CodecResult EncodePng(const TBitmap32& bitmap, const PngEncodeOptions& options,
                                 std::string("PNG: ") + job.message);
   }
   return {};
-}
-
-CodecResult SavePng(const TBitmap32& bitmap, const std::string& path, const PngEncodeOptions& options) {
-  std::vector<uint8_t> bytes;
-  if (CodecResult r = EncodePng(bitmap, options, bytes); !r) return r;
-  return WriteFileSafely(path, bytes.data(), bytes.size());
 }
 
 }  // namespace codecs

@@ -21,8 +21,4 @@ struct PngEncodeOptions {
 CodecResult EncodePng(const TBitmap32& bitmap, const PngEncodeOptions& options,
                       std::vector<uint8_t>& out);
 
-// Encodes, then replaces `path` (UTF-8) safely (SafeFileWrite.h).
-CodecResult SavePng(const TBitmap32& bitmap, const std::string& path,
-                    const PngEncodeOptions& options = {});
-
 }  // namespace codecs

@@ -9,7 +9,6 @@
 
 #include "ImageLoader/codecs/ColorProfile.h"
 #include "ImageLoader/codecs/Opacity.h"
-#include "ImageLoader/codecs/SafeFileWrite.h"
 #include "ImageLoader/codecs/tiff/TiffClient.h"
 
 namespace codecs {
@@ -409,12 +408,6 @@ CodecResult EncodeTiff(const TBitmap32& bitmap, const TiffEncodeOptions& options
     return CodecResult::Failure(CodecStatus::OutOfMemory, "out of memory encoding a TIFF picture");
   }
   return {};
-}
-
-CodecResult SaveTiff(const TBitmap32& bitmap, const std::string& path, const TiffEncodeOptions& options) {
-  std::vector<uint8_t> bytes;
-  if (CodecResult r = EncodeTiff(bitmap, options, bytes); !r) return r;
-  return WriteFileSafely(path, bytes.data(), bytes.size());
 }
 
 }  // namespace codecs

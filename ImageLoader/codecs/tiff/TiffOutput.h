@@ -57,8 +57,4 @@ struct TiffEncodeOptions {
 CodecResult EncodeTiff(const TBitmap32& bitmap, const TiffEncodeOptions& options,
                        std::vector<uint8_t>& out);
 
-// Encodes, then replaces `path` (UTF-8) safely (SafeFileWrite.h).
-CodecResult SaveTiff(const TBitmap32& bitmap, const std::string& path,
-                     const TiffEncodeOptions& options = {});
-
 }  // namespace codecs

@@ -91,8 +91,6 @@ TEST(Decode, FileErrors) {
   TBitmap32 b;
   EXPECT_EQ(DecodeImageFile(dir + "/missing.jpg", b).status, CodecStatus::FileMissing);
   EXPECT_EQ(DecodeImageFile(dir, b).status, CodecStatus::ReadError);
-  ImageInfo info;
-  EXPECT_EQ(ReadImageInfoFile(dir + "/missing.jpg", info).status, CodecStatus::FileMissing);
   test::WriteAll(dir + "/empty.png", {});
   EXPECT_EQ(DecodeImageFile(dir + "/empty.png", b).status, CodecStatus::Corrupt);
 }
@@ -109,7 +107,7 @@ TEST(Formats, HeaderReadsAgreeWithDecodingAndFileSavesMatchMemory) {
     ASSERT_TRUE(SaveImageFile(f, src, path).Succeeded());
     EXPECT_EQ(test::ReadAll(path), mem);
     ImageInfo info;
-    ASSERT_TRUE(ReadImageInfoFile(path, info).Succeeded());
+    ASSERT_TRUE(ReadImageInfo(MemorySource(mem.data(), mem.size()), info).Succeeded());
     EXPECT_EQ(info.format, f);
     EXPECT_EQ(info.width, 61);
     EXPECT_EQ(info.height, 23);

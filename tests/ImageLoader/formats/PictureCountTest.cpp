@@ -53,9 +53,9 @@ QString WriteGif(const QString& path, int frames) {
 }
 
 bool Several(const QString& path, TPictureFormat format) {
-  codecs::FileSource source;
-  if (!source.Open(QFile::encodeName(path).toStdString())) return false;
-  return HoldsSeveralPictures(source, format);
+  std::vector<std::uint8_t> bytes;
+  if (!codecs::ReadFileBytes(QFile::encodeName(path).toStdString(), bytes)) return false;
+  return HoldsSeveralPictures(codecs::MemorySource(bytes.data(), bytes.size()), format);
 }
 
 TEST(PictureCount, PagesAndFramesButNotPreviews) {

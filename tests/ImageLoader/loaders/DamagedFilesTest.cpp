@@ -174,7 +174,7 @@ TEST_P(DamagedFilesTest, GivesAFailureOrAPictureNeverACrash) {
     request.TargetWidth = 30;
     request.TargetHeight = 20;
     TPictureSource source(name);
-    const TDecodeResult result = LoadPicture(source, request, &bitmap, &meta, miAll);
+    const TDecodeResult result = LoaderList().LoadPicture(source, request, &bitmap, &meta, miAll);
     const TLoadStatus status = result.Status;
     const QString reason = result.Reason;
     EXPECT_EQ(status == lsLoaded, !bitmap.Empty());
@@ -230,7 +230,7 @@ TEST_F(LoaderTest, AFileWithoutTheSignatureItsNamePromisesIsNotReadWhole) {
     ASSERT_TRUE(QFile::resize(path, qint64(1) << 30));
     TBitmap32 bitmap(3, 3);
     TPictureSource source(path);
-    const TDecodeResult result = LoadPicture(source, TDecodeRequest::OfMode(lmFull), &bitmap, nullptr, 0);
+    const TDecodeResult result = LoaderList().LoadPicture(source, TDecodeRequest::OfMode(lmFull), &bitmap, nullptr, 0);
     EXPECT_EQ(result.Status, lsFailed);
     EXPECT_EQ(result.Reason, "not a picture format we know");
     EXPECT_FALSE(source.Loaded());

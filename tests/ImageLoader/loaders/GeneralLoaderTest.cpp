@@ -91,16 +91,16 @@ TEST_F(GeneralLoaderTest, ThePixelBudgetRefusesLargerPictures) {
   request.TargetWidth = 10;
   request.TargetHeight = 10;
   TPictureSource source(jpg);
-  EXPECT_EQ(LoadPicture(source, request, &bitmap, nullptr, 0).Status, lsLoaded);
+  EXPECT_EQ(LoaderList().LoadPicture(source, request, &bitmap, nullptr, 0).Status, lsLoaded);
   // So is a cap of the request's own, not above the process's.
   request.Mode = lmFull;
   request.MaxPixels = 120 * 80 - 1;
   SetDecodePixelLimit(0);
-  EXPECT_EQ(LoadPicture(source, request, &bitmap, nullptr, 0).Status, lsFailed);
+  EXPECT_EQ(LoaderList().LoadPicture(source, request, &bitmap, nullptr, 0).Status, lsFailed);
   request.MaxPixels = 120 * 80;
-  EXPECT_EQ(LoadPicture(source, request, &bitmap, nullptr, 0).Status, lsLoaded);
+  EXPECT_EQ(LoaderList().LoadPicture(source, request, &bitmap, nullptr, 0).Status, lsLoaded);
   SetDecodePixelLimit(120 * 80 - 1);
-  EXPECT_EQ(LoadPicture(source, request, &bitmap, nullptr, 0).Status, lsFailed);
+  EXPECT_EQ(LoaderList().LoadPicture(source, request, &bitmap, nullptr, 0).Status, lsFailed);
   SetDecodePixelLimit(0);  // back to the cap
   EXPECT_EQ(DecodePixelLimit(), kMaxBitmapPixels);
   EXPECT_EQ(LoadImage(&bitmap, nullptr, png, lmFull, 0), lsLoaded);

@@ -156,7 +156,7 @@ TEST_F(JpegLibraryLoaderTest, WithoutTheLibraryTheNextLoaderDecodesAtFullSize) {
   request.TargetWidth = 100;
   request.TargetHeight = 100;
   TPictureSource source(name);
-  TDecodeResult r = LoadPicture(source, request, &bitmap, &meta, miAll);
+  TDecodeResult r = LoaderList().LoadPicture(source, request, &bitmap, &meta, miAll);
   EXPECT_EQ(r.Status, lsLoaded);
   EXPECT_EQ(bitmap.Width(), 1600);
   EXPECT_EQ(r.Scale, 1);
@@ -164,7 +164,7 @@ TEST_F(JpegLibraryLoaderTest, WithoutTheLibraryTheNextLoaderDecodesAtFullSize) {
 
   SetIjlAvailableForTests(true);
   EXPECT_TRUE(LoadIjl());
-  r = LoadPicture(source, request, &bitmap, &meta, miAll);
+  r = LoaderList().LoadPicture(source, request, &bitmap, &meta, miAll);
   EXPECT_EQ(r.Status, lsLoaded);
   EXPECT_EQ(bitmap.Width(), 200);
   EXPECT_EQ(r.Scale, 8);

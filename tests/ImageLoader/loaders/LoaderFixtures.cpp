@@ -6,6 +6,7 @@
 #include "ImageLoader/loaders/QELGDIPLoader.h"
 #include "ImageLoader/loaders/QELIJL2Loader.h"
 #include "ImageLoader/loaders/QELImageLoaderFactory.h"
+#include "ImageLoader/metadata/ExifReader.h"
 #include "ImageLoader/metadata/JpegSegments.h"
 
 #include <QBuffer>
@@ -17,6 +18,12 @@ QByteArray ReadBytes(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return {};
   return f.readAll();
+}
+
+TExifItems ReadExif(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return ReadExifItems(f);
 }
 
 void WriteBytes(const QString& path, const QByteArray& bytes) {

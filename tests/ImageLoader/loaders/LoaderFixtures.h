@@ -5,6 +5,7 @@
 #include "ImageLoader/loaders/LoadStatus.h"
 #include "ImageLoader/metadata/ExifItem.h"
 #include "core/bitmap/Bitmap32.h"
+#include "tests/ImageLoader/loaders/LoadStatusPrint.h"
 #include "tests/ImageLoader/metadata/TestImages.h"
 
 #include <QByteArray>
@@ -15,11 +16,11 @@
 
 #include <ostream>
 
-inline void PrintTo(TLoadStatus s, std::ostream* os) { *os << LoadStatusName(s); }
-
 namespace lt {
 
 QByteArray ReadBytes(const QString& path);
+// The EXIF items of the JPEG, TIFF or PNG file at path.
+TExifItems ReadExif(const QString& path);
 void WriteBytes(const QString& path, const QByteArray& bytes);
 
 // A picture with gradients and a little noise (compresses like a photo);

@@ -122,14 +122,6 @@ TEST_F(PictureSourceTest, ItsBufferServesTheNextPicture) {
   EXPECT_EQ(source.Data(), first);  // the same memory, no new allocation
   EXPECT_EQ(source.DataSize(), 100u);
 
-  std::vector<std::uint8_t> taken = source.TakeBuffer();
-  EXPECT_GE(taken.capacity(), 4096u);
-  TPictureSource other(Path("small.jpg"));
-  other.SetBuffer(std::move(taken));
-  ASSERT_TRUE(other.ReadAll());
-  EXPECT_EQ(other.Data(), first);
-  EXPECT_EQ(other.View(), QByteArray(100, 'y'));
-
   // Bytes given in memory need no file.
   TPictureSource memory(QStringLiteral("nowhere/p.png"), std::vector<std::uint8_t>{1, 2, 3});
   EXPECT_TRUE(memory.IsOpen());

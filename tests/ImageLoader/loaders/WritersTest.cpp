@@ -162,7 +162,7 @@ TEST_F(WritersTest, TheCopiedExifMatchesTheWrittenPicture) {
 
   const QByteArray bytes = lt::ReadBytes(out);
   EXPECT_EQ(lt::CountApp1(bytes, kExif), 1);
-  const TExifItems items = ReadExifItemsFromFile(out);
+  const TExifItems items = ReadExifItems(bytes);
   auto number = [&](int tag, TExifIfd ifd) -> qint64 {
     const TExifItem* i = Find(items, tag, ifd);
     if (!i) return -1;
@@ -208,7 +208,8 @@ TEST_F(WritersTest, ATiffCarriesTheExifToo) {
   LoadUpright(source, bitmap, meta);
   const QString out = Path("out.tif");
   ASSERT_EQ(writer_.SaveTiff(&bitmap, &meta, out), lsLoaded);
-  const TExifItems items = ReadExifItemsFromFile(out);
+  const QByteArray bytes = lt::ReadBytes(out);
+  const TExifItems items = ReadExifItems(bytes);
   const TExifItem* orientation = Find(items, 274, TExifIfd::Ifd0);
   ASSERT_NE(orientation, nullptr);
   EXPECT_EQ(*reinterpret_cast<const quint16*>(orientation->Value.constData()), 1);
@@ -219,7 +220,7 @@ TEST_F(WritersTest, ATiffCarriesTheExifToo) {
   const TExifItem* lat = Find(items, 2, TExifIfd::Gps);
   ASSERT_NE(lat, nullptr);
   ASSERT_EQ(lat->Count, 3u);
-  const TExifItems camera = ReadExifItemsFromFile(source);
+  const TExifItems camera = lt::ReadExif(source);
   EXPECT_EQ(*lat, *Find(camera, 2, TExifIfd::Gps));
   const TBitmap32 back = Decode(out);
   EXPECT_EQ(back.Width(), 48);
@@ -256,10 +257,10 @@ TEST_F(WritersTest, ATiffCarriesTheSameExifAsAJpegButWhatItCannotHold) {
   ASSERT_EQ(writer_.SaveTiff(&bitmap, &meta, Path("odd.tif")), lsLoaded);
   ASSERT_EQ(writer_.MetadataNotes().size(), 1) << writer_.MetadataNotes().join('\n').toStdString();
   EXPECT_TRUE(writer_.MetadataNotes()[0].startsWith("IFD0 tag 0x0128: ")) << writer_.MetadataNotes()[0].toStdString();
-  const TExifItems tiff = ReadExifItemsFromFile(Path("odd.tif"));
+  const TExifItems tiff = lt::ReadExif(Path("odd.tif"));
   ASSERT_EQ(writer_.SaveJpegToFile(&bitmap, &meta, Path("odd.jpg"), 90), lsLoaded);
   EXPECT_TRUE(writer_.MetadataNotes().isEmpty());
-  const TExifItems jpeg = ReadExifItemsFromFile(Path("odd.jpg"));
+  const TExifItems jpeg = lt::ReadExif(Path("odd.jpg"));
   int compared = 0;
   for (const TExifItem& j : jpeg) {
     if (j.Ifd == TExifIfd::Ifd0 && j.Tag == 296) continue;  // the TIFF's is its own
@@ -298,7 +299,7 @@ TEST_F(WritersTest, RawTagsAreWrittenByTheirKinds) {
   add(270, ekAscii, QByteArray(), 1);
   add(37380, ekSRational, TRational{-1, 3}, 8);
   ASSERT_EQ(writer_.SaveJpegToFile(&bitmap, &meta, Path("kinds.jpg"), 90), lsLoaded);
-  const TExifItems items = ReadExifItemsFromFile(Path("kinds.jpg"));
+  const TExifItems items = lt::ReadExif(Path("kinds.jpg"));
   EXPECT_EQ(Find(items, 0xC001, TExifIfd::Ifd0), nullptr);
   const TExifItem* minus5 = Find(items, 0xC002, TExifIfd::Ifd0);
   ASSERT_NE(minus5, nullptr);

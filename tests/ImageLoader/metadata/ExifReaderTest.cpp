@@ -152,7 +152,9 @@ TEST(ExifReaderContainers, ReadsTiffWrittenByLibtiff) {
   TIFFWriteScanline(tif, row, 1, 0);
   TIFFClose(tif);
 
-  const TExifItems items = ReadExifItemsFromFile(path);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const TExifItems items = ReadExifItems(file);
   ASSERT_NE(Find(items, 274), nullptr);
   EXPECT_EQ(Find(items, 274)->Value, HostNumbers(ttShort, {8}));
   ASSERT_NE(Find(items, 272), nullptr);

@@ -55,7 +55,6 @@ TEST(MetaData, FindTagAnswersTheLastOfRepeatedTags) {
   EXPECT_EQ(list.FindTag(274)->Integers()->front(), 8);
   EXPECT_EQ(first.Integers()->front(), 6);  // references stay valid as the list grows
   EXPECT_EQ(list.FindTag(1), nullptr);
-  EXPECT_EQ(list[1].ValueCount(), 1);
 }
 
 TEST(SideStreamXml, WrittenForm) {

@@ -221,7 +221,8 @@ TEST_F(CanonLoader, ThroughTheFactoryTheTagsReachAJpegOutput) {
   TQELGDIPLoader writer;
   ASSERT_EQ(writer.SaveJpegToFile(&b, &meta, out, 90), lsLoaded);
   std::map<int, TExifItem> items;
-  for (const TExifItem& i : ReadExifItemsFromFile(out)) items[i.Tag] = i;
+  const QByteArray written = ReadBytes(out);
+  for (const TExifItem& i : ReadExifItems(written)) items[i.Tag] = i;
   ASSERT_TRUE(items.count(306));
   EXPECT_EQ(items[306].Value, QByteArray("2009:03:07 09:05:02", 20));
   EXPECT_EQ(items[306].Ifd, TExifIfd::Ifd0);

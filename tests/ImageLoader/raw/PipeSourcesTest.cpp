@@ -77,12 +77,6 @@ TEST_F(PipeSources, TheCodecLayerRefusesAPipe) {
     EXPECT_TRUE(SaysWhy(r.reason)) << r.reason;
     EXPECT_TRUE(b.Empty());
   });
-  ReturnsWithoutAWriter(fifo, "ReadImageInfoFile", [&] {
-    codecs::ImageInfo info;
-    const codecs::CodecResult r = codecs::ReadImageInfoFile(path, info);
-    EXPECT_FALSE(r);
-    EXPECT_TRUE(SaysWhy(r.reason)) << r.reason;
-  });
   ReturnsWithoutAWriter(fifo, "ReadFileBytes", [&] {
     std::vector<std::uint8_t> bytes;
     const codecs::CodecResult r = codecs::ReadFileBytes(path, bytes);
@@ -97,24 +91,17 @@ TEST_F(PipeSources, TheCodecLayerRefusesAPipe) {
   TBitmap32 b;
   EXPECT_TRUE(codecs::DecodeImageFile(QFile::encodeName(png).toStdString(), b));
   EXPECT_EQ(b.Width(), 4);
-  codecs::ImageInfo info;
-  EXPECT_FALSE(codecs::ReadImageInfoFile(QFile::encodeName(dir_.path()).toStdString(), info));
+  std::vector<std::uint8_t> bytes;
+  EXPECT_FALSE(codecs::ReadFileBytes(QFile::encodeName(dir_.path()).toStdString(), bytes));
 }
 
-TEST_F(PipeSources, TheMetadataAndRawReadersRefuseAPipe) {
+TEST_F(PipeSources, TheMetadataReadersRefuseAPipe) {
   const QString fifo = Fifo(QStringLiteral("IMG_1.CR2"));
-  ReturnsWithoutAWriter(fifo, "ReadExifItemsFromFile", [&] { EXPECT_TRUE(ReadExifItemsFromFile(fifo).isEmpty()); });
   ReturnsWithoutAWriter(fifo, "ReadXmp", [&] {
     TQELMetaData meta;
     bool failed = false;
     EXPECT_FALSE(ReadXmp(fifo, &meta, &failed));
     EXPECT_TRUE(failed);
-  });
-  ReturnsWithoutAWriter(fifo, "IdentifyRawFile", [&] {
-    pack::TRawIdentity id;
-    const codecs::CodecResult r = pack::IdentifyRawFile(fifo, id);
-    EXPECT_FALSE(r);
-    EXPECT_TRUE(SaysWhy(r.reason)) << r.reason;
   });
 }
 

@@ -39,6 +39,11 @@ class RawDecode : public ::testing::Test {
     return pack::DecodeRawBuffer(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()), o,
                                  b, id);
   }
+  static codecs::CodecResult Identify(const QString& path, pack::TRawIdentity& id) {
+    const QByteArray bytes = ReadBytes(path);
+    return pack::IdentifyRawBuffer(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                   std::size_t(bytes.size()), id);
+  }
   // A TIFF picture (not RAW) written with libtiff.
   QString Tiff(const QString& name, int bits, int samples, const char* make, int photometric) {
     const QString path = dir_.filePath(name);
@@ -91,7 +96,7 @@ TEST_F(RawDecode, HalfSizeHalvesBothSides) {
   EXPECT_EQ(half.Height(), 25);
   EXPECT_EQ(CornersOf(half), UprightCorners(1));
   pack::TRawIdentity id;
-  ASSERT_TRUE(pack::IdentifyRawFile(path, id));
+  ASSERT_TRUE(Identify(path, id));
   EXPECT_EQ(id.Width, 66);
   EXPECT_EQ(id.Height, 50);
   EXPECT_EQ(id.HalfWidth, 33);
@@ -101,7 +106,7 @@ TEST_F(RawDecode, HalfSizeHalvesBothSides) {
 TEST_F(RawDecode, ShootingValuesAreRead) {
   const QString path = Dng(QStringLiteral("v.dng"));
   pack::TRawIdentity id;
-  ASSERT_TRUE(pack::IdentifyRawFile(path, id));
+  ASSERT_TRUE(Identify(path, id));
   EXPECT_EQ(id.Model, QByteArray("Test Body"));
   EXPECT_FLOAT_EQ(id.IsoSpeed, 400);
   EXPECT_NEAR(id.FNumber, 5.6, 1e-4);
@@ -134,7 +139,7 @@ TEST_F(RawDecode, DamagedFilesFailWithoutAPicture) {
   // The sensor data cut short is found while decoding, after the headers read well.
   const QString cut = dir_.filePath("cut inside the sensor data.dng");
   pack::TRawIdentity id;
-  EXPECT_TRUE(pack::IdentifyRawFile(cut, id));
+  EXPECT_TRUE(Identify(cut, id));
   TBitmap32 b;
   EXPECT_NE(Decode(cut, b).reason.find("ends early"), std::string::npos);
 }
@@ -207,8 +212,8 @@ TEST_F(RawDecode, TiffBasedRawFilesAreToldFromTiffPictures) {
       {Tiff(QStringLiteral("grey8.tif"), 8, 1, nullptr, PHOTOMETRIC_MINISBLACK), false},
   };
   for (const Case& c : cases) {
-    codecs::FileSource source;
-    ASSERT_TRUE(source.Open(QFile::encodeName(c.path).toStdString()));
+    TPictureSource source(c.path);
+    ASSERT_TRUE(source.IsOpen());
     EXPECT_EQ(ReadTiffRawSigns(source).CameraRaw(), c.raw) << c.path.toStdString();
     EXPECT_EQ(pack::DetectPackFormat(source, c.path) == pack::TPackFormat::CameraRaw, c.raw) << c.path.toStdString();
   }
@@ -253,7 +258,8 @@ TEST_F(RawDecode, TheWorkersProbeCallsRawFilesOtherWithTheirSize) {
   };
   for (const Case& c : cases) {
     TPackSourceInfo info;
-    EXPECT_EQ(ProbePackSource(c.path, info), c.ours) << c.path.toStdString();
+    TPictureSource source(c.path);
+    EXPECT_EQ(ProbePackSource(source, info), c.ours) << c.path.toStdString();
     EXPECT_EQ(info.Format, c.format) << c.path.toStdString();
     EXPECT_EQ(info.Width, c.w) << c.path.toStdString();
     EXPECT_EQ(info.Height, c.h) << c.path.toStdString();

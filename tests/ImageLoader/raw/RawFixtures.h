@@ -9,6 +9,7 @@
 #include "ImageLoader/loaders/LoadStatus.h"
 #include "ImageLoader/loaders/QELImageLoader.h"
 #include "core/bitmap/Bitmap32.h"
+#include "tests/ImageLoader/loaders/LoadStatusPrint.h"
 
 #include <QByteArray>
 #include <QList>
@@ -18,8 +19,6 @@
 #include <optional>
 #include <ostream>
 #include <vector>
-
-inline void PrintTo(TLoadStatus s, std::ostream* os) { *os << LoadStatusName(s); }
 
 namespace rawtest {
 

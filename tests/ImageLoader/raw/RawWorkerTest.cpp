@@ -225,7 +225,8 @@ TEST_F(RawBatch, CopiedExifCarriesTheCameraValuesAndNoRawLayout) {
     ASSERT_EQ(b.Width(), 48);
     ASSERT_EQ(b.Height(), 64);
     std::map<int, TExifItem> items;
-    for (const TExifItem& i : ReadExifItemsFromFile(outputs[0])) items[i.Tag] = i;
+    const QByteArray written = ReadBytes(outputs[0]);
+    for (const TExifItem& i : ReadExifItems(written)) items[i.Tag] = i;
     const auto text = [&](int tag) { return items.count(tag) ? items[tag].Value : QByteArray("(none)"); };
     const auto number = [&](int tag) -> qint64 {
       if (!items.count(tag)) return -1;

@@ -141,7 +141,8 @@ TEST_F(StdLoader, FileFactsInLocalStandardTime) {
   const QString path = File(QStringLiteral("facts.png"), Encode(codecs::ImageFormat::Png, Quadrants(4, 4)));
   // 1 July 2021, 12:00 UTC: 14:00 on Berlin's summer clock, 13:00 in its standard time.
   const QDateTime noon(QDate(2021, 7, 1), QTime(12, 0), Qt::UTC);
-  ASSERT_TRUE(plat::SetFileTimes(path, plat::DateTimeToFileTime(noon), plat::DateTimeToFileTime(noon)));
+  const plat::FileTimeNs noonNs = plat::FileTimeNs(noon.toMSecsSinceEpoch()) * 1000000;
+  ASSERT_TRUE(plat::SetFileTimes(path, noonNs, noonNs));
   TQELMetaData meta;
   TMetaInfoFlags flags = miFileInfo | miExif;
   EXPECT_EQ(loader_.SafeGetInfo(&meta, path, flags), lsInfoRead);

@@ -92,25 +92,6 @@ TEST(Bitmap32Fill, RightAndBottomEdgesAreExcludedAndTheRectIsClipped) {
   }
 }
 
-TEST(Bitmap32Fill, FrameRectDrawsOnePixelInsideTheRect) {
-  TBitmap32 b(5, 4);
-  b.FrameRect({0, 0, 4, 4}, 1);
-  const char* expected =
-      "####."
-      "#..#."
-      "#..#."
-      "####.";
-  for (int i = 0; i < 20; ++i) EXPECT_EQ(b.Bits()[i], expected[i] == '#' ? 1u : 0u) << i;
-}
-
-TEST(Bitmap32Fill, FillRectBlendMixesByTheColoursAlpha) {
-  TBitmap32 b(2, 1);
-  b.Clear(0xFF000000u);
-  b.FillRectBlend({1, 0, 2, 1}, 0x80FFFFFFu);
-  EXPECT_EQ(b.Bits()[0], 0xFF000000u);
-  EXPECT_EQ(b.Bits()[1], 0xFF808080u);
-}
-
 TEST(Bitmap32, AssignCopiesSizePixelsDrawModeAndMasterAlpha) {
   TBitmap32 a = NumberedBitmap(3, 2);
   a.DrawMode = TDrawMode::dmBlend;
@@ -180,14 +161,6 @@ TEST(Color32, ClassLibraryColoursBecomeOpaquePixels) {
   EXPECT_EQ(Color32(1, 2, 3, 4), 0x04010203u);
 }
 
-TEST(Resampler, ClassNames) {
-  EXPECT_STREQ(TBitmap32().Resampler.ClassName(), "TNearestResampler");
-  TResampler r;
-  ASSERT_TRUE(TResampler::FromClassName("TCubicResampler", &r));
-  EXPECT_EQ(r, TResampler::Cubic());
-  EXPECT_STREQ(r.ClassName(), "TKernelResampler");
-  ASSERT_TRUE(TResampler::FromClassName("TNearestResampler", &r));
-  EXPECT_EQ(r, TResampler::Nearest());
-  EXPECT_FALSE(TResampler::FromClassName("TDraftResampler", &r));
-  EXPECT_EQ(r, TResampler::Nearest());
+TEST(Resampler, ABitmapStartsWithNearestNeighbour) {
+  EXPECT_EQ(TBitmap32().Resampler, TResampler::Nearest());
 }

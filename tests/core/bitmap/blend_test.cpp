@@ -108,16 +108,6 @@ TEST(Draw, ClipsAtEveryEdgeAndOutside) {
   }
 }
 
-TEST(Draw, SourceRectangleIsClippedToTheSource) {
-  const TBitmap32 src = NumberedBitmap(3, 3);
-  TBitmap32 dst(4, 4);
-  dst.Clear(0x11111111u);
-  // Asks for 2 x 2 from (-1, 2): only source pixel (0, 2) exists, and it lands
-  // where it would have in the full request, at (1, 0).
-  src.DrawTo(dst, 0, 0, TRect{-1, 2, 1, 4});
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(dst.Bits()[i], i == 1 ? 0xFF000006u : 0x11111111u) << i;
-}
-
 TEST(Draw, OpaqueModeCopiesAlphaAndIgnoresMasterAlpha) {
   TBitmap32 src = MakeBitmap(2, 1, {0x00FF0000u, 0x80123456u});
   src.MasterAlpha = 10;

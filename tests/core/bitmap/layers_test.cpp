@@ -46,11 +46,9 @@ TEST(Layers, LaterLayersAreDrawnInFront) {
   a->BringToFront();
   host.PaintTo(target, target.BoundsRect());
   EXPECT_EQ(target.Bits()[0], 0xFFAAAAAAu);
-  a->SendToBack();
-  EXPECT_EQ(a->Index(), 0);
-  b->Visible = false;
+  a->Visible = false;
   host.PaintTo(target, target.BoundsRect());
-  EXPECT_EQ(target.Bits()[0], 0xFFAAAAAAu);
+  EXPECT_EQ(target.Bits()[0], 0xFFBBBBBBu);
 }
 
 TEST(Layers, PositionsRoundHalvesToEven) {

@@ -41,7 +41,7 @@ TEST(Stretch, AUniformPictureStaysUniformAtAnyScale) {
     for (const TRect& t : targets) {
       TBitmap32 dst(t.Width(), t.Height());
       src.DrawTo(dst, t);
-      for (TColor32 p : Pixels(dst)) ASSERT_EQ(p, 0xC8336699u) << r.ClassName() << int(r.Kernel);
+      for (TColor32 p : Pixels(dst)) ASSERT_EQ(p, 0xC8336699u) << int(r.Kind) << int(r.Kernel);
     }
   }
 }

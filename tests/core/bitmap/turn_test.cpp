@@ -22,19 +22,6 @@ bool Apply(Op op, TBitmap32& b) {
   return false;
 }
 
-bool ApplyInto(Op op, const TBitmap32& s, TBitmap32& d) {
-  switch (op) {
-    case kCw: return s.Rotate90(d);
-    case kHalf: return s.Rotate180(d);
-    case kCcw: return s.Rotate270(d);
-    case kFlipH: return s.FlipHorz(d);
-    case kFlipV: return s.FlipVert(d);
-    case kTranspose: return s.Transpose(d);
-    case kTransverse: return s.Transverse(d);
-  }
-  return false;
-}
-
 // Where pixel (x, y) of a w x h source lands, one pixel at a time.
 TBitmap32 Reference(Op op, const TBitmap32& s) {
   const int w = s.Width(), h = s.Height();
@@ -78,14 +65,6 @@ TEST(Turn, SmallAsymmetricPicture) {
     EXPECT_EQ(in_place.Width(), tc.w) << tc.op;
     EXPECT_EQ(in_place.Height(), tc.h) << tc.op;
     EXPECT_EQ(Pixels(in_place), tc.pixels) << tc.op;
-
-    const TBitmap32 src = MakeBitmap(3, 2, {a, b, c, d, e, f});
-    TBitmap32 dst(7, 7);
-    dst.MasterAlpha = 9;
-    ASSERT_TRUE(ApplyInto(tc.op, src, dst));
-    EXPECT_EQ(Pixels(dst), tc.pixels) << tc.op;
-    EXPECT_EQ(dst.MasterAlpha, 9);  // dst keeps its own properties
-    EXPECT_EQ(Pixels(src), (std::vector<TColor32>{a, b, c, d, e, f}));
   }
 }
 
@@ -117,19 +96,12 @@ TEST(Turn, MatchesPixelByPixelReferenceAcrossBlockAndTileEdges) {
     for (size_t i = 0; i < src.PixelCount(); ++i) src.Bits()[i] = rng();
     for (Op op : {kCw, kHalf, kCcw, kFlipH, kFlipV, kTranspose, kTransverse}) {
       const TBitmap32 expected = Reference(op, src);
-      TBitmap32 into;
-      ASSERT_TRUE(ApplyInto(op, src, into));
-      EXPECT_EQ(into.Width(), expected.Width());
-      EXPECT_EQ(Pixels(into), Pixels(expected)) << w << "x" << h << " op " << op;
       TBitmap32 self;
       self.Assign(src);
       ASSERT_TRUE(Apply(op, self));
+      EXPECT_EQ(self.Width(), expected.Width());
       EXPECT_EQ(self.Height(), expected.Height());
-      EXPECT_EQ(Pixels(self), Pixels(expected)) << w << "x" << h << " op " << op << " in place";
-      TBitmap32 same;
-      same.Assign(src);
-      ASSERT_TRUE(ApplyInto(op, same, same));
-      EXPECT_EQ(Pixels(same), Pixels(expected)) << w << "x" << h << " op " << op << " into itself";
+      EXPECT_EQ(Pixels(self), Pixels(expected)) << w << "x" << h << " op " << op;
     }
   }
 }
@@ -138,7 +110,4 @@ TEST(Turn, EmptyBitmapStaysEmpty) {
   TBitmap32 b;
   EXPECT_TRUE(b.Rotate90());
   EXPECT_TRUE(b.Empty());
-  TBitmap32 d(3, 3);
-  EXPECT_TRUE(b.Rotate270(d));
-  EXPECT_TRUE(d.Empty());
 }

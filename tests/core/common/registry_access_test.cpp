@@ -48,7 +48,7 @@ TEST_F(RegistryAccessTest, ReadsFallBackToTheDefault) {
   Registry::WriteString(RegRoot::CurrentUser, kKey, "Huge", "99999999999");
   Registry::WriteString(RegRoot::CurrentUser, kKey, "Zero", "0");
   Registry::WriteDWord(RegRoot::CurrentUser, kKey, "Five", 5);
-  Registry::WriteBinary(RegRoot::CurrentUser, kKey, "Bytes", QByteArray("\1\0\0\0", 4));
+  Registry::WriteValue(RegRoot::CurrentUser, kKey, "Bytes", plat::RegValue::FromBinary(QByteArray("\1\0\0\0", 4)));
   struct Case {
     const char* name;
     int asInteger;  // with default 7

@@ -15,15 +15,15 @@ TEST(ProfileIni, FirstOccurrenceWinsWhateverTheCase) {
   TProfileIni ini;
   ini.LoadFromLines({"[Web]", "Width=800", "width=1", "[Mail]", "Width=640", "[WEB]", "Height=600", "[Empty]"});
   EXPECT_EQ(ini.SectionNames(), QStringList({"Web", "Mail"}));
-  EXPECT_EQ(ini.ReadInteger("web", "WIDTH", 0), 800);
-  EXPECT_EQ(ini.ReadInteger("wEb", "height", 0), 600);
+  EXPECT_EQ(ini.ReadString("web", "WIDTH", ""), "800");
+  EXPECT_EQ(ini.ReadString("wEb", "height", ""), "600");
   EXPECT_FALSE(ini.SectionExists("Empty"));
 
   ini.EraseSection("WEB");
   EXPECT_FALSE(ini.SectionExists("Web"));
-  EXPECT_EQ(ini.ReadInteger("MAIL", "width", 0), 640);
-  ini.WriteInteger("web", "Width", 1024);
-  ini.WriteInteger("Mail", "Height", 480);
+  EXPECT_EQ(ini.ReadString("MAIL", "width", ""), "640");
+  ini.WriteString("web", "Width", "1024");
+  ini.WriteString("Mail", "Height", "480");
   EXPECT_EQ(ini.ToLines(), QStringList({"[Mail]", "Width=640", "Height=480", "", "[web]", "Width=1024", ""}));
 }
 
@@ -43,11 +43,11 @@ TEST(ProfileIni, VeryManySectionsAreEachFound) {
   EXPECT_FALSE(ini.Damaged());
   ASSERT_EQ(ini.SectionNames().size(), kSections);
   for (int i : {0, 7, kSections / 2, kSections - 1})
-    EXPECT_EQ(ini.ReadInteger(QStringLiteral("PROFILE %1").arg(i), "width", -1), i);
-  EXPECT_EQ(ini.ReadInteger("Profile 7", "Height", 0), 70);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("PROFILE %1").arg(i), "width", ""), QString::number(i));
+  EXPECT_EQ(ini.ReadString("Profile 7", "Height", ""), "70");
   ini.EraseSection("profile 0");
   EXPECT_FALSE(ini.SectionExists("Profile 0"));
-  EXPECT_EQ(ini.ReadInteger("Profile 299999", "Width", -1), kSections - 1);
+  EXPECT_EQ(ini.ReadString("Profile 299999", "Width", ""), QString::number(kSections - 1));
 }
 
 }  // namespace

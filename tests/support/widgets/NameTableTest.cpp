@@ -2,7 +2,6 @@
 
 #include "support/LanguagePack.h"
 #include "support/TextStorage.h"
-#include "support/widgets/SafeRichText.h"
 #include "tests/support/PackBytes.h"
 #include "tests/support/widgets/WidgetApp.h"
 
@@ -32,7 +31,6 @@ struct Window {
     form->setWindowTitle(QStringLiteral("Main"));
     label = new QLabel(QStringLiteral("Profile:"), form.get());
     link = new QLabel(QStringLiteral("<a href=\"#\">More Info...</a>"), form.get());
-    rich = new QLabel(form.get());
     check = new QCheckBox(QStringLiteral("Sepia effect"), form.get());
     check->setToolTip(QStringLiteral("Sepia tip"));
     group = new QGroupBox(QStringLiteral("Options"), form.get());
@@ -48,7 +46,6 @@ struct Window {
     names->Add(QStringLiteral("lbProfile"), label);
     names->Add(QStringLiteral("lbPcInfo"), link);
     names->AddLinkLabel(QStringLiteral("lbPcInfo"), link);
-    names->AddRichLabel(QStringLiteral("lbLink"), rich);
     names->Add(QStringLiteral("ckSepia"), check);
     names->Add(QStringLiteral("gbOptions"), group);
     names->Add(QStringLiteral("cbFiltering"), combo);
@@ -59,7 +56,6 @@ struct Window {
   std::unique_ptr<QWidget> form;
   QLabel* label;
   QLabel* link;
-  QLabel* rich;
   QCheckBox* check;
   QGroupBox* group;
   QComboBox* combo;
@@ -141,26 +137,6 @@ TEST_F(NameTable, LabelsShowPackTextsAsPlainText) {
   // A registered label stays plain for texts the program sets from a store.
   w.label->setText(QStringLiteral("<a href=\"file:///\">x</a>"));
   EXPECT_EQ(w.label->textFormat(), Qt::PlainText);
-}
-
-TEST_F(NameTable, RichLabelsKeepOnlyWebLinks) {
-  Window w;
-  ApplyEntries({Translated(QStringLiteral("frmMain.lbLink"),
-                           QStringLiteral("<a href=\"https://qel.example/\">web</a> "
-                                          "<a href=\"http://qel.example/x\">plain web</a> "
-                                          "<a href=\"file:///etc/passwd\">file</a> <a href=\"mailto:a@b\">mail</a> "
-                                          "<a href=\"javascript:x()\">js</a> <a href=\"#\">anchor</a>"
-                                          "<img src=\"/etc/picture.png\">"))});
-  const QString html = w.rich->text();
-  EXPECT_TRUE(html.contains(QStringLiteral("https://qel.example/")));
-  EXPECT_TRUE(html.contains(QStringLiteral("http://qel.example/x")));
-  for (const char* gone : {"file:", "mailto:", "javascript:", "href=\"#\"", "picture.png"})
-    EXPECT_FALSE(html.contains(QString::fromLatin1(gone))) << gone;
-  for (const char* kept : {"web", "file", "mail", "js", "anchor"}) EXPECT_TRUE(html.contains(QString::fromLatin1(kept)));
-  EXPECT_FALSE(w.rich->openExternalLinks());
-  EXPECT_TRUE(IsHttpLink(QStringLiteral("HTTPS://Qel.example/a")));
-  EXPECT_FALSE(IsHttpLink(QStringLiteral("https:relative")));
-  EXPECT_FALSE(IsHttpLink(QStringLiteral("ftp://qel.example/")));
 }
 
 TEST_F(NameTable, DropDownItemsChangeWithoutTouchingTheChoice) {

@@ -31,27 +31,28 @@ TEST_F(ProfileFile, ReadsEveryEncoding) {
     EXPECT_EQ(ini.SectionNames(), QStringList({"Web 800", "Größe ✓"}));
     EXPECT_EQ(ini.ReadString("WEB 800", "width", ""), "800");
     EXPECT_EQ(ini.ReadString("Web 800", "Height", ""), "600px");
-    EXPECT_EQ(ini.ReadInteger("Web 800", "Quality", 90), 0x50);
-    EXPECT_EQ(ini.ReadInteger("Web 800", "Flag", 0), 0x1F);
-    EXPECT_EQ(ini.ReadInteger("Web 800", "Height", 90), 90);  // no number
+    EXPECT_EQ(ini.ReadString("Web 800", "Quality", ""), "0x50");
+    EXPECT_EQ(ini.ReadString("Web 800", "Flag", ""), "$1F");
     EXPECT_EQ(ini.ReadString("Größe ✓", "Width", ""), "50%");
     EXPECT_FALSE(ini.SectionExists("Empty"));
   }
 }
 
-TEST_F(ProfileFile, NumbersAndBooleans) {
-  TProfileIni ini;
-  ini.LoadFromLines({"[s]", "a=-5", "b=0xFFFFFFFF", "c=true", "d=2", "e=0", "f=1x", "g=0x", "h=0x100000000"});
-  EXPECT_EQ(ini.ReadInteger("s", "a", 0), -5);
-  EXPECT_EQ(ini.ReadInteger("s", "b", 0), -1);
-  EXPECT_TRUE(ini.ReadBool("s", "c", true));    // no number: the default
-  EXPECT_FALSE(ini.ReadBool("s", "c", false));
-  EXPECT_TRUE(ini.ReadBool("s", "d", false));   // any number but 0
-  EXPECT_FALSE(ini.ReadBool("s", "e", true));
-  EXPECT_EQ(ini.ReadInteger("s", "f", 7), 7);
-  EXPECT_EQ(ini.ReadInteger("s", "g", 7), 7);
-  EXPECT_EQ(ini.ReadInteger("s", "h", 7), 7);
-  EXPECT_EQ(ini.ReadInteger("s", "missing", 7), 7);
+TEST_F(ProfileFile, Numbers) {
+  struct Case {
+    const char* text;
+    bool number;
+    int value;
+  } const cases[] = {
+      {"-5", true, -5},         {"0x50", true, 0x50}, {"$1F", true, 0x1F}, {"0xFFFFFFFF", true, -1},
+      {"true", false, 0},       {"600px", false, 0},  {"1x", false, 0},    {"0x", false, 0},
+      {"0x100000000", false, 0}, {"", false, 0},
+  };
+  for (const Case& c : cases) {
+    int value = 7;
+    EXPECT_EQ(TProfileIni::ParseInteger(QString::fromUtf8(c.text), &value), c.number) << c.text;
+    if (c.number) EXPECT_EQ(value, c.value) << c.text;
+  }
 }
 
 TEST_F(ProfileFile, WritesUtf16LeAndReadsItBack) {
@@ -59,7 +60,7 @@ TEST_F(ProfileFile, WritesUtf16LeAndReadsItBack) {
   ini.LoadFromLines({"; comment", "[B]", "x=1", "", "[A]", "y=2"});
   ini.WriteString("a", "Y", "3");          // replaces, keeps the stored names
   ini.WriteString("Neu ✓", "Width", "50%");
-  ini.WriteBool("B", "Flag", true);
+  ini.WriteString("B", "Flag", "1");
   ASSERT_TRUE(ini.SaveToFile(Path("out.ini")));
   const QByteArray bytes = ReadAll(Path("out.ini"));
   ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));

@@ -761,7 +761,32 @@ if __name__ == '__main__':
                 ours1 / perImage, best.peakKb / 1024.0, qPrintable(above));
     std::fflush(stdout);
   }
+  // What the machine itself gives: a loop of pure arithmetic, no memory,
+  // as one process and as N, each doing the same work.
+  auto computeRun = [&](int processes) {
+    return RunMulti([&] {
+      std::vector<Timed> t;
+      for (int i = 0; i < processes; ++i)
+        t.push_back(StartTimed(self, {QStringLiteral("--run-compute")}, one,
+                               work + QStringLiteral("/compute%1.time").arg(i)));
+      return t;
+    });
+  };
+  const Measured compute1 = computeRun(1), computeN = computeRun(n);
+  if (compute1.ok && computeN.ok)
+    std::printf("for scale: a compute loop as %d processes does %.2fx the work of one in the same time\n", n,
+                n * compute1.seconds / computeN.seconds);
   std::printf("load average after: %s\n", qPrintable(LoadAverage()));
+}
+
+// The machine's own ceiling: arithmetic in registers, about a second.
+int RunCompute() {
+  volatile double sink = 0;
+  double x = 0;
+  for (long i = 0; i < 1'600'000'000L; ++i) x += double(i) * 0.5;
+  sink = x;
+  (void)sink;
+  return 0;
 }
 
 }  // namespace
@@ -786,6 +811,7 @@ int main(int argc, char** argv) {
     else if (a == u"--screen-sizes") opt.screenSizes = true;
     else if (a == u"--cores") opt.cores = std::max(1, next().toInt());
     else if (a == u"--raw") opt.raw = next();
+    else if (a == u"--run-compute") return RunCompute();
     else if (a == u"--run-pictavo" || a == u"--run-floor" || a == u"--run-raw-floor") {
       // A child of the multi-core mode: THREADS OUT LIST.
       const int threads = next().toInt();

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <libraw/libraw.h>
 #include <tiffio.h>
 
 #include <functional>
@@ -96,6 +97,53 @@ TEST_F(RawDecode, HalfSizeHalvesBothSides) {
   EXPECT_EQ(id.Height, 50);
   EXPECT_EQ(id.HalfWidth, 33);
   EXPECT_EQ(id.HalfHeight, 25);
+}
+
+// The bitmap is developed in place from LibRaw's 8-bit rows after the
+// sensor data is let go: every pixel must still be what LibRaw's own output
+// image holds, at full and half size, for even and odd sides.
+TEST_F(RawDecode, PixelsAreLibRawsOwnOutput) {
+  struct Case {
+    int width, height;
+    bool half;
+  };
+  const Case cases[] = {{64, 48, false}, {64, 48, true}, {67, 41, false}, {67, 41, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (c.half ? " half" : " full"));
+    DngFixture fixture;
+    fixture.width = c.width;
+    fixture.height = c.height;
+    const QString path = Dng(QStringLiteral("own_%1x%2.dng").arg(c.width).arg(c.height), fixture);
+    TBitmap32 ours;
+    ASSERT_TRUE(Decode(path, ours, c.half));
+
+    const QByteArray bytes = ReadBytes(path);
+    LibRaw raw(LIBRAW_OPIONS_NO_MEMERR_CALLBACK | LIBRAW_OPIONS_NO_DATAERR_CALLBACK);
+    raw.imgdata.params.user_flip = 0;
+    raw.imgdata.params.use_camera_wb = 1;
+    raw.imgdata.params.half_size = c.half ? 1 : 0;
+    raw.imgdata.params.output_bps = 8;
+    raw.imgdata.params.output_color = 1;
+    ASSERT_EQ(raw.open_buffer(const_cast<char*>(bytes.constData()), std::size_t(bytes.size())), LIBRAW_SUCCESS);
+    ASSERT_EQ(raw.unpack(), LIBRAW_SUCCESS);
+    ASSERT_EQ(raw.dcraw_process(), LIBRAW_SUCCESS);
+    int rc = LIBRAW_SUCCESS;
+    libraw_processed_image_t* own = raw.dcraw_make_mem_image(&rc);
+    ASSERT_NE(own, nullptr);
+    ASSERT_EQ(own->colors, 3);
+    ASSERT_EQ(own->bits, 8);
+    ASSERT_EQ(ours.Width(), int(own->width));
+    ASSERT_EQ(ours.Height(), int(own->height));
+    int differing = 0;
+    for (int y = 0; y < ours.Height(); ++y)
+      for (int x = 0; x < ours.Width(); ++x) {
+        const std::uint8_t* p = own->data + (std::size_t(y) * own->width + std::size_t(x)) * 3;
+        if (ours.Bits()[std::size_t(y) * std::size_t(ours.Width()) + std::size_t(x)] != Color32(p[0], p[1], p[2]))
+          ++differing;
+      }
+    LibRaw::dcraw_clear_mem(own);
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 TEST_F(RawDecode, ShootingValuesAreRead) {

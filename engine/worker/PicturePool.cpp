@@ -228,6 +228,10 @@ void TPicturePool::Run() {
     } catch (...) {
       job->Valid = false;
     }
+    // The worker takes only the result: the file's bytes, which count
+    // against no budget once the picture is done, go now rather than when
+    // the worker comes to it.
+    job->Source.Close();
 
     lock.lock();
     --running_;

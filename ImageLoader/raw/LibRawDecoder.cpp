@@ -3,6 +3,7 @@
 #include "ImageLoader/codecs/ByteSource.h"
 #include "ImageLoader/codecs/Codec.h"
 #include "ImageLoader/decoders/DecodeLimits.h"
+#include "ImageLoader/raw/LibRawStream.h"
 #include "ImageLoader/raw/RgbConvert.h"
 #include "ImageLoader/raw/SensorDataSize.h"
 #include "platform/names.h"
@@ -96,6 +97,11 @@ class Session {
     codecs::FileSource probe;
     if (CodecResult r = probe.Open(name.toStdString()); !r) return r;
     return Opened(raw_->open_file(name.constData()));
+  }
+  // stream must outlive the session's reads.
+  CodecResult OpenStream(TByteSourceStream& stream) {
+    inputBytes_ = std::uint64_t(stream.size());
+    return Opened(raw_->open_datastream(&stream));
   }
   CodecResult OpenBuffer(const std::uint8_t* data, std::size_t size) {
     if (!data || size == 0) return CodecResult::Failure(CodecStatus::Corrupt, "empty file");
@@ -311,6 +317,16 @@ codecs::CodecResult IdentifyRawFile(const QString& path, TRawIdentity& identity)
   return Guarded([&] {
     Session s(TRawDecodeOptions{});
     if (CodecResult r = s.OpenFile(path); !r) return r;
+    s.ReadIdentity(identity);
+    return s.ReadSizes(identity);
+  });
+}
+
+codecs::CodecResult IdentifyRawSource(const codecs::ByteSource& source, TRawIdentity& identity) {
+  return Guarded([&] {
+    TByteSourceStream stream(source);
+    Session s(TRawDecodeOptions{});
+    if (CodecResult r = s.OpenStream(stream); !r) return r;
     s.ReadIdentity(identity);
     return s.ReadSizes(identity);
   });

@@ -2,6 +2,7 @@
 
 #include "ImageLoader/codecs/Codec.h"
 #include "ImageLoader/decoders/DecodeLimits.h"
+#include "ImageLoader/raw/LibRawStream.h"
 #include "ImageLoader/raw/RgbConvert.h"
 #include "ImageLoader/raw/SensorDataSize.h"
 
@@ -38,11 +39,36 @@ void OnMemoryError(void* context, const char* /*file*/, const char* /*where*/) {
   static_cast<Troubles*>(context)->outOfMemory = true;
 }
 
+// LibRaw keeps the sensor data until it is recycled; a developed picture
+// no longer needs it. Letting it go before the bitmap is made keeps a
+// decode's peak to the larger of sensor data and developed picture, or
+// developed picture and bitmap, instead of all three (24 megapixels at half
+// size: 96 MB instead of 120). LibRaw frees through its own bookkeeping,
+// which only a derived class reaches; recycle() frees only what is still
+// set, so the fields are cleared.
+class DevelopingRaw final : public LibRaw {
+ public:
+  using LibRaw::LibRaw;
+
+  void ReleaseSensorData() {
+    libraw_rawdata_t& r = imgdata.rawdata;
+    if (!r.raw_alloc || r.raw_alloc == static_cast<void*>(imgdata.image)) return;
+    free(r.raw_alloc);
+    r.raw_alloc = nullptr;
+    r.raw_image = nullptr;
+    r.color4_image = nullptr;
+    r.color3_image = nullptr;
+    r.float_image = nullptr;
+    r.float3_image = nullptr;
+    r.float4_image = nullptr;
+  }
+};
+
 class Session {
  public:
   explicit Session(const TRawDecodeOptions& o) {
     // Without these flags LibRaw installs handlers that print to stderr.
-    raw_ = std::make_unique<LibRaw>(LIBRAW_OPIONS_NO_MEMERR_CALLBACK | LIBRAW_OPIONS_NO_DATAERR_CALLBACK);
+    raw_ = std::make_unique<DevelopingRaw>(LIBRAW_OPIONS_NO_MEMERR_CALLBACK | LIBRAW_OPIONS_NO_DATAERR_CALLBACK);
     raw_->set_dataerror_handler(OnDataError, &troubles_);
     raw_->set_memerror_handler(OnMemoryError, &troubles_);
     libraw_output_params_t& p = raw_->imgdata.params;
@@ -62,6 +88,11 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
+  // stream must outlive the session's reads.
+  CodecResult OpenStream(TByteSourceStream& stream) {
+    inputBytes_ = std::uint64_t(stream.size());
+    return Opened(raw_->open_datastream(&stream));
+  }
   CodecResult OpenBuffer(const std::uint8_t* data, std::size_t size) {
     if (!data || size == 0) return CodecResult::Failure(CodecStatus::Corrupt, "empty file");
     inputBytes_ = size;
@@ -107,6 +138,10 @@ class Session {
     if (const int rc = raw_->unpack(); rc != LIBRAW_SUCCESS || troubles_.dataErrors) return Failed(rc, "unpacking");
     if (const int rc = raw_->dcraw_process(); rc != LIBRAW_SUCCESS || troubles_.dataErrors)
       return Failed(rc, "developing");
+    raw_->ReleaseSensorData();
+    int width = 0, height = 0, colors = 0, bits = 0;
+    raw_->get_mem_image_format(&width, &height, &colors, &bits);
+    if (colors == 3 && bits == 8) return DevelopInto(bitmap, width, height);
     int rc = LIBRAW_SUCCESS;
     std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> image(
         raw_->dcraw_make_mem_image(&rc), LibRaw::dcraw_clear_mem);
@@ -132,6 +167,30 @@ class Session {
   }
 
  private:
+  // 8-bit RGB straight into the bitmap's memory, with LibRaw's own output
+  // curve: LibRaw writes each row's three-byte pixels at the start of the
+  // row, which are then widened to four bytes from the right, where each
+  // pixel lands on bytes that no pixel still to be read occupies. No copy of
+  // the whole picture is made besides the bitmap.
+  CodecResult DevelopInto(TBitmap32& bitmap, int width, int height) {
+    if (CodecResult r = CheckPictureSize(width, height, maxPixels_, "camera RAW"); !r) return r;
+    if (!bitmap.SetSizeUninitialized(width, height)) {
+      bitmap.Delete();
+      return CodecResult::Failure(CodecStatus::OutOfMemory, "out of memory for a camera RAW picture");
+    }
+    const int stride = width * int(sizeof(TColor32));
+    if (const int rc = raw_->copy_mem_image(bitmap.Bits(), stride, 0); rc != LIBRAW_SUCCESS) {
+      bitmap.Delete();
+      return Failed(rc, "developing");
+    }
+    for (int y = 0; y < height; ++y) {
+      TColor32* row = bitmap.ScanLine(y);
+      const auto* rgb = reinterpret_cast<const std::uint8_t*>(row);
+      for (int x = width; x-- > 0;) row[x] = RgbToColor32(rgb + std::size_t(x) * 3);
+    }
+    return {};
+  }
+
   // What the headers say about the sensor data, for the test before unpacking.
   TSensorData SensorData() const {
     const libraw_image_sizes_t& s = raw_->imgdata.sizes;
@@ -210,7 +269,7 @@ class Session {
     return {};
   }
 
-  std::unique_ptr<LibRaw> raw_;
+  std::unique_ptr<DevelopingRaw> raw_;
   Troubles troubles_;
   std::int64_t maxPixels_ = kMaxBitmapPixels;
   std::uint64_t inputBytes_ = 0;
@@ -242,6 +301,16 @@ int ExifOrientationOfFlip(int flip) {
     case 7: return 7;
     default: return 1;
   }
+}
+
+codecs::CodecResult IdentifyRawSource(const codecs::ByteSource& source, TRawIdentity& identity) {
+  return Guarded([&] {
+    TByteSourceStream stream(source);
+    Session s(TRawDecodeOptions{});
+    if (CodecResult r = s.OpenStream(stream); !r) return r;
+    s.ReadIdentity(identity);
+    return s.ReadSizes(identity);
+  });
 }
 
 codecs::CodecResult IdentifyRawBuffer(const std::uint8_t* data, std::size_t size, TRawIdentity& identity) {

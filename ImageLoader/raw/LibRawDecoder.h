@@ -14,6 +14,7 @@
 // Pictures are decoded in their stored orientation (LibRaw's own turning is
 // switched off); the file's orientation is reported as an EXIF value so that
 // the caller turns the picture like every other one.
+#include "ImageLoader/codecs/ByteSource.h"
 #include "ImageLoader/codecs/CodecResult.h"
 #include "core/bitmap/Bitmap32.h"
 
@@ -58,6 +59,8 @@ int ExifOrientationOfFlip(int flip);
 
 // Identification only: the file's headers are parsed, no pixel is decoded.
 codecs::CodecResult IdentifyRawBuffer(const std::uint8_t* data, std::size_t size, TRawIdentity& identity);
+// The headers read where they lie: the file is not read into memory.
+codecs::CodecResult IdentifyRawSource(const codecs::ByteSource& source, TRawIdentity& identity);
 
 // Decodes the RAW picture into bitmap (8 bits per channel, sRGB). On failure
 // the bitmap is empty. identity, when given, gets what Identify gives

@@ -32,9 +32,12 @@ bool ProbePackSource(TPictureSource& source, TPackSourceInfo& info) {
     int w = 0, h = 0;
     switch (format) {
       case pack::TPackFormat::CameraRaw:
-        if (pack::PackPluginAvailable(pack::kRawPlugin) && source.ReadAll()) {
+        if (pack::PackPluginAvailable(pack::kRawPlugin)) {
+          // Where the headers lie: the batch's threads probe a picture
+          // before memory is granted to it, and a whole RAW file in memory
+          // meanwhile would count against no budget.
           pack::TRawIdentity raw;
-          if (pack::IdentifyRawBuffer(source.Data(), source.DataSize(), raw)) w = raw.Width, h = raw.Height;
+          if (pack::IdentifyRawSource(source, raw)) w = raw.Width, h = raw.Height;
         }
         break;
       case pack::TPackFormat::Photoshop: {

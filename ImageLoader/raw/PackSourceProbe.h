@@ -24,7 +24,6 @@ struct TPackSourceInfo {
 // True for a camera RAW (any maker, TIFF-based or not), Photoshop, JPEG 2000
 // or Targa file; false for everything else (the common formats, unknown
 // content, a file that cannot be read), which the caller identifies as
-// before. Decodes no pixels: the headers are read where they lie, except
-// for camera RAW files, which LibRaw reads from the source's memory (read
-// whole once, for the decode that follows).
+// before. Decodes no pixels and reads no file whole: the headers are read
+// where they lie (camera RAW files' by LibRaw).
 bool ProbePackSource(TPictureSource& source, TPackSourceInfo& info);

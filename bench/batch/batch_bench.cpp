@@ -48,6 +48,7 @@
 #include "ImageLoader/loaders/IJL2.h"
 #include "ImageLoader/metadata/ExifWriter.h"
 #include "ImageLoader/raw/LibRawDecoder.h"
+#include "engine/sizing/DecodePlan.h"
 #include "engine/worker/PicResizer.h"
 #include "ipp/resize/ipp_resize.h"
 
@@ -259,9 +260,9 @@ long ResidentKb() {
   return 0;
 }
 
-bool RunPictavo(const QStringList& files, const QString& out, int threads = 1) {
+// The job every row does: fit in the box, best filter, quality, copy EXIF.
+TBatchSettings BenchSettings() {
   TBatchSettings s;
-  s.FileList = files;
   s.FilenameMask = QStringLiteral("%f.%ext");
   s.ResUnit = ruPixels;
   s.NewWidth = kBoxW;
@@ -271,6 +272,12 @@ bool RunPictavo(const QStringList& files, const QString& out, int threads = 1) {
   s.OutputFormat = ofAsOriginal;
   s.Quality = kQuality;
   s.CopyExif = true;
+  return s;
+}
+
+bool RunPictavo(const QStringList& files, const QString& out, int threads = 1) {
+  TBatchSettings s = BenchSettings();
+  s.FileList = files;
   s.Destination = out;
   s.Threads = threads;
   QuietHost host;
@@ -856,15 +863,25 @@ int main(int argc, char** argv) {
       return 1;
     }
     double megapixels = 0;
+    int halves = 0;
+    QString example;
     for (const QString& f : files) {
       pack::TRawIdentity id;
       std::vector<std::uint8_t> bytes;
       if (codecs::ReadFileBytes(QFile::encodeName(f).toStdString(), bytes))
         pack::IdentifyRawBuffer(bytes.data(), bytes.size(), id);
       megapixels += double(id.Width) * id.Height / 1e6;
+      // The program's own plan: half size whenever that covers the output.
+      if (PlanDecode(BenchSettings(), sfOther, id.Width, id.Height, true).Scale == 2) {
+        ++halves;
+        const TPixelSize out = FinalOutputSize(BenchSettings(), id.Width, id.Height);
+        example = QStringLiteral("%1x%2 for %3x%4").arg(id.HalfWidth).arg(id.HalfHeight).arg(out.Width).arg(out.Height);
+      }
     }
     std::printf("%d camera RAW files, %.1f megapixels on average; fit in %dx%d, best filter, quality %d\n",
                 int(files.size()), megapixels / files.size(), kBoxW, kBoxH, kQuality);
+    std::printf("decoded at half size: %d of %d%s\n", halves, int(files.size()),
+                example.isEmpty() ? "" : qPrintable(QStringLiteral(" (") + example + u')'));
     opt.peers = false;
     MultiCore(opt, files);
     return 0;

@@ -13,6 +13,12 @@ int64_t Pixels(TPixelSize s) { return int64_t(std::max(s.Width, 0)) * std::max(s
 // larger of the two.
 int64_t Reduced(int side, int scale) { return (int64_t(side) + scale - 1) / scale; }
 
+// What LibRaw holds besides the pictures while it develops one: curves and
+// a histogram at half size, an interpolation's tile buffers (about 7 MB a
+// thread) besides at full size.
+constexpr int64_t kRawHalfWorkingBytes = int64_t{4} << 20;
+constexpr int64_t kRawFullWorkingBytes = int64_t{64} << 20;
+
 }  // namespace
 
 int64_t EstimatePictureCost(const TBatchSettings& s, const TCostFacts& f) {
@@ -44,10 +50,18 @@ int64_t EstimatePictureCost(const TBatchSettings& s, const TCostFacts& f) {
   }
 
   if (f.Probe.CameraRaw) {
-    // LibRaw: the file in memory, the sensor data (16 bits a sample), the
-    // developed picture (four 16-bit channels) and its 8-bit copy.
-    bytes += f.FileBytes + full * 2 + decoded * 8 + decoded * 3;
-  } else if (f.Probe.Format == sfJpeg) {
+    // LibRaw, beside the file in memory: the sensor data (16 bits a sample)
+    // with the developed picture (four 16-bit channels), then, the sensor
+    // data let go, the developed picture with the bitmap (and a grey
+    // picture's 8-bit copy). All of it is gone before the output buffers are
+    // made, so the picture's peak is the larger of the decode and what
+    // follows, plus LibRaw's working buffers.
+    const int64_t developed = decoded * 8;
+    const int64_t decoding = std::max(full * 2 + developed, developed + decoded * 4 + decoded);
+    const int64_t working = decoded < full ? kRawHalfWorkingBytes : kRawFullWorkingBytes;
+    return f.FileBytes + std::max(decoding, bytes) + working;
+  }
+  if (f.Probe.Format == sfJpeg) {
     // Straight into the bitmap's rows; a progressive frame keeps all its
     // coefficients: 128 bytes a block, three components at most.
     if (f.Progressive) bytes += full * 3 * 2;

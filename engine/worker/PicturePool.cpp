@@ -66,7 +66,6 @@ void TPicturePool::Stop() {
   for (auto& job : done_) job.reset();
   free_.clear();
   heldBytes_ = 0;
-  idleBytes_ = 0;
 }
 
 int TPicturePool::MostInFlight() const {
@@ -102,19 +101,7 @@ void TPicturePool::EndAlone() {
   changed_.notify_all();
 }
 
-int64_t TPicturePool::BytesInUse() const {
-  return heldBytes_ + runningBytes_ + workerBytes_ + idleBytes_ + waitingBytes_;
-}
-
-void TPicturePool::FreeIdle(int64_t needed) {
-  // The buffers kept for reuse go first when a picture needs their room.
-  for (auto it = free_.rbegin(); it != free_.rend() && BytesInUse() + needed > budget_ && idleBytes_ > 0; ++it) {
-    idleBytes_ -= (*it)->State.BytesHeld();
-    ReleaseBuffers(**it);
-  }
-}
-
-void TPicturePool::ReleaseBuffers(TPreparedPicture& job) { job.State.ReleaseBuffers(); }
+int64_t TPicturePool::BytesInUse() const { return heldBytes_ + runningBytes_ + workerBytes_; }
 
 bool TPicturePool::MayStart(int index, int64_t cost) const {
   if (held_ || alone_) return false;
@@ -123,20 +110,18 @@ bool TPicturePool::MayStart(int index, int64_t cost) const {
     if (waiting_[size_t(i)]) return false;
   const int64_t inUse = BytesInUse();
   if (inUse + cost <= budget_) return true;
-  // Too large to fit beside anything: it goes alone. The buffers that the
-  // pictures waiting behind it keep do not hold it back.
-  return inUse - waitingBytes_ == 0 && running_ == 0;
+  // Too large to fit beside anything: it goes alone.
+  return inUse == 0 && running_ == 0;
 }
 
 void TPicturePool::Drop(std::unique_ptr<TPreparedPicture> job) {
   if (!job) return;
   job->Source.Close();
-  // Its buffers are kept for the next picture (fresh memory costs page
-  // faults and leaves the heap fragmented), and counted while they are.
-  if (free_.size() < free_.capacity()) {
-    idleBytes_ += job->State.BytesHeld();
-    free_.push_back(std::move(job));
-  }
+  // Its buffers go: the heap keeps their pages for the next picture, and a
+  // job keeping them would count them twice, as its own and in the estimate
+  // of the picture that reuses them.
+  job->State.ReleaseBuffers();
+  if (free_.size() < free_.capacity()) free_.push_back(std::move(job));
 }
 
 void TPicturePool::Finish(int index, std::unique_ptr<TPreparedPicture> job) {
@@ -165,7 +150,6 @@ void TPicturePool::Run() {
       } else {
         job = std::move(free_.back());
         free_.pop_back();
-        idleBytes_ -= job->State.BytesHeld();
       }
     } catch (...) {
       // This thread ends; the others and the worker do the rest.
@@ -176,9 +160,6 @@ void TPicturePool::Run() {
     const int index = next_++;
     waiting_[size_t(index)] = 1;
     mostInFlight_ = std::max(mostInFlight_, next_ - taken_);
-    // The job's kept buffers count as the picture's own from now on.
-    int64_t kept = job->State.BytesHeld();
-    waitingBytes_ += kept;
     lock.unlock();
 
     job->Valid = false;
@@ -194,26 +175,16 @@ void TPicturePool::Run() {
     lock.lock();
     changed_.wait(lock, [&] {
       if (stop_ || failed || index < taken_) return true;
-      if (BytesInUse() + cost > budget_) {
-        FreeIdle(cost);
-        // The job's own kept buffers give way too.
-        if (kept > 0 && BytesInUse() + cost > budget_) {
-          waitingBytes_ -= kept;
-          kept = 0;
-          ReleaseBuffers(*job);
-        }
-      }
       return MayStart(index, cost);
     });
     waiting_[size_t(index)] = 0;
-    waitingBytes_ -= kept;
     if (stop_ || failed || index < taken_) {
       // Failed: left to the worker, which meets the failure in its own order.
       Finish(index, std::move(job));
       continue;
     }
     ++running_;
-    runningBytes_ += cost + kept;
+    runningBytes_ += cost;
     mostBytes_ = std::max(mostBytes_, BytesInUse());
     // The next entry in the list may now start too.
     changed_.notify_all();
@@ -224,10 +195,14 @@ void TPicturePool::Run() {
     } catch (...) {
       job->Valid = false;
     }
+    // The worker takes only the result: the file's bytes, which count
+    // against no budget once the picture is done, go now rather than when
+    // the worker comes to it.
+    job->Source.Close();
 
     lock.lock();
     --running_;
-    runningBytes_ -= cost + kept;
+    runningBytes_ -= cost;
     Finish(index, std::move(job));
   }
 }

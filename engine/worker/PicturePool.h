@@ -10,11 +10,12 @@
 // Memory: before a picture starts, its cost is estimated from its header
 // (decoder buffers included); while it runs the estimate counts against the
 // byte budget, once done what it really holds, and the worker's current
-// picture counts until the worker takes the next one. The buffers of a
-// finished job are kept for the next picture and count while they are;
-// they are let go first when a picture needs their room. A picture starts only
-// while all of that stays within the budget, except a picture that does not
-// fit at all: it starts once nothing else is held or running, alone.
+// picture counts until the worker takes the next one (by then the worker
+// must have let its buffers go). A job's buffers go when its result is used
+// or dropped: the heap keeps their pages for the next picture. A picture
+// starts only while all of that stays within the budget, except a picture
+// that does not fit at all: it starts once nothing else is held or running,
+// alone.
 //
 // Order: pictures start in list order, so a large one waiting for memory is
 // not overtaken for ever; up to two per thread may be in flight (started
@@ -75,8 +76,8 @@ class TPicturePool {
   // ready (the pool claims it next when it has not yet); null when the pool
   // is stopped or has no thread left (then the worker does it). The
   // results of earlier entries are dropped, and the memory of the picture
-  // taken before counts no more. Give the picture back with Recycle once it
-  // is used, so that its buffers serve the next one.
+  // taken before counts no more. Give the job back with Recycle once it is
+  // used.
   std::unique_ptr<TPreparedPicture> Take(int index);
   void Recycle(std::unique_ptr<TPreparedPicture> job);
 
@@ -106,11 +107,8 @@ class TPicturePool {
   // Under mutex_: the result kept for the worker, or dropped when the worker
   // passed it by.
   void Finish(int index, std::unique_ptr<TPreparedPicture> job);
-  // Under mutex_: a job kept for the next picture, its buffers with it.
+  // Under mutex_: a job kept for the next picture, without its buffers.
   void Drop(std::unique_ptr<TPreparedPicture> job);
-  // Under mutex_: lets kept buffers go until `needed` more bytes fit.
-  void FreeIdle(int64_t needed);
-  static void ReleaseBuffers(TPreparedPicture& job);
 
   const int count_;
   const int maxInFlight_;
@@ -131,8 +129,6 @@ class TPicturePool {
   int64_t heldBytes_ = 0;      // of the finished pictures not yet taken
   int64_t runningBytes_ = 0;   // the estimates of the running ones
   int64_t workerBytes_ = 0;    // the picture the worker took last
-  int64_t idleBytes_ = 0;      // the buffers the free jobs keep
-  int64_t waitingBytes_ = 0;   // those of the jobs claimed and not started
   int64_t mostBytes_ = 0;
   // Per entry, made whole before any thread starts, so that no step after a
   // claim allocates: claimed and not started yet; the finished result.

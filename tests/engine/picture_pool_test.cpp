@@ -104,7 +104,9 @@ TEST(PicturePool, EveryClaimedEntryEndsWhateverFails) {
         EXPECT_EQ(r->State.RealWidth, i + 1) << i;
         anyDone = true;
       }
-      if (c.fault != Fault::JobAllocation && i == kBad) EXPECT_TRUE(r && !r->Valid);
+      if (c.fault != Fault::JobAllocation && i == kBad) {
+        EXPECT_TRUE(r && !r->Valid);
+      }
     }
     EXPECT_TRUE(anyDone);
   }
@@ -158,9 +160,8 @@ TEST(PicturePool, KeepsWithinTheBudgetAndRunsAnOversizedPictureAlone) {
         pool.Recycle(std::move(job));
       }
       // Pictures that fit run within the budget; a larger one only alone,
-      // beside the buffers the jobs waiting behind it keep (at most one
-      // result's, 100 bytes, per thread).
-      EXPECT_LE(pool.MostBytesInUse(), 2500 + threads * 100);
+      // with nothing else counted.
+      EXPECT_LE(pool.MostBytesInUse(), 2500);
       EXPECT_LE(pool.MostInFlight(), threads * 2);
     }
     EXPECT_FALSE(oversizedShared);

@@ -3,6 +3,7 @@
 // built on TIFF are told apart from TIFF pictures.
 #include "ImageLoader/codecs/ByteSource.h"
 #include "ImageLoader/raw/LibRawDecoder.h"
+#include "ImageLoader/raw/LibRawStream.h"
 #include "ImageLoader/raw/PackBackends.h"
 #include "ImageLoader/raw/PackDecode.h"
 #include "ImageLoader/raw/PackSourceProbe.h"
@@ -15,9 +16,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <libraw/libraw.h>
 #include <tiffio.h>
 
+#include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 using namespace rawtest;
@@ -101,6 +105,53 @@ TEST_F(RawDecode, HalfSizeHalvesBothSides) {
   EXPECT_EQ(id.Height, 50);
   EXPECT_EQ(id.HalfWidth, 33);
   EXPECT_EQ(id.HalfHeight, 25);
+}
+
+// The bitmap is developed in place from LibRaw's 8-bit rows after the
+// sensor data is let go: every pixel must still be what LibRaw's own output
+// image holds, at full and half size, for even and odd sides.
+TEST_F(RawDecode, PixelsAreLibRawsOwnOutput) {
+  struct Case {
+    int width, height;
+    bool half;
+  };
+  const Case cases[] = {{64, 48, false}, {64, 48, true}, {67, 41, false}, {67, 41, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (c.half ? " half" : " full"));
+    DngFixture fixture;
+    fixture.width = c.width;
+    fixture.height = c.height;
+    const QString path = Dng(QStringLiteral("own_%1x%2.dng").arg(c.width).arg(c.height), fixture);
+    TBitmap32 ours;
+    ASSERT_TRUE(Decode(path, ours, c.half));
+
+    const QByteArray bytes = ReadBytes(path);
+    LibRaw raw(LIBRAW_OPIONS_NO_MEMERR_CALLBACK | LIBRAW_OPIONS_NO_DATAERR_CALLBACK);
+    raw.imgdata.params.user_flip = 0;
+    raw.imgdata.params.use_camera_wb = 1;
+    raw.imgdata.params.half_size = c.half ? 1 : 0;
+    raw.imgdata.params.output_bps = 8;
+    raw.imgdata.params.output_color = 1;
+    ASSERT_EQ(raw.open_buffer(const_cast<char*>(bytes.constData()), std::size_t(bytes.size())), LIBRAW_SUCCESS);
+    ASSERT_EQ(raw.unpack(), LIBRAW_SUCCESS);
+    ASSERT_EQ(raw.dcraw_process(), LIBRAW_SUCCESS);
+    int rc = LIBRAW_SUCCESS;
+    libraw_processed_image_t* own = raw.dcraw_make_mem_image(&rc);
+    ASSERT_NE(own, nullptr);
+    ASSERT_EQ(own->colors, 3);
+    ASSERT_EQ(own->bits, 8);
+    ASSERT_EQ(ours.Width(), int(own->width));
+    ASSERT_EQ(ours.Height(), int(own->height));
+    int differing = 0;
+    for (int y = 0; y < ours.Height(); ++y)
+      for (int x = 0; x < ours.Width(); ++x) {
+        const std::uint8_t* p = own->data + (std::size_t(y) * own->width + std::size_t(x)) * 3;
+        if (ours.Bits()[std::size_t(y) * std::size_t(ours.Width()) + std::size_t(x)] != Color32(p[0], p[1], p[2]))
+          ++differing;
+      }
+    LibRaw::dcraw_clear_mem(own);
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 TEST_F(RawDecode, ShootingValuesAreRead) {
@@ -263,6 +314,97 @@ TEST_F(RawDecode, TheWorkersProbeCallsRawFilesOtherWithTheirSize) {
     EXPECT_EQ(info.Format, c.format) << c.path.toStdString();
     EXPECT_EQ(info.Width, c.w) << c.path.toStdString();
     EXPECT_EQ(info.Height, c.h) << c.path.toStdString();
+    // The batch's threads probe before memory is granted: headers only.
+    EXPECT_FALSE(source.Loaded()) << c.path.toStdString();
+  }
+}
+
+// LibRaw reads headers through our windowed input as through its own
+// inputs: reads, seeks and numbers as from its memory input, lines as from
+// its file input (whose lines are fgets's; the memory input's own differ
+// from both), across window edges and at the end.
+TEST_F(RawDecode, TheWindowedInputReadsAsLibRawsOwnInputs) {
+  std::vector<char> bytes(200 * 1024);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = char('0' + (i * 7) % 43);
+  const char text[] = "42 -7\tword 3.5\nnext line\n";
+  for (const std::size_t at : {std::size_t(100), std::size_t(65530), std::size_t(bytes.size() - 20)})
+    std::memcpy(bytes.data() + at, text, std::min(sizeof text - 1, bytes.size() - at));
+  bytes[131070] = '\n';
+  const QString path = dir_.filePath(QStringLiteral("bytes.bin"));
+  WriteBytes(path, QByteArray(bytes.data(), qsizetype(bytes.size())));
+
+  enum class Op { SeekSet, SeekCur, SeekEnd, Read, Char, Gets, ScanInt, ScanFloat };
+  struct Step {
+    Op op;
+    long long a = 0, b = 0;
+  };
+  struct Script {
+    bool lines;  // compared with the file input, else the memory input
+    std::vector<Step> steps;
+  };
+  const std::vector<Script> scripts = {
+      {false, {{Op::Read, 4, 10}, {Op::Read, 1, 70000}, {Op::Char}, {Op::Read, 3, 5}}},
+      {false, {{Op::SeekSet, 65530}, {Op::ScanInt}, {Op::ScanInt}, {Op::ScanFloat}, {Op::ScanFloat}}},
+      // No number is scanned at the very end: LibRaw's memory input then
+      // answers 0 or -1 from run to run.
+      {false, {{Op::SeekEnd, -20}, {Op::Read, 3, 7}, {Op::Char}, {Op::Read, 1, 10}}},
+      {false, {{Op::SeekEnd, 5}, {Op::Char}, {Op::SeekCur, -10}, {Op::Read, 2, 8}, {Op::SeekSet, -3}, {Op::Char}}},
+      {false,
+       {{Op::SeekSet, 65535}, {Op::Read, 2, 1}, {Op::SeekCur, 65536}, {Op::Read, 1, 3}, {Op::SeekSet, 1LL << 40},
+        {Op::Char}}},
+      {false, {{Op::SeekSet, 100}, {Op::ScanInt}, {Op::ScanInt}, {Op::SeekSet, 0}, {Op::ScanInt}}},
+      {true, {{Op::SeekSet, 65530}, {Op::Gets, 64}, {Op::Gets, 5}, {Op::Gets, 64}, {Op::Char}}},
+      {true, {{Op::SeekSet, 131000}, {Op::Gets, 200}, {Op::Gets, 200}, {Op::Char}}},
+      {true, {{Op::SeekEnd, -20}, {Op::Gets, 100}, {Op::Gets, 100}, {Op::Gets, 100}, {Op::Char}}},
+  };
+  const codecs::MemorySource memory(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  for (std::size_t n = 0; n < scripts.size(); ++n) {
+    SCOPED_TRACE(testing::Message() << "script " << n);
+    pack::TByteSourceStream ours(memory);
+    LibRaw_buffer_datastream inMemory(bytes.data(), bytes.size());
+    LibRaw_bigfile_datastream inFile(QFile::encodeName(path).constData());
+    LibRaw_abstract_datastream* streams[2] = {&ours, scripts[n].lines ? static_cast<LibRaw_abstract_datastream*>(&inFile)
+                                                                      : &inMemory};
+    for (std::size_t k = 0; k < scripts[n].steps.size(); ++k) {
+      const Step& step = scripts[n].steps[k];
+      SCOPED_TRACE(testing::Message() << "step " << k);
+      std::vector<std::string> seen;
+      for (LibRaw_abstract_datastream* s : streams) {
+        std::string out;
+        switch (step.op) {
+          case Op::SeekSet: out = std::to_string(s->seek(step.a, SEEK_SET)); break;
+          case Op::SeekCur: out = std::to_string(s->seek(step.a, SEEK_CUR)); break;
+          case Op::SeekEnd: out = std::to_string(s->seek(step.a, SEEK_END)); break;
+          case Op::Read: {
+            std::string into(std::size_t(step.a * step.b), '\0');
+            const int got = s->read(into.data(), std::size_t(step.a), std::size_t(step.b));
+            out = std::to_string(got) + ":" + into;
+            break;
+          }
+          case Op::Char: out = std::to_string(s->get_char()); break;
+          case Op::Gets: {
+            std::string into(std::size_t(step.a) + 1, 'x');
+            const char* r = s->gets(into.data(), int(step.a));
+            out = r ? std::string(r) : std::string("null");
+            break;
+          }
+          case Op::ScanInt: {
+            int v = 0;
+            out = std::to_string(s->scanf_one("%d", &v)) + ":" + std::to_string(v);
+            break;
+          }
+          case Op::ScanFloat: {
+            float v = 0;
+            out = std::to_string(s->scanf_one("%f", &v)) + ":" + std::to_string(v);
+            break;
+          }
+        }
+        out += " at " + std::to_string(s->tell());
+        if (!scripts[n].lines) out += s->eof() ? " end" : "";
+        seen.push_back(out);
+      }
+      EXPECT_EQ(seen[0], seen[1]);
+    }
   }
 }
 

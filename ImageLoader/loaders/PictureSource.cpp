@@ -213,6 +213,9 @@ bool TPictureSource::ReadAll(QString* Reason) {
     if (size >= kReserveFrom) {
       void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
       if (p == MAP_FAILED) return fail(QStringLiteral("out of memory reading %1").arg(fileName_));
+      // Huge pages where the system offers them: a camera file of tens of
+      // megabytes otherwise costs a page fault every 4 KB as it is read.
+      ::madvise(p, size, MADV_HUGEPAGE);
       mapped_ = static_cast<std::uint8_t*>(p);
       mappedCapacity_ = size;
       into = mapped_;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QString>
 #include <set>
 #include <thread>
@@ -9,25 +8,6 @@
 #include "tests/core/bitmap/test_bitmaps.h"
 
 namespace {
-
-// Text needs a QGuiApplication; the tests run on the offscreen platform.
-class GuiEnvironment : public testing::Environment {
- public:
-  void SetUp() override {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    app_ = new QGuiApplication(argc_, argv_);
-  }
-  void TearDown() override { delete app_; }
-
- private:
-  int argc_ = 1;
-  char name_[16] = "text_test";
-  char* argv_[2] = {name_, nullptr};
-  QGuiApplication* app_ = nullptr;
-};
-
-[[maybe_unused]] testing::Environment* const kGui =
-    testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 struct Box { int l, t, r, b; };
 

@@ -1,5 +1,6 @@
-// Text is measured and drawn through the font database of a QGuiApplication;
-// the tests run on the offscreen platform.
+// Text is measured and drawn through the font database of a QGuiApplication:
+// a test executable that draws text links this file, which makes one on the
+// offscreen platform for the whole run.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -16,7 +17,7 @@ class GuiEnvironment : public testing::Environment {
 
  private:
   int argc_ = 1;
-  char name_[24] = "ptv_effects_test";
+  char name_[16] = "ptv_gui_test";
   char* argv_[2] = {name_, nullptr};
   QGuiApplication* app_ = nullptr;
 };

@@ -10,12 +10,13 @@
 // therefore linked with jemalloc, configured here:
 // - one arena, so that one thread's freed blocks serve the next picture on
 //   any thread;
-// - blocks of up to 32 MB (a bitmap of 8 megapixels) kept in it; jemalloc's
-//   default sends blocks over 8 MB to an arena that returns them to the
-//   system at once, as it still does for larger ones, which would otherwise
-//   leave holes the size of a 100-megapixel decode;
-// - freed pages kept while a batch runs and given back when it ends
-//   (ReturnFreedMemory);
+// - blocks of up to 32 MB (a bitmap of 8 megapixels) kept in it, larger
+//   ones in an arena of their own (jemalloc's default threshold is 8 MB);
+// - freed pages kept while a batch runs (a batch of photos of one size
+//   reuses its bitmaps' pages) and given back when it ends
+//   (ReturnFreedMemory). Pages kept stay resident: a batch counts them
+//   (FreedMemoryKept) and has them given back when a picture would
+//   otherwise take the process past its memory budget;
 // - transparent huge pages, so that memory touched first costs one fault per
 //   two megabytes, not per page.
 //
@@ -25,11 +26,17 @@
 // lives in another program's heap). Sanitizer builds keep their own heap and
 // link neither.
 
+#include <cstdint>
+
 namespace plat {
 
 // Gives the heap's free pages back to the system: the worker calls it when a
 // batch ends, as the heap keeps them while pictures come and go. Works with
 // any heap (jemalloc when linked, else glibc's).
 void ReturnFreedMemory();
+
+// The bytes of freed pages the heap keeps for reuse (resident, but no
+// block's); 0 with glibc's heap, whose kept memory is not told.
+std::int64_t FreedMemoryKept();
 
 }  // namespace plat

@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <cstddef>
+#include <cstdint>
 
 // jemalloc's control call, present only when the executable links jemalloc
 // (sanitizer builds and the tests keep glibc's heap).
@@ -18,6 +19,23 @@ void ReturnFreedMemory() {
     return;
   }
   malloc_trim(0);
+}
+
+std::int64_t FreedMemoryKept() {
+  if (!mallctl) return 0;
+  // The statistics are those of the last "epoch": refreshed first.
+  std::uint64_t epoch = 1;
+  std::size_t length = sizeof epoch;
+  mallctl("epoch", &epoch, &length, &epoch, length);
+  // "stats.arenas.<MALLCTL_ARENAS_ALL>.pdirty": freed pages kept, all arenas
+  // (freed pages are given back at once or kept dirty: none are muzzy).
+  std::size_t pages = 0;
+  length = sizeof pages;
+  if (mallctl("stats.arenas.4096.pdirty", &pages, &length, nullptr, 0) != 0) return 0;
+  std::size_t page = 4096;
+  length = sizeof page;
+  mallctl("arenas.page", &page, &length, nullptr, 0);
+  return std::int64_t(pages) * std::int64_t(page);
 }
 
 }  // namespace plat

@@ -2,6 +2,7 @@
 
 #include "ImageLoader/codecs/Codec.h"
 #include "ImageLoader/decoders/DecodeLimits.h"
+#include "ImageLoader/decoders/DecodeMemory.h"
 #include "ImageLoader/raw/LibRawStream.h"
 #include "ImageLoader/raw/RgbConvert.h"
 #include "ImageLoader/raw/SensorDataSize.h"
@@ -127,7 +128,9 @@ class Session {
     return {};
   }
 
-  CodecResult Decode(TBitmap32& bitmap) {
+  // step is acquired before developing: from then on the developed picture
+  // joins the sensor data until the session ends.
+  CodecResult Decode(TBitmap32& bitmap, TDecodeMemoryStep& step) {
     const libraw_image_sizes_t& s = raw_->imgdata.sizes;
     // The raw data and the developed picture are both held while decoding.
     if (CodecResult r = CheckPictureSize(s.raw_width, s.raw_height, 2 * EffectivePixelCap(maxPixels_), "camera RAW");
@@ -136,6 +139,7 @@ class Session {
     if (CodecResult r = CheckPictureSize(s.width, s.height, maxPixels_, "camera RAW"); !r) return r;
     if (CodecResult r = CheckSensorData(SensorData()); !r) return r;
     if (const int rc = raw_->unpack(); rc != LIBRAW_SUCCESS || troubles_.dataErrors) return Failed(rc, "unpacking");
+    step.Acquire();
     if (const int rc = raw_->dcraw_process(); rc != LIBRAW_SUCCESS || troubles_.dataErrors)
       return Failed(rc, "developing");
     raw_->ReleaseSensorData();
@@ -322,16 +326,34 @@ codecs::CodecResult IdentifyRawBuffer(const std::uint8_t* data, std::size_t size
   });
 }
 
-codecs::CodecResult DecodeRawBuffer(const std::uint8_t* data, std::size_t size, const TRawDecodeOptions& options,
-                                    TBitmap32& bitmap, TRawIdentity* identity) {
+namespace {
+
+// open(session) opens the session's input.
+template <typename Open>
+CodecResult DecodeOpened(const TRawDecodeOptions& options, TBitmap32& bitmap, TRawIdentity* identity, Open open) {
+  // Given back after the session, which frees LibRaw's buffers.
+  TDecodeMemoryStep step;
   const CodecResult r = Guarded([&] {
     Session s(options);
-    if (CodecResult o = s.OpenBuffer(data, size); !o) return o;
+    if (CodecResult o = open(s); !o) return o;
     if (identity) s.ReadIdentity(*identity);
-    return s.Decode(bitmap);
+    return s.Decode(bitmap, step);
   });
   if (!r) bitmap.Delete();
   return r;
+}
+
+}  // namespace
+
+codecs::CodecResult DecodeRawBuffer(const std::uint8_t* data, std::size_t size, const TRawDecodeOptions& options,
+                                    TBitmap32& bitmap, TRawIdentity* identity) {
+  return DecodeOpened(options, bitmap, identity, [&](Session& s) { return s.OpenBuffer(data, size); });
+}
+
+codecs::CodecResult DecodeRawSource(const codecs::ByteSource& source, const TRawDecodeOptions& options,
+                                    TBitmap32& bitmap, TRawIdentity* identity) {
+  TByteSourceStream stream(source);
+  return DecodeOpened(options, bitmap, identity, [&](Session& s) { return s.OpenStream(stream); });
 }
 
 codecs::CodecResult DecodeRawThumbnail(const std::uint8_t* data, std::size_t size, std::int64_t maxPixels,

@@ -67,6 +67,10 @@ codecs::CodecResult IdentifyRawSource(const codecs::ByteSource& source, TRawIden
 // except the sizes (the bitmap has them).
 codecs::CodecResult DecodeRawBuffer(const std::uint8_t* data, std::size_t size, const TRawDecodeOptions& options,
                                     TBitmap32& bitmap, TRawIdentity* identity = nullptr);
+// The same, read where the bytes lie: a file is never in memory whole, only
+// LibRaw's sensor data and developed picture are.
+codecs::CodecResult DecodeRawSource(const codecs::ByteSource& source, const TRawDecodeOptions& options,
+                                    TBitmap32& bitmap, TRawIdentity* identity = nullptr);
 
 // The thumbnail the camera embedded (a JPEG or a small bitmap), decoded.
 codecs::CodecResult DecodeRawThumbnail(const std::uint8_t* data, std::size_t size, std::int64_t maxPixels,

@@ -4,13 +4,83 @@
 #include <cstdio>
 #include <cstring>
 
+// jpeglib.h needs stdio's declarations first.
+#include <jerror.h>
+#include <jpeglib.h>
+
 namespace pack {
 
 namespace {
 
 constexpr std::size_t kWindowBytes = 64 * 1024;
+constexpr std::size_t kJpegChunkBytes = 64 * 1024;
+
+// libjpeg's source over the stream. LibRaw sets the source once a tile on
+// the same decompressor: the manager is made the first time, in libjpeg's
+// permanent pool (freed with the decompressor), and reused. Its buffer is
+// the stream's: LibRaw leaves the decompressor of a tile libjpeg refuses
+// unfreed, and it should not take 64 KB with it.
+struct TJpegInput {
+  jpeg_source_mgr pub;
+  TByteSourceStream* stream;
+  JOCTET* buffer;
+};
+
+void InitSource(j_decompress_ptr) {}
+void TermSource(j_decompress_ptr) {}
+
+boolean FillInput(j_decompress_ptr cinfo) {
+  auto* in = reinterpret_cast<TJpegInput*>(cinfo->src);
+  int got = in->stream->read(in->buffer, 1, kJpegChunkBytes);
+  if (got <= 0) {
+    // What libjpeg's own sources do: warn, and end the picture.
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    in->buffer[0] = JOCTET(0xFF);
+    in->buffer[1] = JOCTET(JPEG_EOI);
+    got = 2;
+  }
+  in->pub.next_input_byte = in->buffer;
+  in->pub.bytes_in_buffer = std::size_t(got);
+  return TRUE;
+}
+
+void SkipInput(j_decompress_ptr cinfo, long count) {
+  if (count <= 0) return;
+  jpeg_source_mgr* src = cinfo->src;
+  while (count > long(src->bytes_in_buffer)) {
+    count -= long(src->bytes_in_buffer);
+    FillInput(cinfo);
+  }
+  src->next_input_byte += count;
+  src->bytes_in_buffer -= std::size_t(count);
+}
 
 }  // namespace
+
+int TByteSourceStream::jpeg_src(void* jpegdata) {
+  auto* cinfo = static_cast<j_decompress_ptr>(jpegdata);
+  if (!cinfo) return -1;
+  auto* in = reinterpret_cast<TJpegInput*>(cinfo->src);
+  if (!in || in->pub.init_source != InitSource) {
+    const auto pool = [cinfo](std::size_t bytes) {
+      return (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, bytes);
+    };
+    in = static_cast<TJpegInput*>(pool(sizeof(TJpegInput)));
+    in->pub.init_source = InitSource;
+    in->pub.fill_input_buffer = FillInput;
+    in->pub.skip_input_data = SkipInput;
+    in->pub.resync_to_restart = jpeg_resync_to_restart;
+    in->pub.term_source = TermSource;
+    cinfo->src = &in->pub;
+  }
+  if (jpegBuffer_.empty()) jpegBuffer_.resize(kJpegChunkBytes);
+  in->stream = this;
+  in->buffer = jpegBuffer_.data();
+  // Read on from where the stream stands.
+  in->pub.next_input_byte = nullptr;
+  in->pub.bytes_in_buffer = 0;
+  return 0;
+}
 
 TByteSourceStream::TByteSourceStream(const codecs::ByteSource& source)
     : source_(source), size_(source.Size()), window_(kWindowBytes) {}
@@ -62,7 +132,7 @@ int TByteSourceStream::seek(INT64 offset, int whence) {
   return 0;
 }
 
-int TByteSourceStream::get_char() {
+int TByteSourceStream::NextChar() {
   if (!Fill()) return -1;
   return window_[std::size_t(pos_++ - windowStart_)];
 }

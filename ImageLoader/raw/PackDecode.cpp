@@ -28,20 +28,45 @@ unsigned ReaderOf(TPackFormat f) {
   }
 }
 
+// decode(raw options) decodes the picture once the RAW plug-in is known to
+// be there.
+template <typename Decode>
+CodecResult DecodeCameraRaw(const TPackDecodeOptions& options, TBitmap32& bitmap, Decode decode) {
+  if (!PackPluginAvailable(kRawPlugin)) {
+    bitmap.Delete();
+    return CodecResult::Failure(CodecStatus::UnsupportedFormat, std::string("camera RAW files cannot be read: the \"") +
+                                                                    kRawPlugin + "\" decoder is not available");
+  }
+  TRawDecodeOptions raw;
+  raw.HalfSize = options.HalfSizeRaw;
+  raw.CameraWhiteBalance = true;
+  raw.MaxPixels = options.MaxPixels;
+  return decode(raw);
+}
+
+// A decode's exceptions as failures; the bitmap is empty after a failure.
+template <typename Decode>
+TPackDecodeResult Guarded(TPackFormat format, TBitmap32& bitmap, Decode decode) {
+  CodecResult r;
+  try {
+    r = decode();
+  } catch (const std::bad_alloc&) {
+    r = CodecResult::Failure(CodecStatus::OutOfMemory,
+                             std::string("out of memory decoding a ") + PackFormatName(format) + " picture");
+  } catch (const std::exception& e) {
+    r = CodecResult::Failure(CodecStatus::Corrupt, std::string(PackFormatName(format)) + " picture: " + e.what());
+  }
+  if (!r.Succeeded()) bitmap.Delete();
+  return {r, format};
+}
+
 CodecResult Dispatch(TPackFormat format, const std::uint8_t* data, std::size_t size,
                      const TPackDecodeOptions& options, TBitmap32& bitmap) {
   switch (format) {
-    case TPackFormat::CameraRaw: {
-      if (!PackPluginAvailable(kRawPlugin))
-        return CodecResult::Failure(CodecStatus::UnsupportedFormat,
-                                    std::string("camera RAW files cannot be read: the \"") + kRawPlugin +
-                                        "\" decoder is not available");
-      TRawDecodeOptions raw;
-      raw.HalfSize = options.HalfSizeRaw;
-      raw.CameraWhiteBalance = true;
-      raw.MaxPixels = options.MaxPixels;
-      return DecodeRawBuffer(data, size, raw, bitmap);
-    }
+    case TPackFormat::CameraRaw:
+      return DecodeCameraRaw(options, bitmap, [&](const TRawDecodeOptions& raw) {
+        return DecodeRawBuffer(data, size, raw, bitmap);
+      });
     case TPackFormat::Photoshop: return DecodePhotoshop(data, size, options.MaxPixels, bitmap);
     case TPackFormat::Jpeg2000: return DecodeJpeg2000(data, size, options.MaxPixels, bitmap);
     case TPackFormat::Targa: return DecodeTarga(data, size, options.MaxPixels, bitmap);
@@ -67,21 +92,23 @@ TPackDecodeResult DecodePackPicture(const std::uint8_t* data, std::size_t size, 
   }
   const codecs::MemorySource source(data, size);
   const TPackFormat format = DetectPackFormat(source, fileName);
-  CodecResult r;
-  try {
+  return Guarded(format, bitmap, [&] {
     if (format != TPackFormat::PhotoCd && format != TPackFormat::Unknown && !(options.Readers & ReaderOf(format)))
-      r = CodecResult::Failure(CodecStatus::UnsupportedFormat,
-                               std::string(PackFormatName(format)) + " pictures are not read here");
-    else
-      r = Dispatch(format, data, size, options, bitmap);
-  } catch (const std::bad_alloc&) {
-    r = CodecResult::Failure(CodecStatus::OutOfMemory,
-                             std::string("out of memory decoding a ") + PackFormatName(format) + " picture");
-  } catch (const std::exception& e) {
-    r = CodecResult::Failure(CodecStatus::Corrupt, std::string(PackFormatName(format)) + " picture: " + e.what());
-  }
-  if (!r.Succeeded()) bitmap.Delete();
-  return {r, format};
+      return CodecResult::Failure(CodecStatus::UnsupportedFormat,
+                                  std::string(PackFormatName(format)) + " pictures are not read here");
+    return Dispatch(format, data, size, options, bitmap);
+  });
+}
+
+TPackDecodeResult DecodePackRaw(const codecs::ByteSource& source, const TPackDecodeOptions& options,
+                                TBitmap32& bitmap) {
+  return Guarded(TPackFormat::CameraRaw, bitmap, [&] {
+    if (!(options.Readers & prCameraRaw))
+      return CodecResult::Failure(CodecStatus::UnsupportedFormat, "camera RAW pictures are not read here");
+    return DecodeCameraRaw(options, bitmap, [&](const TRawDecodeOptions& raw) {
+      return DecodeRawSource(source, raw, bitmap);
+    });
+  });
 }
 
 }  // namespace pack

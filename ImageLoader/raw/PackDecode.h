@@ -7,6 +7,7 @@
 // Status as the codec layer's: Ok or Partial (a damaged picture, whole in
 // size) leave a picture in the bitmap; anything else leaves it empty with a
 // reason for the event log.
+#include "ImageLoader/codecs/ByteSource.h"
 #include "ImageLoader/codecs/CodecResult.h"
 #include "ImageLoader/raw/PackFormat.h"
 #include "core/bitmap/Bitmap32.h"
@@ -43,5 +44,10 @@ struct TPackDecodeResult : codecs::CodecResult {
 
 TPackDecodeResult DecodePackPicture(const std::uint8_t* data, std::size_t size, const QString& fileName,
                                     const TPackDecodeOptions& options, TBitmap32& bitmap);
+
+// A picture known to be camera RAW, read where its bytes lie (the file is
+// never in memory whole); answers as DecodePackPicture.
+TPackDecodeResult DecodePackRaw(const codecs::ByteSource& source, const TPackDecodeOptions& options,
+                                TBitmap32& bitmap);
 
 }  // namespace pack

@@ -4,6 +4,7 @@
 #include "ImageLoader/formats/PictureProbe.h"
 #include "ImageLoader/metadata/ExifConvert.h"
 #include "ImageLoader/metadata/ExifReader.h"
+#include "ImageLoader/raw/ByteSourceDevice.h"
 #include "ImageLoader/raw/ExifDate.h"
 #include "ImageLoader/raw/ExifItemValues.h"
 #include "ImageLoader/raw/LibRawDecoder.h"
@@ -124,18 +125,17 @@ void CompletePackParams(TPackParams& p, const TRawIdentity& raw) {
   if (p.Orientation == 0) p.Orientation = raw.ExifOrientation;
 }
 
-TPackParams ReadPackParams(const std::uint8_t* data, std::size_t size, const QString& fileName,
-                           TExifItems* rawExif) {
+TPackParams ReadPackParams(const codecs::ByteSource& source, const QString& fileName, TExifItems* rawExif) {
   if (rawExif) rawExif->clear();
-  if (!data || size == 0) return {};
-  const codecs::MemorySource source(data, size);
+  if (source.Size() == 0) return {};
   const TPictureFormat format = DetectPictureFormat(source, fileName);
   if (!FormatRow(format).CarriesExif) return {};
-  const TExifItems items = ReadExifItems(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
+  TByteSourceDevice device(source);
+  const TExifItems items = ReadExifItems(device);
   TPackParams p = PackParamsFromExif(items);
   if (format != TPictureFormat::CameraRaw) return p;
   TRawIdentity raw;
-  const bool identified = PackPluginAvailable(kRawPlugin) && IdentifyRawBuffer(data, size, raw);
+  const bool identified = PackPluginAvailable(kRawPlugin) && IdentifyRawSource(source, raw);
   if (identified) CompletePackParams(p, raw);
   if (rawExif) *rawExif = CameraRawExifItems(items, identified ? &raw : nullptr);
   return p;

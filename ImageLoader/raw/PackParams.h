@@ -6,6 +6,7 @@
 // the TIFF-based camera RAW files (our own EXIF reader); for camera RAW
 // files, LibRaw's reading of the file fills what the EXIF structure lacks
 // (the only source for RAW formats that are not TIFF-based).
+#include "ImageLoader/codecs/ByteSource.h"
 #include "ImageLoader/metadata/ExifItem.h"
 #include "ImageLoader/metadata/MetaData.h"
 
@@ -52,14 +53,14 @@ TPackParams PackParamsFromExif(const TExifItems& items);
 // Fills what is still 0 or empty from LibRaw's reading of a RAW file.
 void CompletePackParams(TPackParams& params, const TRawIdentity& raw);
 
-// The parameter read of a picture from its bytes in memory: EXIF for the
+// The parameter read of a picture, its headers read where they lie: EXIF for the
 // formats that carry it (PictureFormats.h: JPEG, TIFF, PNG, camera RAW),
 // completed from LibRaw for camera RAW files (when the RAW plug-in is
 // available). Nothing for the other formats. For a camera RAW file, rawExif
 // (when given) receives the items its EXIF write-back needs
 // (RawExifItems.h); for any other file it is left empty. fileName serves the
 // Targa test only.
-TPackParams ReadPackParams(const std::uint8_t* data, std::size_t size, const QString& fileName,
+TPackParams ReadPackParams(const codecs::ByteSource& source, const QString& fileName,
                            TExifItems* rawExif = nullptr);
 
 // The EXIF user comment: its 8-byte character code ("ASCII", "UNICODE",

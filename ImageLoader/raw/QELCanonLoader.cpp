@@ -3,6 +3,7 @@
 #include "ImageLoader/codecs/ByteSource.h"
 #include "ImageLoader/formats/PictureFormats.h"
 #include "ImageLoader/metadata/ExifReader.h"
+#include "ImageLoader/raw/ByteSourceDevice.h"
 #include "ImageLoader/raw/CanonProperties.h"
 #include "ImageLoader/raw/LibRawDecoder.h"
 
@@ -22,19 +23,22 @@ TLoadStatus TQELCanonLoader::LoadFromFile(TBitmap32* Bitmap, const QString& File
 
 TDecodeResult TQELCanonLoader::Decode(TPictureSource& Source, const TDecodeRequest& Request, TBitmap32& Bitmap) {
   try {
+    // The picture is decoded from the file where it lies; only the
+    // thumbnail is taken from the file in memory.
     QString reason;
-    if (!Source.ReadAll(&reason)) return DecodeFailure(lsFailed, reason);
+    if (!Source.IsOpen() && !Source.ReadAll(&reason)) return DecodeFailure(lsFailed, reason);
     pack::TRawIdentity id;
-    if (!pack::IdentifyRawBuffer(Source.Data(), Source.DataSize(), id) || !IsCanon(id)) return DecodeFailure(lsFailed);
+    if (!pack::IdentifyRawSource(Source, id) || !IsCanon(id)) return DecodeFailure(lsFailed);
     TDecodeResult result;
     codecs::CodecResult r;
     if (Request.Mode == lmThumbnail) {
+      if (!Source.ReadAll(&reason)) return DecodeFailure(lsFailed, reason);
       r = pack::DecodeRawThumbnail(Source.Data(), Source.DataSize(), PixelCapOf(Request), Bitmap);
     } else {
       pack::TRawDecodeOptions options;
       options.HalfSize = Request.Mode == lmReduced && RawHalfSizeOf(Request, id.HalfWidth, id.HalfHeight);
       options.MaxPixels = PixelCapOf(Request);
-      r = pack::DecodeRawBuffer(Source.Data(), Source.DataSize(), options, Bitmap);
+      r = pack::DecodeRawSource(Source, options, Bitmap);
       result.StoredWidth = id.Width;
       result.StoredHeight = id.Height;
       if (options.HalfSize && (id.HalfWidth != id.Width || id.HalfHeight != id.Height)) result.Scale = 2;
@@ -64,9 +68,10 @@ TLoadStatus TQELCanonLoader::ReadInfo(TPictureSource& Source, TQELMetaData* Meta
   if (!Meta || !(Flags & miExif)) return lsFailed;
   try {
     pack::TRawIdentity id;
-    if (!Source.ReadAll() || !pack::IdentifyRawBuffer(Source.Data(), Source.DataSize(), id) || !IsCanon(id))
-      return lsFailed;
-    pack::StoreCanonProperties(ReadExifItems(Source.View()), id, *Meta);
+    // Read where the headers lie: the file is not read whole for them.
+    if (!Source.IsOpen() || !pack::IdentifyRawSource(Source, id) || !IsCanon(id)) return lsFailed;
+    pack::TByteSourceDevice device(Source);
+    pack::StoreCanonProperties(ReadExifItems(device), id, *Meta);
     Meta->HasExif = Meta->ExifTags.Count() > 0;
     Flags &= TMetaInfoFlags(~miExif);
     return lsInfoRead;

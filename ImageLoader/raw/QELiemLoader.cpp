@@ -123,7 +123,10 @@ TLoadStatus TQELiemLoader::LoadFromFile(TBitmap32* Bitmap, const QString& FileNa
 TDecodeResult TQELiemLoader::Decode(TPictureSource& Source, const TDecodeRequest& Request, TBitmap32& Bitmap) {
   SharedDecodeScope scope(Source.FileName());
   QString reason;
-  if (!Source.ReadAll(&reason)) {
+  // Camera RAW is decoded from the file where it lies: of a 24-megapixel
+  // file's 37 MB, LibRaw holds only what it is reading.
+  const bool raw = Source.IsOpen() && pack::DetectPackFormat(Source, Source.FileName()) == pack::TPackFormat::CameraRaw;
+  if (!raw && !Source.ReadAll(&reason)) {
     Bitmap.Delete();
     return DecodeFailure(lsFailed, reason);
   }
@@ -134,11 +137,8 @@ TDecodeResult TQELiemLoader::Decode(TPictureSource& Source, const TDecodeRequest
     // Camera RAW pictures at half size, as far as the request allows; the
     // stored size is then LibRaw's full size.
     options.HalfSizeRaw = true;
-    const codecs::MemorySource memory(Source.Data(), Source.DataSize());
     pack::TRawIdentity id;
-    if (pack::DetectPackFormat(memory, Source.FileName()) == pack::TPackFormat::CameraRaw &&
-        pack::PackPluginAvailable(pack::kRawPlugin) &&
-        pack::IdentifyRawBuffer(Source.Data(), Source.DataSize(), id)) {
+    if (raw && pack::PackPluginAvailable(pack::kRawPlugin) && pack::IdentifyRawSource(Source, id)) {
       options.HalfSizeRaw = RawHalfSizeOf(Request, id.HalfWidth, id.HalfHeight);
       result.StoredWidth = id.Width;
       result.StoredHeight = id.Height;
@@ -146,7 +146,8 @@ TDecodeResult TQELiemLoader::Decode(TPictureSource& Source, const TDecodeRequest
     }
   }
   const pack::TPackDecodeResult r =
-      pack::DecodePackPicture(Source.Data(), Source.DataSize(), Source.FileName(), options, Bitmap);
+      raw ? pack::DecodePackRaw(Source, options, Bitmap)
+          : pack::DecodePackPicture(Source.Data(), Source.DataSize(), Source.FileName(), options, Bitmap);
   if (!r.Succeeded()) {
     Bitmap.Delete();
     return DecodeFailure(lsFailed, QString::fromStdString(r.reason));
@@ -210,7 +211,8 @@ TLoadStatus TQELiemLoader::ReadInfo(TPictureSource& Source, TQELMetaData* Meta, 
   SharedFileLock lock(Source.FileName());
   TExifItems rawExif;
   pack::TPackParams params;
-  if (Source.ReadAll()) params = pack::ReadPackParams(Source.Data(), Source.DataSize(), Source.FileName(), &rawExif);
+  // Read where the headers lie: a camera file is not read whole for them.
+  if (Source.IsOpen()) params = pack::ReadPackParams(Source, Source.FileName(), &rawExif);
   pack::FillMetaFromImageEn(*Meta, params);
   // A camera RAW file's EXIF reaches no other loader's raw tags; without
   // them "copy EXIF" would write nothing. Tags an earlier loader kept for

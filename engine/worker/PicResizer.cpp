@@ -271,7 +271,7 @@ void TPicResizer::Work::Execute() {
     poolSettings = S;
     pool = std::make_unique<TPicturePool>(
         threads, count, kPoolBudgetBytes, [this](int index, TPreparedPicture& job) { return Estimate(index, job); },
-        [this](int index, TPreparedPicture& job) { Prepare(index, job); });
+        [this](int index, TPreparedPicture& job) { Prepare(index, job); }, kHeapBudgetBytes);
     TPicturePool* p = pool.get();
     gate.Watch([p](bool held) { p->SetHeld(held); });
   }
@@ -373,7 +373,9 @@ int64_t TPicResizer::Work::Estimate(int index, TPreparedPicture& job) {
   facts.FileBytes = job.Identity.Size;
   if (!IsUnchangedSize(s)) facts.Plan = PlanDecode(s, p.SourceFormat, p.Probe.Width, p.Probe.Height, p.Probe.CameraRaw);
   if (p.SourceFormat == sfJpeg) facts.Progressive = JpegIsProgressive(job.Source);
-  return EstimatePictureCost(s, facts);
+  const TPictureCost cost = EstimatePictureCost(s, facts);
+  job.StepBytes = cost.StepBytes;
+  return cost.Bytes;
 }
 
 void TPicResizer::Work::Prepare(int /*index*/, TPreparedPicture& job) {

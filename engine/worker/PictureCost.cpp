@@ -21,10 +21,10 @@ constexpr int64_t kRawFullWorkingBytes = int64_t{64} << 20;
 
 }  // namespace
 
-int64_t EstimatePictureCost(const TBatchSettings& s, const TCostFacts& f) {
+TPictureCost EstimatePictureCost(const TBatchSettings& s, const TCostFacts& f) {
   const int W = f.Probe.Width;
   const int H = f.Probe.Height;
-  if (W <= 0 || H <= 0) return std::max(kUnknownPictureCost, f.FileBytes * 2);
+  if (W <= 0 || H <= 0) return {std::max(kUnknownPictureCost, f.FileBytes * 2)};
   const int64_t full = int64_t(W) * H;
   const bool unchanged = IsUnchangedSize(s);
   const int scale = unchanged ? 1 : std::max(f.Plan.Scale, 1);
@@ -50,16 +50,18 @@ int64_t EstimatePictureCost(const TBatchSettings& s, const TCostFacts& f) {
   }
 
   if (f.Probe.CameraRaw) {
-    // LibRaw, beside the file in memory: the sensor data (16 bits a sample)
-    // with the developed picture (four 16-bit channels), then, the sensor
-    // data let go, the developed picture with the bitmap (and a grey
-    // picture's 8-bit copy). All of it is gone before the output buffers are
-    // made, so the picture's peak is the larger of the decode and what
-    // follows, plus LibRaw's working buffers.
+    // The file is read where it lies, never whole. LibRaw reads the sensor
+    // data (16 bits a sample) with its working buffers; then, while it
+    // develops, holds the developed picture (four 16-bit channels) beside
+    // it, then, the sensor data let go, the developed picture with the
+    // bitmap (and a grey picture's 8-bit copy). All of it is gone before the
+    // output buffers are made.
+    const int64_t sensor = full * 2;
     const int64_t developed = decoded * 8;
-    const int64_t decoding = std::max(full * 2 + developed, developed + decoded * 4 + decoded);
     const int64_t working = decoded < full ? kRawHalfWorkingBytes : kRawFullWorkingBytes;
-    return f.FileBytes + std::max(decoding, bytes) + working;
+    const int64_t developing = std::max(sensor + developed, developed + decoded * 4 + decoded) + working;
+    const int64_t base = std::max(sensor + working, bytes);
+    return {base, std::max<int64_t>(developing - base, 0)};
   }
   if (f.Probe.Format == sfJpeg) {
     // Straight into the bitmap's rows; a progressive frame keeps all its
@@ -70,5 +72,5 @@ int64_t EstimatePictureCost(const TBatchSettings& s, const TCostFacts& f) {
     // and the file.
     bytes += full * 4 + f.FileBytes;
   }
-  return bytes;
+  return {bytes};
 }

@@ -6,8 +6,10 @@
 // The estimate errs on the large side. It counts the decoded bitmap (at the
 // reduction the plan allows), the output bitmap and the encoded bytes, and
 // what the decoder holds besides: a progressive JPEG's coefficients (the
-// whole picture's, whatever the scale), camera RAW's sensor data, developed
-// picture and file (LibRaw), a full-size copy for the other formats' decoders.
+// whole picture's, whatever the scale), camera RAW's sensor data and developed
+// picture (LibRaw), a full-size copy for the other formats' decoders. Camera
+// RAW holds its sensor data alone while it reads the file and both only
+// while it develops: that step is counted apart.
 #include "core/settings/BatchSettings.h"
 #include "engine/loading/SourceProbe.h"
 #include "engine/sizing/DecodePlan.h"
@@ -24,4 +26,9 @@ struct TCostFacts {
 // Taken for a picture whose header tells no size.
 inline constexpr int64_t kUnknownPictureCost = int64_t{64} << 20;
 
-int64_t EstimatePictureCost(const TBatchSettings& settings, const TCostFacts& facts);
+struct TPictureCost {
+  int64_t Bytes = 0;      // held while the picture's work runs
+  int64_t StepBytes = 0;  // more, held for the decoder's one step only (DecodeMemory.h)
+};
+
+TPictureCost EstimatePictureCost(const TBatchSettings& settings, const TCostFacts& facts);

@@ -1,5 +1,7 @@
 #include "engine/worker/PicturePool.h"
 
+#include "ImageLoader/decoders/DecodeMemory.h"
+#include "platform/heap_config.h"
 #include "platform/names.h"
 
 #include <sys/stat.h>
@@ -26,15 +28,18 @@ constexpr int kInFlightPerThread = 2;
 
 }  // namespace
 
-TPicturePool::TPicturePool(int threads, int count, int64_t budgetBytes, TEstimate estimate, TPrepare prepare)
+TPicturePool::TPicturePool(int threads, int count, int64_t budgetBytes, TEstimate estimate, TPrepare prepare,
+                           int64_t memoryBytes)
     : count_(std::max(count, 0)),
       maxInFlight_(std::max(threads, 1) * kInFlightPerThread),
       budget_(budgetBytes),
+      memoryBudget_(memoryBytes),
       estimate_(std::move(estimate)),
       prepare_(std::move(prepare)),
       waiting_(size_t(count_), 0),
       done_(size_t(count_)) {
   threads = std::max(threads, 1);
+  runningSteps_.reserve(size_t(threads));
   // Every job there can be at once: those in flight, one per thread and the
   // worker's; Drop then never allocates.
   free_.reserve(size_t(maxInFlight_ + threads + 2));
@@ -101,17 +106,73 @@ void TPicturePool::EndAlone() {
   changed_.notify_all();
 }
 
-int64_t TPicturePool::BytesInUse() const { return heldBytes_ + runningBytes_ + workerBytes_; }
+int64_t TPicturePool::BytesInUse() const { return heldBytes_ + runningBytes_ + workerBytes_ + stepBytes_; }
 
-bool TPicturePool::MayStart(int index, int64_t cost) const {
+bool TPicturePool::MayStart(int index, int64_t cost, int64_t step) const {
   if (held_ || alone_) return false;
   // In list order: an earlier picture that waits for memory goes first.
   for (int i = taken_; i < index; ++i)
     if (waiting_[size_t(i)]) return false;
   const int64_t inUse = BytesInUse();
-  if (inUse + cost <= budget_) return true;
+  // Room for two of the largest step besides the steps already held (they
+  // come back): a step is short beside the rest of a picture's decode (a
+  // camera RAW file's development beside its reading), and with room for
+  // one only, every picture's step would wait for the one before.
+  int64_t largestStep = step;
+  for (const int64_t s : runningSteps_) largestStep = std::max(largestStep, s);
+  const int64_t stepRoom = std::max<int64_t>(2 * largestStep - stepBytes_, 0);
+  if (inUse + cost + stepRoom <= budget_) return true;
   // Too large to fit beside anything: it goes alone.
   return inUse == 0 && running_ == 0;
+}
+
+// The gate a running picture's decoder asks on the picture's thread.
+class TPicturePool::TStepGate final : public TDecodeMemory {
+ public:
+  TStepGate(TPicturePool& pool, int64_t bytes) : pool_(pool), bytes_(bytes) {}
+  ~TStepGate() override {
+    // A step not given back (a decoder that threw past its own scope) is.
+    if (held_) pool_.ReleaseStep(bytes_);
+  }
+  void Acquire() override {
+    if (held_ || bytes_ <= 0) return;
+    pool_.AcquireStep(bytes_);
+    held_ = true;
+  }
+  void Release() override {
+    if (!held_) return;
+    held_ = false;
+    pool_.ReleaseStep(bytes_);
+  }
+
+ private:
+  TPicturePool& pool_;
+  const int64_t bytes_;
+  bool held_ = false;
+};
+
+void TPicturePool::KeepHeapWithin(int64_t more) {
+  if (memoryBudget_ <= 0) return;
+  // Pages the heap kept are resident: reused by the next picture when they
+  // fit it, given back when they and the pictures would be too much.
+  if (BytesInUse() + more + plat::FreedMemoryKept() > memoryBudget_) plat::ReturnFreedMemory();
+}
+
+void TPicturePool::AcquireStep(int64_t bytes) {
+  std::unique_lock lock(mutex_);
+  // Never all waiting: with no step held, the budget kept room for this one.
+  changed_.wait(lock, [&] { return stepBytes_ == 0 || BytesInUse() + bytes <= budget_; });
+  KeepHeapWithin(bytes);
+  stepBytes_ += bytes;
+  mostBytes_ = std::max(mostBytes_, BytesInUse());
+}
+
+void TPicturePool::ReleaseStep(int64_t bytes) {
+  {
+    std::lock_guard lock(mutex_);
+    stepBytes_ -= bytes;
+  }
+  changed_.notify_all();
 }
 
 void TPicturePool::Drop(std::unique_ptr<TPreparedPicture> job) {
@@ -164,10 +225,13 @@ void TPicturePool::Run() {
 
     job->Valid = false;
     job->State.Reset();
+    job->StepBytes = 0;
     int64_t cost = 0;
     bool failed = false;
+    int64_t step = 0;
     try {
       cost = std::max<int64_t>(estimate_(index, *job), 0);
+      step = std::max<int64_t>(job->StepBytes, 0);
     } catch (...) {
       failed = true;
     }
@@ -175,7 +239,7 @@ void TPicturePool::Run() {
     lock.lock();
     changed_.wait(lock, [&] {
       if (stop_ || failed || index < taken_) return true;
-      return MayStart(index, cost);
+      return MayStart(index, cost, step);
     });
     waiting_[size_t(index)] = 0;
     if (stop_ || failed || index < taken_) {
@@ -183,17 +247,23 @@ void TPicturePool::Run() {
       Finish(index, std::move(job));
       continue;
     }
+    if (step > 0) KeepHeapWithin(cost);
     ++running_;
     runningBytes_ += cost;
+    runningSteps_.push_back(step);
     mostBytes_ = std::max(mostBytes_, BytesInUse());
     // The next entry in the list may now start too.
     changed_.notify_all();
     lock.unlock();
 
-    try {
-      prepare_(index, *job);
-    } catch (...) {
-      job->Valid = false;
+    {
+      TStepGate gate(*this, step);
+      const TDecodeMemoryScope scope(&gate);
+      try {
+        prepare_(index, *job);
+      } catch (...) {
+        job->Valid = false;
+      }
     }
     // The worker takes only the result: the file's bytes, which count
     // against no budget once the picture is done, go now rather than when
@@ -203,6 +273,7 @@ void TPicturePool::Run() {
     lock.lock();
     --running_;
     runningBytes_ -= cost;
+    runningSteps_.erase(std::find(runningSteps_.begin(), runningSteps_.end(), step));
     Finish(index, std::move(job));
   }
 }

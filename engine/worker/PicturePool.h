@@ -17,6 +17,13 @@
 // that does not fit at all: it starts once nothing else is held or running,
 // alone.
 //
+// A decoder's step (DecodeMemory.h) counts only while the decoder holds it:
+// a thread asking for its picture's step waits until the budget has room,
+// or until no other step is held. A picture starts only when the budget
+// also keeps room for two of the largest step of the pictures running, so
+// that a step can always be had once the steps held are given back, and
+// two pictures may take theirs at once.
+//
 // Order: pictures start in list order, so a large one waiting for memory is
 // not overtaken for ever; up to two per thread may be in flight (started
 // or finished and not yet taken), so a slow picture does not keep the other
@@ -56,6 +63,9 @@ struct TPreparedPicture {
   TPictureState State;
   TFileIdentity Identity;
   bool Valid = false;  // false: the worker does the work itself
+  // Set by the estimate: held beyond its bytes for the decoder's one step
+  // (DecodeMemory.h).
+  int64_t StepBytes = 0;
 };
 
 class TPicturePool {
@@ -67,7 +77,16 @@ class TPicturePool {
   using TEstimate = std::function<int64_t(int index, TPreparedPicture& job)>;
   using TPrepare = std::function<void(int index, TPreparedPicture& job)>;
 
-  TPicturePool(int threads, int count, int64_t budgetBytes, TEstimate estimate, TPrepare prepare);
+  // memoryBytes (0: none) bounds, besides, what the pictures are counted
+  // for together with the freed pages the heap keeps for reuse, where the
+  // pages kept would not serve: a decoder's step, and the start of a picture
+  // whose decoder has one (its blocks are sized by its file, camera RAW's
+  // by the camera), have the heap give them back first when the bound would
+  // be passed. Other pictures reuse the pages of the ones before (a batch of
+  // photos of a few sizes); giving them back would cost their page faults
+  // again.
+  TPicturePool(int threads, int count, int64_t budgetBytes, TEstimate estimate, TPrepare prepare,
+               int64_t memoryBytes = 0);
   ~TPicturePool();
   TPicturePool(const TPicturePool&) = delete;
   TPicturePool& operator=(const TPicturePool&) = delete;
@@ -102,8 +121,15 @@ class TPicturePool {
 
  private:
   void Run();
-  int64_t BytesInUse() const;                     // under mutex_
-  bool MayStart(int index, int64_t cost) const;   // under mutex_
+  class TStepGate;
+  int64_t BytesInUse() const;                                   // under mutex_
+  bool MayStart(int index, int64_t cost, int64_t step) const;   // under mutex_
+  // Under mutex_: before `more` bytes are taken, the heap gives back its
+  // freed pages when they would take the process past memoryBytes.
+  void KeepHeapWithin(int64_t more);
+  // A running picture's step, on its thread.
+  void AcquireStep(int64_t bytes);
+  void ReleaseStep(int64_t bytes);
   // Under mutex_: the result kept for the worker, or dropped when the worker
   // passed it by.
   void Finish(int index, std::unique_ptr<TPreparedPicture> job);
@@ -113,6 +139,7 @@ class TPicturePool {
   const int count_;
   const int maxInFlight_;
   const int64_t budget_;
+  const int64_t memoryBudget_;
   TEstimate estimate_;
   TPrepare prepare_;
 
@@ -129,7 +156,11 @@ class TPicturePool {
   int64_t heldBytes_ = 0;      // of the finished pictures not yet taken
   int64_t runningBytes_ = 0;   // the estimates of the running ones
   int64_t workerBytes_ = 0;    // the picture the worker took last
+  int64_t stepBytes_ = 0;      // the steps held
   int64_t mostBytes_ = 0;
+  // The steps of the running pictures, one entry each (reserved for every
+  // thread: never grows after a claim).
+  std::vector<int64_t> runningSteps_;
   // Per entry, made whole before any thread starts, so that no step after a
   // claim allocates: claimed and not started yet; the finished result.
   std::vector<char> waiting_;

@@ -123,10 +123,13 @@ class TPicResizer::Work {
   // What a batch's pictures may make the process hold at once, decoders
   // included.
   static constexpr int64_t kMemoryBudgetBytes = int64_t{512} << 20;
-  // The pool counts its estimates against three quarters of it: the rest is
-  // for what no estimate sees (freed pages the heap keeps for the next
-  // picture, the worker's file buffers).
+  // The pool counts its estimates against three quarters of it, and its
+  // estimates with the freed pages the heap keeps for the next picture
+  // against seven eighths (the heap gives them back rather than pass it):
+  // the rest is for what no estimate sees (the worker's file buffers, the
+  // decoders' small allocations).
   static constexpr int64_t kPoolBudgetBytes = kMemoryBudgetBytes / 4 * 3;
+  static constexpr int64_t kHeapBudgetBytes = kMemoryBudgetBytes / 8 * 7;
   int64_t inputBytes = 0;
   int64_t outputBytes = 0;
   int processed = 0;

@@ -47,7 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pack::TRawDecodeOptions options;
   options.MaxPixels = kFuzzPixels;
   options.HalfSize = size > 0 && (data[size - 1] & 1);
-  Verify(pack::DecodeRawBuffer(data, size, options, b), b);
+  // The batch's decode reads the file where it lies; the buffer form is
+  // LibRaw's own input.
+  if (size > 0 && (data[size - 1] & 4)) Verify(pack::DecodeRawSource(source, options, b), b);
+  else Verify(pack::DecodeRawBuffer(data, size, options, b), b);
   if (size > 0 && (data[size - 1] & 2)) Verify(pack::DecodeRawThumbnail(data, size, kFuzzPixels, b), b);
 #else
 #error "RAW_FUZZ_FORMAT must be 1 to 4"

@@ -4,6 +4,8 @@
 // budget (a picture too large for it runs alone), and hold and stop.
 #include "engine/worker/PicturePool.h"
 
+#include "ImageLoader/decoders/DecodeMemory.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -168,6 +170,76 @@ TEST(PicturePool, KeepsWithinTheBudgetAndRunsAnOversizedPictureAlone) {
     // The oversized ones ran alone, so what ran beside another fits.
     EXPECT_TRUE(mostRunningCost <= kBudget || mostRunningCost == 1500 || mostRunningCost == 2500)
         << mostRunningCost;
+  }
+}
+
+// A decoder's step counts only while it is held: more pictures run than
+// could hold their steps all at once, the steps held together stay within
+// what the budget leaves beside the pictures, and none waits for ever (the
+// budget keeps room for a step beside every picture it starts).
+TEST(PicturePool, StepsCountWhileHeldAndNeverAllWait) {
+  struct Case {
+    int64_t budget, base, step;
+    int threads;
+    int mostRunning;  // at least this many pictures ran at once
+  };
+  const Case cases[] = {
+      // Room for four pictures with two steps; without steps only two of
+      // base and step would fit.
+      {1000, 100, 300, 8, 3},
+      // Room for one picture with its step: one at a time, never stuck.
+      {400, 100, 300, 4, 1},
+      // A step larger than the budget: the picture runs alone, its step too.
+      {300, 100, 500, 4, 1},
+  };
+  constexpr int kCount = 24;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "budget " << c.budget << ", base " << c.base << ", step " << c.step);
+    std::mutex m;
+    int running = 0, mostRunning = 0, stepsHeld = 0, mostSteps = 0;
+    int64_t mostHeld = 0;
+    {
+      TPicturePool pool(
+          c.threads, kCount, c.budget,
+          [&](int, TPreparedPicture& job) {
+            job.StepBytes = c.step;
+            return c.base;
+          },
+          [&](int index, TPreparedPicture& job) {
+            {
+              std::lock_guard l(m);
+              mostRunning = std::max(mostRunning, ++running);
+            }
+            for (int i = 0; i < 500; ++i) std::this_thread::yield();
+            {
+              TDecodeMemoryStep step;
+              step.Acquire();
+              {
+                std::lock_guard l(m);
+                mostSteps = std::max(mostSteps, ++stepsHeld);
+                mostHeld = std::max(mostHeld, running * c.base + stepsHeld * c.step);
+              }
+              for (int i = 0; i < 200; ++i) std::this_thread::yield();
+              std::lock_guard l(m);
+              --stepsHeld;
+            }
+            {
+              std::lock_guard l(m);
+              --running;
+            }
+            MarkDone(index, job, 0);
+          });
+      for (int i = 0; i < kCount; ++i) {
+        std::unique_ptr<TPreparedPicture> job = pool.Take(i);
+        ASSERT_TRUE(job && job->Valid) << i;
+        pool.Recycle(std::move(job));
+      }
+      EXPECT_LE(pool.MostBytesInUse(), std::max(c.budget, c.base + c.step));
+    }
+    EXPECT_GE(mostRunning, c.mostRunning);
+    if (c.base + c.step <= c.budget) EXPECT_LE(mostHeld, c.budget);
+    else EXPECT_EQ(mostRunning, 1);
+    EXPECT_GE(mostSteps, 1);
   }
 }
 

@@ -408,6 +408,92 @@ TEST_F(RawDecode, TheWindowedInputReadsAsLibRawsOwnInputs) {
   }
 }
 
+// Decoding from the file where it lies (a window at a time, JPEG tiles
+// through libjpeg's source) gives what LibRaw gives from the file in memory,
+// for every decoder kind, and never reads much at once.
+TEST_F(RawDecode, DecodingFromTheFileGivesWhatMemoryGives) {
+  // Records the largest single read.
+  class WatchedSource final : public codecs::ByteSource {
+   public:
+    explicit WatchedSource(const QByteArray& bytes)
+        : memory_(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())) {}
+    std::uint64_t Size() const override { return memory_.Size(); }
+    std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const override {
+      largest = std::max(largest, count);
+      return memory_.ReadAt(offset, buffer, count);
+    }
+    mutable std::size_t largest = 0;
+
+   private:
+    codecs::MemorySource memory_;
+  };
+  struct Case {
+    const char* name;
+    bool lossy;
+    int width, height;
+    bool half;
+    const char* decoder;
+  };
+  const Case cases[] = {
+      {"plain.dng", false, 64, 48, false, "packed_dng_load_raw()"},
+      {"plain_half.dng", false, 67, 41, true, "packed_dng_load_raw()"},
+      {"lossy.dng", true, 64, 48, false, "lossy_dng_load_raw()"},
+      {"lossy_odd.dng", true, 300, 170, false, "lossy_dng_load_raw()"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir_.filePath(QString::fromLatin1(c.name));
+    if (c.lossy) {
+      ASSERT_TRUE(WriteLossyDng(path, c.width, c.height));
+    } else {
+      DngFixture fixture;
+      fixture.width = c.width;
+      fixture.height = c.height;
+      ASSERT_TRUE(WriteDng(path, fixture));
+    }
+    const QByteArray bytes = ReadBytes(path);
+    {
+      LibRaw raw(LIBRAW_OPIONS_NO_MEMERR_CALLBACK | LIBRAW_OPIONS_NO_DATAERR_CALLBACK);
+      ASSERT_EQ(raw.open_buffer(const_cast<char*>(bytes.constData()), std::size_t(bytes.size())), LIBRAW_SUCCESS);
+      EXPECT_STREQ(raw.unpack_function_name(), c.decoder);
+    }
+    pack::TRawDecodeOptions o;
+    o.HalfSize = c.half;
+    TBitmap32 inMemory, fromFile;
+    ASSERT_TRUE(pack::DecodeRawBuffer(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                      std::size_t(bytes.size()), o, inMemory));
+    WatchedSource source(bytes);
+    const codecs::CodecResult r = pack::DecodeRawSource(source, o, fromFile);
+    ASSERT_TRUE(r) << r.reason;
+    ASSERT_EQ(fromFile.Width(), inMemory.Width());
+    ASSERT_EQ(fromFile.Height(), inMemory.Height());
+    EXPECT_EQ(std::memcmp(fromFile.Bits(), inMemory.Bits(), std::size_t(fromFile.Width()) * std::size_t(fromFile.Height()) * 4), 0);
+    EXPECT_EQ(CornersOf(fromFile), UprightCorners(1));
+    EXPECT_LE(source.largest, std::size_t(64 * 1024));
+  }
+}
+
+// A lossy DNG cut short ends its JPEG data early: a failure, not a picture
+// made partly of garbage, and no read past the end.
+TEST_F(RawDecode, ALossyDngCutShortFailsFromTheFileToo) {
+  const QString path = dir_.filePath(QStringLiteral("cut.dng"));
+  ASSERT_TRUE(WriteLossyDng(path, 300, 170));
+  QByteArray bytes = ReadBytes(path);
+  for (const qsizetype keep : {bytes.size() - 40, bytes.size() / 2}) {
+    SCOPED_TRACE(keep);
+    const QByteArray cut = bytes.left(keep);
+    const codecs::MemorySource source(reinterpret_cast<const std::uint8_t*>(cut.constData()), std::size_t(cut.size()));
+    TBitmap32 fromFile, inMemory;
+    const codecs::CodecResult a = pack::DecodeRawSource(source, {}, fromFile);
+    const codecs::CodecResult b = pack::DecodeRawBuffer(reinterpret_cast<const std::uint8_t*>(cut.constData()),
+                                                        std::size_t(cut.size()), {}, inMemory);
+    EXPECT_EQ(bool(a), bool(b)) << a.reason << " / " << b.reason;
+    if (!a) {
+      EXPECT_TRUE(fromFile.Empty());
+    }
+  }
+}
+
 TEST_F(RawDecode, WithoutTheRawPluginRawFilesFailCleanly) {
   const QByteArray bytes = ReadBytes(Dng(QStringLiteral("p.dng")));
   pack::SetPackPluginEnabled(pack::kRawPlugin, false);

@@ -5,6 +5,7 @@
 #include <openjpeg.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -181,6 +182,70 @@ bool WriteDng(const QString& path, const DngFixture& fixture) {
   }
   TIFFClose(t);
   return true;
+}
+
+bool WriteLossyDng(const QString& path, int width, int height) {
+  TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+  if (!t) return false;
+  constexpr int kTile = 16;
+  TIFFSetField(t, TIFFTAG_SUBFILETYPE, 0);
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_TILEWIDTH, kTile);
+  TIFFSetField(t, TIFFTAG_TILELENGTH, kTile);
+  TIFFSetField(t, TIFFTAG_JPEGQUALITY, 95);
+  // Every tile a whole JPEG stream with its own tables, as DNG wants.
+  TIFFSetField(t, TIFFTAG_JPEGTABLESMODE, 0);
+  TIFFSetField(t, TIFFTAG_MAKE, "Pictavo");
+  TIFFSetField(t, TIFFTAG_MODEL, "Test Body");
+  static const uint8_t version[4] = {1, 4, 0, 0};
+  TIFFSetField(t, TIFFTAG_DNGVERSION, version);
+  TIFFSetField(t, TIFFTAG_UNIQUECAMERAMODEL, "Test Body");
+  static const float matrix[9] = {3.2406f, -1.5372f, -0.4986f, -0.9689f, 1.8758f, 0.0415f, 0.0557f, -0.2040f, 1.0570f};
+  TIFFSetField(t, TIFFTAG_COLORMATRIX1, 9, matrix);
+  TIFFSetField(t, TIFFTAG_CALIBRATIONILLUMINANT1, 21);
+  static const float neutral[3] = {1, 1, 1};
+  TIFFSetField(t, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
+  static const uint32_t white[1] = {255};
+  TIFFSetField(t, TIFFTAG_WHITELEVEL, 1, white);
+  const TBitmap32 picture = Quadrants(width, height);
+  std::vector<uint8_t> tile(kTile * kTile * 3);
+  for (int ty = 0; ty < height; ty += kTile)
+    for (int tx = 0; tx < width; tx += kTile) {
+      for (int y = 0; y < kTile; ++y)
+        for (int x = 0; x < kTile; ++x) {
+          const TColor32 c = picture.Bits()[std::size_t(std::min(ty + y, height - 1)) * std::size_t(width) +
+                                            std::size_t(std::min(tx + x, width - 1))];
+          uint8_t* p = &tile[std::size_t(y * kTile + x) * 3];
+          p[0] = uint8_t(c >> 16), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c);
+        }
+      if (TIFFWriteTile(t, tile.data(), uint32_t(tx), uint32_t(ty), 0, 0) < 0) return TIFFClose(t), false;
+    }
+  TIFFClose(t);
+  // libtiff writes JPEG tiles only for a scheme it knows: the directory is
+  // then told that they are lossy DNG data of linear RGB.
+  QByteArray b = ReadBytes(path);
+  if (b.size() < 16 || !b.startsWith("II*")) return false;
+  const std::uint32_t ifd = Get32Le(b, 4);
+  if (qsizetype(ifd) + 2 > b.size()) return false;
+  std::uint16_t count;
+  std::memcpy(&count, b.constData() + ifd, 2);
+  int patched = 0;
+  for (int i = 0; i < count; ++i) {
+    const qsizetype e = ifd + 2 + 12 * i;
+    std::uint16_t tag;
+    std::memcpy(&tag, b.constData() + e, 2);
+    if (tag != 259 && tag != 262) continue;
+    const std::uint16_t lossy = 34892;
+    std::memcpy(b.data() + e + 8, &lossy, 2);
+    ++patched;
+  }
+  return patched == 2 && WriteBytes(path, b);
 }
 
 bool CutSensorData(const QString& path, int keepBytes) {

@@ -60,6 +60,10 @@ struct DngFixture {
 // A DNG file of fixture.width x fixture.height sensor pixels (RGGB, 12 bits in 16).
 bool WriteDng(const QString& path, const DngFixture& fixture);
 
+// A lossy DNG of width x height pixels: linear RGB in JPEG tiles of 16 x 16
+// (what LibRaw reads through a JPEG source), showing the quadrants.
+bool WriteLossyDng(const QString& path, int width, int height);
+
 // Keeps only keepBytes of the sensor data, at the very end of the file,
 // and says so in the directory: LibRaw opens the file and runs out of data
 // while decoding.

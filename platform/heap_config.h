@@ -15,8 +15,9 @@
 // - freed pages kept while a batch runs (a batch of photos of one size
 //   reuses its bitmaps' pages) and given back when it ends
 //   (ReturnFreedMemory). Pages kept stay resident: a batch counts them
-//   (FreedMemoryKept) and has them given back when a picture would
-//   otherwise take the process past its memory budget;
+//   (FreedMemoryKept) where they would not serve the picture to come
+//   (camera RAW's blocks are sized by the camera) and has them given back
+//   when that picture would otherwise take the process past its budget;
 // - transparent huge pages, so that memory touched first costs one fault per
 //   two megabytes, not per page.
 //

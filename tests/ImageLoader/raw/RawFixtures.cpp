@@ -113,6 +113,46 @@ TBitmap32 Quadrants(int w, int h, bool alphaRamp) {
   return b;
 }
 
+namespace {
+
+// The DNG tags both fixtures share: version, camera and its colour.
+void SetDngTags(TIFF* t, const char* model, std::uint32_t whiteLevel) {
+  static const uint8_t version[4] = {1, 4, 0, 0};
+  TIFFSetField(t, TIFFTAG_DNGVERSION, version);
+  TIFFSetField(t, TIFFTAG_UNIQUECAMERAMODEL, model);
+  // XYZ to linear sRGB: the sensor sees sRGB primaries.
+  static const float matrix[9] = {3.2406f, -1.5372f, -0.4986f, -0.9689f, 1.8758f, 0.0415f, 0.0557f, -0.2040f, 1.0570f};
+  TIFFSetField(t, TIFFTAG_COLORMATRIX1, 9, matrix);
+  TIFFSetField(t, TIFFTAG_CALIBRATIONILLUMINANT1, 21);
+  static const float neutral[3] = {1, 1, 1};
+  TIFFSetField(t, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
+  const uint32_t white[1] = {whiteLevel};
+  TIFFSetField(t, TIFFTAG_WHITELEVEL, 1, white);
+}
+
+// Calls visit(tag, type, entry offset) for each entry of the directory the
+// file's header points to (the last one libtiff wrote); false when there is
+// none.
+template <typename Visit>
+bool ForEachFirstIfdEntry(const QByteArray& b, Visit visit) {
+  if (b.size() < 16 || !b.startsWith("II*")) return false;
+  const std::uint32_t ifd = Get32Le(b, 4);
+  if (qsizetype(ifd) + 2 > b.size()) return false;
+  std::uint16_t count;
+  std::memcpy(&count, b.constData() + ifd, 2);
+  if (qsizetype(ifd) + 2 + 12 * qsizetype(count) > b.size()) return false;
+  for (int i = 0; i < count; ++i) {
+    const qsizetype e = ifd + 2 + 12 * i;
+    std::uint16_t tag, type;
+    std::memcpy(&tag, b.constData() + e, 2);
+    std::memcpy(&type, b.constData() + e + 2, 2);
+    visit(tag, type, e);
+  }
+  return true;
+}
+
+}  // namespace
+
 bool WriteDng(const QString& path, const DngFixture& fixture) {
   TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
   if (!t) return false;
@@ -159,17 +199,7 @@ bool WriteDng(const QString& path, const DngFixture& fixture) {
   TIFFSetField(t, TIFFTAG_CFAREPEATPATTERNDIM, dim);
   static const uint8_t pattern[4] = {0, 1, 1, 2};  // R G / G B
   TIFFSetField(t, TIFFTAG_CFAPATTERN, 4, pattern);
-  static const uint8_t version[4] = {1, 4, 0, 0};
-  TIFFSetField(t, TIFFTAG_DNGVERSION, version);
-  TIFFSetField(t, TIFFTAG_UNIQUECAMERAMODEL, fixture.model.isEmpty() ? "Test" : fixture.model.constData());
-  // XYZ to linear sRGB: the sensor sees sRGB primaries.
-  static const float matrix[9] = {3.2406f, -1.5372f, -0.4986f, -0.9689f, 1.8758f, 0.0415f, 0.0557f, -0.2040f, 1.0570f};
-  TIFFSetField(t, TIFFTAG_COLORMATRIX1, 9, matrix);
-  TIFFSetField(t, TIFFTAG_CALIBRATIONILLUMINANT1, 21);
-  static const float neutral[3] = {1, 1, 1};
-  TIFFSetField(t, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
-  static const uint32_t white[1] = {4095};
-  TIFFSetField(t, TIFFTAG_WHITELEVEL, 1, white);
+  SetDngTags(t, fixture.model.isEmpty() ? "Test" : fixture.model.constData(), 4095);
   // Linear levels of the four quadrants.
   static const float kLevels[4][3] = {{0.9f, 0.05f, 0.05f}, {0.05f, 0.9f, 0.05f}, {0.05f, 0.05f, 0.9f}, {0.9f, 0.9f, 0.9f}};
   std::vector<uint16_t> row(static_cast<std::size_t>(W));
@@ -203,16 +233,7 @@ bool WriteLossyDng(const QString& path, int width, int height) {
   TIFFSetField(t, TIFFTAG_JPEGTABLESMODE, 0);
   TIFFSetField(t, TIFFTAG_MAKE, "Pictavo");
   TIFFSetField(t, TIFFTAG_MODEL, "Test Body");
-  static const uint8_t version[4] = {1, 4, 0, 0};
-  TIFFSetField(t, TIFFTAG_DNGVERSION, version);
-  TIFFSetField(t, TIFFTAG_UNIQUECAMERAMODEL, "Test Body");
-  static const float matrix[9] = {3.2406f, -1.5372f, -0.4986f, -0.9689f, 1.8758f, 0.0415f, 0.0557f, -0.2040f, 1.0570f};
-  TIFFSetField(t, TIFFTAG_COLORMATRIX1, 9, matrix);
-  TIFFSetField(t, TIFFTAG_CALIBRATIONILLUMINANT1, 21);
-  static const float neutral[3] = {1, 1, 1};
-  TIFFSetField(t, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
-  static const uint32_t white[1] = {255};
-  TIFFSetField(t, TIFFTAG_WHITELEVEL, 1, white);
+  SetDngTags(t, "Test Body", 255);
   const TBitmap32 picture = Quadrants(width, height);
   std::vector<uint8_t> tile(kTile * kTile * 3);
   for (int ty = 0; ty < height; ty += kTile)
@@ -230,42 +251,25 @@ bool WriteLossyDng(const QString& path, int width, int height) {
   // libtiff writes JPEG tiles only for a scheme it knows: the directory is
   // then told that they are lossy DNG data of linear RGB.
   QByteArray b = ReadBytes(path);
-  if (b.size() < 16 || !b.startsWith("II*")) return false;
-  const std::uint32_t ifd = Get32Le(b, 4);
-  if (qsizetype(ifd) + 2 > b.size()) return false;
-  std::uint16_t count;
-  std::memcpy(&count, b.constData() + ifd, 2);
   int patched = 0;
-  for (int i = 0; i < count; ++i) {
-    const qsizetype e = ifd + 2 + 12 * i;
-    std::uint16_t tag;
-    std::memcpy(&tag, b.constData() + e, 2);
-    if (tag != 259 && tag != 262) continue;
+  const bool read = ForEachFirstIfdEntry(b, [&](std::uint16_t tag, std::uint16_t, qsizetype e) {
+    if (tag != 259 && tag != 262) return;
     const std::uint16_t lossy = 34892;
     std::memcpy(b.data() + e + 8, &lossy, 2);
     ++patched;
-  }
-  return patched == 2 && WriteBytes(path, b);
+  });
+  return read && patched == 2 && WriteBytes(path, b);
 }
 
 bool CutSensorData(const QString& path, int keepBytes) {
   QByteArray b = ReadBytes(path);
-  if (b.size() < 16 || !b.startsWith("II*")) return false;
-  // Find the directory that holds the sensor data (the last one libtiff wrote).
-  const std::uint32_t ifd = Get32Le(b, 4);
-  if (qsizetype(ifd) + 2 > b.size()) return false;
-  std::uint16_t count;
-  std::memcpy(&count, b.constData() + ifd, 2);
+  // The directory that holds the sensor data is the last one libtiff wrote.
   qsizetype offsetAt = -1, countAt = -1;
-  for (int i = 0; i < count; ++i) {
-    const qsizetype e = ifd + 2 + 12 * i;
-    std::uint16_t tag, type;
-    std::memcpy(&tag, b.constData() + e, 2);
-    std::memcpy(&type, b.constData() + e + 2, 2);
-    if (type != 4) continue;
+  ForEachFirstIfdEntry(b, [&](std::uint16_t tag, std::uint16_t type, qsizetype e) {
+    if (type != 4) return;
     if (tag == 273) offsetAt = e + 8;
     if (tag == 279) countAt = e + 8;
-  }
+  });
   if (offsetAt < 0 || countAt < 0) return false;
   const std::uint32_t dataAt = Get32Le(b, offsetAt);
   const QByteArray kept = b.mid(dataAt, keepBytes);

@@ -171,6 +171,9 @@ void TPicturePool::ReleaseStep(int64_t bytes) {
   {
     std::lock_guard lock(mutex_);
     stepBytes_ -= bytes;
+    // The decoder has just freed its largest blocks: kept, they would sit
+    // beside the blocks the other pictures make next.
+    KeepHeapWithin(0);
   }
   changed_.notify_all();
 }

@@ -79,10 +79,10 @@ class TPicturePool {
 
   // memoryBytes (0: none) bounds, besides, what the pictures are counted
   // for together with the freed pages the heap keeps for reuse, where the
-  // pages kept would not serve: a decoder's step, and the start of a picture
-  // whose decoder has one (its blocks are sized by its file, camera RAW's
-  // by the camera), have the heap give them back first when the bound would
-  // be passed. Other pictures reuse the pages of the ones before (a batch of
+  // pages kept would not serve: the start of a picture whose decoder has a
+  // step (its blocks are sized by its file, camera RAW's by the camera), the
+  // step and its end have the heap give them back when the bound would be
+  // passed. Other pictures reuse the pages of the ones before (a batch of
   // photos of a few sizes); giving them back would cost their page faults
   // again.
   TPicturePool(int threads, int count, int64_t budgetBytes, TEstimate estimate, TPrepare prepare,

@@ -17,17 +17,28 @@ constexpr std::size_t kJpegChunkBytes = 64 * 1024;
 
 // libjpeg's source over the stream. LibRaw sets the source once a tile on
 // the same decompressor: the manager is made the first time, in libjpeg's
-// permanent pool (freed with the decompressor), and reused. Its buffer is
-// the stream's: LibRaw leaves the decompressor of a tile libjpeg refuses
-// unfreed, and it should not take 64 KB with it.
+// permanent pool (freed with the decompressor), and reused; its buffer is
+// the stream's.
 struct TJpegInput {
   jpeg_source_mgr pub;
   TByteSourceStream* stream;
   JOCTET* buffer;
+  void (*leave)(j_common_ptr);  // LibRaw's error exit
 };
 
 void InitSource(j_decompress_ptr) {}
 void TermSource(j_decompress_ptr) {}
+void Silent(j_common_ptr) {}
+
+// LibRaw jumps out of its reader when libjpeg fails and leaves the
+// decompressor behind; its memory is freed here, before the jump (LibRaw
+// may still destroy it: destroying twice does nothing).
+void ErrorExit(j_common_ptr common) {
+  auto* in = reinterpret_cast<TJpegInput*>(reinterpret_cast<j_decompress_ptr>(common)->src);
+  const auto leave = in->leave;  // the manager goes with the decompressor
+  jpeg_destroy(common);
+  leave(common);
+}
 
 boolean FillInput(j_decompress_ptr cinfo) {
   auto* in = reinterpret_cast<TJpegInput*>(cinfo->src);
@@ -72,6 +83,15 @@ int TByteSourceStream::jpeg_src(void* jpegdata) {
     in->pub.resync_to_restart = jpeg_resync_to_restart;
     in->pub.term_source = TermSource;
     cinfo->src = &in->pub;
+  }
+  if (cinfo->err) {
+    // libjpeg prints its first warning (data ending early, say) to stderr;
+    // LibRaw's decode never prints here.
+    cinfo->err->output_message = Silent;
+    if (cinfo->err->error_exit != ErrorExit) {
+      in->leave = cinfo->err->error_exit;
+      cinfo->err->error_exit = ErrorExit;
+    }
   }
   if (jpegBuffer_.empty()) jpegBuffer_.resize(kJpegChunkBytes);
   in->stream = this;

@@ -473,24 +473,37 @@ TEST_F(RawDecode, DecodingFromTheFileGivesWhatMemoryGives) {
   }
 }
 
-// A lossy DNG cut short ends its JPEG data early: a failure, not a picture
-// made partly of garbage, and no read past the end.
-TEST_F(RawDecode, ALossyDngCutShortFailsFromTheFileToo) {
-  const QString path = dir_.filePath(QStringLiteral("cut.dng"));
-  ASSERT_TRUE(WriteLossyDng(path, 300, 170));
-  QByteArray bytes = ReadBytes(path);
-  for (const qsizetype keep : {bytes.size() - 40, bytes.size() / 2}) {
-    SCOPED_TRACE(keep);
-    const QByteArray cut = bytes.left(keep);
-    const codecs::MemorySource source(reinterpret_cast<const std::uint8_t*>(cut.constData()), std::size_t(cut.size()));
-    TBitmap32 fromFile, inMemory;
-    const codecs::CodecResult a = pack::DecodeRawSource(source, {}, fromFile);
-    const codecs::CodecResult b = pack::DecodeRawBuffer(reinterpret_cast<const std::uint8_t*>(cut.constData()),
-                                                        std::size_t(cut.size()), {}, inMemory);
-    EXPECT_EQ(bool(a), bool(b)) << a.reason << " / " << b.reason;
-    if (!a) {
+// A lossy DNG tile whose JPEG data the file ends early. Without its end
+// marker only, the JPEG source ends the data as LibRaw's memory input does
+// and the pixels are the same; cut into its scan, LibRaw fails the decode,
+// and from the file nothing of libjpeg's is left behind (the sanitizer
+// build checks; LibRaw's own memory input leaves its decompressor there).
+TEST_F(RawDecode, ALossyTileCutShortReadsAsFromMemoryOrFails) {
+  struct Case {
+    int drop;
+    bool decoded;
+  };
+  for (const Case c : {Case{2, true}, Case{30, false}}) {
+    SCOPED_TRACE(c.drop);
+    const QString path = dir_.filePath(QStringLiteral("cut%1.dng").arg(c.drop));
+    ASSERT_TRUE(WriteLossyDng(path, 300, 170));
+    ASSERT_TRUE(CutLastTile(path, c.drop));
+    const QByteArray bytes = ReadBytes(path);
+    const codecs::MemorySource source(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                      std::size_t(bytes.size()));
+    TBitmap32 fromFile;
+    const codecs::CodecResult r = pack::DecodeRawSource(source, {}, fromFile);
+    ASSERT_EQ(bool(r), c.decoded) << r.reason;
+    if (!c.decoded) {
       EXPECT_TRUE(fromFile.Empty());
+      continue;
     }
+    TBitmap32 inMemory;
+    ASSERT_TRUE(pack::DecodeRawBuffer(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                      std::size_t(bytes.size()), {}, inMemory));
+    ASSERT_EQ(fromFile.Width(), inMemory.Width());
+    ASSERT_EQ(fromFile.Height(), inMemory.Height());
+    EXPECT_EQ(std::memcmp(fromFile.Bits(), inMemory.Bits(), std::size_t(fromFile.Width()) * std::size_t(fromFile.Height()) * 4), 0);
   }
 }
 

@@ -278,6 +278,39 @@ bool CutSensorData(const QString& path, int keepBytes) {
   return WriteBytes(path, b + kept);
 }
 
+bool CutLastTile(const QString& path, int dropBytes) {
+  QByteArray b = ReadBytes(path);
+  // Where the tile offsets (LONG) and byte counts (SHORT or LONG) lie: in
+  // the entry itself when they fit, else at the offset it holds.
+  qsizetype offsetsAt = -1, countsAt = -1;
+  std::uint16_t countType = 0;
+  std::uint32_t tiles = 0;
+  ForEachFirstIfdEntry(b, [&](std::uint16_t tag, std::uint16_t type, qsizetype e) {
+    if ((tag != 324 && tag != 325) || (type != 3 && type != 4)) return;
+    std::memcpy(&tiles, b.constData() + e + 4, 4);
+    const int size = type == 3 ? 2 : 4;
+    const qsizetype at = qsizetype(tiles) * size <= 4 ? e + 8 : qsizetype(Get32Le(b, e + 8));
+    if (tag == 324 && type == 4) offsetsAt = at;
+    if (tag == 325) countsAt = at, countType = type;
+  });
+  if (offsetsAt < 0 || countsAt < 0 || tiles == 0) return false;
+  const qsizetype last = qsizetype(tiles) - 1;
+  if (offsetsAt + last * 4 + 4 > b.size() || countsAt + last * 4 + 4 > b.size()) return false;
+  const std::uint32_t offset = Get32Le(b, offsetsAt + last * 4);
+  std::uint32_t count = 0;
+  if (countType == 3) {
+    std::uint16_t c;
+    std::memcpy(&c, b.constData() + countsAt + last * 2, 2);
+    count = c;
+  } else {
+    count = Get32Le(b, countsAt + last * 4);
+  }
+  if (qsizetype(offset) + qsizetype(count) > b.size() || dropBytes <= 0 || std::uint32_t(dropBytes) >= count) return false;
+  const QByteArray kept = b.mid(offset, qsizetype(count) - dropBytes);
+  Set32Le(b, offsetsAt + last * 4, std::uint32_t(b.size()));
+  return WriteBytes(path, b + kept);
+}
+
 qsizetype Rw2SensorBytes(int sensorWidth, int sensorHeight) {
   // The decoder reads the data in blocks of 16 KB.
   const qsizetype bytes = (qsizetype(sensorWidth) * sensorHeight + 13) / 14 * 16;

@@ -63,6 +63,9 @@ bool WriteDng(const QString& path, const DngFixture& fixture);
 // A lossy DNG of width x height pixels: linear RGB in JPEG tiles of 16 x 16
 // (what LibRaw reads through a JPEG source), showing the quadrants.
 bool WriteLossyDng(const QString& path, int width, int height);
+// Moves the last tile of a lossy DNG to the end of the file without its last
+// dropBytes: its JPEG data ends early there.
+bool CutLastTile(const QString& path, int dropBytes);
 
 // Keeps only keepBytes of the sensor data, at the very end of the file,
 // and says so in the directory: LibRaw opens the file and runs out of data

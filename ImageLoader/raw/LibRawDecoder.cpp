@@ -317,15 +317,6 @@ codecs::CodecResult IdentifyRawSource(const codecs::ByteSource& source, TRawIden
   });
 }
 
-codecs::CodecResult IdentifyRawBuffer(const std::uint8_t* data, std::size_t size, TRawIdentity& identity) {
-  return Guarded([&] {
-    Session s(TRawDecodeOptions{});
-    if (CodecResult r = s.OpenBuffer(data, size); !r) return r;
-    s.ReadIdentity(identity);
-    return s.ReadSizes(identity);
-  });
-}
-
 namespace {
 
 // open(session) opens the session's input.

@@ -57,9 +57,8 @@ struct TRawDecodeOptions {
 // codes to their mirrored EXIF values, anything else 1.
 int ExifOrientationOfFlip(int flip);
 
-// Identification only: the file's headers are parsed, no pixel is decoded.
-codecs::CodecResult IdentifyRawBuffer(const std::uint8_t* data, std::size_t size, TRawIdentity& identity);
-// The headers read where they lie: the file is not read into memory.
+// Identification only: the headers are parsed where they lie (a file is not
+// read into memory), no pixel is decoded.
 codecs::CodecResult IdentifyRawSource(const codecs::ByteSource& source, TRawIdentity& identity);
 
 // Decodes the RAW picture into bitmap (8 bits per channel, sRGB). On failure

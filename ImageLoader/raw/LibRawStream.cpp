@@ -23,22 +23,11 @@ struct TJpegInput {
   jpeg_source_mgr pub;
   TByteSourceStream* stream;
   JOCTET* buffer;
-  void (*leave)(j_common_ptr);  // LibRaw's error exit
 };
 
 void InitSource(j_decompress_ptr) {}
 void TermSource(j_decompress_ptr) {}
 void Silent(j_common_ptr) {}
-
-// LibRaw jumps out of its reader when libjpeg fails and leaves the
-// decompressor behind; its memory is freed here, before the jump (LibRaw
-// may still destroy it: destroying twice does nothing).
-void ErrorExit(j_common_ptr common) {
-  auto* in = reinterpret_cast<TJpegInput*>(reinterpret_cast<j_decompress_ptr>(common)->src);
-  const auto leave = in->leave;  // the manager goes with the decompressor
-  jpeg_destroy(common);
-  leave(common);
-}
 
 boolean FillInput(j_decompress_ptr cinfo) {
   auto* in = reinterpret_cast<TJpegInput*>(cinfo->src);
@@ -68,6 +57,17 @@ void SkipInput(j_decompress_ptr cinfo, long count) {
 
 }  // namespace
 
+// LibRaw jumps out of its reader when libjpeg fails and leaves the
+// decompressor behind; its memory is freed here, before the jump (LibRaw
+// may still destroy it: destroying twice does nothing).
+void TByteSourceStream::JpegErrorExit(j_common_ptr common) {
+  // The source manager goes with the decompressor: the stream is read first.
+  const auto* in = reinterpret_cast<TJpegInput*>(reinterpret_cast<j_decompress_ptr>(common)->src);
+  const TByteSourceStream* stream = in->stream;
+  jpeg_destroy(common);
+  stream->jpegLeave_(common);
+}
+
 int TByteSourceStream::jpeg_src(void* jpegdata) {
   auto* cinfo = static_cast<j_decompress_ptr>(jpegdata);
   if (!cinfo) return -1;
@@ -88,9 +88,9 @@ int TByteSourceStream::jpeg_src(void* jpegdata) {
     // libjpeg prints its first warning (data ending early, say) to stderr;
     // LibRaw's decode never prints here.
     cinfo->err->output_message = Silent;
-    if (cinfo->err->error_exit != ErrorExit) {
-      in->leave = cinfo->err->error_exit;
-      cinfo->err->error_exit = ErrorExit;
+    if (cinfo->err->error_exit != JpegErrorExit) {
+      jpegLeave_ = cinfo->err->error_exit;
+      cinfo->err->error_exit = JpegErrorExit;
     }
   }
   if (jpegBuffer_.empty()) jpegBuffer_.resize(kJpegChunkBytes);

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <vector>
 
+struct jpeg_common_struct;
+
 namespace pack {
 
 class TByteSourceStream final : public LibRaw_abstract_datastream {
@@ -47,6 +49,8 @@ class TByteSourceStream final : public LibRaw_abstract_datastream {
   // Brings the window to pos_; false at the end of the data.
   bool Fill();
   int NextChar();
+  // libjpeg's error exit while LibRaw reads through the JPEG source.
+  static void JpegErrorExit(jpeg_common_struct* cinfo);
 
   const codecs::ByteSource& source_;
   std::uint64_t size_ = 0;
@@ -55,6 +59,7 @@ class TByteSourceStream final : public LibRaw_abstract_datastream {
   std::uint64_t windowStart_ = 0;
   std::size_t windowBytes_ = 0;
   std::vector<std::uint8_t> jpegBuffer_;  // the JPEG source's
+  void (*jpegLeave_)(jpeg_common_struct*) = nullptr;  // LibRaw's error exit
 };
 
 }  // namespace pack

@@ -46,6 +46,7 @@
 #include "ImageLoader/codecs/Codec.h"
 #include "ImageLoader/codecs/jpeg/JpegScale.h"
 #include "ImageLoader/loaders/IJL2.h"
+#include "ImageLoader/loaders/PictureSource.h"
 #include "ImageLoader/metadata/ExifWriter.h"
 #include "ImageLoader/raw/LibRawDecoder.h"
 #include "engine/sizing/DecodePlan.h"
@@ -549,7 +550,7 @@ bool RunRawFloor(const QStringList& files, const QString& out) {
     const QByteArray data = in.readAll();
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
     pack::TRawIdentity id;
-    if (!pack::IdentifyRawBuffer(bytes, size_t(data.size()), id)) return false;
+    if (!pack::IdentifyRawSource(codecs::MemorySource(bytes, size_t(data.size())), id)) return false;
     const auto [ow, oh] = FitInBox(id.Width, id.Height);
     pack::TRawDecodeOptions o;
     o.HalfSize = id.HalfWidth >= std::max(ow, oh) && id.HalfHeight >= std::max(ow, oh);
@@ -867,9 +868,8 @@ int main(int argc, char** argv) {
     QString example;
     for (const QString& f : files) {
       pack::TRawIdentity id;
-      std::vector<std::uint8_t> bytes;
-      if (codecs::ReadFileBytes(QFile::encodeName(f).toStdString(), bytes))
-        pack::IdentifyRawBuffer(bytes.data(), bytes.size(), id);
+      const TPictureSource source(f);
+      pack::IdentifyRawSource(source, id);
       megapixels += double(id.Width) * id.Height / 1e6;
       // The program's own plan: half size whenever that covers the output.
       if (PlanDecode(BenchSettings(), sfOther, id.Width, id.Height, true).Scale == 2) {

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)ReadTiffRawSigns(source);
   (void)pack::DetectPackFormat(source, {});
   pack::TRawIdentity id;
-  (void)pack::IdentifyRawBuffer(data, size, id);
+  (void)pack::IdentifyRawSource(source, id);
   pack::TRawDecodeOptions options;
   options.MaxPixels = kFuzzPixels;
   options.HalfSize = size > 0 && (data[size - 1] & 1);

@@ -45,8 +45,9 @@ class RawDecode : public ::testing::Test {
   }
   static codecs::CodecResult Identify(const QString& path, pack::TRawIdentity& id) {
     const QByteArray bytes = ReadBytes(path);
-    return pack::IdentifyRawBuffer(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                   std::size_t(bytes.size()), id);
+    const codecs::MemorySource source(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                      std::size_t(bytes.size()));
+    return pack::IdentifyRawSource(source, id);
   }
   // A TIFF picture (not RAW) written with libtiff.
   QString Tiff(const QString& name, int bits, int samples, const char* make, int photometric) {
@@ -229,9 +230,9 @@ TEST_F(RawDecode, AFileTooShortForItsSensorDataIsRefused) {
     EXPECT_TRUE(b.Empty()) << c.what;
     // The headers alone still read: the size is known, the picture refused.
     pack::TRawIdentity id;
-    EXPECT_TRUE(pack::IdentifyRawBuffer(reinterpret_cast<const std::uint8_t*>(rw2.constData()),
-                                        std::size_t(rw2.size()), id))
-        << c.what;
+    const codecs::MemorySource source(reinterpret_cast<const std::uint8_t*>(rw2.constData()),
+                                      std::size_t(rw2.size()));
+    EXPECT_TRUE(pack::IdentifyRawSource(source, id)) << c.what;
     EXPECT_EQ(id.Width, c.width) << c.what;
   }
 }

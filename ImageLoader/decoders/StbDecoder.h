@@ -4,9 +4,11 @@
 // The header is checked here before stb is asked: the size against the
 // pixel cap, and the file's length against what the picture needs, so that
 // a few hostile bytes never make us allocate a huge picture. A file that
-// ends inside its pixel data gives a picture with the missing part black
-// and the status Partial; one too short to hold even the smallest possible
-// data is Corrupt. (Photoshop files: PhotoshopDecoder.h.)
+// ends inside its pixel data gives a picture with what is missing
+// transparent and the status Partial; one too short to hold even the
+// smallest possible data is Corrupt. A colour map that starts past entry 0
+// is read as the format says; one beside a picture of its own colours is
+// passed over (TargaLayout.h). (Photoshop files: PhotoshopDecoder.h.)
 #include "ImageLoader/codecs/CodecResult.h"
 #include "core/bitmap/Bitmap32.h"
 

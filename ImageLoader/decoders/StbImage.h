@@ -4,15 +4,24 @@
 // top-down.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace pack::stb {
 
-// Size of a Targa picture from its header; false when stb does not accept
-// the header.
+// Size of a Targa picture from its 18-byte header; false when stb does not
+// accept the header.
 bool TargaInfo(const std::uint8_t* data, std::size_t size, int& width, int& height);
 
+// A stretch of the bytes stb reads; without data, that many zero bytes.
+struct TByteSegment {
+  const std::uint8_t* Data = nullptr;
+  std::size_t Size = 0;
+};
+
 // The decoded Targa picture (free it with Free), or null with Reason() set.
-std::uint8_t* LoadTargaRgba(const std::uint8_t* data, std::size_t size, int& width, int& height);
+// The file is read from its segments in turn. Where the pixel data ends
+// early, what stb did not reach is undefined: the caller fills it.
+std::uint8_t* LoadTargaRgba(std::span<const TByteSegment> file, int& width, int& height);
 void Free(std::uint8_t* pixels);
 // Why the last LoadRgba of this thread failed.
 const char* Reason();

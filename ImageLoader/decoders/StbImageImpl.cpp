@@ -3,6 +3,8 @@
 // by someone else, cannot clash with it).
 #include "ImageLoader/decoders/StbImage.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -39,10 +41,57 @@ bool TargaInfo(const std::uint8_t* data, std::size_t size, int& width, int& heig
   return stbi__tga_info(&s, &width, &height, &comp) == 1;
 }
 
-std::uint8_t* LoadTargaRgba(const std::uint8_t* data, std::size_t size, int& width, int& height) {
-  if (!data || size == 0) return stbi__errpuc("empty", "Empty file");
+namespace {
+
+// The segments as one stream, for stb's reading callbacks.
+class SegmentStream {
+ public:
+  explicit SegmentStream(std::span<const TByteSegment> segments) : segments_(segments) {}
+
+  static int Read(void* user, char* out, int size) { return static_cast<SegmentStream*>(user)->Take(out, size); }
+  static void Skip(void* user, int n) {
+    if (n > 0) static_cast<SegmentStream*>(user)->Take(nullptr, n);
+  }
+  static int Eof(void* user) { return static_cast<SegmentStream*>(user)->AtEnd(); }
+
+ private:
+  // Copies (or, without out, passes over) up to size bytes.
+  int Take(char* out, int size) {
+    int done = 0;
+    while (done < size && segment_ < segments_.size()) {
+      const TByteSegment& p = segments_[segment_];
+      const std::size_t n = std::min<std::size_t>(std::size_t(size - done), p.Size - offset_);
+      if (out) {
+        if (p.Data)
+          std::memcpy(out + done, p.Data + offset_, n);
+        else
+          std::memset(out + done, 0, n);
+      }
+      done += int(n);
+      offset_ += n;
+      if (offset_ == p.Size) ++segment_, offset_ = 0;
+    }
+    return done;
+  }
+  int AtEnd() {
+    while (segment_ < segments_.size() && offset_ == segments_[segment_].Size) ++segment_, offset_ = 0;
+    return segment_ >= segments_.size();
+  }
+
+  std::span<const TByteSegment> segments_;
+  std::size_t segment_ = 0;
+  std::size_t offset_ = 0;
+};
+
+}  // namespace
+
+// Reading through callbacks, stb keeps the first 128 bytes in a buffer of
+// its own: the header test rewinds within them.
+std::uint8_t* LoadTargaRgba(std::span<const TByteSegment> file, int& width, int& height) {
+  SegmentStream stream(file);
+  stbi_io_callbacks io{&SegmentStream::Read, &SegmentStream::Skip, &SegmentStream::Eof};
   stbi__context s;
-  stbi__start_mem(&s, data, ToInt(size));
+  stbi__start_callbacks(&s, &io, &stream);
   if (!stbi__tga_test(&s)) return stbi__errpuc("not TGA", "Not a Targa picture");
   stbi__rewind(&s);
   stbi__result_info ri{};

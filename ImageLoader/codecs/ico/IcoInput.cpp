@@ -46,7 +46,9 @@ CodecResult ListImages(const ByteSource& src, std::vector<Candidate>& out) {
     if (c.offset < kDirSize || c.offset >= size) continue;
     const uint64_t room = size - c.offset;
     c.bytes = std::min<uint64_t>(c.bytes ? c.bytes : room, room);
-    uint8_t head[40] = {};
+    // Room for the largest bitmap header (version 5), which some icons
+    // carry with a colour profile after the pixels.
+    uint8_t head[124] = {};
     const size_t got = src.ReadAt(c.offset, head, size_t(std::min<uint64_t>(sizeof head, room)));
     if (IsPng(head, got)) {
       if (got < 24) continue;

@@ -463,6 +463,40 @@ TEST(IcoDecode, AndMaskGivesTransparency) {
   EXPECT_EQ(Px(b, 7, 7), 0xFF00FF00u);
 }
 
+// Images with a version 4 or 5 bitmap header (108 or 124 bytes), the
+// latter with a colour profile after the pixels and its mask, as some
+// icon editors write them.
+TEST(IcoDecode, ImagesWithTheLargerBitmapHeaders) {
+  for (const uint32_t headerSize : {108u, 124u}) {
+    SCOPED_TRACE(headerSize);
+    BmpLayout s;
+    s.headerSize = headerSize;
+    s.width = 4;
+    s.height = 8;
+    s.bpp = 32;
+    std::vector<uint8_t> px;
+    for (int i = 0; i < 16; ++i) px.insert(px.end(), {10, 20, 30, uint8_t(100 + i)});
+    px.resize(px.size() + 4 * 4, 0);  // the AND mask
+    std::vector<uint8_t> dib = Dib(s);
+    dib.insert(dib.end(), px.begin(), px.end());
+    if (headerSize == 124) {
+      const std::vector<uint8_t> profile(128, 0x5A);
+      PutLE32(dib.data() + 56, 0x4D424544);  // 'MBED': an embedded profile
+      PutLE32(dib.data() + 112, uint32_t(dib.size()));
+      PutLE32(dib.data() + 116, uint32_t(profile.size()));
+      dib.insert(dib.end(), profile.begin(), profile.end());
+    }
+    const std::vector<uint8_t> file = Ico({dib});
+    TBitmap32 b;
+    const DecodeResult r = DecodeImage(file.data(), file.size(), b);
+    ASSERT_EQ(r.status, CodecStatus::Ok) << r.reason;
+    ASSERT_EQ(b.Width(), 4);
+    ASSERT_EQ(b.Height(), 4);
+    EXPECT_EQ(Px(b, 0, 3), Color32(30, 20, 10, 100));  // bottom-up: the first stored row is the last
+    EXPECT_EQ(Px(b, 3, 0), Color32(30, 20, 10, 115));
+  }
+}
+
 TEST(IcoDecode, PicksTheLargestImageAndFallsBackWhenItIsBroken) {
   std::vector<uint8_t> png;
   ASSERT_TRUE(EncodePng(test::MakePhoto(48, 48, 3, true), {}, png).Succeeded());

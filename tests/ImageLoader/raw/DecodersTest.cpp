@@ -1,5 +1,6 @@
 // Targa, Photoshop and JPEG 2000 pictures decoded by content, and what
 // damaged or hostile ones do.
+#include "ImageLoader/decoders/StbDecoder.h"
 #include "ImageLoader/raw/PackDecode.h"
 #include "ImageLoader/raw/PackFormat.h"
 #include "tests/ImageLoader/raw/RawFixtures.h"
@@ -8,6 +9,8 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 using namespace rawtest;
@@ -198,6 +201,76 @@ TEST(TargaAndPhotoshop, GreyTargaAndTheNameRule) {
   // A Targa 2.0 footer names it whatever the name.
   QByteArray footed = grey + QByteArray(8, '\0') + QByteArray("TRUEVISION-XFILE.") + '\0';
   EXPECT_TRUE(Decode(footed, b, QStringLiteral("x.dat")).Succeeded());
+}
+
+// A Targa with a colour map of 24-bit entries whose first entry index is
+// `first`, top-down. Colour-mapped: 8-bit indices into the map, the
+// quadrants' colours being entries first .. first + 3 (and `low`, an index
+// below first, in the top-left pixel). Otherwise the map is there, but the
+// picture stores its own 24-bit colours.
+QByteArray MappedTarga(const TBitmap32& p, int first, bool mapped, int low = -1) {
+  const TColor32 colours[] = {kRed, kGreen, kBlue, kWhite};
+  QByteArray b;
+  b += char(0);
+  b += char(1);  // a colour map
+  b += char(mapped ? 1 : 2);
+  b += char(first & 0xFF), b += char(first >> 8);
+  b += char(4), b += char(0);
+  b += char(24);
+  b += QByteArray(4, '\0');
+  b += char(p.Width()), b += char(0), b += char(p.Height()), b += char(0);
+  b += char(mapped ? 8 : 24);
+  b += char(0x20);  // top-down
+  for (TColor32 c : colours) b += char(BlueComponent(c)), b += char(GreenComponent(c)), b += char(RedComponent(c));
+  for (int y = 0; y < p.Height(); ++y)
+    for (int x = 0; x < p.Width(); ++x) {
+      const TColor32 c = p.PixelPtr(x, y)[0];
+      if (!mapped) {
+        b += char(BlueComponent(c)), b += char(GreenComponent(c)), b += char(RedComponent(c));
+        continue;
+      }
+      const int entry = int(std::find(std::begin(colours), std::end(colours), c) - std::begin(colours));
+      b += char(x == 0 && y == 0 && low >= 0 ? low : first + entry);
+    }
+  return b;
+}
+
+// Index i of a colour map that starts at entry `first` is the map's entry
+// i - first (read before as entry i, so every colour came out shifted). An
+// index below the map is black, as common readers show it. A colour map
+// beside a picture that stores its own colours is passed over, not refused.
+TEST(TargaAndPhotoshop, TargaColourMapsStartingPastZeroOrUnused) {
+  const TBitmap32 picture = Quadrants(8, 6);
+  struct Case {
+    const char* what;
+    int first;
+    bool mapped;
+  } cases[] = {
+      {"map from entry 0", 0, true},
+      {"map from entry 39", 39, true},
+      {"map from entry 200", 200, true},
+      {"unused map beside 24-bit colours", 0, false},
+      {"unused map from entry 7 beside 24-bit colours", 7, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBitmap32 b;
+    const pack::TPackDecodeResult r = Decode(MappedTarga(picture, c.first, c.mapped), b);
+    ASSERT_EQ(r.status, CodecStatus::Ok) << r.reason;
+    ASSERT_EQ(b.Width(), 8);
+    ASSERT_EQ(b.Height(), 6);
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 8; ++x) ASSERT_EQ(b.PixelPtr(x, y)[0], picture.PixelPtr(x, y)[0]) << x << "," << y;
+    int w = 0, h = 0;
+    const QByteArray bytes = MappedTarga(picture, c.first, c.mapped);
+    EXPECT_TRUE(pack::ReadTargaSize(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                    std::size_t(bytes.size()), w, h));
+    EXPECT_EQ(w, 8);
+  }
+  TBitmap32 b;
+  ASSERT_EQ(Decode(MappedTarga(picture, 39, true, 2), b).status, CodecStatus::Ok);
+  EXPECT_EQ(b.PixelPtr(0, 0)[0], 0xFF000000u);
+  EXPECT_EQ(b.PixelPtr(1, 0)[0], kRed);
 }
 
 TEST(TargaAndPhotoshop, DamagedFilesFailOrLoadPartly) {

@@ -1,6 +1,7 @@
 #include "ImageLoader/formats/PictureProbe.h"
 
 #include "ImageLoader/codecs/ImageFormat.h"
+#include "ImageLoader/codecs/ico/IcoInput.h"
 #include "ImageLoader/formats/TiffRawSigns.h"
 
 #include <cstring>
@@ -55,7 +56,11 @@ TPictureFormat DetectPictureFormat(const codecs::ByteSource& src, const QString&
   if (At(h, n, 0, "\0\0\0\x0CjP  \r\n\x87\n", 12) || At(h, n, 0, "\xFF\x4F\xFF\x51", 4))
     return TPictureFormat::Jpeg2000;
   if (RawSignature(h, n)) return TPictureFormat::CameraRaw;
-  const TPictureFormat common = PictureFormatOfCodec(codecs::ProbeFormat(h, n));
+  TPictureFormat common = PictureFormatOfCodec(codecs::ProbeFormat(h, n));
+  // First bytes that could open an icon directory, from a directory that
+  // leads to no image, are no icon: the file is what its footer or name
+  // says (a Targa header can look like one).
+  if (common == TPictureFormat::Icon && !codecs::IcoDirectoryLeadsToAnImage(src)) common = TPictureFormat::Unknown;
   if (common == TPictureFormat::Tiff)
     return ReadTiffRawSigns(src).CameraRaw() ? TPictureFormat::CameraRaw : TPictureFormat::Tiff;
   if (common != TPictureFormat::Unknown) return common;

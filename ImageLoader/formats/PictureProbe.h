@@ -6,7 +6,8 @@
 // their own signatures (CRW, CR3, RAF, ORF, RW2, MRW, X3F) or, for the
 // TIFF-based ones (CR2, NEF, DNG, ARW, PEF, ...), by the signs of
 // TiffRawSigns.h. The formats of the codec layer (JPEG, PNG, GIF, TIFF, BMP,
-// icons, metafiles) by the codec layer's own probe; Photo CD images carry
+// icons, metafiles) by the codec layer's own probe, an icon only when its
+// directory leads to an image; Photo CD images carry
 // "PCD_IPI" at 2048. Targa files have no signature: a Targa 2.0 footer names
 // one, otherwise only the extension ".tga" (PictureFormats.h) does.
 #include "ImageLoader/codecs/ByteSource.h"

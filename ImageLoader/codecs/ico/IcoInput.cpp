@@ -121,4 +121,9 @@ CodecResult ReadIcoInfo(const ByteSource& source, ImageInfo& info) {
   return {};
 }
 
+bool IcoDirectoryLeadsToAnImage(const ByteSource& source) {
+  std::vector<Candidate> images;
+  return ListImages(source, images).Succeeded();
+}
+
 }  // namespace codecs

@@ -20,4 +20,9 @@ DecodeResult DecodeIco(const uint8_t* data, size_t size, TBitmap32& bitmap,
 // The size of the image a decode picks first.
 CodecResult ReadIcoInfo(const ByteSource& source, ImageInfo& info);
 
+// Whether an icon directory's entries lead to at least one image header.
+// Its six bytes of signature are mostly zeros, which other files (Targa,
+// a damaged GIF) may start with too: without an image they are no icon.
+bool IcoDirectoryLeadsToAnImage(const ByteSource& source);
+
 }  // namespace codecs

@@ -1,5 +1,9 @@
 // The image-pack loader: which files it takes, what it decodes by content,
 // the stored orientation of RAW pictures, its parameter read, damaged files.
+#include "ImageLoader/codecs/Codec.h"
+#include "ImageLoader/formats/PictureProbe.h"
+#include "ImageLoader/loaders/QELGDIPLoader.h"
+#include "ImageLoader/loaders/QELIJL2Loader.h"
 #include "ImageLoader/metadata/ExifConvert.h"
 #include "ImageLoader/raw/ExifDate.h"
 #include "ImageLoader/raw/ExifItemValues.h"
@@ -8,6 +12,7 @@
 #include "ImageLoader/raw/PackParams.h"
 #include "ImageLoader/raw/QELiemLoader.h"
 #include "ImageLoader/raw/RawExifItems.h"
+#include "ImageLoader/raw/RawLoaders.h"
 #include "tests/ImageLoader/raw/RawFixtures.h"
 
 #include <gtest/gtest.h>
@@ -417,6 +422,76 @@ TEST_F(PackLoader, NoPlugInIsLoadedFromTheCurrentFolder) {
   const QByteArray maps = ReadBytes(QStringLiteral("/proc/self/maps"));
   ASSERT_FALSE(maps.isEmpty());
   for (const auto& plugin : pack::PackPlugins()) EXPECT_FALSE(maps.contains(plugin.Name)) << plugin.Name;
+}
+
+}  // namespace
+
+namespace {
+
+// Targa headers without an image id or colour map, of type 1 or 2, read
+// as an icon or cursor directory when their unused map fields are not
+// zero; so does a GIF whose signature was overwritten with such bytes. The
+// directory leads to no image: the files are read as what their names say,
+// and a refusal never blames an icon.
+TEST_F(PackLoader, FilesThatOnlyStartLikeAnIconAreReadAsWhatTheyAre) {
+  const TBitmap32 picture = Quadrants(6, 4);
+  QByteArray targa = TargaBytes(picture, TargaKind::Rgb24BottomUp);
+  targa[4] = 1;  // the unused map's first entry index, high byte
+  QByteArray oddType = targa;
+  oddType[2] = 1;  // colour-mapped, without a map: damaged
+  std::vector<std::uint8_t> gif;
+  ASSERT_TRUE(codecs::EncodeImage(codecs::ImageFormat::Gif, picture, {}, gif).Succeeded());
+  QByteArray noSignature(reinterpret_cast<const char*>(gif.data()), qsizetype(gif.size()));
+  noSignature.replace(0, 4, QByteArray("\0\0\1\0", 4));
+
+  TQELLoaderList list;
+  list.RegisterLoader(new TQELIJL2Loader);
+  list.RegisterLoader(new TQELGDIPLoader);
+  RegisterRawLoaders(list);
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    TPictureFormat format;
+    bool loads;
+    const char* reasonStart;
+  } cases[] = {
+      {"whole.tga", targa, TPictureFormat::Targa, true, ""},
+      {"cut.tga", targa.left(targa.size() - 20), TPictureFormat::Targa, true, "damaged Targa picture"},
+      {"odd.tga", oddType, TPictureFormat::Targa, false, "Targa picture"},
+      {"damaged.gif", noSignature, TPictureFormat::Unknown, false, "not a picture format we know"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = File(QString::fromLatin1(c.name), c.bytes);
+    const codecs::MemorySource source(reinterpret_cast<const std::uint8_t*>(c.bytes.constData()),
+                                      std::size_t(c.bytes.size()));
+    EXPECT_EQ(DetectPictureFormat(source, path), c.format);
+    TBitmap32 b;
+    QString reason;
+    EXPECT_EQ(list.LoadImage(&b, nullptr, path, lmFull, 0, &reason), c.loads ? lsLoaded : lsFailed) << reason.toStdString();
+    if (*c.reasonStart) {
+      EXPECT_TRUE(reason.startsWith(QLatin1String(c.reasonStart))) << reason.toStdString();
+    } else {
+      EXPECT_TRUE(reason.isEmpty()) << reason.toStdString();
+    }
+    if (c.loads) {
+      ASSERT_EQ(b.Width(), 6);
+      EXPECT_EQ(b.PixelPtr(0, 3)[0], kBlue);  // stored first, bottom-up
+    }
+  }
+  // A true icon still reads as one.
+  const QByteArray png = [&] {
+    std::vector<std::uint8_t> v;
+    EXPECT_TRUE(codecs::EncodeImage(codecs::ImageFormat::Png, picture, {}, v).Succeeded());
+    return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));
+  }();
+  QByteArray icon("\0\0\1\0\1\0\6\4\0\0\1\0\x20\0", 14);
+  for (quint32 v : {quint32(png.size()), quint32(22)})
+    for (int i = 0; i < 4; ++i) icon += char((v >> (8 * i)) & 0xFF);
+  icon += png;
+  const codecs::MemorySource iconSource(reinterpret_cast<const std::uint8_t*>(icon.constData()),
+                                        std::size_t(icon.size()));
+  EXPECT_EQ(DetectPictureFormat(iconSource, QStringLiteral("x.tga")), TPictureFormat::Icon);
 }
 
 }  // namespace

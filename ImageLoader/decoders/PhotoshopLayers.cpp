@@ -20,6 +20,8 @@ constexpr int kGrey = 1, kRgb = 3;
 constexpr int kTransparency = -1, kUserMask = -2;
 // Beyond this many layers a file is not a document but a trap.
 constexpr int kMaxLayers = 8000;
+// The visible layers' areas (and their masks') together, in canvases.
+constexpr int kMaxSummedLayerAreas = 16;
 
 // Reads big-endian fields within [0, end); a read past it answers 0 and
 // marks the reader failed.
@@ -266,73 +268,157 @@ bool FindLayerInfo(const std::uint8_t* data, std::size_t size, std::uint64_t sec
   return found;
 }
 
-// One channel's samples at 8 bits, `w` x `h` of them; false when its data
-// ends early or is damaged (what is missing is 0).
+// The area of a layer (or mask) that lies on the canvas, in the layer's
+// own coordinates: only those samples are kept.
+struct TClip {
+  std::int64_t left = 0, top = 0, width = 0, height = 0;
+  std::int64_t Area() const { return width * height; }
+};
+
+TClip ClipToCanvas(const TRect& r, std::int64_t W, std::int64_t H) {
+  TClip c;
+  c.left = std::max<std::int64_t>(-r.left, 0);
+  c.top = std::max<std::int64_t>(-r.top, 0);
+  c.width = std::max<std::int64_t>(std::min(r.right, W) - std::max<std::int64_t>(r.left, 0), 0);
+  c.height = std::max<std::int64_t>(std::min(r.bottom, H) - std::max<std::int64_t>(r.top, 0), 0);
+  return c;
+}
+
+// Inflates a channel's ZIP data a row at a time.
+class TInflater {
+ public:
+  TInflater(const std::uint8_t* data, std::uint64_t size) : next_(data), left_(size) {
+    started_ = ok_ = inflateInit(&z_) == Z_OK;
+  }
+  ~TInflater() {
+    if (started_) inflateEnd(&z_);
+  }
+  TInflater(const TInflater&) = delete;
+  TInflater& operator=(const TInflater&) = delete;
+
+  // Fills out with n bytes; false (the rest 0) when the data ends first or
+  // is damaged.
+  bool Read(std::uint8_t* out, std::uint64_t n) {
+    std::uint64_t done = 0;
+    while (ok_ && done < n) {
+      if (z_.avail_in == 0 && left_ > 0) {
+        const uInt chunk = uInt(std::min<std::uint64_t>(left_, 1u << 30));
+        z_.next_in = const_cast<Bytef*>(next_);
+        z_.avail_in = chunk;
+        next_ += chunk;
+        left_ -= chunk;
+      }
+      z_.next_out = out + done;
+      z_.avail_out = uInt(std::min<std::uint64_t>(n - done, 1u << 30));
+      const uInt before = z_.avail_out;
+      const int z = inflate(&z_, Z_NO_FLUSH);
+      done += before - z_.avail_out;
+      if (z == Z_STREAM_END || (z != Z_OK && z != Z_BUF_ERROR) || (z == Z_BUF_ERROR && left_ == 0 && z_.avail_in == 0))
+        ok_ = false;
+    }
+    std::fill(out + done, out + n, std::uint8_t(0));
+    return done == n;
+  }
+
+ private:
+  z_stream z_{};
+  const std::uint8_t* next_;
+  std::uint64_t left_;
+  bool started_ = false;
+  bool ok_ = false;  // more may be read
+};
+
+// The samples a channel of a `w` x `h` layer holds within `clip`, at 8
+// bits, into out (clip's size). Rows are decoded one at a time, so a
+// channel costs one row's memory besides; rows below the clip are not
+// decoded at all. False when its data ends early or is damaged (what is
+// missing is 0).
 bool ReadChannel(const std::uint8_t* data, std::size_t size, const TChannel& ch, std::int64_t w, std::int64_t h,
-                 int depth, std::vector<std::uint8_t>& out) {
-  const std::uint64_t rowBytes = std::uint64_t(w) * std::uint64_t(depth / 8);
-  const std::uint64_t total = rowBytes * std::uint64_t(h);
-  std::vector<std::uint8_t> raw(static_cast<std::size_t>(total), 0);
-  const std::uint64_t end = std::min<std::uint64_t>(size, ch.start + ch.length);
-  bool sound = ch.start + ch.length <= size && ch.length >= 2;
+                 int depth, const TClip& clip, std::vector<std::uint8_t>& out) {
+  out.assign(static_cast<std::size_t>(clip.Area()), 0);
+  if (clip.Area() == 0) return true;
+  // A length that cannot hold the compression field, or data past the
+  // file's end, is damage found before any row is decoded.
+  if (ch.length < 2 || ch.start > size || size - ch.start < ch.length) return false;
+  const std::uint64_t bytesPerSample = std::uint64_t(depth / 8);
+  const std::uint64_t rowBytes = std::uint64_t(w) * bytesPerSample;
+  const std::uint64_t end = ch.start + ch.length;
   TReader r(data, end, ch.start);
   const int compression = int(r.U(2));
   const std::uint64_t body = r.At();
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(rowBytes));
+  // The row's samples within the clip into out.
+  const auto keep = [&](std::int64_t y) {
+    if (y < clip.top || y >= clip.top + clip.height) return;
+    std::uint8_t* to = out.data() + std::uint64_t(y - clip.top) * std::uint64_t(clip.width);
+    const std::uint8_t* from = row.data() + std::uint64_t(clip.left) * bytesPerSample;
+    if (depth == 8) {
+      std::memcpy(to, from, static_cast<std::size_t>(clip.width));
+      return;
+    }
+    for (std::int64_t x = 0; x < clip.width; ++x)
+      to[x] = std::uint8_t(((unsigned(from[2 * x]) << 8 | from[2 * x + 1]) * 255u + 32767u) / 65535u);
+  };
+  const std::int64_t rows = clip.top + clip.height;  // the rows that matter
+  bool sound = true;
   if (compression == 0) {
-    const std::uint64_t have = end > body ? std::min(end - body, total) : 0;
-    if (have) std::memcpy(raw.data(), data + body, static_cast<std::size_t>(have));
-    sound = sound && have == total;
+    for (std::int64_t y = clip.top; y < rows; ++y) {
+      const std::uint64_t at = body + std::uint64_t(y) * rowBytes;
+      const std::uint64_t have = at < end ? std::min(end - at, rowBytes) : 0;
+      if (have) std::memcpy(row.data(), data + at, static_cast<std::size_t>(have));
+      std::fill(row.begin() + std::ptrdiff_t(have), row.end(), std::uint8_t(0));
+      sound = sound && have == rowBytes;
+      keep(y);
+    }
   } else if (compression == 1) {
     std::uint64_t in = body + std::uint64_t(h) * 2;
-    for (std::int64_t y = 0; y < h; ++y) {
+    for (std::int64_t y = 0; y < rows; ++y) {
       const std::uint64_t count = r.U(2);
+      if (y < clip.top) {
+        in += count;
+        continue;
+      }
       const std::uint64_t rowEnd = std::min(end, in + count);
-      std::uint8_t* row = raw.data() + std::uint64_t(y) * rowBytes;
       std::uint64_t done = 0, at = in;
       while (done < rowBytes && at < rowEnd) {
         const int n = std::int8_t(data[at++]);
         if (n >= 0) {
           const std::uint64_t take = std::min<std::uint64_t>({std::uint64_t(n) + 1, rowEnd - at, rowBytes - done});
-          std::memcpy(row + done, data + at, static_cast<std::size_t>(take));
+          std::memcpy(row.data() + done, data + at, static_cast<std::size_t>(take));
           at += std::uint64_t(n) + 1;
           done += take;
         } else if (n != -128 && at < rowEnd) {
           const std::uint64_t take = std::min<std::uint64_t>(std::uint64_t(1 - n), rowBytes - done);
-          std::memset(row + done, data[at++], static_cast<std::size_t>(take));
+          std::memset(row.data() + done, data[at++], static_cast<std::size_t>(take));
           done += take;
         }
       }
+      std::fill(row.begin() + std::ptrdiff_t(done), row.end(), std::uint8_t(0));
       sound = sound && done == rowBytes && in + count <= end;
       in += count;
+      keep(y);
     }
     sound = sound && !r.Failed();
   } else if (compression == 2 || compression == 3) {
-    uLongf got = uLongf(total);
-    const int z = end > body ? uncompress(raw.data(), &got, data + body, uLong(end - body)) : Z_DATA_ERROR;
-    sound = sound && z == Z_OK && got == total;
-    if (compression == 3)  // each sample stored as its difference from the one before
-      for (std::int64_t y = 0; y < h; ++y) {
-        std::uint8_t* row = raw.data() + std::uint64_t(y) * rowBytes;
+    TInflater z(data + body, end - body);
+    for (std::int64_t y = 0; y < rows; ++y) {
+      sound = z.Read(row.data(), rowBytes) && sound;
+      if (compression == 3) {  // each sample stored as its difference from the one before
         if (depth == 8) {
-          for (std::int64_t x = 1; x < w; ++x) row[x] = std::uint8_t(row[x] + row[x - 1]);
+          for (std::int64_t x = 1; x < w; ++x) row[std::size_t(x)] = std::uint8_t(row[std::size_t(x)] + row[std::size_t(x - 1)]);
         } else {
+          std::uint8_t* p = row.data();
           for (std::int64_t x = 1; x < w; ++x) {
-            const unsigned v = (unsigned(row[2 * x] << 8 | row[2 * x + 1]) +
-                                unsigned(row[2 * x - 2] << 8 | row[2 * x - 1])) & 0xFFFF;
-            row[2 * x] = std::uint8_t(v >> 8);
-            row[2 * x + 1] = std::uint8_t(v);
+            const unsigned v = (unsigned(p[2 * x] << 8 | p[2 * x + 1]) + unsigned(p[2 * x - 2] << 8 | p[2 * x - 1])) & 0xFFFF;
+            p[2 * x] = std::uint8_t(v >> 8);
+            p[2 * x + 1] = std::uint8_t(v);
           }
         }
       }
+      keep(y);
+    }
   } else {
     sound = false;
-  }
-  out.resize(static_cast<std::size_t>(std::uint64_t(w) * std::uint64_t(h)));
-  if (depth == 8) {
-    out.swap(raw);
-  } else {
-    for (std::size_t i = 0; i < out.size(); ++i)
-      out[i] = std::uint8_t(((unsigned(raw[2 * i]) << 8 | raw[2 * i + 1]) * 255u + 32767u) / 65535u);
   }
   return sound;
 }
@@ -387,7 +473,17 @@ CodecResult ComposePhotoshopLayers(const std::uint8_t* data, std::size_t size, c
 
   const int colours = canvas.mode == kRgb ? 3 : 1;
   const std::int64_t W = canvas.width, H = canvas.height;
+  // Every layer's and mask's data is decoded whole, however little of it
+  // lies on the canvas: what a layer may cover is bounded by the canvas
+  // (it may reach past it, as moved layers do), and so is their sum, which
+  // the time to decode them follows.
+  const std::int64_t mostArea = std::max<std::int64_t>(W * H * 4, 1 << 22);
+  const std::int64_t mostSummedArea = W * H * kMaxSummedLayerAreas + (std::int64_t(1) << 24);
+  const auto tooLarge = [&](const TRect& r) {
+    return r.Width() > W * 4 + 4096 || r.Height() > H * 4 + 4096 || r.Width() * r.Height() > mostArea;
+  };
   std::vector<const TLayer*> shown;
+  std::int64_t summedArea = 0;
   for (const TLayer& layer : layers) {
     if (layer.hidden || layer.section != 0) continue;
     if (layer.adjustment) return Refuse("adjustment layers are not composed");
@@ -397,10 +493,14 @@ CodecResult ComposePhotoshopLayers(const std::uint8_t* data, std::size_t size, c
     if (layer.rect.Empty()) continue;
     if (layer.clipped) return Refuse("layers clipped to the layer below are not composed");
     if (!Is(layer.blend, "norm")) return Refuse("layers blended other than normally are not composed");
-    // A layer beyond the cap would take more memory than the picture may.
-    if (layer.rect.Width() > W * 4 + 4096 || layer.rect.Height() > H * 4 + 4096 ||
-        layer.rect.Width() * layer.rect.Height() > std::max<std::int64_t>(W * H * 4, 1 << 22))
-      return Refuse("a layer far larger than the picture");
+    if (tooLarge(layer.rect)) return Refuse("a layer far larger than the picture");
+    const bool mask = layer.hasMask && !layer.maskRect.Empty();
+    if (mask && tooLarge(layer.maskRect)) return Refuse("a layer mask far larger than the picture");
+    summedArea += layer.rect.Width() * layer.rect.Height();
+    if (mask) summedArea += layer.maskRect.Width() * layer.maskRect.Height();
+    if (summedArea > mostSummedArea)
+      return Refuse("its visible layers together are more than " + std::to_string(kMaxSummedLayerAreas) +
+                    " times the size of the picture");
     shown.push_back(&layer);
   }
   if (shown.empty()) return Refuse("none of its layers is visible");
@@ -408,37 +508,43 @@ CodecResult ComposePhotoshopLayers(const std::uint8_t* data, std::size_t size, c
   if (!bitmap.SetSize(int(W), int(H))) return CodecResult::Failure(CodecStatus::OutOfMemory, "out of memory");
   std::fill(bitmap.Bits(), bitmap.Bits() + bitmap.PixelCount(), TColor32(0));
   bool damaged = false;
+  // Each a plane of the layer's (or mask's) area on the canvas.
   std::vector<std::vector<std::uint8_t>> planes(static_cast<std::size_t>(colours));
   std::vector<std::uint8_t> alpha, mask;
   for (const TLayer* layer : shown) {
     const TRect& r = layer->rect;
+    const TClip clip = ClipToCanvas(r, W, H);
+    if (clip.Area() == 0) continue;  // wholly off the canvas
     const std::int64_t lw = r.Width(), lh = r.Height();
+    const TRect& m = layer->maskRect;
+    const TClip maskClip = ClipToCanvas(m, W, H);
     bool haveAlpha = false, haveMask = false;
-    for (auto& p : planes) p.assign(static_cast<std::size_t>(lw * lh), 0);
+    for (auto& p : planes) p.assign(static_cast<std::size_t>(clip.Area()), 0);
     for (const TChannel& ch : layer->channels) {
       if (ch.id >= 0 && ch.id < colours) {
-        damaged |= !ReadChannel(data, size, ch, lw, lh, canvas.depth, planes[std::size_t(ch.id)]);
+        damaged |= !ReadChannel(data, size, ch, lw, lh, canvas.depth, clip, planes[std::size_t(ch.id)]);
       } else if (ch.id == kTransparency) {
-        damaged |= !ReadChannel(data, size, ch, lw, lh, canvas.depth, alpha);
+        damaged |= !ReadChannel(data, size, ch, lw, lh, canvas.depth, clip, alpha);
         haveAlpha = true;
-      } else if (ch.id == kUserMask && layer->hasMask && !layer->maskRect.Empty() &&
-                 layer->maskRect.Width() <= W * 4 + 4096 && layer->maskRect.Height() <= H * 4 + 4096) {
-        damaged |= !ReadChannel(data, size, ch, layer->maskRect.Width(), layer->maskRect.Height(), canvas.depth, mask);
+      } else if (ch.id == kUserMask && layer->hasMask && !m.Empty()) {
+        damaged |= !ReadChannel(data, size, ch, m.Width(), m.Height(), canvas.depth, maskClip, mask);
         haveMask = true;
       }
     }
     const unsigned strength = unsigned(layer->opacity) * unsigned(layer->fill);  // 0..255²
-    const TRect& m = layer->maskRect;
-    for (std::int64_t y = std::max<std::int64_t>(r.top, 0); y < std::min(r.bottom, H); ++y) {
+    const std::int64_t top = r.top + clip.top, left = r.left + clip.left;
+    const std::int64_t maskTop = m.top + maskClip.top, maskLeft = m.left + maskClip.left;
+    for (std::int64_t y = top; y < top + clip.height; ++y) {
       TColor32* out = bitmap.ScanLine(int(y));
-      for (std::int64_t x = std::max<std::int64_t>(r.left, 0); x < std::min(r.right, W); ++x) {
-        const std::size_t i = std::size_t((y - r.top) * lw + (x - r.left));
+      for (std::int64_t x = left; x < left + clip.width; ++x) {
+        const std::size_t i = std::size_t((y - top) * clip.width + (x - left));
         unsigned a = haveAlpha ? alpha[i] : 255u;
         a = (a * strength + 255u * 255u / 2) / (255u * 255u);
         if (haveMask) {
-          const bool inside = y >= m.top && y < m.bottom && x >= m.left && x < m.right;
-          const unsigned mv =
-              inside ? mask[std::size_t((y - m.top) * m.Width() + (x - m.left))] : unsigned(layer->maskDefault);
+          const bool inside = y >= maskTop && y < maskTop + maskClip.height && x >= maskLeft &&
+                              x < maskLeft + maskClip.width;
+          const unsigned mv = inside ? mask[std::size_t((y - maskTop) * maskClip.width + (x - maskLeft))]
+                                     : unsigned(layer->maskDefault);
           a = (a * mv + 127) / 255;
         }
         if (a == 0) continue;

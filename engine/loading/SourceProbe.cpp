@@ -52,6 +52,7 @@ TSourceInfo ProbeSource(TPictureSource& source) {
   if (ProbePackSource(source, pack)) {
     out.Format = sfOther;
     out.CameraRaw = pack.Format == pack::TPackFormat::CameraRaw;
+    out.Photoshop = pack.Format == pack::TPackFormat::Photoshop;
     out.Width = std::max(pack.Width, 0);
     out.Height = std::max(pack.Height, 0);
     return out;

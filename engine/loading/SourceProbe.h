@@ -21,6 +21,7 @@ struct TSourceInfo {
   int Width = 0;   // as stored, before any turn; 0 when the header
   int Height = 0;  // could not be read
   bool CameraRaw = false;
+  bool Photoshop = false;  // may be composed from its layers
 };
 
 // The batch's format of a picture format: sfUnknown for the formats that

@@ -67,6 +67,11 @@ TPictureCost EstimatePictureCost(const TBatchSettings& s, const TCostFacts& f) {
     // Straight into the bitmap's rows; a progressive frame keeps all its
     // coefficients: 128 bytes a block, three components at most.
     if (f.Progressive) bytes += full * 3 * 2;
+  } else if (f.Probe.Photoshop) {
+    // A document without its merged picture is composed from its layers:
+    // beside the bitmap, a layer's three colours, its transparency and its
+    // mask, a byte a pixel each for their area on the canvas. And the file.
+    bytes += full * 5 + f.FileBytes;
   } else {
     // The other decoders may hold the picture once more as they read it,
     // and the file.

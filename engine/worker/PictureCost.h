@@ -7,7 +7,8 @@
 // reduction the plan allows), the output bitmap and the encoded bytes, and
 // what the decoder holds besides: a progressive JPEG's coefficients (the
 // whole picture's, whatever the scale), camera RAW's sensor data and developed
-// picture (LibRaw), a full-size copy for the other formats' decoders. Camera
+// picture (LibRaw), the planes of a Photoshop layer being composed, a
+// full-size copy for the other formats' decoders. Camera
 // RAW holds its sensor data alone while it reads the file and both only
 // while it develops: that step is counted apart.
 #include "core/settings/BatchSettings.h"

@@ -5,6 +5,7 @@
 #include "engine/saving/FileDates.h"
 #include "engine/saving/ReplaceColor.h"
 #include "engine/worker/HoldGate.h"
+#include "engine/worker/PictureCost.h"
 
 #include <QDir>
 #include <QFile>
@@ -150,6 +151,35 @@ TEST(SourceProbe, ContentFirstThenExtension) {
   EXPECT_FALSE(KeepsSourceFormat(sfOther));
   EXPECT_FALSE(KeepsSourceFormat(sfUnknown));
   EXPECT_TRUE(KeepsSourceFormat(sfTiff));
+}
+
+// A Photoshop document may hold no merged picture: it is then composed
+// from its layers, a layer's colours, transparency and mask held beside
+// the bitmap (a byte a pixel each, for their area on the canvas). The
+// estimate the pool counts covers that, and the file read whole.
+TEST(SourceProbe, APhotoshopDocumentsEstimateCoversComposingItsLayers) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("layers.psd");
+  QByteArray psd("8BPS\0\1\0\0\0\0\0\0\0\3", 14);
+  for (quint32 v : {200u, 300u})  // height, width
+    for (int shift : {24, 16, 8, 0}) psd += char((v >> shift) & 0xFF);
+  psd += QByteArray("\0\x08\0\x03", 4) + QByteArray(12, '\0');
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(psd);
+  f.close();
+  TPictureSource source(path);
+  TCostFacts facts;
+  facts.Probe = ProbeSource(source);
+  facts.FileBytes = psd.size();
+  EXPECT_TRUE(facts.Probe.Photoshop);
+  EXPECT_FALSE(facts.Probe.CameraRaw);
+  ASSERT_EQ(facts.Probe.Width, 300);
+  ASSERT_EQ(facts.Probe.Height, 200);
+  TBatchSettings s;
+  s.NewWidth = s.NewHeight = 1;  // outputs of next to nothing
+  const int64_t pixels = 300 * 200;
+  EXPECT_GE(EstimatePictureCost(s, facts).Bytes, pixels * 4 + pixels * 5 + facts.FileBytes);
 }
 
 }  // namespace

@@ -366,6 +366,69 @@ TEST(PhotoshopLayers, WhatCannotBeComposedIsRefusedWithAReason) {
   }
 }
 
+// What composing costs is bounded by the canvas: only the area of a layer
+// (or mask) on the canvas is kept, a layer or mask may cover at most four
+// canvases (with a margin for small ones), and the visible layers and
+// masks together at most sixteen (with a margin of 16 megapixels): a file
+// of a few megabytes of ZIP data could otherwise make the decoder inflate
+// and compose gigapixels. Beyond that the file is refused with a reason.
+TEST(PhotoshopLayers, ComposingIsBoundedByTheCanvas) {
+  const TColor32 red = Color32(255, 0, 0), blue = Color32(0, 0, 255);
+  for (int compression : {0, 1, 2, 3}) {
+    SCOPED_TRACE(compression);
+    Doc d;
+    Layer wide = Full(kBlue);
+    wide.rect = {-3, -5, kH + 2, kW + 4};  // past every side
+    wide.hasMask = true;
+    wide.maskRect = {-1, -2, 2, 3};  // shows the top-left corner, off the canvas too
+    wide.compression = compression;
+    d.layers = {Full(kRed), wide};
+    d.layers[0].compression = compression;
+    TBitmap32 b;
+    const codecs::CodecResult r = Decode(d, b);
+    ASSERT_EQ(r.status, CodecStatus::Ok) << r.reason;
+    for (const Probe& p : {Probe{0, 0, blue}, Probe{2, 1, blue}, Probe{3, 0, red}, Probe{0, 2, red},
+                           Probe{kW - 1, kH - 1, red}})
+      EXPECT_EQ(b.PixelPtr(p.x, p.y)[0], p.want) << p.x << "," << p.y;
+  }
+  // Layers without channels: the bounds are checked before any data is read.
+  const auto layers = [](int count, Rect rect) {
+    Doc d;
+    for (int i = 0; i < count; ++i) {
+      Layer l = Full({});
+      l.rect = rect;
+      d.layers.push_back(l);
+    }
+    return d;
+  };
+  Doc bigMask = layers(1, Rect{});
+  bigMask.layers[0].hasMask = true;
+  bigMask.layers[0].maskRect = {0, 0, 1500, 3000};  // each side within bounds, its area not
+  const struct {
+    const char* what;
+    Doc doc;
+    const char* reason;  // empty: composed
+  } cases[] = {
+      {"three layers of four megapixels", layers(3, {0, 0, 2048, 2048}), ""},
+      {"five layers of four megapixels", layers(5, {0, 0, 2048, 2048}), "more than 16 times the size"},
+      {"a layer of more than four megapixels", layers(1, {0, 0, 2049, 2048}), "layer far larger"},
+      {"a mask of more than four megapixels", bigMask, "mask far larger"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBitmap32 b;
+    const codecs::CodecResult r = Decode(c.doc, b);
+    if (!*c.reason) {
+      EXPECT_TRUE(r.Succeeded()) << r.reason;
+      EXPECT_EQ(b.Width(), kW);
+      continue;
+    }
+    EXPECT_EQ(r.status, CodecStatus::UnsupportedFormat);
+    EXPECT_NE(r.reason.find(c.reason), std::string::npos) << r.reason;
+    EXPECT_TRUE(b.Empty());
+  }
+}
+
 // Layer data cut short or scrambled anywhere: a picture with what could be
 // read, or a refusal with a reason; never anything in between.
 TEST(PhotoshopLayers, DamagedLayerDataFailsOrLoadsPartly) {

@@ -101,6 +101,9 @@ CodecResult ParseDibHeader(const uint8_t* d, size_t size, bool icon, DibHeader& 
     if (h.headerSize >= 20) h.compression = GetLE32(d + 16);
     if (h.headerSize >= 36) h.colorsUsed = GetLE32(d + 32);
   }
+  // A version 5 header may embed a colour profile ('MBED'), stored after
+  // the pixels.
+  if (h.headerSize >= 124 && GetLE32(d + 56) == 0x4D424544u) h.profileOffset = GetLE32(d + 112);
   if (h.os2 && h.compression == 3 && h.bitsPerPixel == 1) return Unsupported("OS/2 Huffman compression");
   if (h.os2 && h.compression == 4 && h.bitsPerPixel == 24) h.compression = kDibRle24;
   if (storedHeight == INT32_MIN) return Corrupt("invalid height");
@@ -394,8 +397,13 @@ DecodeResult DecodeDib(const uint8_t* d, size_t size, size_t pixelOffset, bool i
       for (int x = 0; x < width; ++x) out[x] |= 0xFF000000u;
     }
   }
-  if (icon && !rle && !(alphaChannel && alphaSeen))
-    ApplyAndMask(h, d, size, pixelOffset + size_t(stride) * size_t(h.height), bmp);
+  if (icon && !rle && !(alphaChannel && alphaSeen)) {
+    // Some writers put an embedded profile where the mask belongs, without
+    // the mask: its bytes are no mask.
+    const size_t maskStart = pixelOffset + size_t(stride) * size_t(h.height);
+    const size_t maskEnd = h.profileOffset >= maskStart && h.profileOffset < size ? size_t(h.profileOffset) : size;
+    ApplyAndMask(h, d, maskEnd, maskStart, bmp);
+  }
 
   if (damaged || badIndex) {
     result.status = CodecStatus::Partial;

@@ -43,6 +43,7 @@ struct DibHeader {
   bool hasMasks = false;
   size_t paletteOffset = 0;          // from the start of the header
   int paletteEntrySize = 4;
+  uint64_t profileOffset = 0;        // of an embedded colour profile, from the header's start; 0: none
 };
 
 // Parses the header at `dib`. `icon`: the stored height counts the colour

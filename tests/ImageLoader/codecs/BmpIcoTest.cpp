@@ -497,6 +497,32 @@ TEST(IcoDecode, ImagesWithTheLargerBitmapHeaders) {
   }
 }
 
+// A 24-bit icon image whose writer put its embedded profile where the AND
+// mask belongs, leaving the mask out: the profile's bytes are not taken
+// for a mask, and the picture is opaque.
+TEST(IcoDecode, AProfileWhereTheMaskBelongsIsNoMask) {
+  BmpLayout s;
+  s.headerSize = 124;
+  s.width = 4;
+  s.height = 8;
+  s.bpp = 24;
+  std::vector<uint8_t> dib = Dib(s);
+  for (int i = 0; i < 4 * 4; ++i) dib.insert(dib.end(), {10, 20, 30});
+  const std::vector<uint8_t> profile(64, 0xFF);  // every bit of a would-be mask set
+  PutLE32(dib.data() + 56, 0x4D424544);
+  PutLE32(dib.data() + 112, uint32_t(dib.size()));
+  PutLE32(dib.data() + 116, uint32_t(profile.size()));
+  dib.insert(dib.end(), profile.begin(), profile.end());
+  const std::vector<uint8_t> file = Ico({dib});
+  TBitmap32 b;
+  const DecodeResult r = DecodeImage(file.data(), file.size(), b);
+  ASSERT_TRUE(r.Succeeded()) << r.reason;
+  ASSERT_EQ(b.Width(), 4);
+  ASSERT_EQ(b.Height(), 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(Px(b, x, y), Color32(30, 20, 10)) << x << "," << y;
+}
+
 TEST(IcoDecode, PicksTheLargestImageAndFallsBackWhenItIsBroken) {
   std::vector<uint8_t> png;
   ASSERT_TRUE(EncodePng(test::MakePhoto(48, 48, 3, true), {}, png).Succeeded());

@@ -341,6 +341,29 @@ std::vector<uint8_t> WriteGrey(int bits, uint16_t photometric, F value) {
   return test::ReadAll(path);
 }
 
+// Min-is-white at depths ImageMagick reads as min-is-black (all but 1, 8
+// and 16 bits): a picture stored min-is-white with every value turned over
+// shows exactly what its min-is-black twin shows, and a stored 0 is white.
+TEST(TiffSamples, MinIsWhiteIsTheTurnedOverTwinAtEveryDepth) {
+  for (int bits : {1, 2, 3, 4, 6, 7, 8, 10, 12, 14, 16, 24}) {
+    SCOPED_TRACE(bits);
+    const uint64_t max = (uint64_t(1) << bits) - 1;
+    const auto sequence = [max](int i) { return uint64_t(i * 37) % (max + 1); };
+    const std::vector<uint8_t> black = WriteGrey(bits, PHOTOMETRIC_MINISBLACK, sequence);
+    const std::vector<uint8_t> white =
+        WriteGrey(bits, PHOTOMETRIC_MINISWHITE, [&](int i) { return max - sequence(i); });
+    TBitmap32 a, b;
+    ASSERT_EQ(DecodeTiff(black.data(), black.size(), a).status, CodecStatus::Ok);
+    ASSERT_EQ(DecodeTiff(white.data(), white.size(), b).status, CodecStatus::Ok);
+    ASSERT_EQ(a.PixelCount(), b.PixelCount());
+    EXPECT_EQ(std::memcmp(a.Bits(), b.Bits(), a.PixelCount() * 4), 0);
+    EXPECT_EQ(a.ScanLine(0)[0], 0xFF000000u);  // sequence(0) is 0: black, stored min-is-white as max
+    const std::vector<uint8_t> zero = WriteGrey(bits, PHOTOMETRIC_MINISWHITE, [](int) { return uint64_t(0); });
+    ASSERT_EQ(DecodeTiff(zero.data(), zero.size(), b).status, CodecStatus::Ok);
+    EXPECT_EQ(b.ScanLine(kH - 1)[kW - 1], 0xFFFFFFFFu);
+  }
+}
+
 struct SignedCase {
   const char* what;
   uint16_t bits, spp, photometric, planar, compression;

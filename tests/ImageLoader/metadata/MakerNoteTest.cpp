@@ -193,7 +193,8 @@ TEST(MakerNote, NikonIfdsPointedToByLongEntriesMoveWithTheNote) {
     const qsizetype at = tiff.indexOf(note);
     ASSERT_EQ(at + note.size(), tiff.size());
     tiff += QByteArray(6, '\0');  // the empty scan IFD, as cameras leave it
-    const TExifItem* read = Find(ReadTiffExifItems(tiff), kTagMakerNote, TExifIfd::Exif);
+    const TExifItems items = ReadTiffExifItems(tiff);
+    const TExifItem* read = Find(items, kTagMakerNote, TExifIfd::Exif);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->Count, quint32(note.size() + 6));
 

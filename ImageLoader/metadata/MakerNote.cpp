@@ -26,7 +26,13 @@ struct TNoteLayout {
   int Order = -1;            // -1: the source's byte order; 0 little; 1 big
   bool Known = false;        // a maker's header was recognised
   bool OwnTiffHeader = false;  // offsets count from a TIFF header inside the note
+  bool Nikon = false;          // some sub-IFDs are pointed to by LONG entries
 };
+
+// Nikon's notes point to their preview and scan IFDs by LONG entries, not
+// IFD ones; the scan IFD often holds no entry and lies just past the bytes
+// the note declares.
+bool IsNikonIfdPointer(quint16 tag) { return tag == 0x0011 || tag == 0x0e10; }
 
 bool StartsWith(const QByteArray& head, const char* text, int n) {
   return head.size() >= n && std::memcmp(head.constData(), text, std::size_t(n)) == 0;
@@ -70,7 +76,10 @@ TNoteLayout Locate(const QByteArray& head) {
     l.IfdAt = at + qint64(U32At(head, at + 4, big));
     return true;
   };
-  if (StartsWith(head, "Nikon\0\x02", 7) && embeddedTiff(10)) return l;
+  if (StartsWith(head, "Nikon\0\x02", 7) && embeddedTiff(10)) {
+    l.Nikon = true;
+    return l;
+  }
   if (StartsWith(head, "OLYMPUS\0", 8) && markedNoteBased(8, 12)) return l;
   if (StartsWith(head, "OM SYSTEM\0", 10) && markedNoteBased(12, 16)) return l;
   if (StartsWith(head, "Apple iOS\0", 10) && markedNoteBased(12, 14)) return l;
@@ -96,6 +105,7 @@ TNoteLayout Locate(const QByteArray& head) {
   for (const THeaderBased& h : kHeaderBased)
     if (StartsWith(head, h.Signature, h.Size)) {
       l.IfdAt = h.IfdAt;
+      l.Nikon = h.Signature[0] == 'N';
       return l;
     }
   for (int at : {6, 8, 10, 12})
@@ -114,8 +124,9 @@ class TNoteScanner {
   // Reads the note's IFD at `at`. Strict: every entry must make sense, or it
   // is no IFD; otherwise entries of unknown types are passed over.
   // entryBased: each offset counts from its own entry (origin unused).
-  bool Scan(qint64 at, bool big, bool headerBased, qint64 origin, bool entryBased, bool strict) {
+  bool Scan(qint64 at, bool big, bool headerBased, qint64 origin, bool entryBased, bool strict, bool nikon) {
     big_ = big;
+    nikon_ = nikon;
     headerBased_ = headerBased && !entryBased;
     origin_ = origin;
     entryBased_ = entryBased;
@@ -183,6 +194,10 @@ class TNoteScanner {
       const qint64 bytes = qint64(U32(e + 4)) * typeSize;
       const qint64 field = at + 2 + 12 * qint64(i) + 8;
       if (bytes <= 4) {
+        if (nikon_ && type == ttLong && bytes == 4 && IsNikonIfdPointer(U16(e))) {
+          PointedIfd(field, (entryBased_ ? field - 8 : origin_) + U32(e + 8), depth + 1);
+          continue;
+        }
         if (type == 13 && bytes == 4) {
           // A sub-IFD: its entries count from the same origin.
           const qint64 target = (entryBased_ ? field - 8 : origin_) + U32(e + 8);
@@ -208,6 +223,26 @@ class TNoteScanner {
     return true;
   }
 
+  // A LONG entry at `field` that points to a sub-IFD: the IFD moves with
+  // the note (an empty one too), or, when it cannot be read, the entry is
+  // taken for a plain number.
+  void PointedIfd(qint64 field, qint64 at, int depth) {
+    char countBytes[2];
+    if (!Inside(at, 2, true) || !read_(at, 2, countBytes)) return;
+    if (U16(countBytes) == 0) {
+      end_ = std::max(end_, std::min(size_, at + 2 + 4));
+    } else {
+      const TState saved{end_, fields_.size(), visited_};
+      if (!ReadIfd(at, true, true, depth)) {
+        end_ = saved.End;
+        fields_.resize(saved.Fields);
+        visited_ = saved.Visited;
+        return;
+      }
+    }
+    if (headerBased_) fields_.append(field);
+  }
+
   void Probe(qint64 at, int depth) {
     const TState saved{end_, fields_.size(), visited_};
     if (ReadIfd(at, true, true, depth)) return;
@@ -224,6 +259,7 @@ class TNoteScanner {
   bool headerBased_ = true;
   qint64 origin_ = 0;
   bool entryBased_ = false;
+  bool nikon_ = false;
   qint64 end_ = 0;
   qint64 tableEnd_ = 0;
   qint64 firstValue_ = std::numeric_limits<qint64>::max();
@@ -260,11 +296,11 @@ struct TReading {
 };
 
 TReading ReadWith(const TExifReadAt& read, qint64 sourceSize, qint64 noteStart, qint64 maxSpan, qint64 ifdAt,
-                  bool big, bool strict, const TBase& base) {
+                  bool big, bool strict, bool nikon, const TBase& base) {
   TNoteScanner scanner(read, sourceSize, noteStart, maxSpan);
   TReading r;
   r.Base = base;
-  const bool ok = scanner.Scan(ifdAt, big, base.HeaderBased, base.Origin, base.EntryBased, strict);
+  const bool ok = scanner.Scan(ifdAt, big, base.HeaderBased, base.Origin, base.EntryBased, strict, nikon);
   r.Broken = scanner.Broken();
   r.Ifd = ok || r.Broken;
   if (!ok) {
@@ -313,7 +349,7 @@ TMakerNoteScan ScanMakerNote(const TExifReadAt& read, qint64 sourceSize, bool so
     const qint64 ifdAt = noteStart + layout.IfdAt;
     const bool strict = !layout.Known;
     auto readWith = [&](const TBase& base) {
-      return ReadWith(read, sourceSize, noteStart, maxSpan, ifdAt, big, strict, base);
+      return ReadWith(read, sourceSize, noteStart, maxSpan, ifdAt, big, strict, layout.Nikon, base);
     };
     // The reading the maker's layout gives.
     const TBase usual = layout.HeaderBased ? TBase{} : TBase{false, noteStart + layout.OriginAt, 0};

@@ -6,7 +6,9 @@
 // pointing at nothing, so the note is scanned: where its IFD starts, which
 // byte order it is in, what its offsets count from (the TIFF header of the
 // structure holding it, or a point inside the note), and every block its
-// entries and sub-IFDs point to.
+// entries and sub-IFDs point to - Nikon's sub-IFDs pointed to by LONG
+// entries too (the preview and scan IFDs; the scan IFD, often empty, lies
+// past the bytes the note declares).
 //
 // What the offsets count from is what the maker's header says, unless the
 // values then fall where a camera puts none: some makers count from the TIFF

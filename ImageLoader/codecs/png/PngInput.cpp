@@ -16,12 +16,26 @@ namespace codecs {
 
 namespace {
 
+// libpng reads the image data this many bytes at a time: a picture cut
+// short loses at most this much of it (its default is 8 KiB).
+constexpr size_t kImageDataReadBytes = 512;
+// Ancillary chunks the decoder never looks at: libpng skips them in small
+// reads instead of allocating what their length claims.
+constexpr png_byte kIgnoredChunks[] = "bKGD\0eXIf\0hIST\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0sTER\0tEXt\0tIME\0zTXt";
+constexpr int kIgnoredChunkCount = 14;
+// Decompressed chunk data (the profile) and ancillary chunks libpng keeps.
+constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t(kMaxIccProfileBytes) + 4096;
+constexpr png_uint_32 kMaxKeptChunks = 64;
+
 struct ReadJob {
   png_structp png;
   png_infop info;
   const uint8_t* data;
   size_t size;
   size_t pos;
+  bool ignoreChecksum;  // the image data's Adler-32 is not checked
+  int pass;             // interlace pass being read
+  int passes;
   const DecodeOptions* options;
   TBitmap32* bitmap;
   png_uint_32 width;
@@ -31,11 +45,13 @@ struct ReadJob {
   bool colour;   // colour type 2, 3 or 6
   bool tooLarge;
   bool outOfMemory;
+  bool noDecoder;  // libpng's structures could not be made
   bool ownMessage;  // message is ours, not libpng's
   // The iCCP chunk's profile, inflated; owned by libpng's info structure.
   png_bytep icc;
   png_uint_32 iccSize;
   char message[256];
+  char damage[256];  // the first damage libpng read past (a chunk's CRC)
 };
 
 void ErrorFn(png_structp png, png_const_charp msg) {
@@ -44,7 +60,17 @@ void ErrorFn(png_structp png, png_const_charp msg) {
   png_longjmp(png, 1);
 }
 
-void WarningFn(png_structp, png_const_charp) {}
+// Warnings tell of odd but harmless chunks, except a chunk whose CRC does
+// not match ("<chunk>: CRC error"): the image data's is used and an
+// ancillary chunk (its name's first letter in lower case) left out; a
+// header or palette that may be wrong ends the decode as before.
+void WarningFn(png_structp png, png_const_charp msg) {
+  auto* job = static_cast<ReadJob*>(png_get_error_ptr(png));
+  if (!msg || !std::strstr(msg, "CRC error")) return;
+  const bool ancillary = msg[0] >= 'a' && msg[0] <= 'z';
+  if (!ancillary && std::strncmp(msg, "IDAT", 4) != 0) png_error(png, msg);
+  if (!job->damage[0]) std::snprintf(job->damage, sizeof job->damage, "%s", msg);
+}
 
 // Ends the decode with a reason of ours.
 [[noreturn]] void OwnError(ReadJob& job, png_structp png, const char* reason) {
@@ -68,6 +94,14 @@ bool RunDecode(ReadJob& job) {
   png_set_read_fn(png, &job, ReadFn);
   // Pictures are refused by our own cap below, not by libpng's defaults.
   png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+  png_set_chunk_malloc_max(png, kMaxChunkBytes);
+  png_set_chunk_cache_max(png, kMaxKeptChunks);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnoredChunks, kIgnoredChunkCount);
+  // Damaged chunks are read as JPEG's damaged data is: as far as it goes,
+  // with a warning.
+  png_set_crc_action(png, PNG_CRC_WARN_USE, PNG_CRC_WARN_DISCARD);
+  if (job.ignoreChecksum) png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+  png_set_compression_buffer_size(png, kImageDataReadBytes);
   png_read_info(png, info);
   {
     png_charp name = nullptr;
@@ -93,6 +127,7 @@ bool RunDecode(ReadJob& job) {
   if (!(colorType & PNG_COLOR_MASK_ALPHA) && !trns) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
   const int passes = png_set_interlace_handling(png);
   job.interlaced = passes > 1;
+  job.passes = passes;
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != size_t(job.width) * 4) OwnError(job, png, "unexpected PNG row layout");
 
@@ -100,13 +135,57 @@ bool RunDecode(ReadJob& job) {
     job.outOfMemory = true;
     return false;
   }
-  for (int pass = 0; pass < passes; ++pass)
+  // Interlaced rows are written as libpng displays them while they come
+  // (every pass fills the whole picture, coarsely at first): a picture
+  // broken off after its first pass is all there, only less sharp.
+  for (int pass = 0; pass < passes; ++pass) {
+    job.pass = pass;
     for (png_uint_32 y = 0; y < job.height; ++y) {
-      png_read_row(png, reinterpret_cast<png_bytep>(job.bitmap->ScanLine(int(y))), nullptr);
-      if (!job.interlaced) job.rowsDone = int(y) + 1;
+      const auto row = reinterpret_cast<png_bytep>(job.bitmap->ScanLine(int(y)));
+      if (job.interlaced)
+        png_read_row(png, nullptr, row);
+      else
+        png_read_row(png, row, nullptr);
+      if (pass == 0) job.rowsDone = int(y) + 1;
     }
+  }
   // The chunks after the image data (text, time) are not needed.
   return true;
+}
+
+// The bytes up to the first chunk other than the image data whose length
+// runs past the end of the file: no chunk may claim more than the file
+// holds, and libpng then stops where the chunk starts.
+size_t CreditedSize(const uint8_t* data, size_t size) {
+  size_t at = 8;
+  while (at + 12 <= size) {
+    const uint64_t length = GetBE32(data + at);
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) break;
+    if (length + 12 > size - at) return std::memcmp(data + at + 4, "IDAT", 4) == 0 ? size : at;
+    at += size_t(length) + 12;
+  }
+  return size;
+}
+
+// One decode; the structures libpng made are gone when it returns.
+bool Attempt(ReadJob& job, DecodeResult& result) {
+  job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, ErrorFn, WarningFn);
+  if (job.png) job.info = png_create_info_struct(job.png);
+  if (!job.png || !job.info) {
+    png_destroy_read_struct(job.png ? &job.png : nullptr, nullptr, nullptr);
+    job.noDecoder = true;
+    return false;
+  }
+  const bool decoded = RunDecode(job);
+  if (job.icc && job.iccSize > 0 && job.iccSize <= kMaxIccProfileBytes && !job.bitmap->Empty()) {
+    try {
+      result.iccProfile.assign(job.icc, job.icc + job.iccSize);
+    } catch (const std::bad_alloc&) {
+      result.iccProfile.clear();  // the picture matters more
+    }
+  }
+  png_destroy_read_struct(&job.png, &job.info, nullptr);
+  return decoded;
 }
 
 }  // namespace
@@ -116,27 +195,29 @@ DecodeResult DecodePng(const uint8_t* data, size_t size, TBitmap32& bitmap,
   DecodeResult result;
   result.info.format = ImageFormat::Png;
   ReadJob job;
-  std::memset(&job, 0, sizeof job);
-  job.data = data;
-  job.size = data ? size : 0;
-  job.options = &options;
-  job.bitmap = &bitmap;
-  job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, ErrorFn, WarningFn);
-  if (job.png) job.info = png_create_info_struct(job.png);
-  if (!job.png || !job.info) {
-    png_destroy_read_struct(job.png ? &job.png : nullptr, nullptr, nullptr);
+  const auto start = [&](bool ignoreChecksum) {
+    std::memset(&job, 0, sizeof job);
+    job.data = data;
+    job.size = data ? CreditedSize(data, size) : 0;
+    job.options = &options;
+    job.bitmap = &bitmap;
+    job.ignoreChecksum = ignoreChecksum;
+    result.iccProfile.clear();
+  };
+  start(false);
+  bool decoded = Attempt(job, result);
+  // Image data whose checksum alone is wrong (the end of its stream) is
+  // read again without the check, to keep its last rows.
+  if (!decoded && !job.ownMessage && std::strstr(job.message, "incorrect data check")) {
+    const std::string damage = job.message;
+    start(true);
+    decoded = Attempt(job, result);
+    if (decoded && !job.damage[0]) std::snprintf(job.damage, sizeof job.damage, "%s", damage.c_str());
+  }
+  if (job.noDecoder) {
     bitmap.Delete();
     return CodecResult::Failure(CodecStatus::OutOfMemory, "out of memory starting the PNG decoder");
   }
-  const bool decoded = RunDecode(job);
-  if (job.icc && job.iccSize > 0 && job.iccSize <= kMaxIccProfileBytes && !bitmap.Empty()) {
-    try {
-      result.iccProfile.assign(job.icc, job.icc + job.iccSize);
-    } catch (const std::bad_alloc&) {
-      result.iccProfile.clear();  // the picture matters more
-    }
-  }
-  png_destroy_read_struct(&job.png, &job.info, nullptr);
   if (result.iccProfile.empty() && !bitmap.Empty()) {
     // libpng drops a valid profile when the file's other colour chunks
     // disagree with it (PngProfile.h); the pixels are still in its space.
@@ -149,6 +230,10 @@ DecodeResult DecodePng(const uint8_t* data, size_t size, TBitmap32& bitmap,
   result.info.width = int(job.width);
   result.info.height = int(job.height);
   if (decoded) {
+    if (job.damage[0]) {
+      result.status = CodecStatus::Partial;
+      result.reason = std::string("PNG: ") + job.damage + " (read on past the damage)";
+    }
     SettleDecodedProfile(bitmap, result.iccProfile);
     return result;
   }
@@ -171,9 +256,11 @@ DecodeResult DecodePng(const uint8_t* data, size_t size, TBitmap32& bitmap,
     for (int y = job.rowsDone; y < bitmap.Height(); ++y)
       std::memset(bitmap.ScanLine(y), 0, size_t(bitmap.Width()) * 4);
     result.status = CodecStatus::Partial;
-    const std::string ours = std::string("PNG data damaged after row ") + std::to_string(job.rowsDone) +
-                             (job.ownMessage ? std::string(" (") + job.message + ")" : std::string()) +
-                             "; the rest is transparent";
+    const std::string what = job.pass > 0 ? "PNG data damaged in interlace pass " + std::to_string(job.pass + 1) +
+                                                " of " + std::to_string(job.passes)
+                                          : "PNG data damaged after row " + std::to_string(job.rowsDone);
+    const std::string ours = what + (job.ownMessage ? std::string(" (") + job.message + ")" : std::string()) +
+                             (job.pass > 0 ? "; the finer passes are missing" : "; the rest is transparent");
     result.reason = job.ownMessage ? ours : WithLibraryText(ours, job.message);
     SettleDecodedProfile(bitmap, result.iccProfile);
     return result;

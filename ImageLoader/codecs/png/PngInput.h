@@ -7,10 +7,19 @@
 // batch converters, so a photo passes through unchanged. The iCCP profile
 // comes back in the result, as ColorProfile.h settles it.
 //
-// Damaged data: when a non-interlaced picture breaks off (truncated file,
-// bad checksum in the image data) after at least one row, the rows decoded
-// are kept and the rest is transparent (status Partial). Otherwise, and for
-// interlaced pictures, a damaged file fails and the bitmap is left empty.
+// Damaged data is read as far as it goes, with a warning (status Partial):
+// a bad CRC in the image data (the data is used) or in an ancillary chunk
+// (the chunk is left out), a bad checksum at the end of the image data.
+// When a picture breaks off (a file cut short) after at least one row, the
+// rows decoded are kept and the rest is transparent; an interlaced picture
+// broken off after its first pass keeps the passes read, coarser. A damaged
+// header or palette, or a picture broken off before any row, fails and the
+// bitmap is left empty.
+//
+// Memory: no chunk may claim more than the file holds (libpng stops where
+// such a chunk starts), the ancillary chunks not used here are skipped
+// unread, and a chunk's decompressed data is bounded by the largest ICC
+// profile taken.
 #include <cstddef>
 #include <cstdint>
 

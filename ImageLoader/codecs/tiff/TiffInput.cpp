@@ -9,6 +9,7 @@
 
 #include "ImageLoader/codecs/ColorProfile.h"
 #include "ImageLoader/codecs/tiff/TiffClient.h"
+#include "ImageLoader/codecs/tiff/TiffFax.h"
 #include "ImageLoader/codecs/tiff/TiffSamples.h"
 
 namespace codecs {
@@ -288,6 +289,7 @@ DecodeResult DecodeTiff(const uint8_t* data, size_t size, TBitmap32& bitmap, con
 
   DecodeResult result;
   result.info = {ImageFormat::Tiff, int(w), int(h)};
+  ReadGroup3WithoutEndOfLine(tif.get());
   TiffLayout layout;
   if (ReadTiffLayout(tif.get(), layout)) {
     // Every row (or tile) is either decoded or cleared.

@@ -14,6 +14,9 @@
 // ICC profile (tag 34675) comes back in the result as ColorProfile.h settles
 // it; a CMYK picture's is used up by its conversion.
 //
+// Group 3 faxes written without end-of-line codes are read as their runs
+// are (TiffFax.h).
+//
 // Damaged data is read on past, as libtiff's own tools read it with
 // stop-on-error off, and reported (status Partial, the first error in the
 // reason): in our path the rows, strips or tiles that cannot be read are

@@ -207,8 +207,9 @@ void TiffRowConverter::Unpack(const uint8_t* row, int stride, int first, int tar
   }
   const bool isSigned = l_.format == SAMPLEFORMAT_INT;
   const uint32_t half = uint32_t(1) << (bits - 1);
-  const bool ranged = isSigned && target != l_.alpha && rangeKnown_ && range_.hi > range_.lo;
-  const bool measuring = isSigned && target != l_.alpha && measuring_;
+  const bool wide = isSigned && bits > kSignedValueBits;
+  const bool ranged = wide && target != l_.alpha && rangeKnown_ && range_.hi > range_.lo;
+  const bool measuring = wide && target != l_.alpha && measuring_;
   for (int x = 0; x < count; ++x, out += step) {
     uint32_t v;
     switch (bits) {
@@ -237,7 +238,11 @@ void TiffRowConverter::Unpack(const uint8_t* row, int stride, int first, int tar
       *out = uint16_t(((value - range_.lo) * 65535 + (range_.hi - range_.lo) / 2) / (range_.hi - range_.lo));
       continue;
     }
-    if (isSigned) v = (v + half) & uint32_t((uint64_t(1) << bits) - 1);  // two's complement, offset by half
+    if (wide) {
+      v = (v + half) & uint32_t((uint64_t(1) << bits) - 1);  // two's complement, offset by half
+    } else if (isSigned && (v & half)) {
+      v = 0;  // below zero: as dark as zero
+    }
     *out = raw ? uint16_t(v) : Scale(v, bits);
   }
 }

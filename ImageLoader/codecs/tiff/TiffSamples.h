@@ -4,10 +4,12 @@
 //
 // Taken here: grey (1 to 32 bits, min-is-black or min-is-white), RGB,
 // palette pictures of more than 8 bits, and CMYK (ink set CMYK, any of
-// these depths); samples unsigned, signed (the picture's own range of
-// values shown as black to white, its colour samples measured in a first
-// pass; alpha offset by half the range) or floating point (16, 32 and 64 bits, 0..1 or the file's SMinSampleValue
-// .. SMaxSampleValue shown as black to white); interleaved or in planes;
+// these depths); samples unsigned, signed (up to 16 bits by their value,
+// negatives black; wider ones by the picture's own range of values shown
+// as black to white, its colour samples measured in a first pass, alpha
+// offset by half the range) or floating point (16, 32 and 64 bits, 0..1
+// or the file's SMinSampleValue .. SMaxSampleValue shown as black to
+// white); interleaved or in planes;
 // any compression libtiff decodes but old-style JPEG; unassociated alpha
 // kept exactly, associated alpha made straight. CMYK goes through the
 // file's ICC profile when it has one (SrgbConversion.h). Everything else
@@ -24,6 +26,13 @@
 #include "core/bitmap/Bitmap32.h"
 
 namespace codecs {
+
+// Signed samples of up to this many bits are shown by their value, as
+// unsigned ones of the same width (zero black, the width's largest
+// unsigned value white), values below zero as zero: where libtiff,
+// ImageMagick and vips agree. Wider ones, which they show black, flat or
+// clipped, go by the range the picture holds.
+inline constexpr int kSignedValueBits = 16;
 
 struct TiffLayout {
   enum class Colour : uint8_t { Grey, Rgb, Palette, Cmyk };
@@ -59,10 +68,10 @@ class TiffRowConverter {
   // `count` pixels from one row of each used plane, in sample order.
   void Planes(const std::vector<const uint8_t*>& rows, TColor32* out, int count);
 
-  // Signed samples are shown by the range of values the picture holds: a
-  // pass of Interleaved/Planes calls between these two measures it and
-  // writes no pixel.
-  bool NeedsRange() const { return l_.format == SAMPLEFORMAT_INT; }
+  // Signed samples wider than kSignedValueBits are shown by the range of
+  // values the picture holds: a pass of Interleaved/Planes calls between
+  // these two measures it and writes no pixel.
+  bool NeedsRange() const { return l_.format == SAMPLEFORMAT_INT && l_.bits > kSignedValueBits; }
   void StartMeasuring();
   void EndMeasuring();
 

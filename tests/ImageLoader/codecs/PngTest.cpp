@@ -2,11 +2,13 @@
 // data, and the writer's choice between RGB and RGBA.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstring>
 #include <functional>
 
+#include "ImageLoader/codecs/ByteOrder.h"
 #include "ImageLoader/codecs/ByteSource.h"
 #include "ImageLoader/codecs/png/PngInput.h"
 #include "ImageLoader/codecs/png/PngOutput.h"
@@ -204,6 +206,74 @@ TEST(PngDecode, DamagedHeaderFailsWithEmptyBitmap) {
   EXPECT_EQ(r.status, CodecStatus::Corrupt);
   EXPECT_FALSE(r.reason.empty());
   EXPECT_TRUE(bmp.Empty());
+}
+
+// A chunk of `type` holding `body`, with its length and CRC.
+std::vector<uint8_t> Chunk(const char* type, const std::vector<uint8_t>& body) {
+  std::vector<uint8_t> c(8);
+  for (int i = 0; i < 4; ++i) c[size_t(i)] = uint8_t(body.size() >> (24 - 8 * i));
+  std::memcpy(c.data() + 4, type, 4);
+  c.insert(c.end(), body.begin(), body.end());
+  const uint32_t crc = uint32_t(crc32(0, c.data() + 4, uInt(4 + body.size())));
+  for (int i = 0; i < 4; ++i) c.push_back(uint8_t(crc >> (24 - 8 * i)));
+  return c;
+}
+
+std::vector<uint8_t> BE32(uint32_t v) { return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
+
+// An animated PNG (".apng") is a PNG whose default image is its IDAT
+// picture; the frames after it come in chunks a plain PNG reader skips.
+// It decodes as that picture, whether or not the default image is the
+// animation's first frame.
+TEST(PngDecode, AnimatedPngGivesItsDefaultImage) {
+  const PngLayout layout(PNG_COLOR_TYPE_RGB, 8);
+  const int w = 20, h = 12;
+  const std::vector<uint8_t> still = WritePng(layout, w, h);
+  size_t idat = 8;
+  while (std::memcmp(still.data() + idat + 4, "IDAT", 4) != 0) idat += GetBE32(still.data() + idat) + 12;
+  const auto frameControl = [&](uint32_t sequence) {
+    std::vector<uint8_t> body = BE32(sequence);
+    for (uint32_t v : {uint32_t(w), uint32_t(h), 0u, 0u}) {
+      const std::vector<uint8_t> b = BE32(v);
+      body.insert(body.end(), b.begin(), b.end());
+    }
+    body.insert(body.end(), {0, 1, 0, 10, 0, 0});  // 1/10 s, no disposal, source blending
+    return Chunk("fcTL", body);
+  };
+  // The second frame: every byte of its rows 0x7F, deflated.
+  std::vector<uint8_t> rows(size_t(h) * (1 + size_t(w) * 3), 0x7F);
+  for (int y = 0; y < h; ++y) rows[size_t(y) * (1 + size_t(w) * 3)] = 0;  // filter: none
+  std::vector<uint8_t> z(compressBound(uLong(rows.size())));
+  uLongf zn = z.size();
+  ASSERT_EQ(compress(z.data(), &zn, rows.data(), uLong(rows.size())), Z_OK);
+  std::vector<uint8_t> frameData = BE32(3);
+  frameData.insert(frameData.end(), z.begin(), z.begin() + long(zn));
+  for (bool defaultIsFirstFrame : {true, false}) {
+    SCOPED_TRACE(defaultIsFirstFrame);
+    std::vector<uint8_t> file(still.begin(), still.begin() + long(idat));
+    std::vector<uint8_t> control = BE32(defaultIsFirstFrame ? 2 : 1);
+    const std::vector<uint8_t> plays = BE32(0);
+    control.insert(control.end(), plays.begin(), plays.end());
+    const std::vector<uint8_t> actl = Chunk("acTL", control);
+    file.insert(file.end(), actl.begin(), actl.end());
+    if (defaultIsFirstFrame) {
+      const std::vector<uint8_t> first = frameControl(0);
+      file.insert(file.end(), first.begin(), first.end());
+    }
+    const size_t idatEnd = idat + GetBE32(still.data() + idat) + 12;
+    file.insert(file.end(), still.begin() + long(idat), still.begin() + long(idatEnd));
+    const std::vector<uint8_t> second = frameControl(1), data = Chunk("fdAT", frameData);
+    file.insert(file.end(), second.begin(), second.end());
+    file.insert(file.end(), data.begin(), data.end());
+    file.insert(file.end(), still.begin() + long(idatEnd), still.end());
+    TBitmap32 b;
+    const DecodeResult r = DecodePng(file.data(), file.size(), b);
+    ASSERT_EQ(r.status, CodecStatus::Ok) << r.reason;
+    ASSERT_EQ(b.Width(), w);
+    ASSERT_EQ(b.Height(), h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) ASSERT_EQ(b.ScanLine(y)[x], Expected(layout, x, y)) << x << "," << y;
+  }
 }
 
 TEST(PngInfo, ReadsTheHeaderOnly) {

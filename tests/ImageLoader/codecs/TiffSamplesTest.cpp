@@ -152,14 +152,19 @@ std::vector<uint8_t> WriteSamples(const SampleKind& s) {
 // The 8-bit value a sample shows: its place between black and white.
 int Shown(const SampleKind& s, int x, int y, int c) {
   if (s.format == SAMPLEFORMAT_IEEEFP) return int(std::lround(U(x, y, c) * 255));
-  if (s.format == SAMPLEFORMAT_INT && s.signedHi > s.signedLo) {
-    const int64_t v = s.signedLo + std::llround(U(x, y, c) * double(s.signedHi - s.signedLo));
-    return int(std::lround(double(v - s.signedLo) * 255 / double(s.signedHi - s.signedLo)));
-  }
   const uint64_t v = Stored(s, x, y, c);
   const uint64_t max = (uint64_t(1) << s.bits) - 1;  // integers: at most 32 bits
-  const uint64_t unsignedValue = s.format == SAMPLEFORMAT_INT ? (v + (uint64_t(1) << (s.bits - 1))) & max : v;
-  return int(std::lround(double(unsignedValue) * 255 / double(max)));
+  if (s.format == SAMPLEFORMAT_INT) {
+    const uint64_t half = uint64_t(1) << (s.bits - 1);
+    const int64_t value = int64_t(v ^ half) - int64_t(half);
+    // Up to 16 bits: the value itself over the width's unsigned range,
+    // negatives black. Wider: the range the picture holds.
+    if (s.bits <= 16) return value <= 0 ? 0 : int(std::lround(double(value) * 255 / double(max)));
+    const bool ranged = s.signedHi > s.signedLo;
+    const double lo = ranged ? double(s.signedLo) : -double(half), span = ranged ? double(s.signedHi - s.signedLo) : double(max);
+    return int(std::lround((double(value) - lo) * 255 / span));
+  }
+  return int(std::lround(double(v) * 255 / double(max)));
 }
 
 TColor32 Expected(const SampleKind& s, int x, int y) {
@@ -312,43 +317,136 @@ TEST(TiffSamples, DepthsAndSampleFormatsPeersRead) {
   }
 }
 
+// A grey picture of kW x kH whose pixel i (row by row) stores
+// `value(i)`, uncompressed in one strip.
+template <typename F>
+std::vector<uint8_t> WriteGrey(int bits, uint16_t photometric, F value) {
+  const std::string path = test::TempFolder() + "/g.tif";
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, kW);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, kH);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, kH);
+  const size_t rowBytes = (size_t(kW) * size_t(bits) + 7) / 8;
+  for (int y = 0; y < kH; ++y) {
+    std::vector<uint8_t> row(rowBytes, 0);
+    uint64_t bit = 0;
+    for (int x = 0; x < kW; ++x) Put(row, bit, value(y * kW + x), bits);
+    TIFFWriteScanline(t, row.data(), uint32_t(y), 0);
+  }
+  TIFFClose(t);
+  return test::ReadAll(path);
+}
+
+// Min-is-white at depths ImageMagick reads as min-is-black (all but 1, 8
+// and 16 bits): a picture stored min-is-white with every value turned over
+// shows exactly what its min-is-black twin shows, and a stored 0 is white.
+TEST(TiffSamples, MinIsWhiteIsTheTurnedOverTwinAtEveryDepth) {
+  for (int bits : {1, 2, 3, 4, 6, 7, 8, 10, 12, 14, 16, 24}) {
+    SCOPED_TRACE(bits);
+    const uint64_t max = (uint64_t(1) << bits) - 1;
+    const auto sequence = [max](int i) { return uint64_t(i * 37) % (max + 1); };
+    const std::vector<uint8_t> black = WriteGrey(bits, PHOTOMETRIC_MINISBLACK, sequence);
+    const std::vector<uint8_t> white =
+        WriteGrey(bits, PHOTOMETRIC_MINISWHITE, [&](int i) { return max - sequence(i); });
+    TBitmap32 a, b;
+    ASSERT_EQ(DecodeTiff(black.data(), black.size(), a).status, CodecStatus::Ok);
+    ASSERT_EQ(DecodeTiff(white.data(), white.size(), b).status, CodecStatus::Ok);
+    ASSERT_EQ(a.PixelCount(), b.PixelCount());
+    EXPECT_EQ(std::memcmp(a.Bits(), b.Bits(), a.PixelCount() * 4), 0);
+    EXPECT_EQ(a.ScanLine(0)[0], 0xFF000000u);  // sequence(0) is 0: black, stored min-is-white as max
+    const std::vector<uint8_t> zero = WriteGrey(bits, PHOTOMETRIC_MINISWHITE, [](int) { return uint64_t(0); });
+    ASSERT_EQ(DecodeTiff(zero.data(), zero.size(), b).status, CodecStatus::Ok);
+    EXPECT_EQ(b.ScanLine(kH - 1)[kW - 1], 0xFFFFFFFFu);
+  }
+}
+
+struct SignedCase {
+  const char* what;
+  uint16_t bits, spp, photometric, planar, compression;
+  bool tiled;
+  int64_t lo, hi;
+};
+
+std::vector<uint8_t> WriteSigned(const SignedCase& c, SampleKind& kind) {
+  kind.format = SAMPLEFORMAT_INT;
+  kind.bits = c.bits;
+  kind.spp = c.spp;
+  kind.photometric = c.photometric;
+  kind.planar = c.planar;
+  kind.compression = c.compression;
+  kind.tiled = c.tiled;
+  kind.signedLo = c.lo;
+  kind.signedHi = c.hi;
+  return WriteSamples(kind);
+}
+
 // The fault: signed samples were shown offset by half their type's range,
-// so a 32-bit picture whose values lie in 0..65535 came out flat grey. The
-// values a picture holds are shown black to white, whatever part of the
-// range they take.
-TEST(TiffSamples, SignedSamplesShowTheRangeThePictureHolds) {
-  const struct {
-    const char* what;
-    uint16_t bits, spp, photometric, planar, compression;
-    bool tiled;
-    int64_t lo, hi;
-  } cases[] = {
+// so a 32-bit picture whose values lie in 0..65535 came out flat grey. Past
+// 16 bits the values a picture holds are shown black to white, wherever
+// in the range they lie.
+TEST(TiffSamples, WideSignedSamplesShowTheRangeThePictureHolds) {
+  const SignedCase cases[] = {
       {"32-bit grey in 0..65535", 32, 1, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG, COMPRESSION_NONE, false, 0, 65535},
-      {"8-bit grey in -20..20", 8, 1, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG, COMPRESSION_NONE, false, -20, 20},
-      {"16-bit RGB planes LZW in -1000..3000", 16, 3, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE, COMPRESSION_LZW, false,
-       -1000, 3000},
       {"32-bit grey tiled in -70000..-5000", 32, 1, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG, COMPRESSION_NONE, true,
        -70000, -5000},
-      {"12-bit min-is-white in 100..900", 12, 1, PHOTOMETRIC_MINISWHITE, PLANARCONFIG_CONTIG, COMPRESSION_NONE, false,
-       100, 900},
+      {"24-bit RGB planes LZW in -1000..3000", 24, 3, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE, COMPRESSION_LZW, false,
+       -1000, 3000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SampleKind kind;
-    kind.format = SAMPLEFORMAT_INT;
-    kind.bits = c.bits;
-    kind.spp = c.spp;
-    kind.photometric = c.photometric;
-    kind.planar = c.planar;
-    kind.compression = c.compression;
-    kind.tiled = c.tiled;
-    kind.signedLo = c.lo;
-    kind.signedHi = c.hi;
-    const std::vector<uint8_t> file = WriteSamples(kind);
+    const std::vector<uint8_t> file = WriteSigned(c, kind);
     TBitmap32 b;
     const DecodeResult r = DecodeTiff(file.data(), file.size(), b);
     ASSERT_EQ(r.status, CodecStatus::Ok) << r.reason;
     ASSERT_EQ(b.Width(), kW);
+    EXPECT_LE(Worst(kind, b), 1);
+  }
+}
+
+// The fault: 8- and 16-bit signed pictures came out shifted by half the
+// range (a sample of 31 as 159) where libtiff, ImageMagick and vips show
+// the value itself over the unsigned range of its width. Below zero they
+// differ (libtiff and ImageMagick wrap round to bright values, vips clips
+// to black); black keeps the picture's order.
+TEST(TiffSamples, SignedSamplesUpTo16BitsShowTheirValue) {
+  const struct {
+    SignedCase c;
+    int first;  // grey of pixel (0, 0), which holds `lo`
+  } cases[] = {
+      {{"8-bit grey in 31..127", 8, 1, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG, COMPRESSION_NONE, false, 31, 127},
+       31},
+      {{"8-bit grey in -128..127", 8, 1, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG, COMPRESSION_NONE, false, -128, 127},
+       0},
+      {{"8-bit grey in -20..20", 8, 1, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG, COMPRESSION_NONE, false, -20, 20},
+       0},
+      {{"16-bit grey in 1071..30000", 16, 1, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG, COMPRESSION_NONE, false, 1071,
+        30000},
+       4},
+      {{"16-bit grey tiled in -5000..4998", 16, 1, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG, COMPRESSION_NONE, true,
+        -5000, 4998},
+       0},
+      {{"16-bit RGB planes LZW in -1000..3000", 16, 3, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE, COMPRESSION_LZW, false,
+        -1000, 3000},
+       0},
+      {{"12-bit min-is-white in 100..900", 12, 1, PHOTOMETRIC_MINISWHITE, PLANARCONFIG_CONTIG, COMPRESSION_NONE, false,
+        100, 900},
+       249},
+      {{"4-bit grey in 0..7", 4, 1, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG, COMPRESSION_NONE, false, 0, 7}, 0},
+  };
+  for (const auto& [c, first] : cases) {
+    SCOPED_TRACE(c.what);
+    SampleKind kind;
+    const std::vector<uint8_t> file = WriteSigned(c, kind);
+    TBitmap32 b;
+    const DecodeResult r = DecodeTiff(file.data(), file.size(), b);
+    ASSERT_EQ(r.status, CodecStatus::Ok) << r.reason;
+    ASSERT_EQ(b.Width(), kW);
+    EXPECT_NEAR(int(RedComponent(b.ScanLine(0)[0])), first, 1);
     EXPECT_LE(Worst(kind, b), 1);
   }
 }

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "ImageLoader/codecs/ByteOrder.h"
 #include "ImageLoader/codecs/ByteSource.h"
@@ -416,6 +417,70 @@ TEST(TiffDecode, FaxWithAShortLastLineKeepsEveryOtherLine) {
   ASSERT_EQ(r.status, CodecStatus::Partial) << r.reason;
   EXPECT_EQ(b.ScanLine(0)[5], pixel(5, 0, black(5, 0)));
   EXPECT_EQ(b.ScanLine(h - 1)[5], 0u);
+}
+
+// A Group 3 fax page of w x h (1-D rows) as libtiff writes it in `mode`
+// (FAXMODE_*), black dots in a grid.
+std::vector<uint8_t> FaxPage(int w, int h, int mode, uint16_t fillOrder, uint32_t rowsPerStrip,
+                             const std::function<bool(int, int)>& black) {
+  const std::string path = test::TempFolder() + "/g3.tif";
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
+  TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, 0);
+  TIFFSetField(t, TIFFTAG_FAXMODE, mode);
+  TIFFSetField(t, TIFFTAG_FILLORDER, fillOrder);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+  std::vector<uint8_t> row(size_t(w + 7) / 8);
+  for (int y = 0; y < h; ++y) {
+    std::fill(row.begin(), row.end(), 0);
+    for (int x = 0; x < w; ++x)
+      if (black(x, y)) row[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    TIFFWriteScanline(t, row.data(), uint32_t(y), 0);
+  }
+  TIFFClose(t);
+  return test::ReadAll(path);
+}
+
+// The fault: a Group 3 fax whose rows carry no end-of-line codes was
+// refused ("no readable picture data"): libtiff's decoder hunts for the
+// codes, finds none and yields blank rows at best. Its rows are read as
+// the runs they are, in either bit order, in one strip or many; with the
+// codes present nothing changes.
+TEST(TiffDecode, Group3FaxWithoutEndOfLineCodesIsRead) {
+  const int w = 1728, h = 64;
+  const auto black = [](int x, int y) { return x % 20 < 3 && y % 4 == 0; };  // dots: no run of 11 zero bits
+  const struct {
+    const char* what;
+    int mode;
+    uint16_t fillOrder;
+    uint32_t rowsPerStrip;
+  } cases[] = {
+      {"no end-of-line, no end of page", FAXMODE_NOEOL | FAXMODE_NORTC, FILLORDER_MSB2LSB, uint32_t(h)},
+      {"no end-of-line, end of page", FAXMODE_NOEOL, FILLORDER_MSB2LSB, uint32_t(h)},
+      {"no end-of-line, least significant bit first", FAXMODE_NOEOL | FAXMODE_NORTC, FILLORDER_LSB2MSB,
+       uint32_t(h)},
+      {"no end-of-line, strips of 8 rows", FAXMODE_NOEOL | FAXMODE_NORTC, FILLORDER_MSB2LSB, 8},
+      {"end-of-line codes", FAXMODE_CLASSIC, FILLORDER_MSB2LSB, uint32_t(h)},
+      {"end-of-line codes, byte-aligned", FAXMODE_BYTEALIGN, FILLORDER_LSB2MSB, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8_t> file = FaxPage(w, h, c.mode, c.fillOrder, c.rowsPerStrip, black);
+    TBitmap32 b;
+    const DecodeResult r = DecodeTiff(file.data(), file.size(), b);
+    ASSERT_EQ(r.status, CodecStatus::Ok) << r.reason;
+    ASSERT_EQ(b.Width(), w);
+    ASSERT_EQ(b.Height(), h);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) wrong += b.ScanLine(y)[x] != (black(x, y) ? 0xFF000000u : 0xFFFFFFFFu);
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 // An old-style JPEG TIFF (compression 6) as scanners wrote them: one JPEG

@@ -157,6 +157,64 @@ TEST(MakerNote, ANoteWithItsOwnHeaderMovesWhole) {
   EXPECT_EQ(IfdValues(w.Tiff, to + 18, to + 10, little).at(4), QByteArray("FINE-QUALITY\0", 13));
 }
 
+// Nikon points to its scan and preview IFDs by LONG entries (0x0e10,
+// 0x0011), counting from the note's own header; cameras write the scan IFD
+// empty, just past the bytes the note declares. The fault: those blocks
+// stayed behind when the note moved, so the pointer landed in whatever
+// followed it (exiftool: "Bad NikonScanIFD directory"). They move with it.
+TEST(MakerNote, NikonIfdsPointedToByLongEntriesMoveWithTheNote) {
+  for (const bool little : {true, false}) {
+    SCOPED_TRACE(little);
+    QList<int> previewFields;
+    const QByteArray preview = NoteIfd(little, {Ascii(0x0201, "PREVIEW-JPEG\0"), Entry(little, 0x0202, ttLong, {99})},
+                                       &previewFields);
+    QList<int> fields;
+    const QByteArray ifd = NoteIfd(little,
+                                   {Ascii(0x0004, "FINE-QUALITY\0"), Entry(little, 0x0011, ttLong, {0}),
+                                    Entry(little, 0x0e10, ttLong, {0})},
+                                   &fields);
+    const QByteArray header = QByteArray("Nikon\0\2\x10\0\0", 10) + (little ? "II" : "MM") +
+                              Numbers(little, ttShort, {42}) + Numbers(little, ttLong, {8});
+    // Entries 1 and 2 hold their value in place: its field is the entry's last 4 bytes.
+    const auto entryValue = [](int entry) { return 2 + 12 * entry + 8; };
+    QByteArray note = header + ifd;
+    const qint64 previewAt = note.size() - 10;
+    note += preview;
+    const qint64 stringAt = note.size() - 10;
+    note += QByteArray("FINE-QUALITY\0", 13) + '\0';
+    const qint64 previewStringAt = note.size() - 10;
+    note += QByteArray("PREVIEW-JPEG\0", 13) + '\0';
+    Set32(note, 18 + fields[0], little, quint32(stringAt));
+    Set32(note, 18 + entryValue(1), little, quint32(previewAt));
+    Set32(note, 18 + entryValue(2), little, quint32(note.size() - 10));  // the scan IFD: past the declared bytes
+    Set32(note, 10 + previewAt + previewFields[0], little, quint32(previewStringAt));
+    // Strips in IFD0 are not written back: the note moves up by their size.
+    QByteArray tiff = WithNote(little, note, 40);
+    const qsizetype at = tiff.indexOf(note);
+    ASSERT_EQ(at + note.size(), tiff.size());
+    tiff += QByteArray(6, '\0');  // the empty scan IFD, as cameras leave it
+    const TExifItems items = ReadTiffExifItems(tiff);
+    const TExifItem* read = Find(items, kTagMakerNote, TExifIfd::Exif);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->Count, quint32(note.size() + 6));
+
+    const TWritten w = WriteBack(tiff);
+    EXPECT_TRUE(w.Omitted.isEmpty());
+    const qsizetype to = w.Tiff.indexOf(header);
+    ASSERT_GT(to, 0);
+    EXPECT_NE(to, at);
+    const qint64 origin = to + 10;
+    const auto values = IfdValues(w.Tiff, to + 18, origin, little);
+    EXPECT_EQ(values.at(4), QByteArray("FINE-QUALITY\0", 13));
+    const qint64 previewTo = origin + U32(values.at(0x0011), 0, little);
+    EXPECT_EQ(IfdValues(w.Tiff, previewTo, origin, little), IfdValues(tiff, at + 10 + previewAt, at + 10, little));
+    EXPECT_EQ(IfdValues(w.Tiff, previewTo, origin, little).at(0x0201), QByteArray("PREVIEW-JPEG\0", 13));
+    const qint64 scanTo = origin + U32(values.at(0x0e10), 0, little);
+    ASSERT_LE(scanTo + 6, w.Tiff.size());
+    EXPECT_EQ(w.Tiff.mid(scanTo, 6), QByteArray(6, '\0'));
+  }
+}
+
 // Canon and Minolta notes have no header: an IFD from the first byte. In a
 // Motorola structure the output stays Motorola and the note where it lay.
 TEST(MakerNote, AHeaderlessNoteKeepsItsPlaceAndByteOrder) {

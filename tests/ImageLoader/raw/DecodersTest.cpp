@@ -362,7 +362,7 @@ TEST(Jpeg2000, FilesAndCodestreamsByContent) {
   struct Case {
     const char* name;
     bool jp2, grey;
-  } cases[] = {{"a.jpg", true, false}, {"b.tif", false, false}, {"c.png", true, true}};
+  } cases[] = {{"a.jpg", true, false}, {"b.tif", false, false}, {"c.png", true, true}, {"d.j2c", false, false}};
   for (const Case& c : cases) {
     const QString path = dir.filePath(QString::fromLatin1(c.name));
     ASSERT_TRUE(WriteJpeg2000(path, picture, c.jp2, c.grey)) << c.name;

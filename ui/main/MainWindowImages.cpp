@@ -96,7 +96,9 @@ bool TfrmMain::CollectStartImages() {
   rootFolder_.clear();
 
   QString root;
-  const QStringList& args = cmdLine_.Arguments();
+  // Only what names pictures: an option's own text or its value is never
+  // looked up as a file, however it reads as a path.
+  const QStringList& args = cmdLine_.PathArguments();
   if (cmdLine_.HasOption(QStringLiteral("fl"))) {
     const QString list = cmdLine_.OptionValue(QStringLiteral("fl"));
     if (!images_.LoadFileList(list)) {
@@ -117,6 +119,9 @@ bool TfrmMain::CollectStartImages() {
         }
       if (!accepted) return false;
     }
+  } else if (!cmdLine_.Arguments().isEmpty()) {
+    // Options alone name no picture.
+    return false;
   }
 
   if (images_.FileList.isEmpty() && root.isEmpty() && args.isEmpty() && !ShowOpenDialog()) return false;

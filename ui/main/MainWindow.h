@@ -408,7 +408,7 @@ class TfrmMain : public QWidget {
   void RefuseMaskChars();
   void SetProfileButtons(bool enabled);
   void ShowNotFound(const QString& text);
-  void ShowListProblem(const QString& list, TImageList::TListProblem problem, int line);
+  void ShowListProblem(const QString& list, TImageList::TListProblem problem, int line, qint64 count);
   // A box owned by no window; `titled`: "QEL Pictavo", else the default.
   int Message(const QString& text, TMsgIcon icon, int buttons, bool titled);
 
@@ -437,6 +437,9 @@ class TfrmMain : public QWidget {
   bool initialised_ = false;
   bool optionsExpanded_ = true;
   bool applyingProfile_ = false;
+  // The keys of the profile applied last whose values were no values of
+  // their options (each named to the user).
+  QStringList profileRefusals_;
   bool defaultsLoaded_ = false;
   bool settingsModified_ = false;
   bool startCancelled_ = false;

@@ -82,9 +82,12 @@ bool TfrmMain::ApplyCommandLine() {
       const QSignalBlocker block(cbProfile);
       cbProfile->setCurrentIndex(entry);
     }
+    profileRefusals_.clear();
     cbProfileChange();
     wanted = options_;
-    return true;
+    // A batch started from the command line must not run with a value the
+    // profile did not mean; the refused keys have been named already.
+    return profileRefusals_.isEmpty();
   };
   hooks.CopyWord = T(QStringLiteral("Copy"));
 

@@ -135,7 +135,8 @@ bool TfrmMain::CollectStartImages() {
     return false;
   }
 
-  if (images_.FileList.isEmpty() && root.isEmpty() && args.isEmpty() && !ShowOpenDialog()) return false;
+  if (images_.FileList.isEmpty() && root.isEmpty() && cmdLine_.Arguments().isEmpty() && !ShowOpenDialog())
+    return false;
 
   if (images_.FileList.size() == 1 && WideDirectoryExists(images_.FileList.first())) {
     root = WideExcludeTrailingPathDelimiter(images_.FileList.first());

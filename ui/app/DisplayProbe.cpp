@@ -66,7 +66,9 @@ TDisplayChoice ChooseDisplay() {
     return choice;
   }
   if (waylandOk) {
-    choice.Platform = QStringLiteral("wayland");
+    // Qt tries the platforms in turn: without its Wayland plugin the
+    // program runs headless rather than aborting.
+    choice.Platform = QStringLiteral("wayland;offscreen");
     return choice;
   }
   choice.Platform = QStringLiteral("offscreen");

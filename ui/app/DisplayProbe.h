@@ -9,7 +9,8 @@
 #include <QString>
 
 struct TDisplayChoice {
-  // The platform to ask Qt for; empty: Qt's own choice.
+  // The platform (or the platforms to try in turn) to ask Qt for; empty:
+  // Qt's own choice.
   QString Platform;
   // No display was named, or none of those named could be opened.
   bool Headless = false;

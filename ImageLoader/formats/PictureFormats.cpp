@@ -1,28 +1,17 @@
 #include "ImageLoader/formats/PictureFormats.h"
 
+#include "core/common/picture_extensions.h"
+
 #include <array>
 
 namespace {
 
-constexpr const char* kBmp[] = {".bmp"};
-constexpr const char* kJpeg[] = {".jpg", ".jpeg", ".jpe", ".jfif"};
-constexpr const char* kGif[] = {".gif"};
-constexpr const char* kPng[] = {".png"};
-constexpr const char* kTiff[] = {".tif", ".tiff"};
-constexpr const char* kTarga[] = {".tga"};
-constexpr const char* kPhotoshop[] = {".psd"};
-// Camera RAW by family: Canon's CR2 files are the Canon loader's as well.
-constexpr const char* kCanonCrw[] = {".crw"};
-constexpr const char* kCanonCr2[] = {".cr2"};
-constexpr const char* kCameraRaw[] = {".nef", ".mrw", ".pef", ".srf", ".dng", ".raf", ".orf", ".arw",
-                                      ".sr2", ".mef", ".rw2", ".cr3", ".srw", ".x3f", ".iiq", ".3fr",
-                                      ".dcr", ".kdc", ".nrw", ".rwl", ".erf"};
-constexpr const char* kIcon[] = {".ico", ".cur"};
-constexpr const char* kJpeg2000[] = {".jp2", ".j2k", ".jpf", ".jpx"};
-constexpr const char* kPhotoCd[] = {".pcd"};
-constexpr const char* kEmf[] = {".emf"};
-constexpr const char* kWmf[] = {".wmf"};
-constexpr const char* kLegacy[] = {".rpf", ".bga", ".pic", ".sgi", ".cut", ".pal"};
+// The extensions of each row come from the table the file-manager
+// extension reads too (core/common/picture_extensions.h).
+constexpr std::span<const char* const> Ext(TExtensionGroup g) { return ExtensionGroupInfo(g).Extensions; }
+constexpr bool Read(TExtensionGroup g) { return ExtensionGroupInfo(g).Read; }
+
+using X = TExtensionGroup;
 
 constexpr const char* kRawText = "Camera raw image files";
 
@@ -30,25 +19,25 @@ using F = TPictureFormat;
 
 // Format, name, extensions, readers, decoded, several pictures, EXIF,
 // written as original, dialog text, translated.
-const std::array kRows{
-    TFormatRow{F::Bmp, "BMP", kBmp, frGeneral | frPack | frStandard, true, false, false, true, "Bitmap", false},
-    TFormatRow{F::Jpeg, "JPEG", kJpeg, frJpegLibrary | frGeneral | frPack, true, false, true, true, "JPEG", false},
-    TFormatRow{F::Gif, "GIF", kGif, frGeneral | frPack | frStandard, true, true, false, true, "GIF", false},
-    TFormatRow{F::Png, "PNG", kPng, frGeneral | frPack | frStandard, true, false, true, true, "PNG", false},
-    TFormatRow{F::Tiff, "TIFF", kTiff, frGeneral | frCanon | frPack | frStandard, true, true, true, true, "TIFF",
+constexpr std::array kRows{
+    TFormatRow{F::Bmp, "BMP", Ext(X::Bmp), frGeneral | frPack | frStandard, Read(X::Bmp), false, false, true, "Bitmap", false},
+    TFormatRow{F::Jpeg, "JPEG", Ext(X::Jpeg), frJpegLibrary | frGeneral | frPack, Read(X::Jpeg), false, true, true, "JPEG", false},
+    TFormatRow{F::Gif, "GIF", Ext(X::Gif), frGeneral | frPack | frStandard, Read(X::Gif), true, false, true, "GIF", false},
+    TFormatRow{F::Png, "PNG", Ext(X::Png), frGeneral | frPack | frStandard, Read(X::Png), false, true, true, "PNG", false},
+    TFormatRow{F::Tiff, "TIFF", Ext(X::Tiff), frGeneral | frCanon | frPack | frStandard, Read(X::Tiff), true, true, true, "TIFF",
                false},
-    TFormatRow{F::Targa, "Targa", kTarga, frPack, true, false, false, false, "Truevision Targa", false},
-    TFormatRow{F::Photoshop, "Photoshop", kPhotoshop, frPack | frStandard, true, false, false, false, "Photoshop",
+    TFormatRow{F::Targa, "Targa", Ext(X::Targa), frPack, Read(X::Targa), false, false, false, "Truevision Targa", false},
+    TFormatRow{F::Photoshop, "Photoshop", Ext(X::Photoshop), frPack | frStandard, Read(X::Photoshop), false, false, false, "Photoshop",
                false},
-    TFormatRow{F::CameraRaw, "camera RAW", kCanonCrw, frPack, true, false, true, false, kRawText, true},
-    TFormatRow{F::CameraRaw, "camera RAW", kCanonCr2, frCanon | frPack, true, false, true, false, kRawText, true},
-    TFormatRow{F::CameraRaw, "camera RAW", kCameraRaw, frPack, true, false, true, false, kRawText, true},
-    TFormatRow{F::Icon, "ICO", kIcon, frGeneral | frStandard, true, false, false, false, "Icons and cursors", false},
-    TFormatRow{F::Jpeg2000, "JPEG 2000", kJpeg2000, frPack, true, false, false, false, "JPEG 2000", false},
-    TFormatRow{F::PhotoCd, "Photo CD", kPhotoCd, frPack, false, false, false, false, nullptr, false},
-    TFormatRow{F::Emf, "EMF", kEmf, frGeneral, false, false, false, false, nullptr, false},
-    TFormatRow{F::Wmf, "WMF", kWmf, frGeneral, false, false, false, false, nullptr, false},
-    TFormatRow{F::LegacyRaster, "legacy raster", kLegacy, frStandard, false, false, false, false, nullptr, false},
+    TFormatRow{F::CameraRaw, "camera RAW", Ext(X::CanonCrw), frPack, Read(X::CanonCrw), false, true, false, kRawText, true},
+    TFormatRow{F::CameraRaw, "camera RAW", Ext(X::CanonCr2), frCanon | frPack, Read(X::CanonCr2), false, true, false, kRawText, true},
+    TFormatRow{F::CameraRaw, "camera RAW", Ext(X::CameraRaw), frPack, Read(X::CameraRaw), false, true, false, kRawText, true},
+    TFormatRow{F::Icon, "ICO", Ext(X::Icon), frGeneral | frStandard, Read(X::Icon), false, false, false, "Icons and cursors", false},
+    TFormatRow{F::Jpeg2000, "JPEG 2000", Ext(X::Jpeg2000), frPack, Read(X::Jpeg2000), false, false, false, "JPEG 2000", false},
+    TFormatRow{F::PhotoCd, "Photo CD", Ext(X::PhotoCd), frPack, Read(X::PhotoCd), false, false, false, nullptr, false},
+    TFormatRow{F::Emf, "EMF", Ext(X::Emf), frGeneral, Read(X::Emf), false, false, false, nullptr, false},
+    TFormatRow{F::Wmf, "WMF", Ext(X::Wmf), frGeneral, Read(X::Wmf), false, false, false, nullptr, false},
+    TFormatRow{F::LegacyRaster, "legacy raster", Ext(X::LegacyRaster), frStandard, Read(X::LegacyRaster), false, false, false, nullptr, false},
 };
 
 const TFormatRow kUnknownRow{F::Unknown, "unknown", {}, 0, false, false, false, false, nullptr, false};

@@ -37,7 +37,7 @@ QString FromUtf16(const char* p, qsizetype n, bool bigEndian) {
 template <typename Unit>
 class LineGatherer {
  public:
-  explicit LineGatherer(QStringList* lines) : lines_(lines) {}
+  explicit LineGatherer(const TTextLineSink* sink) : sink_(sink) {}
 
   void Put(Unit u) {
     const auto c = static_cast<char16_t>(static_cast<std::make_unsigned_t<Unit>>(u));
@@ -85,7 +85,8 @@ class LineGatherer {
 
  private:
   void End() {
-    if (qsizetype(line_.size()) > kMaxTextLineUnits) {
+    const bool cut = over_ || qsizetype(line_.size()) > kMaxTextLineUnits;
+    if (cut) {
       line_.resize(std::size_t(kMaxTextLineUnits));
       damaged_ = true;
     }
@@ -97,13 +98,14 @@ class LineGatherer {
       text = QString(reinterpret_cast<const QChar*>(line_.data()), qsizetype(line_.size()));
     }
     if (text.contains(QChar(u'\0'))) damaged_ = true;
-    lines_->append(text);
+    if (!stopped_ && !(*sink_)(std::move(text), cut)) stopped_ = true;
     line_.clear();
     over_ = false;
     last1_ = last2_ = Unit(0);
   }
 
-  QStringList* lines_;
+  const TTextLineSink* sink_;
+  bool stopped_ = false;
   std::basic_string<Unit> line_;
   bool afterCr_ = false;
   bool over_ = false;
@@ -186,6 +188,17 @@ QStringList SplitUnicodeLines(const QString& text) {
 
 TTextRead ReadUnicodeTextLines(const QString& path, std::int64_t maxBytes, QStringList* lines, bool* damaged) {
   lines->clear();
+  const TTextLineSink sink = [lines](QString&& line, bool) {
+    lines->append(std::move(line));
+    return true;
+  };
+  const TTextRead read = ReadUnicodeTextLines(path, maxBytes, sink, damaged);
+  if (read != TTextRead::Read) lines->clear();
+  return read;
+}
+
+TTextRead ReadUnicodeTextLines(const QString& path, std::int64_t maxBytes, const TTextLineSink& sink,
+                               bool* damaged) {
   if (damaged) *damaged = false;
   // Through the platform layer, which refuses folders, FIFOs and devices: a
   // FIFO named as a list file must not block the start-up.
@@ -199,8 +212,8 @@ TTextRead ReadUnicodeTextLines(const QString& path, std::int64_t maxBytes, QStri
   if (::fstat(fd, &st) != 0) return TTextRead::CannotRead;
   if (std::int64_t(st.st_size) > maxBytes) return TTextRead::TooLarge;
 
-  LineGatherer<char> bytes8(lines);
-  LineGatherer<char16_t> units16(lines);
+  LineGatherer<char> bytes8(&sink);
+  LineGatherer<char16_t> units16(&sink);
   std::vector<char> chunk(kChunkBytes);
   std::int64_t total = 0;
   bool decided = false;
@@ -209,16 +222,10 @@ TTextRead ReadUnicodeTextLines(const QString& path, std::int64_t maxBytes, QStri
   for (;;) {
     const ssize_t n = ::read(fd, chunk.data(), chunk.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      lines->clear();
-      return TTextRead::CannotRead;
-    }
+    if (n < 0) return TTextRead::CannotRead;
     if (n == 0) break;
     total += n;
-    if (total > maxBytes) {
-      lines->clear();
-      return TTextRead::TooLarge;
-    }
+    if (total > maxBytes) return TTextRead::TooLarge;
     qsizetype at = 0;
     if (!decided) {
       // A regular file gives a full first chunk unless it is shorter.
@@ -248,8 +255,8 @@ TTextRead ReadUnicodeTextLines(const QString& path, std::int64_t maxBytes, QStri
   return TTextRead::Read;
 }
 
-bool ReadUnicodeLines(const QString& path, QStringList* lines, bool* damaged) {
-  if (ReadUnicodeTextLines(path, kMaxTextFileBytes, lines, damaged) != TTextRead::Read) return false;
+bool ReadUnicodeLines(const QString& path, QStringList* lines, bool* damaged, std::int64_t maxBytes) {
+  if (ReadUnicodeTextLines(path, maxBytes, lines, damaged) != TTextRead::Read) return false;
   for (qsizetype i = 0; i < lines->size(); ++i) {
     const qsizetype nul = lines->at(i).indexOf(QChar(u'\0'));
     if (nul < 0) continue;

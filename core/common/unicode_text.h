@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 // The encoding of a text, decided by its first bytes: FF FE UTF-16
 // little-endian, FE FF UTF-16 big-endian, EF BB BF UTF-8 (the mark is
@@ -53,8 +54,22 @@ enum class TTextRead : std::uint8_t {
 TTextRead ReadUnicodeTextLines(const QString& path, std::int64_t maxBytes, QStringList* lines,
                                bool* damaged = nullptr);
 
-// The same within kMaxTextFileBytes, for files whose every line counts (the
+// Receives each line as it is read; `cut` tells that the line was longer
+// than kMaxTextLineUnits and only its start is given. Answers false to have
+// no further lines (the file is still read to its end, so its size and
+// readability are judged as above).
+using TTextLineSink = std::function<bool(QString&& line, bool cut)>;
+
+// The same, handing each line on as it is read, so a reader that keeps
+// only the lines it needs holds no more than those: a file of millions of
+// empty lines costs nothing. Lines already handed on stay handed on when
+// the file turns out too large or unreadable further on.
+TTextRead ReadUnicodeTextLines(const QString& path, std::int64_t maxBytes, const TTextLineSink& sink,
+                               bool* damaged = nullptr);
+
+// The same within `maxBytes` (kMaxTextFileBytes unless given), for files whose every line counts (the
 // profile files): a NUL ends the text there, and whatever follows it is
 // left out (and the text is damaged). False when the file cannot be read or
 // is over the bound.
-bool ReadUnicodeLines(const QString& path, QStringList* lines, bool* damaged = nullptr);
+bool ReadUnicodeLines(const QString& path, QStringList* lines, bool* damaged = nullptr,
+                      std::int64_t maxBytes = kMaxTextFileBytes);

@@ -1,6 +1,7 @@
 #include "core/settings/BatchScript.h"
 
 #include "core/settings/OptionTable.h"
+#include "platform/names.h"
 
 #include <QUrl>
 
@@ -71,10 +72,20 @@ std::optional<QByteArray> BatchScriptText(const QString& program, const QStringL
     }
     words << ShellQuote(a);
   }
+  // The list lies beside the script itself: a link to the script is
+  // followed to it, and a folder name that ends in line breaks keeps them
+  // (a command substitution drops trailing line breaks, so each result is
+  // taken with an "x" after it, which is then cut off with its break).
   QString text = QStringLiteral("#!/bin/sh\n");
-  text += QStringLiteral("cd -- \"$(dirname -- \"$0\")\" || exit 1\n");
+  text += QStringLiteral("script=$(readlink -f -- \"$0\" && echo x) || exit 1\n");
+  text += QStringLiteral("script=${script%?x}\n");
+  text += QStringLiteral("folder=$(dirname -- \"$script\" && echo x) || exit 1\n");
+  text += QStringLiteral("folder=${folder%?x}\n");
+  text += QStringLiteral("cd -- \"$folder\" || exit 1\n");
   text += QStringLiteral("exec ") + words.join(u' ') + u'\n';
-  return text.toUtf8();
+  // Names are bytes: a destination or picture whose name is no UTF-8 is
+  // written as the bytes it has.
+  return plat::SystemName(text);
 }
 
 bool FitsOnListLine(const QString& path) {
@@ -84,6 +95,10 @@ bool FitsOnListLine(const QString& path) {
 }
 
 QString ListFileLine(const QString& path) {
+  // A byte of a name that is no UTF-8 has no place in UTF-16 text: such a
+  // name goes as a file URI of its bytes.
+  if (plat::HoldsEscapedBytes(path))
+    return QStringLiteral("file://") + QString::fromLatin1(plat::SystemName(path).toPercentEncoding("/"));
   if (FitsOnListLine(path)) return path;
   // Every character the reader breaks lines at is escaped in a file URI.
   return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);

@@ -19,7 +19,12 @@ bool IsValidField(const QString& t) {
   return ok && n >= row.Min && n <= row.Max;
 }
 
-TOptionRefusal Refusal(TOptionId id) { return {id, QString::fromLatin1(OptionInfo(id).Refusal), {}}; }
+TOptionRefusal Refusal(TOptionId id) {
+  TOptionRefusal r;
+  r.Option = id;
+  r.Message = QString::fromLatin1(OptionInfo(id).Refusal);
+  return r;
+}
 
 }  // namespace
 
@@ -27,7 +32,7 @@ std::optional<TOptionRefusal> CheckResolution(const TBatchOptions& o) {
   bool wOk = IsValidField(o.Width), hOk = IsValidField(o.Height);
   const TOptionRefusal wildcard{
       opWidth, QStringLiteral("Wildcard (one field empty) can only be used in combination with \"%s\"."),
-      {opKeepAspectRatio}};
+      {opKeepAspectRatio}, {}, {}};
   if (hOk && o.Width.isEmpty()) {
     wOk = true;
     if (!o.KeepAspectRatio) return wildcard;
@@ -54,7 +59,16 @@ std::optional<TOptionRefusal> CheckMask(const TBatchOptions& o, bool singleFolde
   const QString upper = o.FilenameMask.toUpper();
   // Typed characters are stopped at the key; a mask that came another way
   // (a profile, the saved defaults, the command line) is stopped here.
-  if (!IsAllowedMaskText(o.FilenameMask)) return Refusal(opFilenameMask);
+  if (!IsAllowedMaskText(o.FilenameMask)) {
+    TOptionRefusal r = Refusal(opFilenameMask);
+    r.Detail = QStringLiteral("A file name cannot hold the character \"%s\".");
+    for (QChar c : o.FilenameMask)
+      if (IsRefusedMaskChar(c)) {
+        r.DetailArgument = c;
+        break;
+      }
+    return r;
+  }
   if (o.FilenameMask.isEmpty() ||
       (!upper.contains(QStringLiteral("%F")) && !upper.contains(QStringLiteral("%N")) && !singleFolderLastFileFirst))
     return Refusal(opFilenameMask);

@@ -13,9 +13,13 @@
 #include <optional>
 
 struct TOptionRefusal {
-  TOptionId Option;
+  TOptionId Option{};
   QString Message;
   QList<TOptionId> Arguments;
+  // What in the value is refused, when one thing is: a second sentence
+  // (English, to be translated) with its one "%s", and the text for it.
+  QString Detail;
+  QString DetailArgument;
 };
 
 // Both size fields hold a whole number from 1 up; one may be empty (a
@@ -25,7 +29,8 @@ std::optional<TOptionRefusal> CheckResolution(const TBatchOptions& options);
 // The quality lies in its range where it applies.
 std::optional<TOptionRefusal> CheckQuality(const TBatchOptions& options);
 // The mask is not empty, holds no character a file name cannot hold
-// (core/common/name_mask.h, whichever way it came), and names each output
+// (core/common/name_mask.h, whichever way it came: the refusal names the
+// first such character in its Detail), and names each output
 // apart: it holds %F or %N, unless `singleFolderLastFileFirst` (the image
 // list allows a fixed name); and it names a file in the output folder
 // (MaskRule.h), unless the action writes over the sources.

@@ -29,19 +29,26 @@ QList<std::pair<QString, plat::RegValue>> SavedOptionValues(const TBatchOptions&
   return values;
 }
 
-void ReadProfileOptions(TBatchOptions& o, const TProfileIni& ini, const QString& section) {
+void ReadProfileOptions(TBatchOptions& o, const TProfileIni& ini, const QString& section,
+                        QStringList* refusedKeys) {
   auto text = [&](const TOptionInfo& row) -> std::optional<QString> {
     const QString key = QString::fromLatin1(row.ProfileKey);
     if (!ini.ValueExists(section, key)) return std::nullopt;
     return ini.ReadString(section, key, QString());
   };
   const TOptionInfo& unit = OptionInfo(opResUnit);
-  Apply(o, opResUnit, OptionFromProfile(opResUnit, text(unit)));
+  bool refused = false;
+  const auto note = [&](const TOptionInfo& row) {
+    if (refused && refusedKeys) *refusedKeys << QString::fromLatin1(row.ProfileKey);
+  };
+  Apply(o, opResUnit, OptionFromProfile(opResUnit, text(unit), nullptr, &refused));
+  note(unit);
   o.Watermark.Reset();
   for (const TOptionInfo& row : OptionTable()) {
     if (!row.ProfileKey || row.Id == opResUnit) continue;
     bool percent = false;
-    Apply(o, row.Id, OptionFromProfile(row.Id, text(row), &percent));
+    Apply(o, row.Id, OptionFromProfile(row.Id, text(row), &percent, &refused));
+    note(row);
     if (percent) o.ResUnit = ruPercent;
   }
 }

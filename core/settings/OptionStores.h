@@ -13,6 +13,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <utility>
@@ -34,8 +35,11 @@ QList<std::pair<QString, plat::RegValue>> SavedOptionValues(const TBatchOptions&
 // ---- profiles ------------------------------------------------------------------------
 // Applies a profile section: the unit first, so a size ending in '%' wins
 // over a stored unit of pixels; the watermark starts again from its own
-// defaults; keys that are missing read their defaults.
-void ReadProfileOptions(TBatchOptions& options, const TProfileIni& ini, const QString& section);
+// defaults; keys that are missing read their defaults. A key whose text is
+// no value of its option (OptionFromProfile's `refused`) leaves the option
+// as it is and is added to `refusedKeys` (when given), by its key name.
+void ReadProfileOptions(TBatchOptions& options, const TProfileIni& ini, const QString& section,
+                        QStringList* refusedKeys = nullptr);
 // Writes every key of a profile into the section, in the table's order;
 // keys of the section that the table does not know stay.
 void WriteProfileOptions(const TBatchOptions& options, TProfileIni& ini, const QString& section);

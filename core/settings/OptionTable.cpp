@@ -11,6 +11,7 @@
 #include "support/fileutils/wide_files.h"
 
 #include <QColor>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
@@ -442,9 +443,11 @@ QString OptionToProfile(const TBatchOptions& o, TOptionId id) {
   return v.toString();
 }
 
-std::optional<QVariant> OptionFromProfile(TOptionId id, const std::optional<QString>& text, bool* percent) {
+std::optional<QVariant> OptionFromProfile(TOptionId id, const std::optional<QString>& text, bool* percent,
+                                          bool* refused) {
   const TOptionInfo& row = OptionInfo(id);
   if (percent) *percent = false;
+  if (refused) *refused = false;
   const QVariant def = OptionDefault(id);
   if (row.Kind == K::Font) {
     const QString t = text.value_or(def.toString());
@@ -465,6 +468,15 @@ std::optional<QVariant> OptionFromProfile(TOptionId id, const std::optional<QStr
   if (!text) return def;
   if (row.Kind == K::Position) return int(WatermarkPositionFromName(*text));
   if (row.Kind == K::Size) {
+    // Digits, then at most a unit: what a hand-edited file may hold. Any
+    // other letter means the text is something else, whose digits alone
+    // would make a size nobody asked for.
+    static const QRegularExpression size(QStringLiteral(R"(^\s*[0-9]*\s*(?:px|%)?\s*$)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (!size.match(*text).hasMatch()) {
+      if (refused) *refused = true;
+      return std::nullopt;
+    }
     bool isPercent = false;
     const QString digits = ParseProfileSize(*text, &isPercent);
     if (percent) *percent = isPercent;
@@ -472,7 +484,10 @@ std::optional<QVariant> OptionFromProfile(TOptionId id, const std::optional<QStr
   }
   if (IsIntKind(row.Kind)) {
     int n = 0;
-    if (!TProfileIni::ParseInteger(*text, &n)) return def;
+    if (!TProfileIni::ParseInteger(*text, &n)) {
+      if (refused) *refused = true;
+      return std::nullopt;
+    }
     const QVariant v = row.Kind == K::Flag ? QVariant(n != 0) : QVariant(n);
     return OptionValueInRange(id, v) ? v : def;
   }

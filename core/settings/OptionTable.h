@@ -93,9 +93,11 @@ QString OptionToProfile(const TBatchOptions& options, TOptionId id);
 // The canonical value of a profile text (missing: the default); Size
 // reports whether the text ended in '%', which switches the unit to per
 // cent. nullopt for a text that leaves the option as it is (an unreadable
-// font or opacity).
+// font or opacity). A number or size that is not wholly one (a size may end
+// in "px" or '%') is no value at all: "0x7fffffff" is not the height 7.
+// `refused` (when given) is set for such a text, which reads as nullopt.
 std::optional<QVariant> OptionFromProfile(TOptionId id, const std::optional<QString>& text,
-                                          bool* percent = nullptr);
+                                          bool* percent = nullptr, bool* refused = nullptr);
 
 // ---- command line ----------------------------------------------------------------
 // The canonical value of a command-line value text, or nullopt when the

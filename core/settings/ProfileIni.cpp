@@ -30,19 +30,25 @@ bool TProfileIni::LoadFromFile(const QString& path) {
   index_.clear();
   damaged_ = false;
   loadedFrom_.clear();
+  tooLarge_ = false;
   QStringList lines;
   bool unreadable = false;
-  if (!ReadUnicodeLines(path, &lines, &unreadable)) return false;
-  LoadFromLines(lines);
+  if (!ReadUnicodeLines(path, &lines, &unreadable, kMaxProfileFileBytes)) {
+    plat::FindData fd;
+    tooLarge_ = plat::QueryFile(path, &fd) && fd.size > kMaxProfileFileBytes;
+    return false;
+  }
+  if (!LoadFromLines(lines)) return false;
   damaged_ = damaged_ || unreadable;
   loadedFrom_ = path;
   return true;
 }
 
-void TProfileIni::LoadFromLines(const QStringList& lines) {
+bool TProfileIni::LoadFromLines(const QStringList& lines) {
   sections_.clear();
   index_.clear();
   damaged_ = false;
+  tooLarge_ = false;
   loadedFrom_.clear();
   qsizetype current = -1;
   // The keys each section has, case-folded: a section of many keys is read
@@ -56,6 +62,12 @@ void TProfileIni::LoadFromLines(const QStringList& lines) {
       const QString name = line.mid(1, line.size() - 2).trimmed();
       current = index_.value(name.toCaseFolded(), -1);
       if (current < 0) {
+        if (sections_.size() >= kMaxProfileSections) {
+          sections_.clear();
+          index_.clear();
+          tooLarge_ = true;
+          return false;
+        }
         Add(name);
         current = sections_.size() - 1;
       }
@@ -73,6 +85,7 @@ void TProfileIni::LoadFromLines(const QStringList& lines) {
     keys.insert(folded);
     sections_[current].values.append({key, line.mid(eq + 1).trimmed()});
   }
+  return true;
 }
 
 const TProfileIni::Section* TProfileIni::Find(const QString& section) const {

@@ -26,6 +26,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
+// What a profile file may hold. A real one holds a few dozen profiles of
+// some thirty keys each (a few KiB per profile): a file far beyond is no
+// profile file of ours, and reading it would hold up every start and every
+// pick of a profile. Beyond either bound a file is refused whole.
+inline constexpr std::int64_t kMaxProfileFileBytes = std::int64_t{8} << 20;
+inline constexpr int kMaxProfileSections = 5000;
+
 class TProfileIni {
  public:
   using KeyValue = QPair<QString, QString>;
@@ -34,9 +43,15 @@ class TProfileIni {
     QList<KeyValue> values;
   };
 
-  // False (and empty) when the file cannot be read.
+  // False (and empty) when the file cannot be read or is over a bound
+  // (then TooLarge()).
   bool LoadFromFile(const QString& path);
-  void LoadFromLines(const QStringList& lines);
+  // False (and empty, TooLarge()) when the lines hold more than
+  // kMaxProfileSections sections.
+  bool LoadFromLines(const QStringList& lines);
+  // The text last loaded was over kMaxProfileFileBytes or
+  // kMaxProfileSections, and nothing of it was taken.
+  bool TooLarge() const { return tooLarge_; }
   // The text last loaded was damaged (see above).
   bool Damaged() const { return damaged_; }
 
@@ -70,5 +85,6 @@ class TProfileIni {
   // many thousand sections are looked up once per section and per read.
   QHash<QString, qsizetype> index_;
   bool damaged_ = false;
+  bool tooLarge_ = false;
   QString loadedFrom_;  // the file last loaded, while its damage is not yet kept aside
 };

@@ -29,12 +29,13 @@ TProfileSync SyncUserProfiles(const QString& shippedFile, const QString& userFil
     shipped.LoadFromFile(shippedFile);  // a missing shipped file merges nothing
     QStringList lines;
     bool unreadable = false;
-    if (!ReadUnicodeLines(userFile, &lines, &unreadable)) {
+    TProfileIni user;
+    // A file over the bounds is read no further than its size or its
+    // sections allow, and is never rewritten.
+    if (!ReadUnicodeLines(userFile, &lines, &unreadable, kMaxProfileFileBytes) || !user.LoadFromLines(lines)) {
       logInfo(QStringLiteral("Synchronizing user profiles to \"%s\" failed"), true);
       return TProfileSync::MergeFailed;
     }
-    TProfileIni user;
-    user.LoadFromLines(lines);
 
     bool appended = false;
     for (const QString& name : shipped.SectionNames()) {

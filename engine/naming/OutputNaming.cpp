@@ -43,9 +43,16 @@ QString ReplaceProfileTag(const QString& name, const QString& profile) {
   static const QRegularExpression tag(
       QStringLiteral(R"(([\s_-]*)(?:\[\s*%p\s*\]|\(\s*%p\s*\)|\{\s*%p\s*\}|%p)([\s_-]*))"),
       QRegularExpression::CaseInsensitiveOption);
+  // The expression engine refuses text that is not valid UTF-16, and a name
+  // that was no valid UTF-8 holds lone surrogates for its odd bytes
+  // (platform/names.h): the matching runs on a copy where each of them is
+  // an ordinary character, and the cuts are made in the name itself.
+  QString probe = name;
+  for (QChar& c : probe)
+    if (c.isSurrogate()) c = QChar(0xFFFD);
   QString out;
   qsizetype done = 0;
-  for (auto it = tag.globalMatch(name); it.hasNext();) {
+  for (auto it = tag.globalMatch(probe); it.hasNext();) {
     const QRegularExpressionMatch m = it.next();
     out += QStringView(name).mid(done, m.capturedStart() - done);
     done = m.capturedEnd();
@@ -56,7 +63,8 @@ QString ReplaceProfileTag(const QString& name, const QString& profile) {
       // A separator left before it (by an earlier tag) has nothing to set apart.
       while (!out.isEmpty() && (out.back().isSpace() || out.back() == u'_' || out.back() == u'-')) out.chop(1);
     } else if (!atStart) {
-      out += m.capturedLength(1) > 0 ? m.captured(1) : m.captured(2);
+      out += m.capturedLength(1) > 0 ? name.mid(m.capturedStart(1), m.capturedLength(1))
+                                     : name.mid(m.capturedStart(2), m.capturedLength(2));
     }
   }
   out += QStringView(name).mid(done);

@@ -1,5 +1,6 @@
 #include "shell64/ptvshell64/DesktopFiles.h"
 
+#include "core/common/picture_extensions.h"
 #include "shell64/ptvshell64/Identifiers.h"
 
 namespace ptvshell {
@@ -12,18 +13,9 @@ QString MenuText() { return QString::fromUtf16(kMenuText); }
 }  // namespace
 
 QStringList HandledMimeTypes() {
-  // One per supported extension that the shared MIME database names (it has
-  // none for .mef); ".jpg"/".jpeg" and ".tif"/".tiff" share theirs.
-  return {QStringLiteral("image/bmp"),          QStringLiteral("image/jpeg"),
-          QStringLiteral("image/gif"),          QStringLiteral("image/png"),
-          QStringLiteral("image/tiff"),         QStringLiteral("image/x-tga"),
-          QStringLiteral("image/vnd.adobe.photoshop"), QStringLiteral("image/x-canon-crw"),
-          QStringLiteral("image/x-canon-cr2"),  QStringLiteral("image/x-nikon-nef"),
-          QStringLiteral("image/x-minolta-mrw"), QStringLiteral("image/x-pentax-pef"),
-          QStringLiteral("image/x-sony-srf"),   QStringLiteral("image/x-adobe-dng"),
-          QStringLiteral("image/x-fuji-raf"),   QStringLiteral("image/x-olympus-orf"),
-          QStringLiteral("image/x-sony-arw"),   QStringLiteral("image/x-sony-sr2"),
-          QStringLiteral("inode/directory")};
+  // From the table the program reads its pictures by, so "Open with" offers
+  // it for every kind of picture it takes.
+  return ReadPictureMimeTypes() + QStringList{QStringLiteral("inode/directory")};
 }
 
 QString KeyFileEscape(const QString& value) {

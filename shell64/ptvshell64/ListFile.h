@@ -8,7 +8,8 @@
 // The reader splits lines at CR, LF, vertical tab, form feed, U+2028 and
 // U+2029, and a Linux file name may hold any of them. Such a path goes into
 // the list as a file URI ("file:///..." with every such character
-// percent-encoded), which the reader turns back into the same path; every
+// percent-encoded), which the reader turns back into the same path; a name
+// that is no UTF-8 goes as a file URI too, its bytes percent-encoded; every
 // other path is written as it is.
 //
 // Each pick writes a file of its own, "Images-XXXXXX.fl" in the per-user data

@@ -1,12 +1,9 @@
 #include "shell64/ptvshell64/SupportedItems.h"
 
+#include "core/common/picture_extensions.h"
 #include "platform/files.h"
 
 namespace ptvshell {
-
-const std::array<const char16_t*, 21> kSupportedExtensions = {
-    u".bmp", u".jpg", u".jpeg", u".gif", u".png", u".tif", u".tiff", u".tga", u".psd", u".crw", u".cr2",
-    u".nef", u".mrw", u".pef",  u".srf", u".dng", u".raf", u".orf", u".arw", u".sr2", u".mef"};
 
 QString GetExtension(const QString& path) {
   const qsizetype dot = path.lastIndexOf(u'.');
@@ -21,9 +18,7 @@ bool IsSupportedItem(const QString& path) {
   // make an odd letter match.
   for (QChar& c : ext)
     if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
-  for (const char16_t* e : kSupportedExtensions)
-    if (ext == QStringView(e)) return true;
-  return false;
+  return IsReadPictureExtension(ext);
 }
 
 }  // namespace ptvshell

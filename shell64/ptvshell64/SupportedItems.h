@@ -1,14 +1,10 @@
 #pragma once
 // Which selected items make the menu entry appear: folders, and files with
-// one of the picture extensions the program takes.
+// one of the picture extensions the program reads (the table it shares with
+// the program, core/common/picture_extensions.h).
 #include <QString>
 
-#include <array>
-
 namespace ptvshell {
-
-// Lower case, with the dot.
-extern const std::array<const char16_t*, 21> kSupportedExtensions;
 
 // The text from the last '.' of the whole path to its end, or empty. (A dot
 // in a folder name counts too: "/my.photos/readme" gives ".photos/readme",
@@ -17,7 +13,7 @@ QString GetExtension(const QString& path);
 
 // True for a folder (a symbolic link to a folder counts, as the file manager
 // shows it as one), else when GetExtension with its letters A-Z lower-cased
-// is one of kSupportedExtensions.
+// is one the program reads.
 bool IsSupportedItem(const QString& path);
 
 }  // namespace ptvshell

@@ -1,6 +1,7 @@
 // The list file is the only thing the extension and the program share: what
 // the extension writes for a selection, the program's reader reads back as
 // the same paths, in the same order, and then removes.
+#include "platform/names.h"
 #include "shell64/ptvshell64/ClassFactory.h"
 #include "shell64/ptvshell64/Module.h"
 #include "shell64/ptvshell64/ShellExt.h"
@@ -10,6 +11,9 @@
 #include "tests/shell64/ShellTestSupport.h"
 
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,6 +73,42 @@ TEST_F(ListContract, WhatTheExtensionWritesTheProgramReadsBackWhole) {
   EXPECT_EQ(reader.FileList, picked);
   EXPECT_TRUE(notFound.isEmpty()) << notFound.join(" | ").toStdString();
   EXPECT_FALSE(QFileInfo::exists(list)) << "the program removes the list once read";
+}
+
+// Names are bytes: a selection holding a name that is no UTF-8 is taken
+// whole, and the program reads back the same files, byte for byte.
+TEST_F(ListContract, ANameThatIsNoUtf8IsCarriedAsItsBytes) {
+  ptvshell::CPtvShell64Module::Instance().SetModulePathForTests(Path("app/libPtvShell64.so"));
+  WriteRecordingProgram(Path("app/Resize"), Path("calls"));
+  const QStringList picked = {Path("plain.jpg"), Path("") + plat::NameFromSystem(QByteArray("caf\xe9 100%.jpg")),
+                              Path("") + plat::NameFromSystem(QByteArray("\xff\xfe.png"))};
+  for (const QString& p : picked) {
+    const int fd = ::open(plat::SystemName(p).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << plat::DisplayName(p).toStdString();
+    ::close(fd);
+  }
+
+  void* p = nullptr;
+  ASSERT_EQ(ptvshell::CShellextFactory::Instance().CreateInstance(nullptr, IID_IContextMenu, &p), S_OK);
+  auto* menu = static_cast<IContextMenu*>(p);
+  auto* object = static_cast<ptvshell::Cshellext*>(menu);
+  ptvhost::TPathDataObject* data = ptvhost::TPathDataObject::Create(picked);
+  ASSERT_EQ(object->Initialize(nullptr, data, nullptr), S_OK);
+  data->Release();
+  InvokeCommandInfo info;
+  info.verb = InvokeCommandInfo::Offset(0);
+  ASSERT_EQ(menu->InvokeCommand(&info), S_OK);
+  menu->Release();
+  ptvshell::CPtvShell64Module::Instance().SetModulePathForTests({});
+
+  const QList<QStringList> calls = RecordedCalls(Path("calls"), 1);
+  ASSERT_EQ(calls.size(), 1);
+  TImageList reader;
+  QStringList notFound;
+  reader.SetNotFoundHandler([&](const QString& t) { notFound << t; });
+  ASSERT_TRUE(reader.LoadFileList(calls[0].value(1)));
+  EXPECT_EQ(reader.FileList, picked);
+  EXPECT_TRUE(notFound.isEmpty());
 }
 
 }  // namespace

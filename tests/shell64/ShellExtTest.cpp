@@ -1,8 +1,10 @@
 // The context-menu extension: the selection, the menu entry and its
 // painting, the list file's bytes, and starting the program.
+#include "core/common/picture_extensions.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "shell64/ptvshell64/ClassFactory.h"
+#include "shell64/ptvshell64/DesktopFiles.h"
 #include "shell64/ptvshell64/Identifiers.h"
 #include "shell64/ptvshell64/ListFile.h"
 #include "shell64/ptvshell64/MenuItemPainter.h"
@@ -168,7 +170,7 @@ TEST(SupportedItem, ExtensionsAfterLowerCasingFoldersAlways) {
     bool supported;
   } const cases[] = {
       {"/x/a.jpg", true},       {"/x/a.JPEG", true},      {"/x/a.Tiff", true},   {"/x/a.mef", true},
-      {"/x/a.sr2", true},       {"/x/a.jpe", false},      {"/x/a.webp", false},  {"/x/a", false},
+      {"/x/a.sr2", true},       {"/x/a.JPE", true},       {"/x/a.webp", false},  {"/x/a", false},
       {"/x/a.jpg.txt", false},  {"/x.y/readme", false},   {"/x/.jpg", true},     {"/x/a.jpg ", false},
   };
   for (const Case& c : cases) {
@@ -178,6 +180,30 @@ TEST(SupportedItem, ExtensionsAfterLowerCasingFoldersAlways) {
   EXPECT_EQ(GetExtension("/x.y/readme"), ".y/readme");
   EXPECT_EQ(GetExtension("/x/readme"), "");
   EXPECT_TRUE(Cshellext::IsSupportedItem(QDir::tempPath()));
+}
+
+// The menu entry takes what the program reads, from the table both share:
+// every extension of it in either letter case, and nothing the program
+// does not read. "Open with" offers the program for the same pictures.
+TEST(SupportedItem, EveryExtensionTheProgramReadsAndOnlyThose) {
+  // Those that were once refused although the program reads them.
+  for (const char* e : {".jpe", ".jfif", ".ico", ".cur", ".jp2", ".j2k", ".j2c", ".jpf", ".jpx", ".apng", ".cr3",
+                        ".rw2"})
+    EXPECT_TRUE(ReadPictureExtensions().contains(QLatin1String(e))) << e;
+  for (const TExtensionGroupInfo& g : ExtensionGroups())
+    for (const char* e : g.Extensions) {
+      const QString ext = QString::fromLatin1(e);
+      SCOPED_TRACE(e);
+      EXPECT_EQ(Cshellext::IsSupportedItem("/x/photo" + ext), g.Read);
+      EXPECT_EQ(Cshellext::IsSupportedItem("/x/PHOTO" + ext.toUpper()), g.Read);
+    }
+  QStringList mime = HandledMimeTypes();
+  for (const TExtensionGroupInfo& g : ExtensionGroups())
+    for (const char* m : g.MimeTypes) EXPECT_EQ(mime.contains(QLatin1String(m)), g.Read) << m;
+  for (const char* m : {"image/jpeg", "image/vnd.microsoft.icon", "image/x-win-bitmap", "image/jp2",
+                        "image/x-jp2-codestream", "image/apng", "inode/directory"})
+    EXPECT_TRUE(mime.contains(QLatin1String(m))) << m;
+  EXPECT_EQ(mime.removeDuplicates(), 0);
 }
 
 TEST_F(Extension, CommandStringsAreTheEmptyHelpText) {

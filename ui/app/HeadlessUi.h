@@ -24,4 +24,7 @@ class THeadlessUi : public TUiServices {
 
   // Writes "QEL Pictavo: <text>" to the error output.
   static void Report(const QString& text);
+  // Whether `text`, written on one line, is what the last box wrote: a
+  // refusal shown in a box and logged as well is written once.
+  static bool SaidByLastBox(const QString& text);
 };

@@ -31,6 +31,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstring>
 
 #include <unistd.h>
@@ -205,7 +206,8 @@ void TProgram::EndProgram() {
 void TProgram::ReportToErrorOutput() {
   progress_->Log.SetWarningsOnErrorOutput(true);
   connect(&progress_->Log, &TLog::LogEntryAdded, this, [](TSeverity severity, const QString& text) {
-    if (severity == EVT_WARNING || severity == EVT_ERROR || severity == EVT_CRITICAL)
+    if ((severity == EVT_WARNING || severity == EVT_ERROR || severity == EVT_CRITICAL) &&
+        !THeadlessUi::SaidByLastBox(text))
       THeadlessUi::Report(SeverityName(severity) + QStringLiteral(": ") + text);
   });
   connect(batch_.get(), &TBatchRunner::BatchFinished, this, [this] {
@@ -231,6 +233,22 @@ void TProgram::StopBySignal(int signal) {
   if (batch_ && batch_->Stop()) return;
   if (main_) main_->close();
   EndProgram();
+}
+
+void TProgram::WarnUnknownOptions() {
+  // Batch files may carry options of other versions: the run goes on, but
+  // a misspelt option must not pass unseen.
+  for (const QString& name : main_->CmdLine().UnknownOptions()) {
+    const QString text = SafeWideFormat(main_->T(QStringLiteral("Unknown option \"%s\": it is ignored.")), {name});
+    progress_->Log.LogWarning(text);
+    // Without a display every warning of the log reaches the error output
+    // already.
+    if (!options_.Headless) {
+      const QByteArray bytes = (SeverityName(EVT_WARNING) + QStringLiteral(": ") + text + u'\n').toUtf8();
+      std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+      std::fflush(stderr);
+    }
+  }
 }
 
 void TProgram::FailStart() {
@@ -282,6 +300,7 @@ void TProgram::FirstActivation() {
     return;
   }
 
+  WarnUnknownOptions();
   if (!main_->CollectStartImages()) {
     // A cancelled open dialog is the user's choice, not a failed start.
     const QStringList& args = main_->CmdLine().Arguments();
@@ -292,9 +311,7 @@ void TProgram::FirstActivation() {
     }
     // Options alone name no picture; nothing has said so yet (a path that
     // names nothing has had its own warning, a list file its message).
-    const bool onlyOptions = std::all_of(args.begin(), args.end(), [](const QString& a) {
-      return a.trimmed().isEmpty() || TCmdLine::LooksLikeOption(a.trimmed());
-    });
+    const bool onlyOptions = main_->CmdLine().PathArguments().isEmpty();
     if (onlyOptions && !main_->CmdLine().HasOption(QStringLiteral("fl")))
       ShowBox(main_->T(QStringLiteral("No pictures to process: the command line names no file, folder or pattern.")),
               TMsgIcon::Information, kAppTitle);

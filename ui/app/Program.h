@@ -126,6 +126,9 @@ class TProgram : public QObject {
   // summary go to the error output as they come.
   void ReportToErrorOutput();
   void ReadStopSignal();
+  // One warning per option the program does not know, in the log and on
+  // the error output.
+  void WarnUnknownOptions();
 
   TProgramOptions options_;
   std::unique_ptr<TUiServices> ownUi_;

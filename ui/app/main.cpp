@@ -1,6 +1,9 @@
 // The program Resize.
+#include "platform/folders.h"
 #include "platform/names.h"
 #include "platform/stop_signals.h"
+#include "ui/app/DisplayProbe.h"
+#include "ui/app/HeadlessUi.h"
 #include "ui/app/Program.h"
 
 #include <QApplication>
@@ -12,25 +15,21 @@
 namespace {
 
 QtMessageHandler g_qtHandler = nullptr;
-
 // Without a display, Qt's offscreen platform reports for every window of a
 // fixed size that it cannot pass size hints on: no news to anyone.
-void QuietHeadlessNoise(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (message.contains(QStringLiteral("propagateSizeHints"))) return;
+bool g_headless = false;
+
+// Qt warns once that XDG_RUNTIME_DIR is not set whenever a cron job or a
+// bare ssh session starts the program; the program has its own runtime
+// folder for that case (plat::QelRuntimeFolder), so the warning says
+// nothing a user could act on.
+bool g_runtimeFolderOwn = false;
+
+void QuietStartNoise(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (g_runtimeFolderOwn && message.contains(QStringLiteral("XDG_RUNTIME_DIR"))) return;
+  if (g_headless && message.contains(QStringLiteral("propagateSizeHints"))) return;
   if (g_qtHandler) g_qtHandler(type, context, message);
   else std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-}
-
-// Whether Qt would find no display to show windows on: no platform chosen
-// and neither an X11 nor a Wayland display named. There the program runs on
-// Qt's offscreen platform by itself, so that a batch file started from
-// cron, ssh or a service runs to its end instead of aborting.
-bool NoDisplay() {
-  auto unset = [](const char* name) {
-    const char* v = std::getenv(name);
-    return !v || !*v;
-  };
-  return unset("QT_QPA_PLATFORM") && unset("DISPLAY") && unset("WAYLAND_DISPLAY");
 }
 
 }  // namespace
@@ -43,12 +42,20 @@ int main(int argc, char* argv[]) {
   // with half-written files and an unsaved log; ignored, it fails with EFBIG
   // like a full disk and each writer reports it and cleans up.
   std::signal(SIGXFSZ, SIG_IGN);
-  // Asked before the application exists: it picks its platform when made.
-  const bool noDisplay = NoDisplay();
-  if (noDisplay) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); !runtime || !*runtime)
+    g_runtimeFolderOwn = !plat::QelRuntimeFolder().isEmpty();
+  g_qtHandler = qInstallMessageHandler(QuietStartNoise);
+  // Asked before the application exists: it picks its platform when made,
+  // and a display it cannot open ends the process. Without one (none named,
+  // or the one named unreachable, as cron and ssh sessions inherit them)
+  // the program runs on Qt's offscreen platform by itself, so that a batch
+  // file runs to its end instead of aborting.
+  const TDisplayChoice display = ChooseDisplay();
+  if (!display.Notice.isEmpty()) THeadlessUi::Report(display.Notice);
+  if (!display.Platform.isEmpty()) setenv("QT_QPA_PLATFORM", display.Platform.toLocal8Bit().constData(), 1);
   QApplication app(argc, argv);
   // Not handed on: a program started from here decides for itself.
-  if (noDisplay) unsetenv("QT_QPA_PLATFORM");
+  if (!display.Platform.isEmpty()) unsetenv("QT_QPA_PLATFORM");
   // The program ends when its main window closes, not when the last window
   // does (the main window is hidden while a batch runs).
   QApplication::setQuitOnLastWindowClosed(false);
@@ -60,7 +67,7 @@ int main(int argc, char* argv[]) {
   options.StopSignalFd = stopSignals;
   const QString platform = QGuiApplication::platformName();
   options.Headless = platform == u"offscreen" || platform == u"minimal";
-  if (options.Headless) g_qtHandler = qInstallMessageHandler(QuietHeadlessNoise);
+  g_headless = options.Headless;
   // Without a display nobody could be asked before the check goes out.
   options.UpdateCheck = !options.Headless;
 

@@ -33,66 +33,12 @@ void Warn(TfrmMain& w, const QString& text) {
   if (w.Log()) w.Log()->LogWarning(text);
 }
 
-bool DestinationAccepted(TfrmMain& w) {
-  const TBatchOptions& o = w.Options();
-  if (o.Action == baResizeOriginal || o.DestinationKind != dkFolder) return true;
-  const QString text = o.Destination;
-
-  const QString folder = WideExcludeTrailingPathDelimiter(text);
-  if (WideDirectoryExists(folder) || IsRelativeDestination(text)) return true;
-
-  if (Ask(w, w.T(QStringLiteral("The specified folder does not exist. Do you want to create it?")),
-          TMsgIcon::Question, mbYes | mbNo, true) != mbYes) {
-    w.cbFolder->setFocus();
-    return false;
-  }
-  bool created = false;
-  try {
-    created = WideForceDirectories(text);
-  } catch (const std::exception&) {
-    created = false;
-  }
-  if (!created) {
-    Ask(w, w.T(QStringLiteral("The folder could not be created. Please make sure the path is valid.")),
-        TMsgIcon::Error, mbOK, false);
-    w.cbFolder->setFocus();
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool PrepareBatchStart(TfrmMain& w) {
   w.SetStartCancelled(false);
 
-  if (!w.ValidateResolution()) return false;
-
-  if (const auto refusal = CheckQuality(w.Options())) {
-    w.ShowOptionPage(w.tsGeneral);
-    w.RefuseOption(*refusal, false);
-    return false;
-  }
-
-  if (!DestinationAccepted(w)) return false;
-
-  if (const auto refusal = CheckMask(w.Options(), w.Images().LastFileFirstInFolder)) {
-    w.ShowOptionPage(w.tsGeneral);
-    w.RefuseOption(*refusal, true);
-    return false;
-  }
-
-  if (const auto refusal = CheckWatermarkFile(w.Options())) {
-    w.ShowOptionPage(w.tsEffects);
-    w.RefuseOption(*refusal, true);
-    return false;
-  }
-
-  if (ChangesNothing(w.Options(), TfrmMain::ItemIndex(w.cbProfile) == 1)) {
-    Ask(w, w.T(QStringLiteral("The current settings are pointless as no modification will be done to the images.")),
-        TMsgIcon::Warning, mbOK, true);
-    return false;
-  }
+  if (!w.CheckOptionsForBatch()) return false;
 
   if (w.cbAction->currentIndex() == baResizeOriginal) {
     const QString question =

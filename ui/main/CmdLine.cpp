@@ -75,6 +75,14 @@ TCmdLine::TCmdLine(const QStringList& args) : args_(args) { Parse(); }
 void TCmdLine::Parse() {
   tokens_.clear();
   kinds_.clear();
+  paths_.clear();
+  unknown_.clear();
+  const auto noteUnknown = [this](const QString& name) {
+    if (name.isEmpty() || IsOptionName(name)) return;
+    for (const QString& u : unknown_)
+      if (u.compare(name, Qt::CaseInsensitive) == 0) return;
+    unknown_ << name;
+  };
   // The option before this argument waits for its value.
   bool valueDue = false;
   for (const QString& arg : args_) {
@@ -98,10 +106,13 @@ void TCmdLine::Parse() {
       tokens_ << name << arg.mid(rawEq + 1);
       kinds_ << TTokenKind::Name << TTokenKind::ValueAfterEquals;
       valueDue = false;
+      noteUnknown(name);
     } else {
       tokens_ << name;
       kinds_ << TTokenKind::Name;
       valueDue = TakesValue(name);
+      if (IsPrefix(t[0])) noteUnknown(name);
+      else if (!IsOptionName(name)) paths_ << arg;
     }
   }
 }

@@ -25,6 +25,10 @@
 // it is no option prefix here ("/w" stays a path token "/w"), and such an
 // argument is not split at '=' either ("/a=b" stays one token).
 //
+// An argument that is neither written as an option (a prefix, or a '='
+// after its first character) nor a known option's bare name nor a value is
+// a path argument (PathArguments): an absolute path, or a relative one.
+//
 // The list is built once, when the main window is created, and only read
 // afterwards.
 #include "core/settings/OptionStores.h"
@@ -51,8 +55,16 @@ class TCmdLine : public TOptionSource {
 
   const QStringList& Tokens() const { return tokens_; }
   qsizetype Count() const { return tokens_.size(); }
-  // The arguments as given (the path arguments of the image list).
+  // The arguments as given.
   const QStringList& Arguments() const { return args_; }
+  // The arguments that name pictures: those read neither as an option nor
+  // as an option's value, in their order. Only these are ever looked up as
+  // files or folders ("-dest out photos" names "photos" alone).
+  const QStringList& PathArguments() const { return paths_; }
+  // The options this program does not know, by their names as written
+  // after the prefix, each once (compared without regard to case), in
+  // their order.
+  const QStringList& UnknownOptions() const { return unknown_; }
 
   // Whether `c` is an option prefix.
   static bool IsPrefix(QChar c) { return c == u'-' || c == u'='; }
@@ -69,4 +81,6 @@ class TCmdLine : public TOptionSource {
   QStringList args_;
   QStringList tokens_;
   QList<TTokenKind> kinds_;
+  QStringList paths_;
+  QStringList unknown_;
 };

@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,35 +152,60 @@ bool TImageList::AddPathArgument(const QString& text, bool recursive) {
 bool TImageList::LoadFileList(const QString& path) {
   const QString file = AbsolutePath(path, base_);
   if (!WideFileExists(file)) return false;
-  const auto problem = [&](TListProblem p, int line) {
-    if (listProblem_) listProblem_(file, p, line);
+  const auto problem = [&](TListProblem p, int line, qint64 count = 0) {
+    if (listProblem_) listProblem_(file, p, line, count);
   };
-  QStringList lines;
-  const TTextRead read = ReadUnicodeTextLines(file, kMaxListFileBytes, &lines);
-  // Written for this start alone; left behind, such files would pile up.
-  if (read != TTextRead::CannotRead && IsShellListFile(file)) plat::DeleteFile(file);
-  if (read != TTextRead::Read) {
-    problem(read == TTextRead::TooLarge ? TListProblem::TooLarge : TListProblem::Unreadable, 0);
-    return true;
-  }
+  // Each line is taken as it is read: what the list costs is what its
+  // pictures need, however many empty or comment lines it holds.
   int number = 0;
-  for (const QString& line : lines) {
-    ++number;
-    if (line.isEmpty() || line.startsWith(u';')) continue;
-    if (line.contains(QChar(u'\0'))) {
-      problem(TListProblem::DamagedLine, number);
-      continue;
+  qint64 missing = 0;
+  const TTextLineSink take = [&](QString&& line, bool cut) {
+    if (number < INT_MAX) ++number;
+    if (line.isEmpty() || line.startsWith(u';')) return true;
+    // The start of a longer path could name a folder far above the one
+    // meant.
+    if (cut) {
+      problem(TListProblem::LongLine, number);
+      return true;
     }
-    QString entry = line;
-    if (line.startsWith(QStringLiteral("file:///"))) {
-      const QUrl url(line, QUrl::StrictMode);
-      if (url.isValid() && url.isLocalFile()) entry = url.toLocalFile();
+    QString entry;
+    if (!ListLinePath(line, &entry)) {
+      problem(TListProblem::DamagedLine, number);
+      return true;
     }
     if (NamesRootFolder(AbsolutePath(WideExcludeTrailingPathDelimiter(entry), base_))) {
       problem(TListProblem::RootFolder, number);
-      continue;
+      return true;
     }
-    AddPathArgument(entry, true);
+    // Past the first few, names that are not there are only counted: a
+    // list of a moved collection must not bury the rest under its lines.
+    const NotFoundHandler told = std::exchange(notFound_, missing < kListMissingTold ? notFound_ : NotFoundHandler());
+    bool named = AddPathArgument(entry, true);
+    notFound_ = told;
+    if (!named && !WideExcludeTrailingPathDelimiter(entry).startsWith(u'-')) ++missing;
+    return true;
+  };
+  const TTextRead read = ReadUnicodeTextLines(file, kMaxListFileBytes, take);
+  // Written for this start alone; left behind, such files would pile up.
+  if (read != TTextRead::CannotRead && IsShellListFile(file)) plat::DeleteFile(file);
+  if (read != TTextRead::Read)
+    problem(read == TTextRead::TooLarge ? TListProblem::TooLarge : TListProblem::Unreadable, 0);
+  if (missing > kListMissingTold) problem(TListProblem::MissingNames, 0, missing);
+  return true;
+}
+
+bool ListLinePath(const QString& line, QString* path) {
+  QString entry = line;
+  if (line.startsWith(QStringLiteral("file:///"))) {
+    // Decoded byte by byte, as the names it stands for are bytes, and
+    // judged after decoding: "%00" is a NUL all the same.
+    const QUrl url(line, QUrl::StrictMode);
+    if (!url.isValid() || !url.isLocalFile()) return false;
+    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    entry = plat::NameFromSystem(bytes);
+    if (bytes.contains('\0')) return false;
   }
+  if (entry.contains(QChar(u'\0'))) return false;
+  *path = entry;
   return true;
 }

@@ -22,6 +22,15 @@ class TTextStorage;
 
 // The largest list file read: far more paths than any selection holds.
 inline constexpr std::int64_t kMaxListFileBytes = std::int64_t{32} << 20;
+// How many names of a list file that are not there are told one by one;
+// the rest are counted in one line.
+inline constexpr qint64 kListMissingTold = 10;
+
+// The path a list file's line names: the line itself, or the decoded path
+// of a "file:///" line (percent-encoded bytes, names being bytes). False
+// for a line that can name no path: a NUL in it, encoded or not, or a file
+// URI that does not parse.
+bool ListLinePath(const QString& line, QString* path);
 
 // True when the file name's extension (from the last '.', when no '/'
 // follows it) is, after lower-casing, one of the extensions a folder scan
@@ -69,12 +78,16 @@ class TImageList {
   enum class TListProblem {
     TooLarge,    // over kMaxListFileBytes: nothing of it is read
     Unreadable,  // it exists but could not be read
-    DamagedLine, // a line holding a NUL: no path, whatever is left of it
+    DamagedLine, // a line holding a NUL (also a percent-encoded one): no path
     RootFolder,  // a line naming the file system's root
+    LongLine,    // a line over kMaxTextLineUnits: refused whole, never cut
+    MissingNames,// names that are not there beyond the first kListMissingTold
   };
-  // Receives the list file, the problem and the line's number (from 1; 0
-  // for the whole file).
-  using ListProblemHandler = std::function<void(const QString& list, TListProblem problem, int line)>;
+  // Receives the list file, the problem, the line's number (from 1; 0 for
+  // the whole file) and, for MissingNames, how many names were missing in
+  // all.
+  using ListProblemHandler =
+      std::function<void(const QString& list, TListProblem problem, int line, qint64 count)>;
   void SetListProblemHandler(ListProblemHandler h) { listProblem_ = std::move(h); }
   // The folder relative paths are taken against; empty (default) means the
   // process's current folder at the time of the call.
@@ -94,12 +107,15 @@ class TImageList {
   // unless the text looks like an option ("-...") or is empty.
   bool AddPathArgument(const QString& text, bool recursive);
 
-  // Adds what a list file names, line by line (see unicode_text.h for the
-  // encodings and line breaks); empty lines and lines starting with ';' are
-  // passed over; folders are scanned with their sub-folders. A line
-  // "file:///..." is a file URI, for a path that holds a line break. False
-  // when no file `path` exists; a file that exists but cannot be read, or
-  // is over kMaxListFileBytes, adds nothing.
+  // Adds what a list file names, line by line as it is read (see
+  // unicode_text.h for the encodings and line breaks); empty lines and lines
+  // starting with ';' are passed over; folders are scanned with their
+  // sub-folders. A line "file:///..." is a file URI, for a path that holds
+  // a line break or bytes that are no UTF-8 (ListLinePath). False when no
+  // file `path` exists; a file that exists but cannot be read, or is over
+  // kMaxListFileBytes, adds nothing. The first kListMissingTold names that
+  // are not there go to the not-found handler, the others are counted and
+  // told once as MissingNames. A line too long to be held is refused whole.
   //
   // A list whose text went wrong must not widen what is processed: a line
   // holding a NUL is no path (cut at the NUL it could name a folder far

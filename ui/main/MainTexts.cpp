@@ -150,6 +150,10 @@ const QStringList& MainTsTexts() {
       QStringLiteral("\"%s\" is the source image itself, changing output filename."),
       QStringLiteral("The batch was stopped before all images were processed."),
       QStringLiteral("\"%s\" already exists. Do you want to replace it?"),
+      QStringLiteral("A file name cannot hold the character \"%s\"."),
+      QStringLiteral("Unknown option \"%s\": it is ignored."),
+      QStringLiteral("The value \"%s\" of \"%s\" in the profile \"%s\" is not a number: it is not used."),
+      QStringLiteral("The profile file \"%s\" holds more than %d profiles or %d MB, more than any profile file: no profile is read from it."),
   };
   return texts;
 }

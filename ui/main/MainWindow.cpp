@@ -128,8 +128,9 @@ TfrmMain::TfrmMain(const QStringList& args, QWidget* parent)
   images_.SetUnreadableFolderHandler([this](const QString& folder, const QString& reason) {
     if (log_) log_->LogWarning(SafeWideFormat(QStringLiteral("Unable to read \"%s\": %s"), {folder, reason}));
   });
-  images_.SetListProblemHandler([this](const QString& list, TImageList::TListProblem problem, int line) {
-    ShowListProblem(list, problem, line);
+  images_.SetListProblemHandler([this](const QString& list, TImageList::TListProblem problem, int line,
+                                       qint64 count) {
+    ShowListProblem(list, problem, line, count);
   });
   recreateFolderStruct_ = [] { return ReadProgramFlag(psRecreateFolderStruct); };
   replacementColor_ = [] { return ReadProgramColor(psReplacementColor); };

@@ -206,6 +206,13 @@ class TfrmMain : public QWidget {
   // Shows a refusal of the checks at OK (its message translated, titled with
   // the program's name when asked) and focuses the option's control.
   void RefuseOption(const TOptionRefusal& refusal, bool titled);
+  // The checks of the OK button on the options themselves, in their order:
+  // resolution, quality (while its field is shown), destination (offering
+  // to create a missing folder), name mask, watermark file, nothing to do.
+  // The first that fails shows its message and focuses its control. The
+  // batch-file export runs them too: a script must not carry what OK
+  // refuses.
+  bool CheckOptionsForBatch();
   // The batch settings from the current controls (call after the checks of
   // the OK button have passed). The image list is copied; an empty
   // RootFolder becomes the deepest folder common to the images.
@@ -408,7 +415,7 @@ class TfrmMain : public QWidget {
   void RefuseMaskChars();
   void SetProfileButtons(bool enabled);
   void ShowNotFound(const QString& text);
-  void ShowListProblem(const QString& list, TImageList::TListProblem problem, int line);
+  void ShowListProblem(const QString& list, TImageList::TListProblem problem, int line, qint64 count);
   // A box owned by no window; `titled`: "QEL Pictavo", else the default.
   int Message(const QString& text, TMsgIcon icon, int buttons, bool titled);
 
@@ -437,6 +444,12 @@ class TfrmMain : public QWidget {
   bool initialised_ = false;
   bool optionsExpanded_ = true;
   bool applyingProfile_ = false;
+  // The keys of the profile applied last whose values were no values of
+  // their options (each named to the user).
+  QStringList profileRefusals_;
+  // The command line's options are shown while it names a profile: its
+  // sizes do not unselect the profile's entry.
+  bool keepProfileEntry_ = false;
   bool defaultsLoaded_ = false;
   bool settingsModified_ = false;
   bool startCancelled_ = false;

@@ -82,14 +82,23 @@ bool TfrmMain::ApplyCommandLine() {
       const QSignalBlocker block(cbProfile);
       cbProfile->setCurrentIndex(entry);
     }
+    profileRefusals_.clear();
     cbProfileChange();
     wanted = options_;
-    return true;
+    // A batch started from the command line must not run with a value the
+    // profile did not mean; the refused keys have been named already.
+    return profileRefusals_.isEmpty();
   };
   hooks.CopyWord = T(QStringLiteral("Copy"));
 
   const TCommandLineOutcome outcome = ApplyCommandLineOptions(wanted, cmdLine_, hooks);
+  // A profile the command line names stays the profile of the run, also
+  // when the command line gives the sizes too (as an exported batch file
+  // does, to keep the size it was made with): its name goes into the
+  // outputs' names as it does when the window runs the same batch.
+  keepProfileEntry_ = cmdLine_.HasOption(QStringLiteral("profile"));
   ShowOptions(wanted);
+  keepProfileEntry_ = false;
   // The quality field follows the format, so the OK checks and the log
   // judge the quality only where it applies.
   UpdateQualityVisibility();

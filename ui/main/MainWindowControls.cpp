@@ -30,7 +30,7 @@ constexpr int kRefusedCharBalloonMs = 5000;
 // ---- resolution ----------------------------------------------------------------
 
 void TfrmMain::edWidthChange() {
-  if (!applyingProfile_) {
+  if (!applyingProfile_ && !keepProfileEntry_) {
     const QString profile = cbProfile->currentText();
     if (profile.startsWith(u'<')) SetComboText(cbProfile, QString());
   }
@@ -44,7 +44,7 @@ void TfrmMain::edWidthChange() {
 }
 
 void TfrmMain::edHeightChange() {
-  if (!applyingProfile_) {
+  if (!applyingProfile_ && !keepProfileEntry_) {
     const QString profile = cbProfile->currentText();
     if (profile.startsWith(u'<')) SetComboText(cbProfile, QString());
   }

@@ -45,6 +45,9 @@ bool IsSingleFileTarget(const QString& path) {
 }  // namespace
 
 void TfrmMain::ExportBatchFile() {
+  // What OK would refuse, the script's run would refuse too, far from
+  // anyone who could mend it.
+  if (!CheckOptionsForBatch()) return;
   TSaveFileRequest r;
   r.owner = this;
   r.title = mnuExportBatch->text();

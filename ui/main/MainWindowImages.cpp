@@ -2,6 +2,7 @@
 // prepare the options.
 #include "core/common/errors.h"
 #include "core/common/registry_access.h"
+#include "core/common/unicode_text.h"
 #include "core/settings/ProgramSettings.h"
 #include "support/Logger.h"
 #include "support/SafeFormat.h"
@@ -40,7 +41,7 @@ void TfrmMain::ShowNotFound(const QString& text) {
   Message(SafeWideFormat(T(QStringLiteral("File or folder \"%s\" not found.")), {text}), TMsgIcon::Warning, mbOK, true);
 }
 
-void TfrmMain::ShowListProblem(const QString& list, TImageList::TListProblem problem, int line) {
+void TfrmMain::ShowListProblem(const QString& list, TImageList::TListProblem problem, int line, qint64 count) {
   using P = TImageList::TListProblem;
   QString text;
   switch (problem) {
@@ -56,6 +57,16 @@ void TfrmMain::ShowListProblem(const QString& list, TImageList::TListProblem pro
       text = SafeWideFormat(QStringLiteral("Line %d of the list file \"%s\" holds a NUL character: it is "
                                            "damaged and skipped."),
                             {line, list});
+      break;
+    case P::LongLine:
+      text = SafeWideFormat(QStringLiteral("Line %d of the list file \"%s\" is longer than %d characters, more "
+                                           "than any path: it is skipped."),
+                            {line, list, int(kMaxTextLineUnits)});
+      break;
+    case P::MissingNames:
+      text = SafeWideFormat(QStringLiteral("The list file \"%s\" names %s files or folders that were not found; "
+                                           "the first %d are named above."),
+                            {list, QString::number(count), int(kListMissingTold)});
       break;
     case P::RootFolder:
       text = SafeWideFormat(QStringLiteral("Line %d of the list file \"%s\" names the root folder \"/\": "
@@ -96,7 +107,9 @@ bool TfrmMain::CollectStartImages() {
   rootFolder_.clear();
 
   QString root;
-  const QStringList& args = cmdLine_.Arguments();
+  // Only what names pictures: an option's own text or its value is never
+  // looked up as a file, however it reads as a path.
+  const QStringList& args = cmdLine_.PathArguments();
   if (cmdLine_.HasOption(QStringLiteral("fl"))) {
     const QString list = cmdLine_.OptionValue(QStringLiteral("fl"));
     if (!images_.LoadFileList(list)) {
@@ -117,9 +130,13 @@ bool TfrmMain::CollectStartImages() {
         }
       if (!accepted) return false;
     }
+  } else if (!cmdLine_.Arguments().isEmpty()) {
+    // Options alone name no picture.
+    return false;
   }
 
-  if (images_.FileList.isEmpty() && root.isEmpty() && args.isEmpty() && !ShowOpenDialog()) return false;
+  if (images_.FileList.isEmpty() && root.isEmpty() && cmdLine_.Arguments().isEmpty() && !ShowOpenDialog())
+    return false;
 
   if (images_.FileList.size() == 1 && WideDirectoryExists(images_.FileList.first())) {
     root = WideExcludeTrailingPathDelimiter(images_.FileList.first());

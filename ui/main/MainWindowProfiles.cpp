@@ -62,7 +62,11 @@ TProfileSync TfrmMain::SyncUserProfiles() {
 void TfrmMain::ListProfiles() {
   if (profileFile_.isEmpty()) profileFile_ = UserProfileFile();
   TProfileIni ini;
-  ini.LoadFromFile(profileFile_);
+  if (!ini.LoadFromFile(profileFile_) && ini.TooLarge() && log_)
+    log_->LogWarning(SafeWideFormat(T(QStringLiteral("The profile file \"%s\" holds more than %d profiles or "
+                                                     "%d MB, more than any profile file: no profile is read "
+                                                     "from it.")),
+                                    {profileFile_, kMaxProfileSections, int(kMaxProfileFileBytes >> 20)}));
   QStringList names = ini.SectionNames();
   if (ReadProgramFlag(psSortProfiles))
     std::stable_sort(names.begin(), names.end(),
@@ -129,8 +133,19 @@ void TfrmMain::cbProfileChange() {
       TProfileIni ini;
       ini.LoadFromFile(profileFile_);
       TBatchOptions profile = options_;
-      ReadProfileOptions(profile, ini, text);
+      profileRefusals_.clear();
+      ReadProfileOptions(profile, ini, text, &profileRefusals_);
       ShowOptions(profile);
+      // A value that is not wholly a number would have made a size or a
+      // setting nobody asked for; the option keeps what it had.
+      for (const QString& key : profileRefusals_) {
+        const QString message =
+            SafeWideFormat(T(QStringLiteral("The value \"%s\" of \"%s\" in the profile \"%s\" is not a number: "
+                                            "it is not used.")),
+                           {ini.ReadString(text, key, QString()), key, text});
+        Message(message, TMsgIcon::Warning, mbOK, true);
+        if (log_) log_->LogError(message);
+      }
       cbResizeModeChange();
     }
   }

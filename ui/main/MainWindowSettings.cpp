@@ -14,7 +14,10 @@
 void TfrmMain::RefuseOption(const TOptionRefusal& refusal, bool titled) {
   QVariantList args;
   for (TOptionId id : refusal.Arguments) args << OptionCaption(id, -1);
-  Message(SafeWideFormat(T(refusal.Message), args), TMsgIcon::Warning, mbOK, titled);
+  QString text = SafeWideFormat(T(refusal.Message), args);
+  if (!refusal.Detail.isEmpty())
+    text += QStringLiteral("\r\n") + SafeWideFormat(T(refusal.Detail), {refusal.DetailArgument});
+  Message(text, TMsgIcon::Warning, mbOK, titled);
   if (QWidget* control = OptionControl(refusal.Option)) control->setFocus();
 }
 

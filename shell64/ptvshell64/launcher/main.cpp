@@ -12,6 +12,7 @@
 // written to the error output. Exit code 0 when the program was started.
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/names.h"
 #include "shell64/ptvshell64/Identifiers.h"
 #include "shell64/ptvshell64/ProcessStart.h"
 #include "shell64/ptvshell64/ProgramPath.h"
@@ -65,17 +66,13 @@ int main(int argc, char* argv[]) {
   TLauncherWindow window;
 
   QStringList paths;
-  const QString here = QDir::currentPath();
+  const QString here = plat::CurrentFolder();
   for (int i = 1; i < argc; ++i) {
     const QByteArray raw(argv[i]);
     if (raw.isEmpty()) continue;
-    const QString path = QString::fromUtf8(raw);
-    if (path.toUtf8() != raw) {
-      // The program names files in Unicode; this one it could not find again.
-      window.Error(QStringLiteral("The name \"%1\" is not valid UTF-8 text, so it cannot be handed to the program.")
-                       .arg(path));
-      return 1;
-    }
+    // Names are bytes: one that is no UTF-8 is carried byte for byte
+    // (platform/names.h) and reaches the program as the same file.
+    const QString path = plat::NameFromSystem(raw);
     paths << (path.startsWith(u'/') ? path : here + u'/' + path);
   }
 

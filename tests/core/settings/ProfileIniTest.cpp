@@ -3,6 +3,9 @@
 // many sections reads in one pass.
 #include "core/settings/ProfileIni.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -30,7 +33,7 @@ TEST(ProfileIni, FirstOccurrenceWinsWhateverTheCase) {
 // Each section looked up among all before it made a start with such a file
 // take hours; every one of them must still be found.
 TEST(ProfileIni, VeryManySectionsAreEachFound) {
-  constexpr int kSections = 300000;
+  constexpr int kSections = kMaxProfileSections;
   QStringList lines;
   lines.reserve(kSections * 3 + 2);
   for (int i = 0; i < kSections; ++i) {
@@ -39,7 +42,8 @@ TEST(ProfileIni, VeryManySectionsAreEachFound) {
   }
   lines << "[profile 7]" << "Height=70";
   TProfileIni ini;
-  ini.LoadFromLines(lines);
+  ASSERT_TRUE(ini.LoadFromLines(lines));
+  EXPECT_FALSE(ini.TooLarge());
   EXPECT_FALSE(ini.Damaged());
   ASSERT_EQ(ini.SectionNames().size(), kSections);
   for (int i : {0, 7, kSections / 2, kSections - 1})
@@ -47,7 +51,32 @@ TEST(ProfileIni, VeryManySectionsAreEachFound) {
   EXPECT_EQ(ini.ReadString("Profile 7", "Height", ""), "70");
   ini.EraseSection("profile 0");
   EXPECT_FALSE(ini.SectionExists("Profile 0"));
-  EXPECT_EQ(ini.ReadString("Profile 299999", "Width", ""), QString::number(kSections - 1));
+  EXPECT_EQ(ini.ReadString(QStringLiteral("Profile %1").arg(kSections - 1), "Width", ""),
+            QString::number(kSections - 1));
+}
+
+// A file of millions of sections is no profile file: it is refused whole
+// instead of holding up the start, by its sections and by its size, as
+// language packs are bounded.
+TEST(ProfileIni, FileOverItsBoundsIsRefusedWhole) {
+  QStringList lines;
+  for (int i = 0; i <= kMaxProfileSections; ++i) lines << QStringLiteral("[P%1]").arg(i) << "Width=1";
+  TProfileIni ini;
+  EXPECT_FALSE(ini.LoadFromLines(lines));
+  EXPECT_TRUE(ini.TooLarge());
+  EXPECT_TRUE(ini.SectionNames().isEmpty());
+
+  QTemporaryDir dir;
+  const QString big = dir.filePath("big.ini");
+  QFile f(big);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("[A]\nWidth=1\n");
+  f.close();
+  // Sparse: the bound is tested without writing what it bounds.
+  ASSERT_TRUE(QFile::resize(big, kMaxProfileFileBytes + 1));
+  EXPECT_FALSE(ini.LoadFromFile(big));
+  EXPECT_TRUE(ini.TooLarge());
+  EXPECT_TRUE(ini.SectionNames().isEmpty());
 }
 
 }  // namespace

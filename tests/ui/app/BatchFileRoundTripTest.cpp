@@ -10,9 +10,21 @@
 #include "support/TextLines.h"
 #include "tests/ui/app/ProgramFixture.h"
 
+#include "platform/names.h"
+#include "ui/main/MainWindow.h"
+
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +74,66 @@ class BatchFileRoundTrip : public Program {
       out.insert(QDir(folder).relativeFilePath(f), file.readAll());
     }
     return out;
+  }
+  // Runs a program with arguments and a folder given as the system's bytes
+  // (a name that is no UTF-8 cannot pass through QProcess).
+  RunOutcome ExecBytes(const QByteArray& program, const QList<QByteArray>& args, const QProcessEnvironment& env,
+                       const QByteArray& folder) const {
+    RunOutcome o;
+    std::vector<QByteArray> keep{program};
+    for (const QByteArray& a : args) keep.push_back(a);
+    std::vector<char*> argv;
+    for (QByteArray& a : keep) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<QByteArray> envKeep;
+    for (const QString& e : env.toStringList()) envKeep.push_back(plat::SystemName(e));
+    std::vector<char*> envp;
+    for (QByteArray& e : envKeep) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const QByteArray errors = plat::SystemName(Path("errors.txt"));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
+    posix_spawn_file_actions_addopen(&actions, 2, errors.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+      ADD_FAILURE() << "cannot start " << program.constData();
+      return o;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (WIFSIGNALED(status)) o.errors = QStringLiteral("signal %1\n").arg(WTERMSIG(status));
+    QFile f(Path("errors.txt"));
+    if (f.open(QIODevice::ReadOnly)) o.errors += QString::fromUtf8(f.readAll());
+    return o;
+  }
+  // Every file of a folder by its name's bytes, with its bytes.
+  static QMap<QByteArray, QByteArray> ByteFiles(const QString& folder) {
+    QMap<QByteArray, QByteArray> out;
+    const QByteArray dir = plat::SystemName(folder);
+    DIR* d = ::opendir(dir.constData());
+    if (!d) return out;
+    while (const dirent* e = ::readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      const int fd = ::open((dir + '/' + e->d_name).constData(), O_RDONLY | O_CLOEXEC);
+      EXPECT_GE(fd, 0) << e->d_name;
+      QByteArray bytes;
+      char buffer[65536];
+      for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+      if (fd >= 0) ::close(fd);
+      out.insert(QByteArray(e->d_name), bytes);
+    }
+    ::closedir(d);
+    return out;
+  }
+  static void EmptyBytes(const QString& folder) {
+    const QByteArray dir = plat::SystemName(folder);
+    for (const QByteArray& name : ByteFiles(folder).keys()) ::unlink((dir + '/' + name).constData());
   }
   static void Empty(const QString& folder) {
     for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
@@ -185,6 +257,92 @@ TEST_F(BatchFileRoundTrip, TheScriptRunsWithoutADisplayAndGivesWhatTheDirectRunG
   }
   // Every picture was named as the mask says, line break and all.
   EXPECT_TRUE(QFileInfo::exists(dest + "/line\nbreak desktop.bmp"));
+}
+
+// Exported by the window itself: a destination whose name is no UTF-8, a
+// picture of such a name, the script in a folder whose name ends in a line
+// break, run through a link from another folder, and the desktop's entry
+// with the default mask. Each run, without a display, gives byte for byte
+// what the direct run gives, with the names the window's run gives.
+TEST_F(BatchFileRoundTrip, ExportedByTheWindowTheScriptRunsFromAnywhere) {
+  WritePicture(Path("pics/a.jpg"), 200, 150, QColor(30, 140, 200));
+  WritePicture(Path("pics/tmp.jpg"), 180, 120, QColor(200, 40, 90));
+  const QByteArray pics = plat::SystemName(Path("pics"));
+  ASSERT_EQ(::rename((pics + "/tmp.jpg").constData(), (pics + "/caf\xe9.jpg").constData()), 0);
+  const QByteArray destBytes = plat::SystemName(Root()) + "/out\xe9 dest";
+  ASSERT_EQ(::mkdir(destBytes.constData(), 0755), 0);
+  const QString dest = plat::NameFromSystem(destBytes);
+  const QString batch = Path("batch\n");
+  ASSERT_TRUE(QDir().mkpath(batch));
+  ASSERT_TRUE(QDir().mkpath(Path("elsewhere")));
+  ASSERT_TRUE(QFile::link(batch + "/Go.sh", Path("elsewhere/Go-link.sh")));
+
+  TfrmMain w({Path("pics")});
+  w.SetUiServices(&ui_);
+  w.PrepareStart();
+  w.SetInitialised(true);
+  ASSERT_TRUE(w.CollectStartImages());
+  w.FinishImageList();
+  ASSERT_EQ(w.FileList().size(), 2);
+  {
+    const QSignalBlocker block(w.cbProfile);
+    w.cbProfile->setCurrentIndex(0);
+  }
+  w.cbProfileChange();
+  TBatchOptions o = w.Options();
+  o.DestinationKind = dkFolder;
+  o.Destination = dest;
+  w.ShowOptions(o, {opDestination});
+  ASSERT_EQ(w.Options().FilenameMask, "%F [%P]");
+  // The name the window's own run gives the profile tag.
+  ASSERT_EQ(w.CollectSettings().ProfileName, "Desktop Resolution");
+
+  ui_.saveFile = batch + "/Go.sh";
+  w.mnuExportBatch->trigger();
+  ASSERT_TRUE(ui_.messages.empty()) << ui_.MessageTexts().join(" | ").toStdString();
+  QFile script(batch + "/Go.sh");
+  ASSERT_TRUE(script.open(QIODevice::ReadWrite));
+  QByteArray text = script.readAll();
+  EXPECT_TRUE(text.contains("out\xe9 dest")) << "the destination's bytes as they are";
+  // The script runs the program that wrote it: here the test itself, in
+  // whose place the real program goes.
+  const QByteArray self = plat::SystemName(ShellQuote(QCoreApplication::applicationFilePath()));
+  ASSERT_TRUE(text.contains(self));
+  text.replace(self, plat::SystemName(ShellQuote(binDir_ + "/Resize")));
+  ASSERT_TRUE(script.resize(0));
+  ASSERT_EQ(script.write(text), text.size());
+  script.close();
+
+  const QStringList args =
+      BatchCommandArguments(w.Options(), TBatchProfile{0, w.cbProfile->currentText()}, kBatchListFileName);
+  QList<QByteArray> argBytes;
+  for (const QString& a : args) argBytes << plat::SystemName(a);
+  const RunOutcome direct = ExecBytes(plat::SystemName(binDir_ + "/Resize"), argBytes, Environment(true),
+                                      plat::SystemName(batch));
+  ASSERT_EQ(direct.code, 0) << direct.errors.toStdString();
+  const QMap<QByteArray, QByteArray> expected = ByteFiles(dest);
+  EXPECT_EQ(expected.keys(), QList<QByteArray>({"a [Desktop Resolution].jpg", "caf\xe9 [Desktop Resolution].jpg"}));
+
+  struct Way {
+    const char* what;
+    QString script;
+    QString folder;
+  } const ways[] = {
+      {"from another folder", batch + "/Go.sh", Root()},
+      {"through a link", "Go-link.sh", Path("elsewhere")},
+      {"through a link by its full name", Path("elsewhere/Go-link.sh"), Path("pics")},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    EmptyBytes(dest);
+    const RunOutcome run =
+        ExecBytes("/bin/sh", {plat::SystemName(way.script)}, Environment(false), plat::SystemName(way.folder));
+    ASSERT_EQ(run.code, 0) << run.errors.toStdString() << QFile(batch + "/Go.sh").exists();
+    const QMap<QByteArray, QByteArray> got = ByteFiles(dest);
+    EXPECT_EQ(got.keys(), expected.keys());
+    for (auto it = expected.begin(); it != expected.end(); ++it)
+      EXPECT_TRUE(got.value(it.key()) == it.value()) << it.key().toStdString();
+  }
 }
 
 // Started where there is no display and no platform is named, the program

@@ -241,17 +241,25 @@ TEST_F(OkChecks, MaskCharactersANameCannotHoldFromAProfileOrTheCommandLine) {
   EXPECT_TRUE(w.Balloon()->Text().startsWith("The filename may not contain any of the following characters:"));
   EXPECT_EQ(ui_.beeps, 1);
   EXPECT_FALSE(PrepareBatchStart(w));
-  EXPECT_EQ(ui_.MessageTexts(), QStringList({"Specify a valid mask for the output filename."}));
+  // The message names the character it refuses.
+  EXPECT_EQ(ui_.MessageTexts(), QStringList({"Specify a valid mask for the output filename.\r\n"
+                                             "A file name cannot hold the character \":\"."}));
   QApplication::processEvents();
   QWidget* focused = QApplication::focusWidget();
   EXPECT_TRUE(focused == w.cbFilenameMask || (focused && w.cbFilenameMask->isAncestorOf(focused)));
 
-  for (const char* mask : {"%F:x", "%F|x", "a\"b%N", "<%F>", "%F;x", "%F*"}) {
+  struct Refused {
+    const char* mask;
+    const char* named;
+  } const refused[] = {{"%F:x", ":"}, {"%F|x", "|"}, {"a\"b%N", "\""}, {"<%F>", "<"}, {"%F;x", ";"}, {"%F*", "*"}};
+  for (const Refused& r : refused) {
+    const char* mask = r.mask;
     TfrmMain& c = Start({QStringLiteral("-mask=") + mask});
     ASSERT_TRUE(c.ApplyCommandLine()) << mask;
     EXPECT_EQ(c.Options().FilenameMask, QString::fromUtf8(mask));
     EXPECT_TRUE(CheckMask(c.Options(), false)) << mask;
-    EXPECT_TRUE(CheckMask(c.Options(), true)) << mask;
+    ASSERT_TRUE(CheckMask(c.Options(), true)) << mask;
+    EXPECT_EQ(CheckMask(c.Options(), true)->DetailArgument, QString::fromUtf8(r.named)) << mask;
   }
   // A backslash is an ordinary name character here.
   TBatchOptions o;

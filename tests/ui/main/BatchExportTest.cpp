@@ -20,6 +20,8 @@
 #include <QProcess>
 #include <QUrl>
 
+#include <functional>
+
 namespace {
 
 // A program that records the arguments it was started with, one per NUL.
@@ -313,6 +315,48 @@ TEST_F(BatchExport, ANameWithALineBreakIsExported) {
   QStringList want{odd, plain};
   want.sort();
   EXPECT_EQ(back, want);
+}
+
+// The export runs the checks of OK first: a script must not carry what its
+// run would refuse, far from anyone who could mend it.
+TEST_F(BatchExport, WhatOkRefusesIsNotExported) {
+  WriteFile(Path("pic.png"), "x");
+  TfrmMain& w = Start({Path("pic.png")});
+  ASSERT_TRUE(w.CollectStartImages());
+  struct Case {
+    const char* what;
+    std::function<void(TBatchOptions&)> set;
+    const char* message;
+  } const cases[] = {
+      {"a mask holding ';'", [](TBatchOptions& o) { o.FilenameMask = "%F;x"; }, "Specify a valid mask"},
+      {"no size", [](TBatchOptions& o) { o.Width = o.Height = ""; }, "Please enter a valid resolution."},
+      {"a missing watermark picture",
+       [this](TBatchOptions& o) {
+         o.UseWatermark = true;
+         o.Watermark.Mode = wmImage;
+         o.Watermark.FileName = Path("gone.png");
+       },
+       "Watermark file not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBatchOptions o = w.Options();
+    o.Width = "100";
+    o.Height = "100";
+    o.UseWatermark = false;
+    o.FilenameMask = "%F [%P]";
+    c.set(o);
+    w.ShowOptions(o);
+    ui_.messages.clear();
+    ui_.saveRequests.clear();
+    ui_.saveFile = Path("Go.sh");
+    w.mnuExportBatch->trigger();
+    EXPECT_TRUE(ui_.saveRequests.empty());
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_TRUE(ui_.messages[0].text.contains(QLatin1String(c.message))) << ui_.messages[0].text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Path("Go.sh")));
+    EXPECT_FALSE(QFileInfo::exists(Path(kBatchListFileName)));
+  }
 }
 
 // The dialog's answer must be one file; and neither the script nor the list

@@ -131,3 +131,31 @@ TEST(CmdLine, ArgumentsAreKeptAsGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+// Which arguments name pictures and which options are unknown: a value or
+// an option's own text is never a path, however it reads.
+TEST(CmdLineSources, OnlyArgumentsThatAreNeitherOptionNorValueArePaths) {
+  struct Case {
+    const char* what;
+    QStringList args;
+    QStringList paths;
+    QStringList unknown;
+  } const cases[] = {
+      {"values given as the next argument",
+       {"-run", "-w", "100", "-h", "100", "-mask=%F_s", "-dest", "out", "photos"}, {"photos"}, {}},
+      {"an unknown option's text", {"-xyz=a/..", "-run"}, {}, {"xyz"}},
+      {"unknown options, each once", {"-qualty=5", "-widht=300", "-QUALTY=6", "pics"}, {"pics"}, {"qualty", "widht"}},
+      {"a bare option name is the option", {"run", "w=5", "/abs/run", "rel/a.jpg"}, {"/abs/run", "rel/a.jpg"}, {}},
+      {"a lone dash names nothing", {"-", "a.jpg"}, {"a.jpg"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TCmdLine cmd(c.args);
+    EXPECT_EQ(cmd.PathArguments(), c.paths);
+    EXPECT_EQ(cmd.UnknownOptions(), c.unknown);
+  }
+}
+
+}  // namespace

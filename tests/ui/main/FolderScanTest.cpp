@@ -79,9 +79,10 @@ TEST(ImageListNames, OpenDialogFilters) {
   EXPECT_TRUE(f[7].startsWith("Rohdaten (*.crw *.cr2 *.nef *.mrw *.pef *.srf *.dng *.raf *.orf *.arw *.sr2 *.mef"));
   EXPECT_TRUE(f[7].endsWith("*.erf)"));
   EXPECT_EQ(f[8], "Icons and cursors (*.ico *.cur)");
-  EXPECT_EQ(f[9], "JPEG 2000 (*.jp2 *.j2k *.jpf *.jpx)");
+  EXPECT_EQ(f[9], "JPEG 2000 (*.jp2 *.j2k *.j2c *.jpf *.jpx)");
   EXPECT_TRUE(f[10].startsWith("Alle Bilder (*.bmp *.jpg *.jpeg *.jpe *.jfif *.gif"));
-  EXPECT_TRUE(f[10].endsWith("*.ico *.cur *.jp2 *.j2k *.jpf *.jpx)"));
+  EXPECT_TRUE(f[10].endsWith("*.ico *.cur *.jp2 *.j2k *.j2c *.jpf *.jpx)"));
+  EXPECT_EQ(f[3], "PNG (*.png *.apng)");
   // Every extension a folder scan takes is offered, and only those.
   QStringList offered = f[10].mid(f[10].indexOf('(') + 1).chopped(1).split(' ');
   for (QString& m : offered) m.remove(0, 1);

@@ -1,4 +1,5 @@
 #include "core/common/unicode_text.h"
+#include "platform/names.h"
 #include "ui/main/ImageList.h"
 
 #include "tests/ui/main/UiTestSupport.h"
@@ -9,7 +10,9 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -148,11 +151,13 @@ class ListFile : public UiTest {
     Touch(Path("pics/sub/deeper/d.tif"));
     Touch(Path("single/e.JPG"));
     images_.SetNotFoundHandler([this](const QString& t) { notFound_ << t; });
-    images_.SetListProblemHandler([this](const QString&, TImageList::TListProblem p, int line) {
+    images_.SetListProblemHandler([this](const QString&, TImageList::TListProblem p, int line, qint64 count) {
       using P = TImageList::TListProblem;
       const char* what = p == P::TooLarge ? "too large" : p == P::Unreadable ? "unreadable"
-                         : p == P::DamagedLine ? "damaged" : "root";
-      problems_ << QStringLiteral("%1 line %2").arg(QLatin1String(what)).arg(line);
+                         : p == P::DamagedLine ? "damaged" : p == P::LongLine ? "long"
+                         : p == P::MissingNames ? "missing" : "root";
+      problems_ << QStringLiteral("%1 line %2").arg(QLatin1String(what)).arg(line) +
+                       (count ? QStringLiteral(" count %1").arg(count) : QString());
     });
   }
   TImageList images_;
@@ -256,6 +261,100 @@ TEST_F(ListFile, ListOverTheBoundIsNotRead) {
   ASSERT_TRUE(images_.LoadFileList(Path("big.fl")));
   EXPECT_TRUE(images_.FileList.isEmpty());
   EXPECT_EQ(problems_, QStringList({"too large line 0"}));
+}
+
+// A list is judged by the path its lines name, after decoding: a NUL
+// encoded in a file URI cuts the path as surely as a raw one, and a line
+// too long to be held is refused whole, not cut to a folder far above the
+// one it names.
+TEST_F(ListFile, LinesAreJudgedByThePathTheyName) {
+  QString dots;
+  for (int i = 0; i < 40000; ++i) dots += "./";
+  struct Case {
+    const char* what;
+    QString line;
+    QStringList problems;
+  } const cases[] = {
+      {"encoded NUL before a folder", "file:///%00" + Path("pics"), {"damaged line 1"}},
+      {"encoded NUL after the root", "file:///%00/tmp", {"damaged line 1"}},
+      {"encoded NUL in a name", QUrl::fromLocalFile(Path("pics")).toString() + "%00/a.jpg", {"damaged line 1"}},
+      {"line over the longest kept", Path("") + dots + "pics/a.jpg", {"long line 1"}},
+      {"file URI over the longest kept", "file://" + Path("") + dots + "pics/a.jpg", {"long line 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(Path("list.fl"), Encode(c.line + QChar(0x2028) + Path("single") + QChar(0x2028), "utf16le"));
+    images_.Clear();
+    problems_.clear();
+    ASSERT_TRUE(images_.LoadFileList(Path("list.fl")));
+    EXPECT_EQ(images_.FileList, QStringList({Path("single/e.JPG")}));
+    EXPECT_EQ(problems_, c.problems);
+  }
+  EXPECT_TRUE(notFound_.isEmpty());
+}
+
+// Names are bytes: a file URI carries a name that is no UTF-8 byte for byte.
+TEST_F(ListFile, FileUriCarriesANameThatIsNoUtf8) {
+  const QString odd = Path("pics/") + plat::NameFromSystem(QByteArray("caf\xe9.jpg"));
+  const int fd = ::open(plat::SystemName(odd).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  const QString line = "file://" + QString::fromLatin1(plat::SystemName(Path("pics/")).toPercentEncoding("/")) +
+                       "caf%E9.jpg";
+  WriteFile(Path("list.fl"), Encode(line + QChar(0x2028), "utf16le"));
+  ASSERT_TRUE(images_.LoadFileList(Path("list.fl")));
+  EXPECT_EQ(images_.FileList, QStringList({odd}));
+}
+
+// A list of a moved collection names thousands of pictures that are gone:
+// the first few are named, the rest counted in one line.
+TEST_F(ListFile, MissingNamesPastTheFirstFewAreCounted) {
+  QByteArray bytes;
+  for (int i = 0; i < 2000; ++i) bytes += (Path("gone/p%1.jpg").arg(i) + "\n").toUtf8();
+  bytes += (Path("pics/a.jpg") + "\n-w\n").toUtf8();
+  WriteFile(Path("list.txt"), bytes);
+  ASSERT_TRUE(images_.LoadFileList(Path("list.txt")));
+  EXPECT_EQ(images_.FileList, QStringList({Path("pics/a.jpg")}));
+  ASSERT_EQ(notFound_.size(), kListMissingTold);
+  EXPECT_EQ(notFound_.first(), Path("gone/p0.jpg"));
+  EXPECT_EQ(problems_, QStringList({"missing line 0 count 2000"}));
+}
+
+// What a list costs is what its pictures need: 31 MiB of empty lines (32
+// million of them) once held 2 GB. Measured by the process's peak resident
+// size, reset before the read.
+TEST_F(ListFile, ListOfMillionsOfEmptyLinesHoldsNoMemory) {
+  QFile clear("/proc/self/clear_refs");
+  if (!clear.open(QIODevice::WriteOnly)) GTEST_SKIP() << "the peak resident size cannot be reset here";
+  {
+    QFile f(Path("empty.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const QByteArray block(1 << 20, '\n');
+    for (int i = 0; i < 31; ++i) ASSERT_EQ(f.write(block), block.size());
+    ASSERT_TRUE(f.write((Path("pics/a.jpg") + "\n").toUtf8()) > 0);
+  }
+  const auto peakKiB = [] {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return qint64(-1);
+    for (const QByteArray& l : status.readAll().split('\n'))
+      if (l.startsWith("VmHWM:")) return l.mid(6).trimmed().split(' ').first().toLongLong();
+    return qint64(-1);
+  };
+  const auto currentKiB = [] {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return qint64(-1);
+    for (const QByteArray& l : status.readAll().split('\n'))
+      if (l.startsWith("VmRSS:")) return l.mid(6).trimmed().split(' ').first().toLongLong();
+    return qint64(-1);
+  };
+  ASSERT_EQ(clear.write("5"), 1);
+  clear.close();
+  const qint64 before = currentKiB();
+  ASSERT_TRUE(images_.LoadFileList(Path("empty.txt")));
+  const qint64 grown = peakKiB() - before;
+  EXPECT_EQ(images_.FileList, QStringList({Path("pics/a.jpg")}));
+  // One QString per line would be some 750 MB; the read itself needs a chunk.
+  EXPECT_LT(grown, 64 * 1024) << "KiB";
 }
 
 TEST_F(ListFile, MissingFileAnswersFalseFolderIsNoListFile) {

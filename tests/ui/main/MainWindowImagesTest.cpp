@@ -41,11 +41,12 @@ TEST_F(StartImages, FolderAsFirstArgumentIsTheRoot) {
 }
 
 TEST_F(StartImages, OnlyTheFirstAcceptedArgumentCounts) {
-  TfrmMain& w = Start({"-w", "800", Path("q/d.jpg"), Path("p/a.jpg")});
+  TfrmMain& w = Start({"-w", "800", "nothing.jpg", Path("q/d.jpg"), Path("p/a.jpg")});
   ASSERT_TRUE(w.CollectStartImages());
   EXPECT_EQ(w.FileList(), QStringList({Path("q/d.jpg")}));
-  // The option's value drew the warning; the option itself did not.
-  EXPECT_EQ(ui_.MessageTexts(), QStringList({"File or folder \"800\" not found."}));
+  // A path that names nothing drew the warning; the option and its value,
+  // which are never looked up as paths, did not.
+  EXPECT_EQ(ui_.MessageTexts(), QStringList({"File or folder \"nothing.jpg\" not found."}));
   EXPECT_EQ(ui_.messages[0].title, "QEL Pictavo");
   EXPECT_EQ(ui_.messages[0].icon, TMsgIcon::Warning);
   w.FinishImageList();

@@ -1,0 +1,189 @@
+// The real executable's start-up, as a power user drives it from scripts,
+// cron and ssh: what each argument means (a value is never a picture
+// source, an unknown option is named, a profile number is wholly a number),
+// what the lines of a list file may name, and a display that cannot be
+// opened.
+#include "platform/names.h"
+#include "tests/ui/app/ProgramFixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <dirent.h>
+#include <stdio.h>
+
+namespace {
+
+struct RunOutcome {
+  int code = -1;
+  QString errors;
+};
+
+class StartUp : public Program {
+ protected:
+  void SetUp() override {
+    Program::SetUp();
+    WritePicture(Path("photos/a.jpg"), 320, 240);
+    WritePicture(Path("out/o.jpg"), 320, 240);
+    ASSERT_TRUE(QDir().mkpath(Path("a")));
+  }
+  // The test's folders as the program's, no display; `extra` adds or
+  // (with an empty value) removes variables.
+  QProcessEnvironment Environment(const QMap<QString, QString>& extra = {}) const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+    env.insert("XDG_DATA_HOME", Path("data"));
+    env.insert("XDG_CONFIG_HOME", Path("config"));
+    env.insert("LC_ALL", "C.UTF-8");
+    for (auto it = extra.begin(); it != extra.end(); ++it) {
+      if (it.value().isEmpty()) env.remove(it.key());
+      else env.insert(it.key(), it.value());
+    }
+    return env;
+  }
+  RunOutcome Run(const QStringList& args, const QProcessEnvironment& env) const {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(Root());
+    p.start(binDir_ + "/Resize", args);
+    RunOutcome o;
+    if (!p.waitForFinished(180000)) {
+      ADD_FAILURE() << "the run did not end";
+      p.kill();
+      p.waitForFinished();
+      return o;
+    }
+    o.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    o.errors = QString::fromUtf8(p.readAllStandardError());
+    return o;
+  }
+  // The names in a folder as the system has them, bytes and all.
+  QList<QByteArray> ByteNames(const QString& folder) const {
+    QList<QByteArray> names;
+    DIR* d = ::opendir(plat::SystemName(folder).constData());
+    if (!d) return names;
+    while (const dirent* e = ::readdir(d))
+      if (e->d_name[0] != '.') names << QByteArray(e->d_name);
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  QStringList Outputs(const QString& folder) const {
+    return QDir(Path(folder)).entryList(QDir::Files, QDir::Name);
+  }
+};
+
+// Each command line with what it must make of its arguments, through the
+// real start-up and batch.
+TEST_F(StartUp, EveryArgumentMeansWhatItSays) {
+  // A name that is no UTF-8 beside a plain one.
+  WritePicture(Path("bytes/plain.jpg"), 320, 240);
+  WritePicture(Path("bytes/tmp.jpg"), 320, 240);
+  ASSERT_EQ(::rename(plat::SystemName(Path("bytes/tmp.jpg")).constData(),
+                     (plat::SystemName(Path("bytes")) + "/caf\xe9.jpg").constData()),
+            0);
+  WriteFile(Path("data/Qel/resizer_profiles.ini"),
+            "[Huge]\nWidth=9\nHeight=0x7fffffff\n"
+            "[Hand]\nWidth=40px\nHeight= 30 \n"
+            "[Odd]\nWidth=40\nHeight=30\nQuality=9O\n");
+
+  struct Case {
+    const char* what;
+    QStringList args;
+    int code;
+    QString folder;         // where the outputs are looked for
+    QStringList outputs;    // what that folder holds afterwards
+    QStringList saidOnce;   // each said exactly once on the error output
+  } const cases[] = {
+      {"values given as the next argument", {"-run", "-w", "100", "-h", "100", "-mask=%F_s", "-dest", "out", "photos"},
+       0, "out", {"a_s.jpg", "o.jpg"}, {}},
+      {"an unknown option whose text names a folder",
+       {"-run", "-w=100", "-h=100", "-mask=%F_x", "-dest=out", "-xyz=a/.."}, 1, "out", {"o.jpg"},
+       {"Unknown option \"xyz\": it is ignored.", "No pictures to process"}},
+      {"unknown options are named and the run goes on",
+       {"-qualty=5", "-run", "-widht=300", "-w=100", "-h=100", "-mask=%F_q", "-dest=out", "photos"}, 0, "out",
+       {"a_q.jpg", "o.jpg"},
+       {"Unknown option \"qualty\": it is ignored.", "Unknown option \"widht\": it is ignored."}},
+      {"a refused value is said once", {"-run", "-w=abc", "-h=100", "-dest=out", "photos"}, 1, "out", {"o.jpg"},
+       {"Invalid parameter or value: w=abc"}},
+      {"a profile number that is not wholly a number",
+       {"-run", "-profile=Huge", "-mask=%F_h", "-dest=out", "photos"}, 1, "out", {"o.jpg"},
+       {"The value \"0x7fffffff\" of \"Height\" in the profile \"Huge\" is not a number: it is not used."}},
+      {"a quality that is not wholly a number", {"-run", "-profile=Odd", "-mask=%F_o", "-dest=out", "photos"}, 1,
+       "out", {"o.jpg"}, {"The value \"9O\" of \"Quality\" in the profile \"Odd\" is not a number"}},
+      {"a profile size with its unit", {"-run", "-profile=Hand", "-mask=%F_p", "-dest=out", "photos"}, 0, "out",
+       {"a_p.jpg", "o.jpg"}, {}},
+      {"the default mask whatever the name's bytes", {"-run", "-w=100", "-h=100", "-dest=out2", "bytes"}, 0, "", {},
+       {}},
+  };
+  ASSERT_TRUE(QDir().mkpath(Path("out2")));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const QString& f : Outputs("out"))
+      if (f != "o.jpg") QFile::remove(Path("out/" + f));
+    const RunOutcome o = Run(c.args, Environment());
+    EXPECT_EQ(o.code, c.code) << o.errors.toStdString();
+    if (!c.folder.isEmpty()) {
+      EXPECT_EQ(Outputs(c.folder), c.outputs) << o.errors.toStdString();
+    }
+    for (const QString& said : c.saidOnce) {
+      EXPECT_EQ(o.errors.count(said), 1) << said.toStdString() << "\n" << o.errors.toStdString();
+      // What is said is in the session's log too.
+      if (said.startsWith("Unknown option")) {
+        const QStringList log = SessionLog();
+        EXPECT_TRUE(log.contains(said)) << log.join('\n').toStdString();
+      }
+    }
+    if (c.outputs.contains("a_p.jpg")) {
+      EXPECT_EQ(PictureSize(Path("out/a_p.jpg")), QSize(40, 30));
+    }
+  }
+  // No "[%P]" left in any name, and the bytes of the odd name kept.
+  EXPECT_EQ(ByteNames(Path("out2")), QList<QByteArray>({"caf\xe9.jpg", "plain.jpg"}));
+}
+
+// A list file's lines are judged by the path they name: an encoded NUL in
+// a file URI and a line too long to hold are refused with a message, and
+// never widen what is processed.
+TEST_F(StartUp, ListLinesNeverWidenWhatIsProcessed) {
+  WritePicture(Path("base/pics/b.jpg"), 320, 240);
+  WritePicture(Path("base/other.jpg"), 320, 240);
+  QString dots;
+  for (int i = 0; i < 40000; ++i) dots += "./";
+  struct Case {
+    const char* what;
+    QString line;
+    QString said;
+  } const cases[] = {
+      {"an encoded NUL before the root", "file:///%00/tmp", "holds a NUL character"},
+      {"an encoded NUL before a folder", "file:///%00" + Path("base"), "holds a NUL character"},
+      {"a line longer than any path", Path("base/") + dots + "pics/b.jpg", "is longer than"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const QString& f : Outputs("out"))
+      if (f != "o.jpg") QFile::remove(Path("out/" + f));
+    WriteFile(Path("list.txt"), (c.line + "\n" + Path("photos/a.jpg") + "\n").toUtf8());
+    const RunOutcome o = Run({"-fl=list.txt", "-run", "-w=50", "-h=50", "-mask=%F_l", "-dest=out"}, Environment());
+    EXPECT_EQ(o.code, 0) << o.errors.toStdString();
+    EXPECT_EQ(Outputs("out"), QStringList({"a_l.jpg", "o.jpg"})) << o.errors.toStdString();
+    EXPECT_EQ(o.errors.count(c.said), 1) << o.errors.toStdString();
+  }
+}
+
+// Cron and ssh sessions inherit a DISPLAY whose server is gone, and often
+// no XDG_RUNTIME_DIR: the program runs as it does without a display, says
+// so once, and says nothing of the runtime folder.
+TEST_F(StartUp, AnUnreachableDisplayRunsHeadless) {
+  const RunOutcome o = Run({"-run", "-w=100", "-h=100", "-mask=%F_d", "-dest=out", "photos"},
+                           Environment({{"DISPLAY", ":9999"}, {"XDG_RUNTIME_DIR", ""}}));
+  EXPECT_EQ(o.code, 0) << o.errors.toStdString();
+  EXPECT_EQ(Outputs("out"), QStringList({"a_d.jpg", "o.jpg"})) << o.errors.toStdString();
+  EXPECT_EQ(o.errors.count("the display (DISPLAY=:9999) cannot be opened; running without a display."), 1)
+      << o.errors.toStdString();
+  EXPECT_FALSE(o.errors.contains("could not connect to display")) << o.errors.toStdString();
+  EXPECT_FALSE(o.errors.contains("XDG_RUNTIME_DIR")) << o.errors.toStdString();
+  EXPECT_EQ(PictureSize(Path("out/a_d.jpg")), QSize(100, 75));
+}
+
+}  // namespace

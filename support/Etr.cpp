@@ -25,6 +25,8 @@ void TEtr::Start() {
   pauseDepth_ = 0;
   pausedTotal_ = 0;
   pausedAtLastPoll_ = 0;
+  useWorkDone_ = static_cast<long long>(workDone_.size()) == static_cast<long long>(max_) - min_ + 1;
+  settledFrom_ = false;
   started_ = true;
   pollTimer_.start();
   displayTimer_.start();
@@ -77,6 +79,23 @@ void TEtr::PollTimerTick() {
   position_ = pos;
   lastPollTime_ = Now();
   pausedAtLastPoll_ = pausedTotal_;
+  if (!settledFrom_ && position_ != min_) {
+    settledFrom_ = true;
+    fromPosition_ = position_;
+    fromWorked_ = lastPollTime_ - startTime_ - pausedAtLastPoll_;
+  }
+}
+
+void TEtr::SetSettling(int steps, int ms) {
+  settleSteps_ = std::max(steps, 0);
+  settleMs_ = std::max(ms, 0);
+}
+
+double TEtr::WorkAt(int position) const {
+  const long long range = static_cast<long long>(max_) - min_;
+  const long long k = std::max(0LL, std::min(static_cast<long long>(position) - min_, range));
+  if (useWorkDone_) return workDone_[static_cast<size_t>(k)];
+  return static_cast<double>(k);
 }
 
 void TEtr::DisplayTimerTick() { emit Display(); }
@@ -100,12 +119,24 @@ TDateTime TEtr::EstimatedTimeRemaining() const {
   const TDateTime now = Now();
   if (!DelayPassed(now)) return -1;
   if (position_ == min_) return -1;
-  const double range = static_cast<double>(max_) - min_;
-  const double done = static_cast<double>(position_) - min_;
+  const double total = TotalWork();
+  const double done = WorkAt(position_);
+  if (!(done > 0)) return -1;
   // Working time only: a question to the user is no part of the job.
   const TDateTime workedAtPoll = lastPollTime_ - startTime_ - pausedAtLastPoll_;
   const TDateTime workedNow = now - startTime_ - PausedUntil(now);
-  TDateTime r = workedAtPoll * range / done - workedNow;
+  TDateTime r;
+  if (!Settling()) {
+    r = workedAtPoll * total / done - workedNow;
+  } else {
+    if (!settledFrom_ || static_cast<long long>(position_) - fromPosition_ < settleSteps_) return -1;
+    const TDateTime span = workedAtPoll - fromWorked_;
+    const double work = done - WorkAt(fromPosition_);
+    if (!(span > 0) || span * kMsPerDay < settleMs_ || !(work > 0)) return -1;
+    const double perDay = work / span;
+    const double afterThisStep = total - WorkAt(position_ < max_ ? position_ + 1 : max_);
+    r = std::max((total - done) / perDay - (workedNow - workedAtPoll), afterThisStep / perDay);
+  }
   if (maxEstimate_ > 0 && r > maxEstimate_) r = maxEstimate_;
   if (r < 0) r = 0;
   return r;

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <vector>
 
 class TEtr : public QObject {
   Q_OBJECT
@@ -75,11 +76,30 @@ class TEtr : public QObject {
   // CompletionTime without the paused time: what the job itself took.
   TDateTime WorkingTime() const;
   // Days still needed: -1 before NoEtrDelay has passed or while the position
-  // is still Min; else the duration projected from the last poll minus the
-  // time elapsed, capped by MaximumTimeEstimation, never below 0. Falls with
-  // the clock between polls and after Stop. Paused time counts neither in
-  // the projection nor as elapsed.
+  // is still Min (or no work is done yet); else the duration projected from
+  // the last poll minus the time elapsed, capped by MaximumTimeEstimation,
+  // never below 0. Falls with the clock between polls and after Stop. Paused
+  // time counts neither in the projection nor as elapsed. With a settled
+  // rate (SetSettling) see there.
   TDateTime EstimatedTimeRemaining() const;
+
+  // ---- a steadier estimate ----------------------------------------------------
+  // The steps of a job need not be equal work (a large picture takes longer
+  // than a small one). `done[k]` is the work done once the position is
+  // Min + k, for k = 0 .. Max - Min: non-decreasing, the last the whole
+  // job's. Read at Start; a table of another length, or none (the default),
+  // counts every step as the same work. The projection then uses the share
+  // of the work done instead of the share of the range.
+  void SetWorkDone(std::vector<double> done) { workDone_ = std::move(done); }
+  // Off (0, 0) by default. On: the first step carries the job's start-up
+  // cost (libraries loading, threads starting), so the rate is measured from
+  // the first poll that moved the position on; no estimate is given until
+  // `steps` more steps are done and `ms` of working time have passed since
+  // then, so a first figure is no guess. Between polls the estimate falls
+  // with the clock, but never below the time the work after the current step
+  // needs at that rate: a step slower than the rate holds the figure rather
+  // than letting it run down to "5 seconds" with much left to do.
+  void SetSettling(int steps, int ms);
 
   // The estimate as text, with the current unit words:
   //   unknown           ""
@@ -110,6 +130,10 @@ class TEtr : public QObject {
 
  private:
   TDateTime Now() const { return clock_ ? clock_() : NowDateTime(); }
+  bool Settling() const { return settleSteps_ > 0 || settleMs_ > 0; }
+  // The work done at a position, by the table or by the range.
+  double WorkAt(int position) const;
+  double TotalWork() const { return WorkAt(max_); }
   bool DelayPassed(TDateTime now) const;
   // The paused time from the start until `now`.
   TDateTime PausedUntil(TDateTime now) const;
@@ -130,6 +154,14 @@ class TEtr : public QObject {
   TDateTime pauseStart_ = 0;
   TDateTime pausedTotal_ = 0;       // ended pauses since the start
   TDateTime pausedAtLastPoll_ = 0;  // of those, the ones before the last poll
+  std::vector<double> workDone_;
+  bool useWorkDone_ = false;  // the table fits the range of this start
+  int settleSteps_ = 0;
+  int settleMs_ = 0;
+  // The first poll that moved the position: its position and working time.
+  bool settledFrom_ = false;
+  int fromPosition_ = 0;
+  TDateTime fromWorked_ = 0;
   float ratePerSecond_ = 75;
   TDateTime maxEstimate_ = 0;
   QString hours_ = QStringLiteral("hours"), hour_ = QStringLiteral("hour"), minutes_ = QStringLiteral("minutes"),

@@ -1,9 +1,9 @@
 #include "support/FloatText.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -20,19 +20,30 @@ void StripTrailingZeros(Decimal& x) {
 }
 
 // The exact decimal expansion of a finite double: at most 767 significant
-// digits, so "%.767e" prints it without any rounding.
+// digits, so 767 decimals of the scientific form print it without any
+// rounding. std::to_chars, not printf: printf writes the decimal point of the
+// C locale, which Qt sets from the system's (a comma in German), and the
+// digits after a comma would be lost.
 Decimal Exact(double v) {
   Decimal x;
   x.negative = std::signbit(v);
   const double a = std::fabs(v);
   if (a == 0.0) return x;
   char buf[820];
-  std::snprintf(buf, sizeof buf, "%.767e", a);
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 767);
+  if (r.ec != std::errc()) return x;
   const char* p = buf;
+  const char* const end = r.ptr;
   x.digits.push_back(*p++);
-  if (*p == '.') ++p;
-  while (*p >= '0' && *p <= '9') x.digits.push_back(*p++);
-  if (*p == 'e') x.exp = std::atoi(p + 1) + 1;
+  if (p < end && *p == '.') ++p;
+  while (p < end && *p >= '0' && *p <= '9') x.digits.push_back(*p++);
+  if (p < end && *p == 'e') {
+    int e = 0;
+    const char* q = p + 1;
+    if (q < end && *q == '+') ++q;
+    std::from_chars(q, end, e);
+    x.exp = e + 1;
+  }
   StripTrailingZeros(x);
   return x;
 }

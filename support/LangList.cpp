@@ -4,6 +4,7 @@
 #include "support/CodePages.h"
 #include "support/Languages.h"
 #include "support/RecordFile.h"
+#include "support/SafeFormat.h"
 #include "support/VersionInfo.h"
 #include "support/VersionNumbers.h"
 
@@ -65,7 +66,8 @@ void TLangList::SetUserLanguageSource(std::function<std::uint16_t()> source) {
   userLanguage_ = source ? std::move(source) : std::function<std::uint16_t()>(UserDefaultLangId);
 }
 
-void TLangList::Problem(const QString& text) {
+void TLangList::Problem(const QString& format, const QVariantList& args) {
+  const QString text = SafeWideFormat(textSource_ ? textSource_(format) : format, args);
   lastProblem_ = text;
   if (OnProblem) OnProblem(text);
   else qWarning().noquote() << text;
@@ -105,7 +107,7 @@ bool TLangList::ScanLanguagePacks() {
       if (!QFileInfo::exists(path)) break;
       TStorefile f(kPackSignature, path);
       if (!OpenPackForReading(f)) {
-        Problem(QStringLiteral("The language pack \"%1\" is not listed: %2").arg(path, f.LastError()));
+        Problem(QStringLiteral("The language pack \"%s\" is not listed: %s"), {path, f.LastError()});
         continue;
       }
       any = true;
@@ -119,9 +121,8 @@ bool TLangList::ScanLanguagePacks() {
       const auto wideName = CodePageToWide(name, cp);
       const auto wideDetail = CodePageToWide(detail, cp);
       if (!wideName || !wideDetail) {
-        Problem(QStringLiteral("The language pack \"%1\" is not listed: its code page %2 cannot be converted.")
-                    .arg(path)
-                    .arg(cp));
+        Problem(QStringLiteral("The language pack \"%s\" is not listed: its code page %d cannot be converted."),
+                {path, int(cp)});
         continue;
       }
       QString text = *wideName + QStringLiteral(" - ") + *wideDetail;
@@ -157,7 +158,7 @@ bool TLangList::SetLanguageIndex(int index) {
   const QString path = PackFile(LanguageCode(index));
   applied_ = current_.ApplyLanguagePack(path);
   if (!current_.Problem().isEmpty())
-    Problem(QStringLiteral("Language pack \"%1\": %2").arg(path, current_.Problem()));
+    Problem(QStringLiteral("Language pack \"%s\": %s"), {path, current_.Problem()});
   if (!applied_) return false;
   // Only a pack that applied becomes the saved language.
   if (Autoload) SaveLanguage();
@@ -203,6 +204,31 @@ bool TLangList::SaveLanguage() {
   return true;
 }
 
+std::optional<std::uint32_t> TLangList::SavedCode() const {
+  if (RegKey.isEmpty()) return std::nullopt;
+  const auto key = plat::RegKey::Open(plat::RegRoot::CurrentUser, RegKey);
+  if (!key || !key->ValueExists(objectName())) return std::nullopt;
+  return key->ReadDWord(objectName());
+}
+
+TLangList::TState TLangList::State() const { return {languageIndex_, applied_, SavedCode()}; }
+
+void TLangList::Restore(const TState& state) {
+  if (state.Applied) {
+    if (languageIndex_ != state.Index || !applied_) SetLanguageIndex(state.Index);
+  } else if (applied_) {
+    constexpr std::uint32_t kEnglish = 0x0409;
+    SelectLanguageCode(kEnglish);
+  }
+  if (!Autoload || RegKey.isEmpty() || SavedCode() == state.Saved) return;
+  if (state.Saved) {
+    if (const auto key = plat::RegKey::Create(plat::RegRoot::CurrentUser, RegKey))
+      key->WriteDWord(objectName(), *state.Saved);
+  } else if (const auto key = plat::RegKey::Open(plat::RegRoot::CurrentUser, RegKey)) {
+    key->DeleteValue(objectName());
+  }
+}
+
 QString TLangList::CurrentLanguageName() const { return applied_ ? current_.Header.NativeName : QString(); }
 
 QByteArray TLangList::LanguageFlag(std::uint32_t code) const {
@@ -228,7 +254,7 @@ bool TLangList::WriteOriginalPack() {
   base_.Header.Notes.clear();
   base_.Header.Flag.clear();
   if (base_.WriteLanguagePack(OriginalPackFile())) return true;
-  Problem(QStringLiteral("The language pack of the program's own texts: %1").arg(base_.Problem()));
+  Problem(QStringLiteral("The language pack of the program's own texts: %s"), {base_.Problem()});
   return false;
 }
 

@@ -33,6 +33,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <cstdint>
 #include <functional>
@@ -70,6 +71,9 @@ class TLangList : public QObject {
   // After a pack has applied.
   std::function<void()> AfterLanguageSwitch;
   std::function<void(const QString&)> OnProblem;
+  // The wording of those problems in the language in use, asked by the
+  // English wording (a format for SafeWideFormat). Empty: English.
+  void SetTextSource(std::function<QString(const QString&)> source) { textSource_ = std::move(source); }
   // The last text given to OnProblem.
   const QString& LastProblem() const { return lastProblem_; }
 
@@ -106,6 +110,22 @@ class TLangList : public QObject {
   bool SelectUserDefaultLanguage();
   // Writes the selected code under RegKey; true when RegKey is not empty.
   bool SaveLanguage();
+  // ---- going back ------------------------------------------------------------------
+  // What is in use: the selected entry, whether its pack applied, and the
+  // user's saved choice (none when nothing is saved under RegKey).
+  struct TState {
+    int Index = 0;
+    bool Applied = false;
+    std::optional<std::uint32_t> Saved;
+  };
+  TState State() const;
+  // Back to a state taken before (a dialog cancelled after a pick): its
+  // entry is applied again when the language has changed since, and the
+  // saved choice is put back as it was, none included. Where no pack had
+  // applied the windows showed the program's own texts, which are English:
+  // the English pack brings them back when one is listed.
+  void Restore(const TState& state);
+
   // The native name of the pack applied last; empty when the last switch
   // did not apply.
   QString CurrentLanguageName() const;
@@ -136,7 +156,9 @@ class TLangList : public QObject {
     QString text;
     std::uint32_t code;
   };
-  void Problem(const QString& text);
+  // Formats the problem's wording in the language in use.
+  void Problem(const QString& format, const QVariantList& args);
+  std::optional<std::uint32_t> SavedCode() const;
 
   QStringList excluded_;
   TLanguageRecord base_;
@@ -148,4 +170,5 @@ class TLangList : public QObject {
   bool applied_ = false;
   bool activated_ = false;
   QString lastProblem_;
+  std::function<QString(const QString&)> textSource_;
 };

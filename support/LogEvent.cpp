@@ -5,6 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+QString SessionBanner(const QString& words) {
+  constexpr qsizetype kWidth = 64;
+  constexpr qsizetype kLead = 20;
+  QString banner = QString(kLead, u'*') + u' ' + words + u' ';
+  return banner + QString(std::max<qsizetype>(kWidth - banner.size(), 1), u'*');
+}
+
 QString SeverityName(TSeverity s) {
   switch (s) {
     case EVT_INFO: return QStringLiteral("info");

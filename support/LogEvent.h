@@ -53,6 +53,12 @@ inline constexpr char16_t kSessionStartedBanner[] =
 inline constexpr char16_t kSessionClosedBanner[] =
     u"******************** Report session closed *********************";
 
+// A banner of 64 characters: 20 stars, the words between blanks, and stars
+// to the end (at least one). The session banners above are
+// SessionBanner("Report session started") and SessionBanner("Report
+// session closed"); a translated wording keeps their form.
+QString SessionBanner(const QString& words);
+
 // One entry of the log. Time is set when the log adds the entry on its own
 // thread; Sequence is the number of entries the log held before it, and
 // orders entries of equal time.

@@ -102,11 +102,11 @@ bool TLog::SaveToFile(const QString& fileName, QString* error) {
     ok = WriteSessionLog(here, hereName, &secondError);
     if (!ok && error) *error = firstError + QStringLiteral("; ") + secondError;
     TellLogElsewhere(
-        ok ? SafeWideFormat(QStringLiteral("The log could not be written where it belongs (%s); it was written to "
-                                           "\"%s\" instead."),
+        ok ? SafeWideFormat(Text(QStringLiteral("The log could not be written where it belongs (%s); it was "
+                                                "written to \"%s\" instead.")),
                             {firstError, here + hereName})
-           : SafeWideFormat(QStringLiteral("The log could not be written where it belongs (%s), nor to the current "
-                                           "folder (%s); the crash log \"%s\" keeps what it could."),
+           : SafeWideFormat(Text(QStringLiteral("The log could not be written where it belongs (%s), nor to the "
+                                                "current folder (%s); the crash log \"%s\" keeps what it could.")),
                             {firstError, secondError, CrashLogFileName()}));
   }
   if (ok && crashLog_) {
@@ -147,7 +147,7 @@ bool TLog::WriteSessionLog(const QString& folder, const QString& name, QString* 
 
 bool TLog::Close(QString* error) {
   if (closed_) return true;
-  Add(EVT_INFO, QString::fromUtf16(kSessionClosedBanner));
+  Add(EVT_INFO, SessionBanner(Text(QStringLiteral("Report session closed"))));
   closed_ = true;
   // The crash log holds the whole session before the session log is tried,
   // so a failed session log loses nothing.

@@ -161,6 +161,12 @@ class TLog : public QObject {
   // Someone copies every warning entry to the error output already.
   void SetWarningsOnErrorOutput(bool on) { warningsOnErrorOutput_ = on; }
 
+  // The wording of the log's own texts in the language in use: the closing
+  // banner's words ("Report session closed") and the notes on where the log
+  // went, each asked by its English wording (a format for SafeWideFormat).
+  // Empty (the default): English. Owner thread only.
+  void SetTextSource(std::function<QString(const QString&)> source) { textSource_ = std::move(source); }
+
   // Ends the session: adds "Report session closed", brings the crash log up
   // to date, writes the session log when Autosave is on, then emits the
   // close signals whose severities occurred (info, warning, error, critical,
@@ -194,6 +200,7 @@ class TLog : public QObject {
   QString BaseFolder() const;
   bool WriteSessionLog(const QString& folder, const QString& name, QString* error);
   void TellLogElsewhere(const QString& text);
+  QString Text(const QString& english) const { return textSource_ ? textSource_(english) : english; }
   // The name with its extension (from the last dot) replaced by `ext`.
   static QString ChangeFileExt(const QString& fileName, const QString& ext);
 
@@ -227,4 +234,5 @@ class TLog : public QObject {
   QElapsedTimer crashWritten_;  // since the last rewrite; invalid before the first
   std::atomic<bool> debugInfo_{false};
   std::function<TDateTime()> clock_;
+  std::function<QString(const QString&)> textSource_;
 };

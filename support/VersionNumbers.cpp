@@ -2,9 +2,9 @@
 
 #include <QLocale>
 
-#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <system_error>
 
 namespace {
 
@@ -36,10 +36,13 @@ bool ReadCNumber(const QString& s, double* out) {
     if (!((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E')) return false;
   }
   if (!*p) return false;
-  errno = 0;
-  char* end = nullptr;
-  const double v = std::strtod(p, &end);
-  if (end == p || *end != '\0' || errno == ERANGE || !std::isfinite(v)) return false;
+  // std::from_chars, not strtod: strtod reads the decimal point of the C
+  // locale, which Qt sets from the system's (a comma in German).
+  if (*p == '+' && p[1] != '-' && p[1] != '+') ++p;
+  const char* const end = a.constData() + a.size();
+  double v = 0;
+  const std::from_chars_result r = std::from_chars(p, end, v, std::chars_format::general);
+  if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v)) return false;
   *out = v;
   return true;
 }

@@ -1,8 +1,11 @@
 #include "ImageLoader/raw/LibRawStream.h"
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
+
+#include <locale.h>
 
 // jpeglib.h needs stdio's declarations first.
 #include <jerror.h>
@@ -178,7 +181,13 @@ int TByteSourceStream::scanf_one(const char* format, void* value) {
   const std::uint64_t start = pos_;
   const std::size_t got = source_.ReadAt(start, text, std::size_t(std::min<std::uint64_t>(sizeof text - 1, size_ - start)));
   text[got] = 0;
+  // Numbers in camera files are written with a '.', whatever the decimal
+  // point of the C locale (Qt sets it from the system's: a comma in
+  // German); this thread reads them in the "C" locale.
+  static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
+  const locale_t previous = cLocale ? uselocale(cLocale) : locale_t(0);
   const int result = std::sscanf(text, format, value);
+  if (previous) uselocale(previous);
   if (result > 0) {
     // Past the item, as LibRaw's memory input moves: to the next blank or
     // NUL, 24 bytes at most.

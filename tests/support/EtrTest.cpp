@@ -179,6 +179,75 @@ TEST_F(Etr, PercentageEdges) {
   EXPECT_FLOAT_EQ(etr_.Percentage(), 100.0f);
 }
 
+// A settled rate leaves out the first step, which carries the job's
+// start-up, and gives no figure until a few steps and seconds have set it:
+// 40 steps of 0.5 s after a start-up of 1.5 s, where the plain projection
+// after the second step says 47.5 s for 19 s of work.
+TEST_F(Etr, SettledRateWaitsForAFewStepsAndLeavesOutTheStart) {
+  etr_.SetNoEtrDelay(0);
+  etr_.SetMax(40);
+  etr_.SetSettling(3, 1800);
+  etr_.Start();
+  now_ += 2 * kSec;
+  reported_ = 1;
+  etr_.PollTimerTick();
+  EXPECT_EQ(etr_.EstimatedTimeRemaining(), -1);
+  for (int position = 2; position <= 4; ++position) {
+    now_ += 0.5 * kSec;
+    reported_ = position;
+    etr_.PollTimerTick();
+    // Too few steps (1, 2), then too short a time (1.5 s).
+    EXPECT_EQ(etr_.EtrText(), QString()) << position;
+  }
+  now_ += 0.5 * kSec;
+  reported_ = 5;
+  etr_.PollTimerTick();
+  EXPECT_NEAR(etr_.EstimatedTimeRemaining() / kSec, 35 * 0.5, 1e-3);
+  EXPECT_EQ(etr_.EtrText(), QStringLiteral("15 seconds"));
+  // Falls with the clock between polls.
+  now_ += 0.25 * kSec;
+  EXPECT_NEAR(etr_.EstimatedTimeRemaining() / kSec, 35 * 0.5 - 0.25, 1e-3);
+}
+
+// Steps of unequal work: six small pictures (1 unit each), then four large
+// ones (10 units each), at one second a unit. Counted in steps the estimate
+// after the small ones says 4 s for 40 s of work.
+TEST_F(Etr, WorkDoneWeighsTheSteps) {
+  etr_.SetNoEtrDelay(0);
+  etr_.SetMax(10);
+  etr_.SetSettling(2, 1000);
+  etr_.SetWorkDone({0, 1, 2, 3, 4, 5, 6, 16, 26, 36, 46});
+  etr_.Start();
+  for (int position = 1; position <= 6; ++position) {
+    now_ += 1 * kSec;
+    reported_ = position;
+    etr_.PollTimerTick();
+  }
+  EXPECT_NEAR(etr_.EstimatedTimeRemaining() / kSec, 40, 1e-3);
+  EXPECT_EQ(etr_.EtrText(), QStringLiteral("40 seconds"));
+
+  // The large picture takes its 10 s: the figure falls with the clock but
+  // stops at what the three after it need, and never runs down to a figure
+  // that leaves them out while this one is slower than the rate.
+  now_ += 5 * kSec;
+  EXPECT_NEAR(etr_.EstimatedTimeRemaining() / kSec, 35, 1e-3);
+  now_ += 50 * kSec;
+  EXPECT_NEAR(etr_.EstimatedTimeRemaining() / kSec, 30, 1e-3);
+  EXPECT_EQ(etr_.EtrText(), QStringLiteral("30 seconds"));
+
+  // A table that does not fit the range counts every step alike.
+  etr_.Stop();
+  etr_.SetWorkDone({0, 1, 2});
+  now_ = 46000.0;
+  etr_.Start();
+  for (int position = 1; position <= 6; ++position) {
+    now_ += 1 * kSec;
+    reported_ = position;
+    etr_.PollTimerTick();
+  }
+  EXPECT_NEAR(etr_.EstimatedTimeRemaining() / kSec, 4, 1e-3);
+}
+
 TEST_F(Etr, TimersDriveThePollAndTheDisplay) {
   TEtr etr;
   int polls = 0;

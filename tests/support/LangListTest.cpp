@@ -178,6 +178,59 @@ TEST_F(LangList, ADamagedPackAppliesWhatPrecedesTheDamageAndSaysSo) {
   EXPECT_TRUE(problems_[0].contains(QStringLiteral("below the record header")));
 }
 
+// A problem is told in the language in use.
+TEST_F(LangList, ProblemsAreToldInTheLanguageInUse) {
+  list_.SetTextSource([](const QString& text) {
+    return text == u"The language pack \"%s\" is not listed: %s" ? QStringLiteral("Nicht aufgeführt: \"%s\" (%s)")
+                                                                  : text;
+  });
+  Put(0x0407, "not a pack at all");
+  list_.ScanLanguagePacks();
+  ASSERT_EQ(problems_.size(), 1);
+  EXPECT_TRUE(problems_[0].startsWith(QStringLiteral("Nicht aufgeführt: \"") + PackPath(0x0407) + QStringLiteral("\" (")))
+      << problems_[0].toStdString();
+  EXPECT_EQ(list_.LastProblem(), problems_[0]);
+}
+
+// A dialog cancelled after a pick goes back to the language it opened with,
+// and to the saved choice as it was, none included.
+TEST_F(LangList, RestoreGoesBackToTheLanguageAndTheSavedChoice) {
+  Put(0x0407, PackOf(0x0407, "German", "Profil:"));
+  Put(0x040C, PackOf(0x040C, "French", "Profil :"));
+  Put(0x0409, PackOf(0x0409, "English", "Profile:"));
+  list_.ScanLanguagePacks();
+  auto index = [this](std::uint32_t code) {
+    for (int i = 0; i < list_.Count(); ++i)
+      if (list_.LanguageCode(i) == code) return i;
+    return -1;
+  };
+  ASSERT_EQ(list_.Count(), 3);
+
+  // Nothing applied and nothing saved: the English pack, and still nothing saved.
+  const TLangList::TState none = list_.State();
+  ASSERT_TRUE(list_.SetLanguageIndex(index(0x0407)));
+  EXPECT_EQ(Saved(), 0x0407u);
+  list_.Restore(none);
+  EXPECT_EQ(label_->caption, QStringLiteral("Profile:"));
+  EXPECT_EQ(list_.LanguageIndex(), index(0x0409));
+  EXPECT_EQ(Saved(), std::nullopt);
+
+  // French in use, saved as a code of its own: French again, that code again.
+  ASSERT_TRUE(list_.SetLanguageIndex(index(0x040C)));
+  plat::Registry::WriteDWord(plat::RegRoot::CurrentUser, kKey, QStringLiteral("LngLanguage"), 0x0001040Cu);
+  const TLangList::TState french = list_.State();
+  ASSERT_TRUE(list_.SetLanguageIndex(index(0x0407)));
+  const int before = switches_;
+  list_.Restore(french);
+  EXPECT_EQ(switches_, before + 1);
+  EXPECT_EQ(list_.LanguageIndex(), index(0x040C));
+  EXPECT_EQ(label_->caption, QStringLiteral("Profil :"));
+  EXPECT_EQ(Saved(), 0x0001040Cu);
+  // Unchanged since: nothing is applied again.
+  list_.Restore(french);
+  EXPECT_EQ(switches_, before + 1);
+}
+
 TEST_F(LangList, ABeforeSwitchHandlerMayRefuse) {
   Put(0x0407, PackOf(0x0407, "German", "Profil:"));
   Put(0x040C, PackOf(0x040C, "French", "Profil :"));

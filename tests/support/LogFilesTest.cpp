@@ -292,6 +292,28 @@ TEST_F(LogFiles, LogWrittenElsewhereIsToldOnceWithBothPlaces) {
   }
 }
 
+// The note on where the log went is in the language in use.
+TEST_F(LogFiles, TheNoteOnTheLogsPlaceIsTranslated) {
+  QDir().mkpath(Data() + "/Pictavo.log");  // a folder where the log belongs
+  TLog& log = NewLog();
+  log.SetTextSource([](const QString& text) {
+    return text.startsWith(u"The log could not be written where it belongs (%s); it was written to")
+               ? QStringLiteral("Das Protokoll konnte nicht an seinem Ort gespeichert werden (%s); es wurde "
+                                "stattdessen in \"%s\" gespeichert.")
+               : text;
+  });
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(log.SaveToFile(Data() + "/Pictavo.log"));
+  const QString err = QString::fromStdString(::testing::internal::GetCapturedStderr());
+  EXPECT_TRUE(log.LastLogEntry().startsWith(QStringLiteral("Das Protokoll konnte nicht an seinem Ort gespeichert")))
+      << log.LastLogEntry().toStdString();
+  EXPECT_TRUE(log.LastLogEntry().endsWith(QStringLiteral("in \"") + Cwd() + QStringLiteral("/Pictavo.log\" gespeichert.")))
+      << log.LastLogEntry().toStdString();
+  EXPECT_TRUE(err.contains(QStringLiteral("Das Protokoll"))) << err.toStdString();
+  log.SetAutosave(false);
+  log_.reset();
+}
+
 TEST_F(LogFiles, BuildLinesPutsTheSessionAboveWhatTheListHeld) {
   TLog& log = NewLog();
   log.LogInfo(QStringLiteral("a"));

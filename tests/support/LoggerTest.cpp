@@ -26,6 +26,29 @@ TEST_F(Logger, FirstEntryIsTheStartBannerAndNewestComesFirst) {
   EXPECT_EQ(log.GetEvent(0).Text, QString::fromUtf16(kSessionClosedBanner));
 }
 
+// The log's own words follow the language in use; the closing banner keeps
+// its form of 64 characters, in English the very banner of old.
+TEST_F(Logger, TheClosingBannerSpeaksTheLanguageInUse) {
+  EXPECT_EQ(SessionBanner(QStringLiteral("Report session started")), QString::fromUtf16(kSessionStartedBanner));
+  EXPECT_EQ(SessionBanner(QStringLiteral("Report session closed")), QString::fromUtf16(kSessionClosedBanner));
+  const QString german = SessionBanner(QStringLiteral("Protokollsitzung beendet"));
+  EXPECT_EQ(german, QStringLiteral("******************** Protokollsitzung beendet ******************"));
+  EXPECT_EQ(german.size(), 64);
+  // Words too long for the width still end with a star.
+  EXPECT_TRUE(SessionBanner(QString(60, u'x')).endsWith(QStringLiteral("x *")));
+
+  TLog& log = NewLog();
+  QStringList asked;
+  log.SetTextSource([&asked](const QString& text) {
+    asked << text;
+    return text == u"Report session closed" ? QStringLiteral("Protokollsitzung beendet") : text;
+  });
+  log.SetAutosave(false);
+  log.Close();
+  EXPECT_EQ(log.GetEvent(0).Text, german);
+  EXPECT_EQ(asked, QStringList{QStringLiteral("Report session closed")});
+}
+
 TEST_F(Logger, EntryHelpers) {
   TLog& log = NewLog();
   log.LogCheckState(QStringLiteral("Keep EXIF"), true);

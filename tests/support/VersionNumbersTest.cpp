@@ -1,4 +1,5 @@
 #include "support/VersionNumbers.h"
+#include "tests/support/SystemLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,16 @@ TEST(VersionNumbers, StrToFloatLoose) {
   EXPECT_DOUBLE_EQ(StrToFloatLoose(QStringLiteral("2.10 Build 5")), 2.105);
   EXPECT_DOUBLE_EQ(StrToFloatLoose(QStringLiteral("1.2.3")), 1.23);
   QLocale::setDefault(QLocale::c());
+}
+
+// Under a German system the C library reads "1.5" as 1; the versions and
+// numbers of update files and packs are written with a '.' all the same.
+TEST(VersionNumbers, StrToFloatLooseUnderACommaLocale) {
+  const TSystemLocale german(kGermanSystemLocale);
+  if (!german.Active()) GTEST_SKIP() << "the locale " << kGermanSystemLocale << " is not installed";
+  for (const auto& [text, value] : {std::pair{"1.5", 1.5}, {"1,5", 1.5}, {"2.10 Build 5", 2.105}, {"-0.25", -0.25},
+                                    {"1e3", 1000.0}, {"+7.5", 7.5}})
+    EXPECT_DOUBLE_EQ(StrToFloatLoose(QString::fromUtf8(text)), value) << text;
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QPointer>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -118,6 +119,11 @@ void TProgram::Start() {
                                              options_.Arguments);
   progress_->SetMainWindow(main_.get());
   main_->SetLog(&progress_->Log);
+  // The log's own words follow the language too. The log outlives the main
+  // window: once the store is gone they are English.
+  progress_->Log.SetTextSource([ts = QPointer<TTextStorage>(main_->Ts())](const QString& text) {
+    return ts ? ts->GetText(text) : text;
+  });
   // What the progress window composes, set again after every switch of
   // language (and once at the first activation); the dialogs follow the
   // switches themselves.

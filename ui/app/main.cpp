@@ -8,6 +8,7 @@
 
 #include <QApplication>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +55,11 @@ int main(int argc, char* argv[]) {
   if (!display.Notice.isEmpty()) THeadlessUi::Report(display.Notice);
   if (!display.Platform.isEmpty()) setenv("QT_QPA_PLATFORM", display.Platform.toLocal8Bit().constData(), 1);
   QApplication app(argc, argv);
+  // Qt has set the C locale from the system's. Its numbers stay "C": what
+  // the program shows follows the language in use (QLocale), and the C
+  // libraries' printf and strtod would otherwise read and write numbers in
+  // files with a comma under a German system.
+  std::setlocale(LC_NUMERIC, "C");
   // Not handed on: a program started from here decides for itself.
   if (!display.Platform.isEmpty()) unsetenv("QT_QPA_PLATFORM");
   // The program ends when its main window closes, not when the last window

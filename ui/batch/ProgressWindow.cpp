@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -37,9 +39,31 @@ constexpr int kClientHeight = 143;
 // The log's design height, added below the collapsed window.
 constexpr int kLogHeight = 145;
 // The estimate follows the pictures: it is polled with every file's
-// progress, so there is one after the first picture rather than after a
-// fixed delay.
+// progress rather than after a fixed delay. The first picture carries the
+// batch's start-up, and pictures finish in bursts when several are worked on
+// at once: a figure is given once a few more pictures and seconds of steady
+// work have set the rate.
 constexpr int kNoEtrDelayMs = 0;
+constexpr int kSettleSteps = 3;
+constexpr int kSettleMs = 2000;
+// What a file costs whatever its size (opening, writing, logging), counted
+// as so many bytes of picture.
+constexpr double kFileOverheadBytes = 16 * 1024;
+
+// The work done once the first k files of the list are done, k = 0 .. n:
+// a picture's work grows with its size, so a large one weighs more.
+std::vector<double> WorkDoneBySize(const QStringList& files) {
+  std::vector<double> done;
+  done.reserve(size_t(files.size()) + 1);
+  double sum = 0;
+  done.push_back(sum);
+  for (const QString& file : files) {
+    const QFileInfo info(file);
+    sum += double(std::max<qint64>(info.size(), 0)) + kFileOverheadBytes;
+    done.push_back(sum);
+  }
+  return done;
+}
 
 QString FileNamePart(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 
@@ -272,6 +296,7 @@ TfrmProgress::TfrmProgress(const QStringList& arguments, QWidget* parent) : QWid
   Etr1.SetDisplayPeriod(3000);
   Etr1.SetPollPeriod(6000);
   Etr1.SetNoEtrDelay(kNoEtrDelayMs);
+  Etr1.SetSettling(kSettleSteps, kSettleMs);
   Etr1.SetRatePerSecond(4);
   Etr1.SetOnPoll([this](TEtr*, int& position) { Etr1Poll(position); });
   connect(&Etr1, &TEtr::Display, this, &TfrmProgress::Etr1Display);
@@ -322,6 +347,7 @@ void TfrmProgress::ShowForBatch(const QStringList& fileList, int currentIndex) {
     lbStatus->setText(SafeWideFormat(T(QStringLiteral("Processing %s...")), {FileNamePart(fileList[currentIndex])}));
   Etr1.SetMin(pbProgress->minimum());
   Etr1.SetMax(pbProgress->maximum());
+  Etr1.SetWorkDone(WorkDoneBySize(fileList));
   // The window opens on the answer asked for while it runs.
   btCancel->setFocus(Qt::OtherFocusReason);
   if (StartMinimized) showMinimized();

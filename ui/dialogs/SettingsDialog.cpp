@@ -18,8 +18,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -246,6 +249,10 @@ void TfrmSettings::SetOtherCaption(const QString& caption) { clbReplacementColor
 void TfrmSettings::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   pcSettings->setCurrentWidget(tsGeneral);
+  // Shown again from its minimised window it is still the same opening.
+  if (!event->spontaneous() || !languageAtOpen_) {
+    if (const TLangList* languages = LngChoice->LanguageList()) languageAtOpen_ = languages->State();
+  }
 }
 
 void TfrmSettings::Warn(const QString& text) {
@@ -265,10 +272,17 @@ void TfrmSettings::btOKClick() {
     Warn(e.Message());
     return;
   }
+  languageAtOpen_.reset();
   accept();
 }
 
 void TfrmSettings::btCancelClick() { reject(); }
+
+void TfrmSettings::reject() {
+  const std::optional<TLangList::TState> opened = std::exchange(languageAtOpen_, std::nullopt);
+  if (TLangList* languages = LngChoice->LanguageList(); languages && opened) languages->Restore(*opened);
+  QDialog::reject();
+}
 
 void TfrmSettings::btResetConfirmationsClick() {
   try {

@@ -9,17 +9,21 @@
 // structure box and the replacement colour.
 //
 // The Language page holds the language choice (LngChoice): a click on a
-// language switches the whole program at once. The About
+// language switches the whole program at once, so the user sees the choice;
+// Cancel (Escape, the close box) brings back the language in use when the
+// dialog opened, and the saved choice with it. The About
 // page names the program and its version, opens the maker's web site (only
 // an http or https address, through the desktop) and shows the version
 // information dialog.
 #include "core/settings/BatchSettings.h"
+#include "support/LangList.h"
 #include "ui/main/UiServices.h"
 
 #include <QDialog>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QGroupBox;
@@ -57,6 +61,8 @@ class TfrmSettings : public QDialog {
   // ---- handlers -------------------------------------------------------------------
   void btOKClick();
   void btCancelClick();
+  // Closes as Cancel: the language of the opening comes back.
+  void reject() override;
   void btResetConfirmationsClick();
   void btFileVersionsClick();
   void lbLinkClick();
@@ -102,4 +108,6 @@ class TfrmSettings : public QDialog {
   std::unique_ptr<TUiServices> ownUi_;
   TUiServices* ui_;
   std::function<void()> versionsDialog_;
+  // The language in use when the dialog was shown.
+  std::optional<TLangList::TState> languageAtOpen_;
 };

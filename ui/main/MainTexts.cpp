@@ -154,6 +154,24 @@ const QStringList& MainTsTexts() {
       QStringLiteral("Unknown option \"%s\": it is ignored."),
       QStringLiteral("The value \"%s\" of \"%s\" in the profile \"%s\" is not a number: it is not used."),
       QStringLiteral("The profile file \"%s\" holds more than %d profiles or %d MB, more than any profile file: no profile is read from it."),
+      QStringLiteral("The list file \"%s\" is larger than %d MB, more than any list of pictures holds: nothing is taken from it."),
+      QStringLiteral("The list file \"%s\" could not be read."),
+      QStringLiteral("Line %d of the list file \"%s\" holds a NUL character: it is damaged and skipped."),
+      QStringLiteral("Line %d of the list file \"%s\" names the root folder \"/\": it is not scanned."),
+      QStringLiteral("Unable to read \"%s\": %s"),
+      QStringLiteral("The language pack \"%s\" is not listed: %s"),
+      QStringLiteral("The language pack \"%s\" is not listed: its code page %d cannot be converted."),
+      QStringLiteral("Language pack \"%s\": %s"),
+      QStringLiteral("The language pack of the program's own texts: %s"),
+      QStringLiteral("The log could not be written where it belongs (%s); it was written to \"%s\" instead."),
+      QStringLiteral("The log could not be written where it belongs (%s), nor to the current folder (%s); the crash log \"%s\" keeps what it could."),
+      QStringLiteral("Report session closed"),
+      // The names of the profiles the program ships (profiles.ini).
+      QStringLiteral("E-Mail (640x480)"),
+      QStringLiteral("Web (800x600)"),
+      QStringLiteral("Full HD (1920x1080)"),
+      QStringLiteral("Thumbnail (160x120)"),
+      QStringLiteral("Half size"),
   };
   return texts;
 }

@@ -126,7 +126,7 @@ TfrmMain::TfrmMain(const QStringList& args, QWidget* parent)
   SetUpLanguages();
   images_.SetNotFoundHandler([this](const QString& text) { ShowNotFound(text); });
   images_.SetUnreadableFolderHandler([this](const QString& folder, const QString& reason) {
-    if (log_) log_->LogWarning(SafeWideFormat(QStringLiteral("Unable to read \"%s\": %s"), {folder, reason}));
+    if (log_) log_->LogWarning(SafeWideFormat(T(QStringLiteral("Unable to read \"%s\": %s")), {folder, reason}));
   });
   images_.SetListProblemHandler([this](const QString& list, TImageList::TListProblem problem, int line,
                                        qint64 count) {
@@ -695,6 +695,7 @@ void TfrmMain::RefreshComposedTexts() {
     const int selected = ItemIndex(cbProfile);
     cbProfile->setItemText(0, T(QStringLiteral("<Desktop Resolution>")));
     cbProfile->setItemText(1, T(QStringLiteral("<Original Resolution>")));
+    TranslateProfileEntries();
     const QSignalBlocker block(cbProfile);
     cbProfile->setCurrentIndex(selected);
   }

@@ -124,6 +124,16 @@ class TfrmMain : public QWidget {
   QString OptionCaption(TOptionId id, int item) const;
   const QString& ProfileFile() const { return profileFile_; }
   void SetProfileFile(const QString& path) { profileFile_ = path; }
+  // The program's own profiles ("profiles.ini" beside the program); their
+  // names show translated.
+  void SetShippedProfileFile(const QString& path) { shippedProfileFile_ = path; }
+  // The section of the profile file an entry of the profile box stands for:
+  // a shipped profile's entry shows its name in the language in use. Empty
+  // for the fixed entries and outside the box.
+  QString ProfileSection(int entry) const;
+  // The entry whose text or section is `name` (without regard to case), so
+  // a profile is found by its English name in every language; -1 if none.
+  int FindProfileEntry(const QString& name) const;
   bool OptionsExpanded() const { return optionsExpanded_; }
   bool DefaultsLoaded() const { return defaultsLoaded_; }
   bool SettingsModified() const { return settingsModified_; }
@@ -406,6 +416,8 @@ class TfrmMain : public QWidget {
   void RegisterPackNames(TNameTable* names);
   void SetUpLanguages();
   QString ProfileBoxText() const;
+  // The shipped profiles' entries in the language in use.
+  void TranslateProfileEntries();
   void SetSizeFieldsLocked(bool locked);
   // The lists with translated entries take the width their entries need
   // in the language in use.
@@ -432,6 +444,7 @@ class TfrmMain : public QWidget {
   QString rootFolder_;
   TBatchOptions options_;
   QString profileFile_;
+  QString shippedProfileFile_;
   QStringList recentFolders_{QString(), QString(), QString(), QString()};
   QString browserPath_;
 

@@ -76,7 +76,7 @@ bool TfrmMain::ApplyCommandLine() {
     int entry = -1;
     if (v.isEmpty() || v == u"original") entry = 1;
     else if (v == u"desktop") entry = 0;
-    else entry = FindEntry(cbProfile, v);
+    else entry = FindProfileEntry(v);
     if (entry < 0) return false;
     {
       const QSignalBlocker block(cbProfile);

@@ -73,7 +73,9 @@ void TfrmMain::ExportBatchFile() {
     if (answer != mbYes) return;
   }
 
-  const TBatchProfile profile{ItemIndex(cbProfile), cbProfile->currentText()};
+  // A profile by its section, which names it in every language.
+  const int entry = ItemIndex(cbProfile);
+  const TBatchProfile profile{entry, entry >= 2 ? ProfileSection(entry) : cbProfile->currentText()};
   const QStringList args = BatchCommandArguments(options_, profile, kBatchListFileName);
   QString refused;
   const std::optional<QByteArray> script =

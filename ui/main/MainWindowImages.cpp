@@ -46,16 +46,16 @@ void TfrmMain::ShowListProblem(const QString& list, TImageList::TListProblem pro
   QString text;
   switch (problem) {
     case P::TooLarge:
-      text = SafeWideFormat(QStringLiteral("The list file \"%s\" is larger than %d MB, more than any list of "
-                                           "pictures holds: nothing is taken from it."),
+      text = SafeWideFormat(T(QStringLiteral("The list file \"%s\" is larger than %d MB, more than any list of "
+                                             "pictures holds: nothing is taken from it.")),
                             {list, int(kMaxListFileBytes >> 20)});
       break;
     case P::Unreadable:
-      text = SafeWideFormat(QStringLiteral("The list file \"%s\" could not be read."), {list});
+      text = SafeWideFormat(T(QStringLiteral("The list file \"%s\" could not be read.")), {list});
       break;
     case P::DamagedLine:
-      text = SafeWideFormat(QStringLiteral("Line %d of the list file \"%s\" holds a NUL character: it is "
-                                           "damaged and skipped."),
+      text = SafeWideFormat(T(QStringLiteral("Line %d of the list file \"%s\" holds a NUL character: it is "
+                                             "damaged and skipped.")),
                             {line, list});
       break;
     case P::LongLine:
@@ -69,8 +69,8 @@ void TfrmMain::ShowListProblem(const QString& list, TImageList::TListProblem pro
                             {list, QString::number(count), int(kListMissingTold)});
       break;
     case P::RootFolder:
-      text = SafeWideFormat(QStringLiteral("Line %d of the list file \"%s\" names the root folder \"/\": "
-                                           "it is not scanned."),
+      text = SafeWideFormat(T(QStringLiteral("Line %d of the list file \"%s\" names the root folder \"/\": "
+                                             "it is not scanned.")),
                             {line, list});
       break;
   }

@@ -73,6 +73,7 @@ void TfrmMain::SetUpLanguages() {
     TQtLanguage::Use(LngLanguage->LanguageCode(LngLanguage->LanguageIndex()));
     LngLanguageAfterLanguageSwitch();
   };
+  LngLanguage->SetTextSource([this](const QString& text) { return T(text); });
   LngLanguage->OnProblem = [this](const QString& text) {
     if (log_) log_->LogWarning(text);
     else qWarning().noquote() << text;

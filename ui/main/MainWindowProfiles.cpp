@@ -7,6 +7,7 @@
 #include "core/settings/ProgramSettings.h"
 #include "support/Logger.h"
 #include "support/SafeFormat.h"
+#include "support/TextStorage.h"
 #include "support/fileutils/wide_files.h"
 #include "ui/main/ColorSelector.h"
 #include "ui/main/MainWindow.h"
@@ -54,13 +55,58 @@ int TfrmMain::FindEntry(const QComboBox* box, const QString& text) {
 
 QString TfrmMain::ProfileBoxText() const { return cbProfile->currentText(); }
 
+namespace {
+
+// What an entry of the profile box holds besides its text.
+constexpr int kSectionRole = Qt::UserRole;      // the profile file's section
+constexpr int kShippedRole = Qt::UserRole + 1;  // a profile of the program's own file
+
+}  // namespace
+
+QString TfrmMain::ProfileSection(int entry) const {
+  if (entry < 2 || entry >= cbProfile->count()) return {};
+  const QVariant section = cbProfile->itemData(entry, kSectionRole);
+  return section.isValid() ? section.toString() : cbProfile->itemText(entry);
+}
+
+int TfrmMain::FindProfileEntry(const QString& name) const {
+  const int entry = FindEntry(cbProfile, name);
+  if (entry >= 0) return entry;
+  for (int i = 2; i < cbProfile->count(); ++i)
+    if (ProfileSection(i).compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+void TfrmMain::TranslateProfileEntries() {
+  QStringList sections;
+  for (int i = 2; i < cbProfile->count(); ++i) sections << ProfileSection(i);
+  QStringList captions;
+  for (int i = 2; i < cbProfile->count(); ++i) {
+    const QString section = ProfileSection(i);
+    QString caption = section;
+    // Only the names the program ships have a translation; a user's own
+    // profile keeps the name the user gave it.
+    if (cbProfile->itemData(i, kShippedRole).toBool() && ts_->DesignItems().contains(section, Qt::CaseInsensitive))
+      caption = ts_->GetText(section);
+    // A translation that reads like another profile's name would make two
+    // entries alike: that one stays under its own name.
+    if (caption.compare(section, Qt::CaseInsensitive) != 0 &&
+        (sections.contains(caption, Qt::CaseInsensitive) || captions.contains(caption, Qt::CaseInsensitive)))
+      caption = section;
+    captions << caption;
+    if (cbProfile->itemText(i) != caption) cbProfile->setItemText(i, caption);
+  }
+}
+
 TProfileSync TfrmMain::SyncUserProfiles() {
   if (profileFile_.isEmpty()) profileFile_ = UserProfileFile();
-  return ::SyncUserProfiles(ShippedProfileFile(), profileFile_, *ts_, log_);
+  if (shippedProfileFile_.isEmpty()) shippedProfileFile_ = ShippedProfileFile();
+  return ::SyncUserProfiles(shippedProfileFile_, profileFile_, *ts_, log_);
 }
 
 void TfrmMain::ListProfiles() {
   if (profileFile_.isEmpty()) profileFile_ = UserProfileFile();
+  if (shippedProfileFile_.isEmpty()) shippedProfileFile_ = ShippedProfileFile();
   TProfileIni ini;
   if (!ini.LoadFromFile(profileFile_) && ini.TooLarge() && log_)
     log_->LogWarning(SafeWideFormat(T(QStringLiteral("The profile file \"%s\" holds more than %d profiles or "
@@ -71,12 +117,19 @@ void TfrmMain::ListProfiles() {
   if (ReadProgramFlag(psSortProfiles))
     std::stable_sort(names.begin(), names.end(),
                      [](const QString& a, const QString& b) { return NaturalCompare(a, b) < 0; });
+  // Missing or unreadable: no profile counts as the program's own.
+  TProfileIni shipped;
+  shipped.LoadFromFile(shippedProfileFile_);
   {
     const QSignalBlocker block(cbProfile);
     cbProfile->clear();
-    cbProfile->addItems(names);
     cbProfile->insertItem(0, T(QStringLiteral("<Desktop Resolution>")));
     cbProfile->insertItem(1, T(QStringLiteral("<Original Resolution>")));
+    for (const QString& name : names) {
+      cbProfile->addItem(name, name);
+      cbProfile->setItemData(cbProfile->count() - 1, shipped.SectionExists(name), kShippedRole);
+    }
+    TranslateProfileEntries();
   }
   SetComboText(cbProfile, QString());
   {
@@ -133,8 +186,9 @@ void TfrmMain::cbProfileChange() {
       TProfileIni ini;
       ini.LoadFromFile(profileFile_);
       TBatchOptions profile = options_;
+      const QString section = ProfileSection(entry);
       profileRefusals_.clear();
-      ReadProfileOptions(profile, ini, text, &profileRefusals_);
+      ReadProfileOptions(profile, ini, section, &profileRefusals_);
       ShowOptions(profile);
       // A value that is not wholly a number would have made a size or a
       // setting nobody asked for; the option keeps what it had.
@@ -142,7 +196,7 @@ void TfrmMain::cbProfileChange() {
         const QString message =
             SafeWideFormat(T(QStringLiteral("The value \"%s\" of \"%s\" in the profile \"%s\" is not a number: "
                                             "it is not used.")),
-                           {ini.ReadString(text, key, QString()), key, text});
+                           {ini.ReadString(section, key, QString()), key, section});
         Message(message, TMsgIcon::Warning, mbOK, true);
         if (log_) log_->LogError(message);
       }
@@ -172,11 +226,15 @@ void TfrmMain::btSaveProfileClick() {
     if (log_) log_->LogError(SafeWideFormat(QStringLiteral("Unable to read \"%s\""), {profileFile_}));
     return;
   }
-  if (ini.SectionExists(name) &&
+  // A listed profile is saved under its own section, also when its entry
+  // shows a translated name.
+  const int listed = FindProfileEntry(name);
+  const QString section = listed >= 2 ? ProfileSection(listed) : name;
+  if (ini.SectionExists(section) &&
       Message(T(QStringLiteral("This profile does already exist. Do you want to overwrite it?")), TMsgIcon::Question,
               mbYes | mbNo, true) != mbYes)
     return;
-  WriteProfileOptions(options_, ini, name);
+  WriteProfileOptions(options_, ini, section);
   QString error;
   if (!ini.SaveToFile(profileFile_, &error)) {
     if (log_) log_->LogError(error);
@@ -184,9 +242,9 @@ void TfrmMain::btSaveProfileClick() {
   }
   // A typed name becomes a new entry, once: typing an existing name again
   // must not list it twice.
-  if (ItemIndex(cbProfile) < 0 && FindEntry(cbProfile, name) < 0) {
+  if (ItemIndex(cbProfile) < 0 && listed < 0) {
     const QSignalBlocker block(cbProfile);
-    cbProfile->addItem(name);
+    cbProfile->addItem(name, name);
     SetComboText(cbProfile, name);
   }
   btSaveProfile->setEnabled(false);
@@ -199,9 +257,10 @@ void TfrmMain::btDeleteProfileClick() {
   if (Message(SafeWideFormat(T(QStringLiteral("Are you sure to delete the profile \"%s\"?")), {name}),
               TMsgIcon::Question, mbYes | mbNo, true) != mbYes)
     return;
+  const QString section = ProfileSection(index);
   TProfileIni ini;
-  if (ini.LoadFromFile(profileFile_) && ini.SectionExists(name)) {
-    ini.EraseSection(name);
+  if (ini.LoadFromFile(profileFile_) && ini.SectionExists(section)) {
+    ini.EraseSection(section);
     QString error;
     if (!ini.SaveToFile(profileFile_, &error) && log_) log_->LogError(error);
   }

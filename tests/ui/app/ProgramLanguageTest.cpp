@@ -6,6 +6,7 @@
 #include "platform/registry.h"
 #include "support/CodePages.h"
 #include "support/LangList.h"
+#include "support/LogEvent.h"
 #include "support/LanguagePack.h"
 #include "support/RecordFile.h"
 #include "support/VersionInfo.h"
@@ -21,6 +22,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -175,6 +178,67 @@ TEST_F(ProgramLanguage, APickInTheSettingsDialogSwitchesEveryWindowAndHoldsAfter
   EXPECT_EQ(program_->Main()->lbProfile->text(), QStringLiteral("Profil:"));
   EXPECT_EQ(program_->Dialogs()->Settings()->LngChoice->List->currentRow(), 1);
   EXPECT_EQ(program_->Dialogs()->Settings()->LngChoice->CaptionLabel->text(), QStringLiteral("  Deutsch"));
+}
+
+// A pick in the settings dialog shows at once; Cancel, Escape and the
+// close box bring back the language the dialog opened with, and the saved
+// choice with it. OK keeps the pick.
+TEST_F(ProgramLanguage, CancellingTheSettingsDialogBringsBackItsOpeningLanguage) {
+  ShipGerman();
+  ASSERT_TRUE(QFile::copy(binDir_ + "/Lang/PTV_00000409.SPK", Path("program/Lang/PTV_00000409.SPK")));
+  const QByteArray old = qgetenv("LC_ALL");
+  qputenv("LC_ALL", "C.UTF-8");
+  Run({"-co"});
+  if (old.isNull()) qunsetenv("LC_ALL");
+  else qputenv("LC_ALL", old);
+  TfrmMain* w = program_->Main();
+  TfrmSettings* settings = program_->Dialogs()->Settings();
+  TLanguageChoice* picker = settings->LngChoice;
+  const auto saved = [] {
+    return plat::Registry::ReadDWord(plat::RegRoot::CurrentUser, kSettingsKey, QStringLiteral("LngLanguage"));
+  };
+  ASSERT_EQ(saved(), 0x0409u);
+  struct Case {
+    const char* how;
+    std::function<void()> close;
+    bool keeps;
+  } const cases[] = {
+      {"Cancel", [&] { settings->btCancel->click(); }, false},
+      {"Escape", [&] { QTest::keyClick(settings, Qt::Key_Escape); }, false},
+      {"close box", [&] { settings->close(); }, false},
+      {"OK", [&] { settings->btOK->click(); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    settings->show();
+    picker->List->setCurrentRow(1);
+    picker->ListClick();
+    EXPECT_EQ(w->lbProfile->text(), QStringLiteral("Profil:"));
+    EXPECT_EQ(settings->windowTitle(), QStringLiteral("Einstellungen"));
+    c.close();
+    EXPECT_FALSE(settings->isVisible());
+    EXPECT_EQ(w->lbProfile->text(), c.keeps ? QStringLiteral("Profil:") : QStringLiteral("Profile:"));
+    EXPECT_EQ(settings->windowTitle(), c.keeps ? QStringLiteral("Einstellungen") : QStringLiteral("Settings"));
+    EXPECT_EQ(picker->List->currentRow(), c.keeps ? 1 : 0);
+    EXPECT_EQ(saved(), c.keeps ? 0x0407u : 0x0409u);
+  }
+  // Opened in German, a pick of English and Cancel: German again.
+  settings->show();
+  picker->List->setCurrentRow(0);
+  picker->ListClick();
+  EXPECT_EQ(w->lbProfile->text(), QStringLiteral("Profile:"));
+  settings->btCancel->click();
+  EXPECT_EQ(w->lbProfile->text(), QStringLiteral("Profil:"));
+  EXPECT_EQ(saved(), 0x0407u);
+
+  // The session log, newest line first, closes in the language in use.
+  program_.reset();
+  QFile f(Path("data/Qel/Pictavo.log"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll().mid(2);
+  const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+  EXPECT_EQ(text.section(QStringLiteral("\r\n"), 0, 0).section(u'\t', 2),
+            SessionBanner(QStringLiteral("Protokollsitzung beendet")));
 }
 
 TEST_F(ProgramLanguage, WithoutASavedChoiceTheUsersLanguageIsUsed) {

@@ -1,6 +1,7 @@
 // The texts of a finished batch and the folder "Open destination folder" shows.
 #include "support/TextStorage.h"
 #include "support/fileutils/system_utils.h"
+#include "tests/support/SystemLocale.h"
 #include "tests/ui/main/UiTestSupport.h"
 #include "ui/batch/BatchSummary.h"
 #include "ui/main/MainTexts.h"
@@ -13,7 +14,12 @@ constexpr double kSecond = 1.0 / 86400.0;
 
 class Summary : public ::testing::Test {
  protected:
-  void SetUp() override { QLocale::setDefault(QLocale::c()); }
+  void SetUp() override {
+    QLocale::setDefault(QLocale::c());
+    // The words the main window sets after a switch to English; the
+    // program's start-up words are others.
+    SetByteSizeUnits({"byte", "KB", "MB", "GB", "TB"});
+  }
   void TearDown() override { QLocale::setDefault(QLocale::system()); }
   TTextStorage ts_{nullptr, MainTsTexts()};
 };
@@ -96,6 +102,36 @@ TEST_F(Summary, TranslatedThroughTheStore) {
   items[line] = "%s %s %s";
   ts_.SetItems(items);
   EXPECT_EQ(BuildBatchSummary(counts, 0, ts_).SummaryLine, "%s %s %s");
+}
+
+// Under a German system (the C library's locale, which Qt sets from it at
+// start) the percentage is still the true one; its decimal point is that of
+// the language in use, the system's number format plays no part.
+TEST_F(Summary, PercentageUnderAGermanSystemLocale) {
+  const TSystemLocale german(kGermanSystemLocale);
+  if (!german.Active()) GTEST_SKIP() << "the locale " << kGermanSystemLocale << " is not installed";
+  struct Case {
+    QLocale language;
+    int64_t in, out;
+    const char* space;
+  } const cases[] = {
+      {QLocale(QLocale::German, QLocale::Germany), 100000, 56770, "Space saved: 42,2 KB (-43,23%)"},
+      {QLocale(QLocale::English, QLocale::UnitedStates), 100000, 56770, "Space saved: 42.2 KB (-43.23%)"},
+      {QLocale(QLocale::German, QLocale::Germany), 1000000, 999999, "Space saved: 1    byte (-0,01%)"},
+      {QLocale(QLocale::German, QLocale::Germany), 3000, 6000, "Space gained: 2,93 KB (+100,00%)"},
+      {QLocale::c(), 1299195648, 1311600000, "Space gained: 11.8 MB (+0.95%)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.space);
+    QLocale::setDefault(c.language);
+    TBatchCounts counts;
+    counts.Processed = 80;
+    counts.InputBytes = c.in;
+    counts.OutputBytes = c.out;
+    const TBatchSummary s = BuildBatchSummary(counts, 25 * kSecond, ts_);
+    EXPECT_EQ(s.SpaceLine, QString::fromUtf8(c.space));
+    EXPECT_TRUE(s.StatusText.endsWith(s.SpaceLine));
+  }
 }
 
 TEST_F(Summary, FolderToOpen) {

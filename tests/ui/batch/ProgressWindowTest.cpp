@@ -10,6 +10,8 @@
 #include "ui/batch/ProgressWindow.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -390,9 +392,13 @@ TEST_F(ProgressWindow, DetailsAndEscapeByKeyboard) {
   p.SetBatchControl(nullptr);
 }
 
-// The estimate follows the pictures: there is one after the first picture,
-// and the time the cancel question stays open is no time of the batch's.
-TEST_F(ProgressWindow, EstimateAfterTheFirstPictureWithoutTheQuestionsTime) {
+// The estimate follows the pictures by their size: nothing is said after
+// the first picture, which carries the batch's start-up, and a figure comes
+// once a few more have set the rate. Six pictures of 200 KB and four of
+// 2000 KB at 100 KB a second after 3 s of start-up: counted in pictures the
+// figure would be about 12 s for 84 s of work. The time the cancel question
+// stays open is no time of the batch's.
+TEST_F(ProgressWindow, EstimateBySizeOnceAFewPicturesSetTheRate) {
   constexpr double kSec = 1.0 / 86400.0;
   TfrmMain& w = Start();
   TfrmProgress& p = *progress_;
@@ -401,25 +407,44 @@ TEST_F(ProgressWindow, EstimateAfterTheFirstPictureWithoutTheQuestionsTime) {
   p.SetBatchControl(&batch);
   TDateTime now = 46000.0;
   p.Etr1.SetClock([&] { return now; });
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
   QStringList files;
-  for (int i = 0; i < 10; ++i) files << QString("/pics/p%1.jpg").arg(i);
+  QList<int> seconds;
+  for (int i = 0; i < 10; ++i) {
+    const int kb = i < 6 ? 200 : 2000;
+    files << dir.filePath(QString("p%1.jpg").arg(i));
+    QFile f(files.last());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(QByteArray(kb * 1024, 'x')), kb * 1024);
+    seconds << kb / 100;
+  }
   p.ShowForBatch(files, 0);
   p.Etr1.Start();
   EXPECT_EQ(p.lbEtr->text(), "Estimated remaining time: ???");
   TBitmap32 picture(8, 8);
-  now += 2 * kSec;
-  p.ShowProgress(0, files[0], 10, picture);  // one of ten in 2 s: 18 s to go
-  EXPECT_EQ(p.lbEtr->text(), "Estimated remaining time: 15 seconds");
+  now += (3 + seconds[0]) * kSec;
+  p.ShowProgress(0, files[0], 10, picture);
+  EXPECT_EQ(p.lbEtr->text(), "Estimated remaining time: ???");
+  for (int i = 1; i <= 3; ++i) {
+    now += seconds[i] * kSec;
+    p.ShowProgress(i, files[i], 10, picture);
+    if (i < 3) EXPECT_EQ(p.lbEtr->text(), "Estimated remaining time: ???") << i;
+  }
+  // 78 s by the rate of the small pictures, with 84 s to go.
+  EXPECT_NEAR(p.Etr1.EstimatedTimeRemaining() / kSec, 84, 84 * 0.1);
+  EXPECT_EQ(p.lbEtr->text(), "Estimated remaining time: 2 minutes");
 
   // The question is open for two minutes and answered No.
   ui_.onMessage = [&](const TMessageBox&) { now += 120 * kSec; };
   ui_.answers = {mbNo};
   p.close();
   EXPECT_FALSE(p.Etr1.Paused());
-  EXPECT_EQ(p.Etr1.EtrText(), "15 seconds");
-  now += 2 * kSec;
-  p.ShowProgress(1, files[1], 10, picture);  // two in 4 working seconds: 16 s to go
-  EXPECT_EQ(p.lbEtr->text(), "Estimated remaining time: 15 seconds");
+  EXPECT_EQ(p.Etr1.EtrText(), "2 minutes");
+  now += seconds[4] * kSec;
+  p.ShowProgress(4, files[4], 10, picture);
+  EXPECT_NEAR(p.Etr1.EstimatedTimeRemaining() / kSec, 82, 82 * 0.1);
+  EXPECT_EQ(p.lbEtr->text(), "Estimated remaining time: 2 minutes");
   p.Etr1.Stop();
   p.SetBatchControl(nullptr);
 }

@@ -9,6 +9,7 @@
 #include "support/RecordFile.h"
 #include "support/SafeFormat.h"
 #include "support/widgets/NameTable.h"
+#include "core/settings/ProfileIni.h"
 #include "ui/batch/OverwriteDialog.h"
 #include "ui/batch/ProgressWindow.h"
 #include "ui/dialogs/Dialogs.h"
@@ -377,6 +378,84 @@ TEST_F(MainWindowLanguage, QtsOwnTextsFollowTheLanguage) {
 
   ASSERT_TRUE(SwitchTo(w, 0x0409));
   EXPECT_EQ(askYesNo(), QStringList({QStringLiteral("&No"), QStringLiteral("&Yes")}));
+}
+
+// The profiles the program ships show their names in the language in use;
+// they stay the sections of the profile file, so applying, saving and a
+// batch file's -profile find them in every language. A user's own profile
+// keeps the name it was given, and a translation that reads like another
+// profile's name is not used.
+TEST_F(MainWindowLanguage, ShippedProfileNamesFollowTheLanguage) {
+  const QString shipped = Path("prog/profiles.ini");
+  WriteFile(shipped,
+            "[Half size]\nWidth=50%\nHeight=50%\nResUnit=1\nQuality=90\n"
+            "[Thumbnail (160x120)]\nWidth=160\nHeight=120\n[Web (800x600)]\nWidth=800\nHeight=600\n");
+  WriteProfiles("[Mine]\nWidth=7\nHeight=7\n[Miniaturbild (160x120)]\nWidth=1\nHeight=1\n");
+  TfrmMain& w = Create();
+  w.SetShippedProfileFile(shipped);
+  w.PrepareStart();
+  w.SetInitialised(true);
+  w.SetProfileEditingEnabled(true);
+  UseShippedPacks(w);
+  auto entries = [&w] {
+    QStringList l;
+    for (int i = 2; i < w.cbProfile->count(); ++i) l << w.cbProfile->itemText(i);
+    return l;
+  };
+  const QStringList english = {"Half size", "Mine", "Miniaturbild (160x120)", "Thumbnail (160x120)",
+                               "Web (800x600)"};
+  ASSERT_EQ(entries(), english);
+
+  ASSERT_TRUE(SwitchTo(w, 0x0407));
+  EXPECT_EQ(entries(), QStringList({"Halbe Größe", "Mine", "Miniaturbild (160x120)", "Thumbnail (160x120)",
+                                    "Web (800x600)"}));
+  const int half = TfrmMain::FindEntry(w.cbProfile, "Halbe Größe");
+  EXPECT_EQ(w.ProfileSection(half), "Half size");
+  EXPECT_EQ(w.FindProfileEntry("half size"), half);
+  w.cbProfile->setCurrentIndex(half);
+  w.cbProfileChange();
+  EXPECT_EQ(w.edWidth->text(), "50");
+  EXPECT_EQ(w.cbResUnit->currentIndex(), 1);
+
+  // Saved under its section, after the question for an existing profile.
+  w.sedQuality->setValue(55);
+  w.btSaveProfile->setEnabled(true);
+  ui_.answers = {mbYes};
+  w.btSaveProfileClick();
+  TProfileIni ini;
+  ASSERT_TRUE(ini.LoadFromFile(w.ProfileFile()));
+  EXPECT_EQ(ini.ReadString("Half size", "Quality", ""), "55");
+  EXPECT_FALSE(ini.SectionExists("Halbe Größe"));
+  EXPECT_EQ(entries().size(), english.size());
+
+  // Back in English, with the entry still selected.
+  ASSERT_TRUE(SwitchTo(w, 0x0409));
+  EXPECT_EQ(entries(), english);
+  EXPECT_EQ(w.cbProfile->currentText(), "Half size");
+}
+
+// The messages of damaged input (a list file) are in the language in use.
+TEST_F(MainWindowLanguage, ListFileProblemsAreToldInTheLanguageInUse) {
+  QByteArray list = "/\n";
+  list.append(Path("pictures/").toUtf8());
+  list.append('\0');
+  list.append("b.png\n");
+  WriteFile(Path("list.fl"), list);
+  TfrmMain& w = Start({"-fl", Path("list.fl")});
+  UseShippedPacks(w);
+  ASSERT_TRUE(SwitchTo(w, 0x0407));
+  w.CollectStartImages();
+  QStringList texts;
+  for (const TMessageBox& m : ui_.messages) texts << m.text;
+  EXPECT_TRUE(texts.contains(SafeWideFormat(QStringLiteral("Zeile %d der Dateiliste \"%s\" nennt den Stammordner "
+                                                           "\"/\": er wird nicht durchsucht."),
+                                            {1, Path("list.fl")})))
+      << texts.join('\n').toStdString();
+  EXPECT_TRUE(texts.contains(SafeWideFormat(QStringLiteral("Zeile %d der Dateiliste \"%s\" enthält ein NUL-Zeichen: "
+                                                           "sie ist beschädigt und wird übersprungen."),
+                                            {2, Path("list.fl")})))
+      << texts.join('\n').toStdString();
+  ASSERT_TRUE(SwitchTo(w, 0x0409));
 }
 
 }  // namespace

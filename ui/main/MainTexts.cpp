@@ -150,6 +150,7 @@ const QStringList& MainTsTexts() {
       QStringLiteral("\"%s\" is the source image itself, changing output filename."),
       QStringLiteral("The batch was stopped before all images were processed."),
       QStringLiteral("\"%s\" already exists. Do you want to replace it?"),
+      QStringLiteral("No program was found to open \"%s\"."),
   };
   return texts;
 }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QStyle>
 #include <QToolButton>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -159,29 +160,34 @@ void TBalloonHint::ShowOn(QWidget* anchor, const QString& header, const QString&
                           int timeoutMs) {
   Show(anchor, header, text, closeButton, timeoutMs);
   if (anchor) move(BalloonPosition(anchor, size()));
-  shown_ = true;
-  show();
-  raise();
-  PlaceCloseButton();
+  Present();
 }
 
 void TBalloonHint::ShowBeside(QWidget* anchor, const QRect& avoid, const QString& header, const QString& text,
                               bool closeButton, int timeoutMs) {
   Show(anchor, header, text, closeButton, timeoutMs);
   move(BalloonPositionBeside(anchor, avoid, size()));
-  shown_ = true;
-  show();
-  raise();
-  PlaceCloseButton();
+  Present();
 }
 
 void TBalloonHint::ShowClearOf(QWidget* anchor, const QRect& avoid, const QString& header, const QString& text,
                                bool closeButton, int timeoutMs) {
   Show(anchor, header, text, closeButton, timeoutMs);
   move(BalloonPositionClearOf(anchor, avoid, size()));
+  Present();
+}
+
+void TBalloonHint::Present() {
   shown_ = true;
   show();
   raise();
+  // The window system learns that clicks go through only from a change of
+  // the flag on the window that exists: given before, it is not passed on.
+  if (QWindow* w = windowHandle(); w && !passThrough_) {
+    w->setFlag(Qt::WindowTransparentForInput, false);
+    w->setFlag(Qt::WindowTransparentForInput, true);
+    passThrough_ = true;
+  }
   PlaceCloseButton();
 }
 

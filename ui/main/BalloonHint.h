@@ -79,6 +79,8 @@ class TBalloonHint : public QFrame {
   // The press at `target` is one the balloon leaves alone.
   bool KeepsOnPress(QWidget* target) const;
   void PlaceCloseButton();
+  // Shows the balloon as placed, clicks passing through it.
+  void Present();
   void Show(QWidget* anchor, const QString& header, const QString& text, bool closeButton, int timeoutMs);
 
   QLabel* headerLabel_;
@@ -88,6 +90,7 @@ class TBalloonHint : public QFrame {
   QToolButton* close_;
   QList<QPointer<QWidget>> keepOn_;
   bool watching_ = false;
+  bool passThrough_ = false;
   struct TPress {
     quint64 time = 0;
     QPoint at;

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -75,6 +76,8 @@ TEST_F(MaskBalloon, OnlyTheCloseButtonTakesClicks) {
   TfrmMain& w = WithHelp();
   TBalloonHint& b = *w.Balloon();
   EXPECT_TRUE(b.windowFlags() & Qt::WindowTransparentForInput);
+  ASSERT_NE(b.windowHandle(), nullptr);
+  EXPECT_TRUE(b.windowHandle()->flags() & Qt::WindowTransparentForInput);
   EXPECT_EQ(b.focusPolicy(), Qt::NoFocus);
   QWidget* close = b.CloseButton();
   ASSERT_TRUE(close->isVisible());

@@ -30,8 +30,6 @@ void TButtonEnterKey::Install() {
   qApp->installEventFilter(TheFilter());
 }
 
-bool TButtonEnterKey::Installed() { return !TheFilter().isNull(); }
-
 void TButtonEnterKey::Press(QAbstractButton* button) {
   if (auto* tool = qobject_cast<QToolButton*>(button);
       tool && tool->menu() && tool->popupMode() == QToolButton::InstantPopup) {

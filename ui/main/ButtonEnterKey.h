@@ -8,9 +8,10 @@
 // otherwise pass Enter on to the default button and start what the user
 // did not ask for.
 //
-// One application-wide event filter, installed once; the program installs
-// it before its first window, and the windows that are no dialogs install
-// it as they are built, so a window shown on its own behaves the same.
+// One application-wide event filter, installed once: the main and the
+// progress window install it as they are built, so it is in place before
+// any dialog of the program (Qt's own included) opens, and a window shown
+// on its own behaves the same.
 // A button with a drop-down menu opens the menu; held-down Enter presses
 // the button once.
 #include <QObject>
@@ -22,7 +23,6 @@ class TButtonEnterKey : public QObject {
  public:
   // Installs the filter on the application (once; later calls do nothing).
   static void Install();
-  static bool Installed();
   // What Enter does to a focused button: its menu opens, or it is clicked.
   static void Press(QAbstractButton* button);
 

@@ -146,6 +146,10 @@ TfrmMain::~TfrmMain() {
   auto* policy = static_cast<TNotifyComboBox*>(cbResizeMode);
   policy->onDropDown = nullptr;
   policy->onCloseUp = nullptr;
+  // A shown window closes as its base class is destroyed, and the control
+  // with the focus then reports its last edit (an editable box its
+  // "activated"): nothing of this window may hear of it any more.
+  for (QObject* control : findChildren<QObject*>()) QObject::disconnect(control, nullptr, this, nullptr);
 }
 
 QString TfrmMain::T(const QString& text) const {

@@ -25,7 +25,7 @@ class QLabel;
 
 inline constexpr int kTaskCancelled = 0;
 
-// The part of a command link's width that its note does not use (the
+// How much of a command link's width its note does not use (the
 // arrow and the margins beside the text).
 inline constexpr int kCommandLinkNoteIndent = 37;
 // The font a command link on `parent` writes its note in.

@@ -207,7 +207,6 @@ TfrmBrowseFolder::TfrmBrowseFolder(TBrowseFolder& owner, QWidget* parent)
 
   btNewFolder = new QPushButton(Tr(QStringLiteral("&Make New Folder")), this);
   btNewFolder->setObjectName(QStringLiteral("btNewFolder"));
-  btNewFolder->setAutoDefault(false);
   btNewFolder->setVisible((flags & BF_NEWDIALOGSTYLE) && !(flags & BF_NONEWFOLDERBUTTON));
   connect(btNewFolder, &QPushButton::clicked, this, [this] { NewFolder(); });
   btOK = new QPushButton(Tr(QStringLiteral("OK")), this);
@@ -217,7 +216,6 @@ TfrmBrowseFolder::TfrmBrowseFolder(TBrowseFolder& owner, QWidget* parent)
   connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
   btCancel = new QPushButton(Tr(QStringLiteral("Cancel")), this);
   btCancel->setObjectName(QStringLiteral("btCancel"));
-  btCancel->setAutoDefault(false);
   connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* layout = new QVBoxLayout(this);

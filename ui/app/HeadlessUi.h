@@ -19,7 +19,7 @@ class THeadlessUi : public TUiServices {
   std::optional<QString> BrowseForFolder(QWidget*, const QString&, const QString&) override { return std::nullopt; }
   QStringList OpenFiles(const TOpenFilesRequest&) override;
   void OpenUrl(const QString&) override {}
-  void OpenLocalPath(const QString&) override {}
+  bool OpenLocalPath(const QString&) override { return false; }
   void Flash(QWidget*) override {}
 
   // Writes "QEL Pictavo: <text>" to the error output.

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QStyle>
 
@@ -47,6 +48,26 @@ QString ElidedPath(const QLabel* label, const QString& path, int width) {
   const QFontMetrics fm(label->font());
   if (fm.horizontalAdvance(path) <= width) return path;
   return fm.elidedText(path, Qt::ElideMiddle, width);
+}
+
+QString NameOnOneLine(const QString& name, const QFont& font, int width) {
+  const QFontMetrics fm(font);
+  // Room for the quotes around the name and a character's slack: the text
+  // around it may end in a full stop.
+  const int room = width - fm.horizontalAdvance(QStringLiteral("\"\".")) - fm.averageCharWidth();
+  const QString fitted =
+      fm.horizontalAdvance(name) <= room ? name : fm.elidedText(name, Qt::ElideMiddle, std::max(room, 0));
+  // A line may break at a blank, after a hyphen or an ellipsis: a name
+  // broken there ("b" and "(2).jpg") reads as two names. Its blanks become
+  // no-break spaces, and a word joiner stands between its other characters.
+  QString shown;
+  shown.reserve(fitted.size() * 2);
+  for (qsizetype i = 0; i < fitted.size(); ++i) {
+    const QChar c = fitted[i];
+    if (i > 0 && !c.isLowSurrogate() && c != u' ' && fitted[i - 1] != u' ') shown += QChar(0x2060);
+    shown += c == u' ' ? QChar(0x00A0) : c;
+  }
+  return shown;
 }
 
 TfrmOverwrite::TfrmOverwrite(QWidget* parent)
@@ -124,22 +145,23 @@ int TfrmOverwrite::AskOverwrite(const QString& existingPath, const QString& newN
     if (attention) QApplication::alert(attention, 1);
   }
 
+  // Text 7 is formatted by each presentation, with the name as it fits.
   QStringList texts;
   for (const QString& design : OverwriteTsOvrTexts()) texts << TsOvr->GetText(design);
-  texts[6] = SafeWideFormat(texts[6], {newName});
 
-  return presentation_ == TPresentation::OwnForm ? AskOwnForm(existingPath, texts)
-                                                 : AskTaskDialog(existingPath, texts);
+  return presentation_ == TPresentation::OwnForm ? AskOwnForm(existingPath, newName, texts)
+                                                 : AskTaskDialog(existingPath, newName, texts);
 }
 
-int TfrmOverwrite::AskOwnForm(const QString& existingPath, const QStringList& texts) {
+int TfrmOverwrite::AskOwnForm(const QString& existingPath, const QString& newName, const QStringList& texts) {
   FitLabel(lbTitle, texts[0]);
   btOverwrite->setText(texts[1]);
   btSkip->setText(texts[2]);
   btRename->setText(texts[3]);
   FitLabel(lbOverwrite, texts[4]);
   FitLabel(lbSkip, texts[5]);
-  FitLabel(lbRename, texts[6]);
+  FitLabel(lbRename, SafeWideFormat(texts[6], {NameOnOneLine(newName, lbRename->font(), RoomFrom(lbRename->x()))}));
+  lbRename->setToolTip(SafeWideFormat(texts[6], {newName}));
   CenterLabelOnButton(btOverwrite, lbOverwrite);
   CenterLabelOnButton(btSkip, lbSkip);
   CenterLabelOnButton(btRename, lbRename);
@@ -161,32 +183,45 @@ int TfrmOverwrite::AskOwnForm(const QString& existingPath, const QStringList& te
   return CombineResult(r == QDialog::Rejected ? int(oaCancel) : r, ckApplyToAll->isChecked());
 }
 
-int TfrmOverwrite::AskTaskDialog(const QString& existingPath, const QStringList& texts) {
+int TfrmOverwrite::AskTaskDialog(const QString& existingPath, const QString& newName, const QStringList& texts) {
   TTaskDialog dlg(parentWidget());
   dlg.setWindowTitle(windowTitle());
   dlg.SetInstruction(texts[0]);
-  dlg.SetContent(ElidedPath(dlg.ContentLabel(), existingPath, kMaxWidth - 40));
-  // An elided path must not wrap at its own ellipsis.
-  dlg.ContentLabel()->setWordWrap(false);
-  dlg.ContentLabel()->setToolTip(existingPath);
+  // The dialog has the same width for every question, long names or
+  // short: the path and the new name are fitted into it, not it to them.
+  // The room its text column has is what the layout leaves of that width,
+  // measured with a line wider than anything else in the dialog. An elided
+  // path must not wrap at its own ellipsis.
+  QLabel* content = dlg.ContentLabel();
+  content->setWordWrap(false);
+  dlg.SetContent(QString(kMaxWidth / 8, u'W'));
+  dlg.layout()->invalidate();
+  const int column = kMaxWidth - (dlg.layout()->totalMinimumSize().width() - content->minimumSizeHint().width());
+  dlg.SetContent(ElidedPath(content, existingPath, column));
+  content->setToolTip(existingPath);
   const int results[] = {oaOverwrite, oaSkip, oaRename};
-  for (int i = 0; i < 3; ++i) dlg.AddCommandLink(results[i], texts[1 + i], texts[4 + i]);
+  for (int i = 0; i < 3; ++i) {
+    QString note = texts[4 + i];
+    if (results[i] == oaRename) note = SafeWideFormat(note, {NameOnOneLine(newName, CommandLinkNoteFont(&dlg), column - kCommandLinkNoteIndent)});
+    QAbstractButton* link = dlg.AddCommandLink(results[i], texts[1 + i], note);
+    if (results[i] == oaRename) link->setToolTip(SafeWideFormat(texts[6], {newName}));
+  }
   dlg.SetVerification(texts[7]);
   dlg.SetDefaultResult(oaOverwrite);
-  // The answers stay where the earlier questions had them: the dialog keeps
-  // the width it had, widening only for a question that needs more. (Its
-  // layout sets its minimum size itself, so the width is given as a size.)
-  dlg.adjustSize();
-  const int width = std::max(dlg.width(), std::min(taskWidth_, kMaxWidth));
-  if (width != dlg.width()) {
-    const int height = dlg.hasHeightForWidth() ? dlg.heightForWidth(width) : dlg.height();
-    dlg.resize(width, std::max(height, dlg.minimumSizeHint().height()));
-  }
+  // Its height follows from the width once the style has set the fonts
+  // the answers measure their notes in.
+  dlg.setFixedWidth(kMaxWidth);
+  dlg.ensurePolished();
+  dlg.layout()->activate();
+  dlg.resize(kMaxWidth, std::max(dlg.heightForWidth(kMaxWidth), dlg.minimumSizeHint().height()));
+  // And it stays where the first question was: its answers do not move
+  // from one conflict to the next.
+  if (taskPos_) dlg.move(*taskPos_);
 
   taskDlg_ = &dlg;
   const int r = dlg.exec();
   taskDlg_ = nullptr;
-  taskWidth_ = std::max(taskWidth_, dlg.width());
+  taskPos_ = dlg.pos();
   return CombineResult(r == kTaskCancelled ? int(oaCancel) : r, dlg.VerificationChecked());
 }
 

@@ -16,9 +16,13 @@
 #include "engine/saving/OverwriteCheck.h"
 
 #include <QDialog>
+#include <QPoint>
 #include <QString>
 
+#include <optional>
+
 class QCheckBox;
+class QFont;
 class QCommandLinkButton;
 class QLabel;
 class QPushButton;
@@ -83,18 +87,24 @@ class TfrmOverwrite : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  int AskOwnForm(const QString& existingPath, const QStringList& texts);
-  int AskTaskDialog(const QString& existingPath, const QStringList& texts);
+  int AskOwnForm(const QString& existingPath, const QString& newName, const QStringList& texts);
+  int AskTaskDialog(const QString& existingPath, const QString& newName, const QStringList& texts);
   // The room a label starting at `left` has before the widest width.
   int RoomFrom(int left) const { return kMaxWidth - left - 25; }
 
   TPresentation presentation_ = TPresentation::TaskDialog;
   TUiServices* ui_ = nullptr;
   QDialog* taskDlg_ = nullptr;
-  // The widest the task dialog has been: each question starts at it.
-  int taskWidth_ = 0;
+  // Where the first question's task dialog stood: the later ones stand
+  // there too.
+  std::optional<QPoint> taskPos_;
 };
 
 // A path shortened with an ellipsis in its middle so that it fits `width`
 // pixels in `label`'s font; the path itself when it fits.
 QString ElidedPath(const QLabel* label, const QString& path, int width);
+// A file name to be shown in double quotes within a wrapping text of
+// `width` pixels in `font`: kept on one line (no-break spaces for its
+// blanks, word joiners between its other characters) and shortened in its
+// middle when a line cannot hold it.
+QString NameOnOneLine(const QString& name, const QFont& font, int width);

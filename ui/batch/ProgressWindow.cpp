@@ -6,6 +6,7 @@
 #include "ui/batch/BatchSummary.h"
 #include "ui/batch/LogTreeModel.h"
 #include "ui/batch/PreviewView.h"
+#include "ui/main/ButtonEnterKey.h"
 #include "ui/main/Icons.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/UiServices.h"
@@ -114,6 +115,7 @@ TfrmProgress::TfrmProgress(const QStringList& arguments, QWidget* parent) : QWid
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setWindowTitle(QStringLiteral("Processing Images - 0%"));
+  TButtonEnterKey::Install();
 
   Panel1 = new QFrame(this);
   Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -261,10 +263,13 @@ TfrmProgress::TfrmProgress(const QStringList& arguments, QWidget* parent) : QWid
   root->addLayout(bottom);
   root->addWidget(vstLog, 1);
 
+  // Tab reads the window as it looks: "Details" at the left, then the
+  // button at the right (Cancel, or Close and its menu's arrow), then the
+  // log below them.
+  setTabOrder(lbDetails, btCancel);
   setTabOrder(btCancel, btClose);
   setTabOrder(btClose, btCloseArrow);
-  setTabOrder(btCloseArrow, lbDetails);
-  setTabOrder(lbDetails, vstLog);
+  setTabOrder(btCloseArrow, vstLog);
 
   // The names language packs know the controls by.
   auto* packNames = new TNameTable(QStringLiteral("frmProgress"), this);
@@ -458,15 +463,6 @@ void TfrmProgress::keyPressEvent(QKeyEvent* event) {
     else if (btCancel->isVisible() && btCancel->isEnabled()) btCancel->click();
     return;
   }
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain) {
-    // Push buttons take Enter themselves; the flat ones ("Details", the
-    // close menu's arrow) leave it here, and it acts on them as Space does.
-    if (auto* tool = qobject_cast<QToolButton*>(focusWidget()); tool && tool->isEnabled()) {
-      if (tool->menu()) tool->showMenu();
-      else tool->click();
-      return;
-    }
-  }
   QWidget::keyPressEvent(event);
 }
 
@@ -521,13 +517,26 @@ void TfrmProgress::CloseMainWindow() {
   if (main_) main_->close();
 }
 
+bool TfrmProgress::OpenOrTell(const QString& path) {
+  if (!main_ || main_->Ui().OpenLocalPath(path)) return true;
+  // Nothing on this desktop opens it: the user learns where it is and can
+  // open it later; the summary stays, so the other command can be chosen.
+  TMessageBox box;
+  box.owner = this;
+  box.title = kAppTitle;
+  box.text = SafeWideFormat(T(QStringLiteral("No program was found to open \"%s\".")), {path});
+  box.icon = TMsgIcon::Information;
+  main_->Ui().ShowMessage(box);
+  return false;
+}
+
 void TfrmProgress::mnuOpenDestinationClick() {
-  if (!ExplorerFolder.isEmpty() && main_) main_->Ui().OpenLocalPath(ExplorerFolder);
+  if (!ExplorerFolder.isEmpty() && !OpenOrTell(ExplorerFolder)) return;
   close();
 }
 
 void TfrmProgress::mnuOpenLogFileClick() {
   Log.SaveToFile(Log.LogFileName());
-  if (main_) main_->Ui().OpenLocalPath(Log.LogFileName());
+  if (!OpenOrTell(Log.LogFileName())) return;
   close();
 }

@@ -7,7 +7,9 @@
 // the event log. It owns the program's event log `Log` and the estimator
 // `Etr1` for the whole run (every part of the program logs into Log). When
 // the batch has ended it shows the summary and a Close button with two
-// commands: open the destination folder, open the log file.
+// commands: open the destination folder, open the log file. Each closes the
+// window; when the desktop has no application to open the folder or file,
+// a box names its path instead and the summary stays.
 //
 // Closing it ends the program. While the batch runs, closing (the Cancel
 // button, Escape, the close box) first holds the worker and asks whether to
@@ -22,7 +24,9 @@
 // has a fixed size (at least its design size, more when its texts need it),
 // the window with the log shown can be resized and the log takes the room.
 // "Details" is a focusable button, so the log can be shown by keyboard
-// (Space or Enter). The window opens with the focus on Cancel.
+// (Space or Enter). The window opens with the focus on Cancel; Tab goes
+// from left to right and down: "Details", Cancel (or Close and its menu's
+// arrow), the log.
 //
 // UI thread only.
 #include "support/Etr.h"
@@ -157,6 +161,9 @@ class TfrmProgress : public QWidget {
   // The time column as wide as its texts, unless the user sized it.
   void FitTimeColumn();
   void CloseMainWindow();
+  // Opens a file or folder with the desktop's application for it; when
+  // there is none, says so, naming the path, and returns false.
+  bool OpenOrTell(const QString& path);
 
   TfrmMain* main_ = nullptr;
   TBatchControl* control_ = nullptr;

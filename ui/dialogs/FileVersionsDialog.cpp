@@ -82,7 +82,6 @@ TfrmFileVersions::TfrmFileVersions(QWidget* parent, const QString& folder, const
   btClose->setDefault(true);
   Button1 = new QPushButton(QStringLiteral("Copy"), this);
   Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setAutoDefault(false);
   connect(btClose, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button1, &QPushButton::clicked, this, &TfrmFileVersions::Button1Click);
 

@@ -99,7 +99,6 @@ TfrmSettings::TfrmSettings(TTextStorage* ts, TTextStorage* tsLinks, QWidget* par
   lbReplacementColor->setBuddy(clbReplacementColor);
   btResetConfirmations = new QPushButton(QStringLiteral("Reset Confirmations"), tsGeneral);
   btResetConfirmations->setToolTip(QStringLiteral("Make all confirmation prompts appear again"));
-  btResetConfirmations->setAutoDefault(false);
   {
     auto* v = new QVBoxLayout(tsGeneral);
     v->addWidget(gbFinished);
@@ -152,7 +151,6 @@ TfrmSettings::TfrmSettings(TTextStorage* ts, TTextStorage* tsLinks, QWidget* par
   lbLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
   connect(lbLink, &QLabel::linkActivated, this, &TfrmSettings::lbLinkClick);
   btFileVersions = new QPushButton(QStringLiteral("Version Info..."), tsAbout);
-  btFileVersions->setAutoDefault(false);
   {
     auto* g = new QGridLayout(tsAbout);
     g->addWidget(imAppIcon, 0, 0, 2, 1, Qt::AlignTop);

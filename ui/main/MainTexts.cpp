@@ -166,6 +166,7 @@ const QStringList& MainTsTexts() {
       QStringLiteral("The log could not be written where it belongs (%s); it was written to \"%s\" instead."),
       QStringLiteral("The log could not be written where it belongs (%s), nor to the current folder (%s); the crash log \"%s\" keeps what it could."),
       QStringLiteral("Report session closed"),
+      QStringLiteral("No program was found to open \"%s\"."),
       // The names of the profiles the program ships (profiles.ini).
       QStringLiteral("E-Mail (640x480)"),
       QStringLiteral("Web (800x600)"),

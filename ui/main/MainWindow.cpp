@@ -11,6 +11,7 @@
 #include "support/fileutils/system_utils.h"
 #include "ui/main/BalloonHint.h"
 #include "ui/main/Banner.h"
+#include "ui/main/ButtonEnterKey.h"
 #include "ui/main/ColorSelector.h"
 #include "ui/main/Icons.h"
 #include "ui/main/MainTexts.h"
@@ -115,6 +116,7 @@ TfrmMain::TfrmMain(const QStringList& args, QWidget* parent)
       cmdLine_(args) {
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(kAppTitle);
+  TButtonEnterKey::Install();
   LngLanguage = new TLangList(QStringLiteral("LngLanguage"), this);
   // The window takes the size its contents need: minimise and close, no
   // maximise (without CustomizeWindowHint every button would be added).
@@ -145,6 +147,10 @@ TfrmMain::~TfrmMain() {
   auto* policy = static_cast<TNotifyComboBox*>(cbResizeMode);
   policy->onDropDown = nullptr;
   policy->onCloseUp = nullptr;
+  // A shown window closes as its base class is destroyed, and the control
+  // with the focus then reports its last edit (an editable box its
+  // "activated"): nothing of this window may hear of it any more.
+  for (QObject* control : findChildren<QObject*>()) QObject::disconnect(control, nullptr, this, nullptr);
 }
 
 QString TfrmMain::T(const QString& text) const {
@@ -483,6 +489,9 @@ void TfrmMain::BuildControls() {
   for (const auto& [object, name] : names) packNames->Add(QString::fromLatin1(name), object);
   RegisterPackNames(packNames);
 
+  // The help button shows and hides the mask help itself.
+  balloon_->KeepOnClicksIn({btMaskHelp});
+
   CollapseOptions();
   optionsExpanded_ = false;
   ExpandOptions();
@@ -595,19 +604,19 @@ void TfrmMain::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
       case Qt::Key_Return:
       case Qt::Key_Enter:
-        // A flat button with the focus (the fold, Save, Browse, ...) leaves
-        // Enter here: it acts on that button as Space would, and does not
-        // start the batch.
-        if (auto* tool = qobject_cast<QToolButton*>(focusWidget()); tool && tool->isEnabled()) {
-          tool->click();
-          return;
-        }
+        // A focused button has taken Enter itself (TButtonEnterKey).
         if (btOk->isVisible() && btOk->isEnabled()) {
           btOk->click();
           return;
         }
         break;
       case Qt::Key_Escape:
+        // A balloon is the last thing shown: Escape takes it away, and only
+        // it; the window and the user's settings stay.
+        if (balloon_->IsShown()) {
+          balloon_->HideBalloon();
+          return;
+        }
         if (btCancel->isVisible() && btCancel->isEnabled()) {
           btCancel->click();
           return;

@@ -401,7 +401,8 @@ class TfrmMain : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   // Enter presses OK and Escape presses Cancel, from whichever control a
-  // key reaches the window (a focused button takes Enter itself).
+  // key reaches the window (a focused button takes Enter itself); Escape
+  // while a balloon shows only hides the balloon.
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
@@ -423,6 +424,10 @@ class TfrmMain : public QWidget {
   // in the language in use.
   void MeasureListsAgain();
   QString BrowseEntryText() const;
+  // Where the folder browser opens: the folder the destination box names
+  // (its fixed entries included), else the one chosen last, else the first
+  // picture's folder.
+  QString BrowseStartFolder() const;
   // The beep and the balloon that refuse mask characters.
   void RefuseMaskChars();
   void SetProfileButtons(bool enabled);

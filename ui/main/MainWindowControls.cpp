@@ -111,8 +111,12 @@ QString TfrmMain::MaskHelpText() const {
 
 void TfrmMain::cbFilenameMaskEnter() {
   if (balloon_->IsShown()) return;
-  balloon_->ShowOn(cbFilenameMask, tsHint_->GetText(QStringLiteral("Build output filename using these tags")),
-                   MaskHelpText(), true, 0);
+  // The help is long and stays until the field is left: beside the window
+  // where the screen has room, so it covers none of the controls the user
+  // goes on to.
+  balloon_->ShowClearOf(cbFilenameMask, frameGeometry(),
+                        tsHint_->GetText(QStringLiteral("Build output filename using these tags")), MaskHelpText(),
+                        true, 0);
 }
 
 void TfrmMain::cbFilenameMaskExit() { balloon_->HideBalloon(); }
@@ -285,11 +289,24 @@ void TfrmMain::cbFolderExit() {
   cbFolder->lineEdit()->deselect();
 }
 
+QString TfrmMain::BrowseStartFolder() const {
+  // The fixed entries name folders too: the pictures' own, the desktop.
+  // With neither a folder typed nor one chosen before, the pictures' folder
+  // is nearer to what the user looks for than the file system's root.
+  const QString text = cbFolder->currentText();
+  const QString pictures = FileList().isEmpty() ? QString() : WideExtractFilePath(FileList().first());
+  if (cbFolder->count() >= 2) {
+    if (text == cbFolder->itemText(0) && !pictures.isEmpty()) return pictures;
+    if (text == cbFolder->itemText(1)) return DesktopFolder();
+  }
+  return browserPath_.isEmpty() ? pictures : browserPath_;
+}
+
 void TfrmMain::btBrowseClick() {
   const QString text = cbFolder->currentText();
   if (!text.isEmpty() && WideDirectoryExists(text)) browserPath_ = text;
   const std::optional<QString> chosen =
-      ui_->BrowseForFolder(this, T(QStringLiteral("Please select the destination folder:")), browserPath_);
+      ui_->BrowseForFolder(this, T(QStringLiteral("Please select the destination folder:")), BrowseStartFolder());
   if (!chosen) return;
   browserPath_ = *chosen;
   SetComboText(cbFolder, WideIncludeTrailingBackslash(*chosen));

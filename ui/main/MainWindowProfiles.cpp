@@ -268,7 +268,9 @@ void TfrmMain::btDeleteProfileClick() {
     const QSignalBlocker block(cbProfile);
     cbProfile->removeItem(index);
   }
+  // The options stay as the deleted profile left them: empty size fields
+  // would be a state no batch and no Save accepts. With no name left in
+  // the box, neither Save nor Delete has anything to act on.
   SetComboText(cbProfile, QString());
-  edWidth->clear();
-  edHeight->clear();
+  SetProfileButtons(false);
 }

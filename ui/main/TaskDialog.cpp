@@ -16,9 +16,17 @@ namespace {
 // A command link that shows when it has the keyboard focus: links are flat,
 // and a flat button's focus is drawn by its panel, which many styles draw
 // only under the mouse.
+//
+// Its note's last line gets a few pixels more than the line heights add up
+// to: on a scaled screen the rounded heights cut off what hangs below the
+// line, such as an underscore.
 class TFocusCommandLink : public QCommandLinkButton {
  public:
   using QCommandLinkButton::QCommandLinkButton;
+
+  static constexpr int kNoteSlack = 4;
+  QSize sizeHint() const override { return QCommandLinkButton::sizeHint() + QSize(0, kNoteSlack); }
+  int heightForWidth(int width) const override { return QCommandLinkButton::heightForWidth(width) + kNoteSlack; }
 
  protected:
   void paintEvent(QPaintEvent* event) override {
@@ -34,6 +42,13 @@ class TFocusCommandLink : public QCommandLinkButton {
 };
 
 }  // namespace
+
+QFont CommandLinkNoteFont(const QWidget* parent) {
+  // As the command link sets it for its note.
+  QFont f = parent ? parent->font() : QFont();
+  f.setPointSizeF(9.0);
+  return f;
+}
 
 TTaskDialog::TTaskDialog(QWidget* parent)
     : QDialog(parent),

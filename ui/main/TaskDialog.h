@@ -14,6 +14,7 @@
 #include "ui/main/UiServices.h"
 
 #include <QDialog>
+#include <QFont>
 #include <QList>
 #include <QString>
 
@@ -23,6 +24,12 @@ class QCheckBox;
 class QLabel;
 
 inline constexpr int kTaskCancelled = 0;
+
+// How much of a command link's width its note does not use (the
+// arrow and the margins beside the text).
+inline constexpr int kCommandLinkNoteIndent = 37;
+// The font a command link on `parent` writes its note in.
+QFont CommandLinkNoteFont(const QWidget* parent);
 
 class TTaskDialog : public QDialog {
   Q_OBJECT

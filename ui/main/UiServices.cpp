@@ -115,9 +115,9 @@ void TQtUiServices::OpenUrl(const QString& url) {
   if (IsWebLink(url)) QDesktopServices::openUrl(QUrl(url));
 }
 
-void TQtUiServices::OpenLocalPath(const QString& path) {
-  if (path.isEmpty() || !QDir::isAbsolutePath(path)) return;
-  QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+bool TQtUiServices::OpenLocalPath(const QString& path) {
+  if (path.isEmpty() || !QDir::isAbsolutePath(path)) return false;
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void TQtUiServices::Flash(QWidget* window) {

@@ -82,7 +82,9 @@ class TUiServices {
   virtual void OpenUrl(const QString& url) = 0;
   // Shows a local folder, or opens a local file, with the desktop's own
   // application for it. Only absolute paths; nothing is run as a command.
-  virtual void OpenLocalPath(const QString& path) = 0;
+  // False when it could not be handed to an application (none is set up,
+  // or the path is refused); what the application does then is not seen.
+  virtual bool OpenLocalPath(const QString& path) = 0;
   // Draws the user's attention to a window that is not active (the taskbar
   // entry flashes where the desktop supports it).
   virtual void Flash(QWidget* window) = 0;
@@ -100,7 +102,7 @@ class TQtUiServices : public TUiServices {
   QStringList OpenFiles(const TOpenFilesRequest& request) override;
   std::optional<QString> SaveFile(const TSaveFileRequest& request) override;
   void OpenUrl(const QString& url) override;
-  void OpenLocalPath(const QString& path) override;
+  bool OpenLocalPath(const QString& path) override;
   void Flash(QWidget* window) override;
 };
 

@@ -4,6 +4,7 @@
 #include "tests/ui/main/UiTestSupport.h"
 #include "ui/batch/OverwriteDialog.h"
 #include "ui/main/MainTexts.h"
+#include "ui/main/TaskDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <functional>
@@ -30,6 +32,10 @@ void WhenDialogShows(std::function<void(QDialog*)> act) {
   });
   timer->start();
 }
+
+// A text as read: the name's blanks are no-break spaces and word joiners
+// stand between its characters, so that it stays on one line.
+QString AsRead(QString text) { return text.replace(QChar(0x00A0), u' ').remove(QChar(0x2060)); }
 
 void PressEscape(QDialog* dlg) {
   QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -80,7 +86,7 @@ TEST_F(OverwriteDialog, TaskDialogAnswers) {
       seen << d->findChild<QLabel*>("title")->text() << d->findChild<QLabel*>("content")->text();
       for (int i = 1; i <= 3; ++i) {
         auto* link = d->findChild<QCommandLinkButton*>(QString("link%1").arg(i));
-        seen << link->text() + " | " + link->description();
+        seen << link->text() + " | " + AsRead(link->description());
       }
       seen << verify->text();
       if (a.all) verify->setChecked(true);
@@ -122,6 +128,91 @@ TEST_F(OverwriteDialog, TheTaskDialogKeepsItsWidthThroughTheBatch) {
   EXPECT_LE(widths.first(), TfrmOverwrite::kMaxWidth);
 }
 
+// The lines a command link's note is broken into, as the link lays it out.
+struct NoteLine {
+  QString text;
+  qreal width;
+};
+QList<NoteLine> NoteLines(const QCommandLinkButton* link) {
+  const QString note = link->description();
+  QTextLayout layout(note, CommandLinkNoteFont(link));
+  layout.beginLayout();
+  QList<NoteLine> lines;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(link->width() - kCommandLinkNoteIndent);
+    lines << NoteLine{note.mid(line.textStart(), line.textLength()), line.naturalTextWidth()};
+  }
+  layout.endLayout();
+  return lines;
+}
+
+// Names long and short, one after the other as a batch meets them: the
+// dialog keeps its width and its place, and the new name stands whole on
+// one line of the rename note, shortened in its middle when it is longer
+// than a line, never broken at its blanks or cut at the edge.
+TEST_F(OverwriteDialog, LongAndShortNamesAtASteadyWidth) {
+  TfrmOverwrite dlg;
+  dlg.SetUiServices(&ui_);
+  const QString folder = "/tmp/walk/out/";
+  const QString longName = "Urlaub_2023_Sommer_Familie_und_Freunde_am_Strand_von_Norderney";
+  struct Case {
+    QString existing;
+    QString newName;
+    bool shortened;
+  } const cases[] = {
+      {"b.jpg", "b (2).jpg", false},
+      {longName + ".jpg", longName + " (2).jpg", true},
+      {"badge_800.png", "badge_800 (3).png", false},
+      {longName + ".jpg", longName + "_and_some_more_words_of_it (12).jpg", true},
+  };
+  QList<QRect> frames;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.newName.toStdString());
+    WhenDialogShows([&](QDialog* d) {
+      frames << d->geometry();
+      auto* link = d->findChild<QCommandLinkButton*>("link3");
+      ASSERT_NE(link, nullptr);
+      const QString note = link->description();
+      const qsizetype open = note.indexOf(u'"'), close = note.lastIndexOf(u'"');
+      ASSERT_LT(open, close);
+      const QString shown = note.mid(open + 1, close - open - 1);
+      EXPECT_FALSE(shown.contains(u' '));
+      if (c.shortened) {
+        EXPECT_TRUE(shown.contains(QChar(0x2026)));
+        EXPECT_TRUE(AsRead(shown).startsWith("Urlaub_2023"));
+        EXPECT_TRUE(AsRead(shown).endsWith(c.newName.right(9)));
+      } else {
+        EXPECT_EQ(AsRead(shown), c.newName);
+      }
+      EXPECT_EQ(AsRead(link->toolTip()), "Save the processed image as \"" + c.newName + "\"");
+      // The quoted name lies on one line, and no line runs past the edge.
+      int holding = 0;
+      for (const NoteLine& line : NoteLines(link)) {
+        EXPECT_LE(line.width, link->width() - kCommandLinkNoteIndent) << line.text.toStdString();
+        if (line.text.contains('"' + shown + '"')) ++holding;
+      }
+      EXPECT_EQ(holding, 1) << [&] {
+        QString s;
+        for (const NoteLine& l : NoteLines(link)) s += l.text + " / " + QString::number(l.width) + " | ";
+        return s.toStdString() + " width " + std::to_string(link->width());
+      }();
+      // Every answer has the height its note needs.
+      for (auto* l : d->findChildren<QCommandLinkButton*>()) EXPECT_GE(l->height(), l->heightForWidth(l->width()));
+      // The path keeps both ends.
+      const QString path = d->findChild<QLabel*>("content")->text();
+      EXPECT_TRUE(path.startsWith(folder.left(5)));
+      EXPECT_TRUE(path.endsWith(c.existing.right(8)));
+      d->findChild<QCommandLinkButton*>("link2")->click();
+    });
+    EXPECT_EQ(dlg.AskOverwrite(folder + c.existing, c.newName), 102);
+  }
+  ASSERT_EQ(frames.size(), 4);
+  for (const QRect& f : frames) {
+    EXPECT_EQ(f.width(), TfrmOverwrite::kMaxWidth);
+    EXPECT_EQ(f.topLeft(), frames.first().topLeft());
+  }
+}
+
 TEST_F(OverwriteDialog, OwnFormAnswers) {
   TfrmOverwrite dlg;
   dlg.SetUiServices(&ui_);
@@ -141,7 +232,7 @@ TEST_F(OverwriteDialog, OwnFormAnswers) {
     });
     EXPECT_EQ(dlg.AskOverwrite("/photos/out/x.jpg", "x (2).jpg"), a.expected);
   }
-  EXPECT_EQ(dlg.lbRename->text(), "Save the processed image as \"x (2).jpg\"");
+  EXPECT_EQ(AsRead(dlg.lbRename->text()), "Save the processed image as \"x (2).jpg\"");
   EXPECT_EQ(dlg.btSkip->text(), "Skip");
 }
 
@@ -194,7 +285,7 @@ TEST_F(OverwriteDialog, TextsComeFromItsStore) {
   WhenDialogShows([&](QDialog*) { dlg.btSkip->click(); });
   EXPECT_EQ(dlg.AskOverwrite("/a/b.jpg", "b (2).jpg"), 102);
   EXPECT_EQ(dlg.btOverwrite->text(), "Ersetzen");
-  EXPECT_EQ(dlg.lbRename->text(), "Als \"b (2).jpg\" speichern");
+  EXPECT_EQ(AsRead(dlg.lbRename->text()), "Als \"b (2).jpg\" speichern");
   // A translation that does not fit its argument shows as it is.
   items[6] = "Als %d speichern";
   dlg.TsOvr->SetItems(items);

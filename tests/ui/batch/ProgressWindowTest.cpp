@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QPushButton>
 #include <QProgressBar>
+#include <QTest>
 #include <QTreeView>
 
 #include <thread>
@@ -182,6 +183,73 @@ TEST_F(ProgressWindow, Summary) {
   p.mnuOpenLogFileClick();
   EXPECT_EQ(ui_.opened, QStringList({TLog::DefaultSessionLogFileName()}));
   EXPECT_TRUE(QFile::exists(TLog::DefaultSessionLogFileName()));
+}
+
+// With nothing on the desktop to open them, the summary's commands say so
+// and name the path; the summary stays for the other command or Close.
+TEST_F(ProgressWindow, NothingToOpenWithIsToldWithThePath) {
+  struct Case {
+    const char* command;
+    std::function<void(TfrmProgress&)> choose;
+    std::function<QString()> path;
+  } const cases[] = {
+      {"log file", [](TfrmProgress& p) { p.mnuOpenLogFileClick(); }, [] { return TLog::DefaultSessionLogFileName(); }},
+      {"destination", [](TfrmProgress& p) { p.mnuOpenDestinationClick(); }, [this] { return Path("out"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    TfrmMain& w = Start();
+    int closed = 0;
+    QObject::connect(&w, &TfrmMain::Closed, [&] { ++closed; });
+    TfrmProgress& p = *progress_;
+    p.SetMainWindow(&w);
+    p.ShowForBatch({"/pics/a.jpg"}, 0);
+    p.ShowSummary(TBatchSummary{}, 0);
+    p.ExplorerFolder = Path("out");
+    ui_.messages.clear();
+    ui_.opened.clear();
+    ui_.openable = false;
+    c.choose(p);
+    EXPECT_EQ(ui_.opened, QStringList({c.path()}));
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].text, "No program was found to open \"" + c.path() + "\".");
+    EXPECT_EQ(ui_.messages[0].owner, &p);
+    EXPECT_TRUE(p.isVisible());
+    EXPECT_EQ(closed, 0);
+
+    // Once something opens it, the command closes the window as before.
+    ui_.openable = true;
+    c.choose(p);
+    EXPECT_FALSE(p.isVisible());
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(ui_.messages.size(), 1u);
+  }
+}
+
+// Tab reads the summary as it looks: "Details" at the left, then Close and
+// its menu's arrow, then the log below them.
+TEST_F(ProgressWindow, TabGoesThroughTheSummaryInTheOrderItIsSeen) {
+  TfrmMain& w = Start();
+  TfrmProgress& p = *progress_;
+  p.SetMainWindow(&w);
+  p.ShowForBatch({"/pics/a.jpg"}, 0);
+  p.ShowSummary(TBatchSummary{}, 0);
+  p.activateWindow();
+  QApplication::setActiveWindow(&p);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+  for (const bool details : {false, true}) {
+    SCOPED_TRACE(details ? "log shown" : "log hidden");
+    p.ShowDetails(details);
+    p.lbDetails->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> walk;
+    for (int i = 0; i < 6 && !walk.contains(QApplication::focusWidget()); ++i) {
+      walk << QApplication::focusWidget();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QList<QWidget*> expected{p.lbDetails, p.btClose, p.btCloseArrow};
+    if (details) expected << p.vstLog;
+    EXPECT_EQ(walk, expected);
+  }
 }
 
 // The batch as the progress window sees it: running until told otherwise.

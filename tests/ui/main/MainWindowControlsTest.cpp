@@ -207,6 +207,39 @@ TEST_F(Controls, BrowseEntry) {
   EXPECT_EQ(ui_.lastBrowseStart, Path("chosen/"));
 }
 
+// The folder browser opens where the destination points: the pictures'
+// own folder for "<Same Folder as Original>", the desktop for "<Desktop>",
+// and with nothing typed the folder chosen last or else the pictures'.
+TEST_F(Controls, BrowserOpensWhereTheDestinationPoints) {
+  QDir().mkpath(Path("chosen"));
+  TfrmMain& w = Start();
+  w.Images().FileList = {Path("pics/a.jpg"), Path("other/b.jpg")};
+  struct Case {
+    const char* destination;
+    std::function<void()> show;
+    QString start;
+  } const cases[] = {
+      {"same folder", [&] { w.cbFolder->setCurrentIndex(0); }, Path("pics")},
+      {"desktop", [&] { w.cbFolder->setCurrentIndex(1); }, TfrmMain::DesktopFolder()},
+      {"nothing yet", [&] { TfrmMain::SetComboText(w.cbFolder, ""); }, Path("pics")},
+      {"a name that is no folder", [&] { TfrmMain::SetComboText(w.cbFolder, "nowhere"); }, Path("pics")},
+  };
+  for (const Case& c : cases) {
+    c.show();
+    w.btBrowseClick();
+    EXPECT_EQ(ui_.lastBrowseStart, c.start) << c.destination;
+  }
+  ui_.folder = Path("chosen");
+  w.btBrowseClick();
+  ui_.folder.reset();
+  TfrmMain::SetComboText(w.cbFolder, "");
+  w.btBrowseClick();
+  EXPECT_EQ(ui_.lastBrowseStart, Path("chosen"));
+  w.cbFolder->setCurrentIndex(0);
+  w.btBrowseClick();
+  EXPECT_EQ(ui_.lastBrowseStart, Path("pics"));
+}
+
 TEST_F(Controls, WatermarkWarningAndDialogButtons) {
   TfrmMain& w = Start();
   w.ckWatermark->setChecked(true);

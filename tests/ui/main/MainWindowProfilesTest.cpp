@@ -239,10 +239,15 @@ TEST_F(Profiles, SaveRefusesAnInvalidResolution) {
   EXPECT_FALSE(QFile::exists(UserProfileFile()));
 }
 
+// Deleting keeps the options the profile showed: the size fields hold what
+// a batch or a new profile can use, and with no name left in the box
+// neither Save nor Delete is offered.
 TEST_F(Profiles, Delete) {
-  WriteProfiles("[Web]\nWidth=800\n[Mail]\nWidth=640\n");
+  WriteProfiles("[Web]\nWidth=800\nHeight=600\n[Mail]\nWidth=640\n");
   TfrmMain& w = Start();
+  w.SetProfileEditingEnabled(true);
   Select(w, "Web");
+  ASSERT_TRUE(w.btSaveProfile->isEnabled());
   ui_.answers = {mbNo};
   w.btDeleteProfileClick();
   EXPECT_EQ(ui_.messages.back().text, "Are you sure to delete the profile \"Web\"?");
@@ -252,11 +257,15 @@ TEST_F(Profiles, Delete) {
   w.btDeleteProfileClick();
   EXPECT_EQ(Entries(w.cbProfile), QStringList({"<Desktop Resolution>", "<Original Resolution>", "Mail"}));
   EXPECT_EQ(w.cbProfile->currentText(), "");
-  EXPECT_EQ(w.edWidth->text(), "");
-  EXPECT_EQ(w.edHeight->text(), "");
+  EXPECT_EQ(w.edWidth->text(), "800");
+  EXPECT_EQ(w.edHeight->text(), "600");
+  EXPECT_TRUE(w.ValidateResolution());
+  EXPECT_FALSE(w.btSaveProfile->isEnabled());
+  EXPECT_FALSE(w.btDeleteProfile->isEnabled());
   TProfileIni ini;
   ASSERT_TRUE(ini.LoadFromFile(UserProfileFile()));
   EXPECT_EQ(ini.SectionNames(), QStringList({"Mail"}));
+
 
   // A fixed entry is never deleted.
   Select(w, "<Desktop Resolution>");
@@ -265,6 +274,26 @@ TEST_F(Profiles, Delete) {
   w.btDeleteProfileClick();
   EXPECT_EQ(ui_.messages.size(), asked);
   EXPECT_EQ(w.cbProfile->count(), 3);
+}
+
+// After a delete the sizes kept are a profile's sizes: a name typed next
+// saves them.
+TEST_F(Profiles, ANameTypedAfterADeleteSavesTheSizesKept) {
+  WriteProfiles("[Web]\nWidth=800\nHeight=600\n");
+  TfrmMain& w = Start();
+  w.SetProfileEditingEnabled(true);
+  Select(w, "Web");
+  ui_.answers = {mbYes};
+  w.btDeleteProfileClick();
+  TfrmMain::SetComboText(w.cbProfile, "Web again");
+  w.cbProfileChange();
+  EXPECT_TRUE(w.btSaveProfile->isEnabled());
+  w.btSaveProfileClick();
+  TProfileIni ini;
+  ASSERT_TRUE(ini.LoadFromFile(UserProfileFile()));
+  EXPECT_EQ(ini.ReadString("Web again", "Width", ""), "800");
+  EXPECT_EQ(ini.ReadString("Web again", "Height", ""), "600");
+  EXPECT_FALSE(w.btSaveProfile->isEnabled());
 }
 
 }  // namespace

@@ -72,7 +72,11 @@ class TFakeUi : public TUiServices {
   }
   void OpenUrl(const QString& url) override { urls << url; }
   QStringList opened;  // local paths
-  void OpenLocalPath(const QString& path) override { opened << path; }
+  bool openable = true;  // false: no application takes them
+  bool OpenLocalPath(const QString& path) override {
+    opened << path;
+    return openable;
+  }
   int flashes = 0;
   void Flash(QWidget*) override { ++flashes; }
 

@@ -2,6 +2,7 @@
 
 #include "ImageLoader/loaders/QELGDIPLoader.h"
 #include "ImageLoader/loaders/QELIJL2Loader.h"
+#include "ImageLoader/raw/LibRawDecoder.h"
 #include "ImageLoader/raw/RawLoaders.h"
 #include "core/common/file_names.h"
 #include "engine/loading/SourceProbe.h"
@@ -268,6 +269,9 @@ void TPicResizer::Work::Execute() {
   const int count = int(S.FileList.size());
   const int threads = std::min(ThreadCount(), count);
   if (threads > 1) {
+    // The worker's own decodes (a picture the pool left to it) run while
+    // the pool's threads hold their memory and threads.
+    pack::DecodeRawOnThisThreadOnly();
     poolSettings = S;
     pool = std::make_unique<TPicturePool>(
         threads, count, kPoolBudgetBytes, [this](int index, TPreparedPicture& job) { return Estimate(index, job); },
@@ -372,7 +376,7 @@ int64_t TPicResizer::Work::Estimate(int index, TPreparedPicture& job) {
   facts.Probe = p.Probe;
   facts.FileBytes = job.Identity.Size;
   if (!IsUnchangedSize(s)) facts.Plan = PlanDecode(s, p.SourceFormat, p.Probe.Width, p.Probe.Height, p.Probe.CameraRaw);
-  if (p.SourceFormat == sfJpeg) facts.Progressive = JpegIsProgressive(job.Source);
+  if (p.SourceFormat == sfJpeg) facts.CoefficientBytes = JpegCoefficientBytes(job.Source);
   const TPictureCost cost = EstimatePictureCost(s, facts);
   job.StepBytes = cost.StepBytes;
   return cost.Bytes;
@@ -380,6 +384,8 @@ int64_t TPicResizer::Work::Estimate(int index, TPreparedPicture& job) {
 
 void TPicResizer::Work::Prepare(int /*index*/, TPreparedPicture& job) {
   const TBatchSettings& s = poolSettings;
+  // The pool's threads already decode side by side.
+  pack::DecodeRawOnThisThreadOnly();
   try {
     if (job.Identity.Size < 0 || !job.Source.IsOpen() || !job.State.Probed) return;
     TPictureState& p = job.State;

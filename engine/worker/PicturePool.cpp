@@ -180,7 +180,9 @@ void TPicturePool::ReleaseStep(int64_t bytes) {
 
 void TPicturePool::Drop(std::unique_ptr<TPreparedPicture> job) {
   if (!job) return;
-  job->Source.Close();
+  // The file's bytes go with the picture: a job kept for the next one would
+  // hold the largest file it read, counted nowhere.
+  job->Source = TPictureSource();
   // Its buffers go: the heap keeps their pages for the next picture, and a
   // job keeping them would count them twice, as its own and in the estimate
   // of the picture that reuses them.
@@ -270,8 +272,8 @@ void TPicturePool::Run() {
     }
     // The worker takes only the result: the file's bytes, which count
     // against no budget once the picture is done, go now rather than when
-    // the worker comes to it.
-    job->Source.Close();
+    // the worker comes to it (their memory too, not only the bytes).
+    job->Source = TPictureSource();
 
     lock.lock();
     --running_;

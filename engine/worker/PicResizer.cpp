@@ -275,7 +275,7 @@ void TPicResizer::Work::Execute() {
     poolSettings = S;
     pool = std::make_unique<TPicturePool>(
         threads, count, kPoolBudgetBytes, [this](int index, TPreparedPicture& job) { return Estimate(index, job); },
-        [this](int index, TPreparedPicture& job) { Prepare(index, job); }, kHeapBudgetBytes);
+        [this](int index, TPreparedPicture& job) { Prepare(index, job); }, kHeapBudgetBytes, kHeapCeilingBytes);
     TPicturePool* p = pool.get();
     gate.Watch([p](bool held) { p->SetHeld(held); });
   }

@@ -130,6 +130,10 @@ class TPicResizer::Work {
   // decoders' small allocations).
   static constexpr int64_t kPoolBudgetBytes = kMemoryBudgetBytes / 4 * 3;
   static constexpr int64_t kHeapBudgetBytes = kMemoryBudgetBytes / 8 * 7;
+  // The heap's resident memory, measured, is kept below fifteen sixteenths
+  // of it: the freed pages it keeps for the pictures to come are given back
+  // when they would take it there (the rest: thread stacks, the file list).
+  static constexpr int64_t kHeapCeilingBytes = kMemoryBudgetBytes / 16 * 15;
   int64_t inputBytes = 0;
   int64_t outputBytes = 0;
   int processed = 0;

@@ -1,5 +1,6 @@
 // The program Resize.
 #include "platform/names.h"
+#include "platform/paint_threads.h"
 #include "platform/stop_signals.h"
 #include "ui/app/Program.h"
 
@@ -47,6 +48,8 @@ int main(int argc, char* argv[]) {
   const bool noDisplay = NoDisplay();
   if (noDisplay) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
+  // Before a batch can hold the memory that starting them needs.
+  plat::KeepPaintThreads();
   // Not handed on: a program started from here decides for itself.
   if (noDisplay) unsetenv("QT_QPA_PLATFORM");
   // The program ends when its main window closes, not when the last window

@@ -148,6 +148,10 @@ class Session {
     raw_->ReleaseSensorData();
     int width = 0, height = 0, colors = 0, bits = 0;
     raw_->get_mem_image_format(&width, &height, &colors, &bits);
+    // When an allocation fails while it develops, LibRaw may end with
+    // success and no picture at all.
+    if (!raw_->imgdata.image || width <= 0 || height <= 0 || colors <= 0)
+      return CodecResult::Failure(CodecStatus::OutOfMemory, "camera RAW file: out of memory developing");
     if (colors == 3 && bits == 8) return DevelopInto(bitmap, width, height);
     int rc = LIBRAW_SUCCESS;
     std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> image(

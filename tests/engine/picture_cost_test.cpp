@@ -22,7 +22,7 @@ struct JpegShape {
   int width, height, components, h, v;  // h x v: the first component's sampling
 };
 
-std::vector<unsigned char> ProgressiveJpeg(const JpegShape& shape) {
+std::vector<unsigned char> EncodeJpeg(const JpegShape& shape, bool progressive) {
   jpeg_compress_struct c{};
   jpeg_error_mgr err{};
   c.err = jpeg_std_error(&err);
@@ -37,7 +37,7 @@ std::vector<unsigned char> ProgressiveJpeg(const JpegShape& shape) {
   jpeg_set_defaults(&c);
   c.comp_info[0].h_samp_factor = shape.h;
   c.comp_info[0].v_samp_factor = shape.v;
-  jpeg_simple_progression(&c);
+  if (progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
   std::vector<unsigned char> row(std::size_t(shape.width) * std::size_t(shape.components));
   for (int y = 0; y < shape.height; ++y) {
@@ -50,6 +50,14 @@ std::vector<unsigned char> ProgressiveJpeg(const JpegShape& shape) {
   std::vector<unsigned char> bytes(out, out + size);
   std::free(out);
   return bytes;
+}
+
+QString WriteFile(const QTemporaryDir& dir, const std::vector<unsigned char>& bytes) {
+  const QString path = dir.filePath(QStringLiteral("picture.jpg"));
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return {};
+  f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+  return path;
 }
 
 struct ErrorJump {
@@ -98,13 +106,8 @@ TEST(PictureCost, AProgressiveFramesCoefficientsAreWhatLibjpegHolds) {
   for (const JpegShape& shape : shapes) {
     SCOPED_TRACE(testing::Message() << shape.width << "x" << shape.height << " components " << shape.components
                                     << " sampling " << shape.h << "x" << shape.v);
-    const std::vector<unsigned char> jpeg = ProgressiveJpeg(shape);
-    const QString path = dir.filePath(QStringLiteral("p.jpg"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(reinterpret_cast<const char*>(jpeg.data()), qint64(jpeg.size()));
-    f.close();
-    TPictureSource source(path);
+    const std::vector<unsigned char> jpeg = EncodeJpeg(shape, true);
+    TPictureSource source(WriteFile(dir, jpeg));
     const int64_t coefficients = JpegCoefficientBytes(source);
     // Its small tables and row buffers besides: libjpeg counts them too.
     constexpr long kTables = 256 * 1024;
@@ -118,33 +121,7 @@ TEST(PictureCost, AProgressiveFramesCoefficientsAreWhatLibjpegHolds) {
 TEST(PictureCost, ASequentialFrameHoldsNoCoefficients) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = 64;
-  c.image_height = 48;
-  c.input_components = 1;
-  c.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&c);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<unsigned char> row(64, 128);
-  for (int y = 0; y < 48; ++y) {
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  const QString path = dir.filePath(QStringLiteral("s.jpg"));
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(reinterpret_cast<const char*>(out), qint64(size));
-  f.close();
-  std::free(out);
-  EXPECT_EQ(JpegCoefficientBytes(TPictureSource(path)), 0);
+  EXPECT_EQ(JpegCoefficientBytes(TPictureSource(WriteFile(dir, EncodeJpeg({640, 480, 3, 2, 2}, false)))), 0);
 }
 
 TBatchSettings FitIn(int w, int h) {

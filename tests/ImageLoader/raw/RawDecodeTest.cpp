@@ -550,8 +550,11 @@ TEST_F(RawDecode, TheIdentityCoversWhatLibRawHolds) {
     QString path;
     bool linear;  // no colour filter array: four channels a pixel, no half size
   };
+  // Panasonic's own coding, read by another of LibRaw's readers.
+  const QString rw2 = dir_.filePath(QStringLiteral("black.rw2"));
+  ASSERT_TRUE(WriteBytes(rw2, Rw2Bytes(280, 140, 4096, Rw2SensorBytes(280, 140))));
   const Case cases[] = {{Dng(QStringLiteral("plain.dng")), false}, {Dng(QStringLiteral("odd.dng"), odd), false},
-                        {lossy, true}};
+                        {lossy, true}, {rw2, false}};
   for (const Case& c : cases) {
     for (const bool half : {false, true}) {
       SCOPED_TRACE(c.path.toStdString() + (half ? " half size" : " full size"));

@@ -268,6 +268,7 @@ void TPicResizer::Work::Execute() {
   int64_t counterValue = counter.Start;
   const int count = int(S.FileList.size());
   const int threads = std::min(ThreadCount(), count);
+  heapAtStart = plat::HeapResident();
   if (threads > 1) {
     // The worker's own decodes (a picture the pool left to it) run while
     // the pool's threads hold their memory and threads.
@@ -420,6 +421,22 @@ void TPicResizer::Work::Prepare(int /*index*/, TPreparedPicture& job) {
   } catch (...) {
     // Left to the worker, which meets the same failure in its own order.
     job.Valid = false;
+  }
+}
+
+void TPicResizer::Work::KeepHeapForOwnDecode(const TDecodePlan& plan) {
+  if (heapAtStart <= 0 || !pic.Probed) return;
+  TCostFacts facts;
+  facts.Probe = pic.Probe;
+  facts.Plan = plan;
+  facts.FileBytes = sourceFile.FileSize();
+  if (pic.SourceFormat == sfJpeg) facts.CoefficientBytes = JpegCoefficientBytes(sourceFile);
+  const TPictureCost cost = EstimatePictureCost(S, facts);
+  // The buffers kept from the picture before are reused only as its
+  // bitmaps: a decoder's own blocks (camera RAW's) are made beside them.
+  if (plat::HeapResident() - heapAtStart + cost.Bytes + cost.StepBytes > kHeapCeilingBytes) {
+    pic.ReleaseBuffers();
+    plat::ReturnFreedMemory();
   }
 }
 

@@ -40,4 +40,8 @@ void ReturnFreedMemory();
 // block's); 0 with glibc's heap, whose kept memory is not told.
 std::int64_t FreedMemoryKept();
 
+// The bytes of memory the heap holds resident (blocks in use, freed pages
+// kept and its own bookkeeping); 0 with glibc's heap, which does not tell.
+std::int64_t HeapResident();
+
 }  // namespace plat

@@ -21,16 +21,33 @@ void ReturnFreedMemory() {
   malloc_trim(0);
 }
 
-std::int64_t FreedMemoryKept() {
-  if (!mallctl) return 0;
-  // The statistics are those of the last "epoch": refreshed first.
+namespace {
+
+// The statistics are those of the last "epoch": refreshed first.
+void RefreshStatistics() {
   std::uint64_t epoch = 1;
   std::size_t length = sizeof epoch;
   mallctl("epoch", &epoch, &length, &epoch, length);
+}
+
+}  // namespace
+
+std::int64_t HeapResident() {
+  if (!mallctl) return 0;
+  RefreshStatistics();
+  std::size_t bytes = 0;
+  std::size_t length = sizeof bytes;
+  if (mallctl("stats.resident", &bytes, &length, nullptr, 0) != 0) return 0;
+  return std::int64_t(bytes);
+}
+
+std::int64_t FreedMemoryKept() {
+  if (!mallctl) return 0;
+  RefreshStatistics();
   // "stats.arenas.<MALLCTL_ARENAS_ALL>.pdirty": freed pages kept, all arenas
   // (freed pages are given back at once or kept dirty: none are muzzy).
   std::size_t pages = 0;
-  length = sizeof pages;
+  std::size_t length = sizeof pages;
   if (mallctl("stats.arenas.4096.pdirty", &pages, &length, nullptr, 0) != 0) return 0;
   std::size_t page = 4096;
   length = sizeof page;

@@ -10,8 +10,10 @@
 #include <QFile>
 
 #include <libraw/libraw.h>
+#include <omp.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -120,6 +122,7 @@ class Session {
   // sensors); the session cannot decode afterwards.
   CodecResult ReadSizes(TRawIdentity& id) {
     const bool filters = raw_->imgdata.idata.filters != 0;
+    id.Memory = Memory();
     if (const int rc = raw_->adjust_sizes_info_only(); rc != LIBRAW_SUCCESS) return Failed(rc, "reading the size");
     id.Width = raw_->imgdata.sizes.iwidth;
     id.Height = raw_->imgdata.sizes.iheight;
@@ -145,6 +148,10 @@ class Session {
     raw_->ReleaseSensorData();
     int width = 0, height = 0, colors = 0, bits = 0;
     raw_->get_mem_image_format(&width, &height, &colors, &bits);
+    // When an allocation fails while it develops, LibRaw may end with
+    // success and no picture at all.
+    if (!raw_->imgdata.image || width <= 0 || height <= 0 || colors <= 0)
+      return CodecResult::Failure(CodecStatus::OutOfMemory, "camera RAW file: out of memory developing");
     if (colors == 3 && bits == 8) return DevelopInto(bitmap, width, height);
     int rc = LIBRAW_SUCCESS;
     std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> image(
@@ -193,6 +200,36 @@ class Session {
       for (int x = width; x-- > 0;) row[x] = RgbToColor32(rgb + std::size_t(x) * 3);
     }
     return {};
+  }
+
+  // What unpack allocates for the file's sensor data and what its reader
+  // holds besides, from the sizes the headers give (before
+  // adjust_sizes_info_only changes them). A colour filter array or grey
+  // sensor is kept as one 16-bit sample a pixel, with room for its margins
+  // and eight rows more; any other data (linear DNG, lossy DNG, Kodak RGB
+  // and YCbCr, multi-shot, the readers that allocate for themselves) as
+  // four 16-bit channels a pixel.
+  TRawMemory Memory() {
+    const libraw_image_sizes_t& s = raw_->imgdata.sizes;
+    const libraw_iparams_t& p = raw_->imgdata.idata;
+    libraw_decoder_info_t info{};
+    if (raw_->get_decoder_info(&info) != LIBRAW_SUCCESS) info.decoder_flags = LIBRAW_DECODER_OWNALLOC;
+    const std::int64_t rw = std::max<std::int64_t>(s.raw_width, std::int64_t(s.width) + s.left_margin);
+    const std::int64_t rh = std::max<std::int64_t>(s.raw_height, std::int64_t(s.height) + s.top_margin);
+    const bool ownOrShots = info.decoder_flags & (LIBRAW_DECODER_OWNALLOC | LIBRAW_DECODER_SINAR4SHOT);
+    TRawMemory m;
+    if ((p.filters || p.colors == 1) && !ownOrShots)
+      m.SensorBytes = rw * (rh + 8) * 2;
+    else
+      m.SensorBytes = rw * (rh + 8) * 8;
+    const char* decoder = info.decoder_name ? info.decoder_name : "";
+    // Canon CR3 decodes its four planes into a buffer of their own, a
+    // 16-bit sample a sensor pixel, before it fills the sensor data.
+    if (std::strcmp(decoder, "crxLoadRaw()") == 0) m.ReadingBytes = rw * rh * 2;
+    // The readers that allocate for themselves may hold a copy as large.
+    if (info.decoder_flags & LIBRAW_DECODER_OWNALLOC) m.ReadingBytes = m.SensorBytes;
+    if (raw_->is_fuji_rotated() || (s.pixel_aspect > 0 && s.pixel_aspect != 1.0)) m.DevelopedCopies = 2;
+    return m;
   }
 
   // What the headers say about the sensor data, for the test before unpacking.
@@ -306,6 +343,8 @@ int ExifOrientationOfFlip(int flip) {
     default: return 1;
   }
 }
+
+void DecodeRawOnThisThreadOnly() { omp_set_num_threads(1); }
 
 codecs::CodecResult IdentifyRawSource(const codecs::ByteSource& source, TRawIdentity& identity) {
   return Guarded([&] {

@@ -26,6 +26,21 @@
 
 namespace pack {
 
+// What LibRaw holds to decode a file, as its reader for the file allocates.
+struct TRawMemory {
+  // The sensor data, held from reading the file until it is developed: two
+  // bytes a sample for a colour filter array, four 16-bit channels a pixel
+  // for linear (already demosaiced) data such as a lossy DNG's JPEG tiles
+  // or a Kodak RGB file.
+  std::int64_t SensorBytes = 0;
+  // What the reader holds besides while it reads (Canon CR3: its planes).
+  std::int64_t ReadingBytes = 0;
+  // Developed pictures held at once while developing: two when the
+  // picture is made upright from a turned sensor (Fuji SuperCCD) or
+  // stretched to square pixels.
+  int DevelopedCopies = 1;
+};
+
 struct TRawIdentity {
   QByteArray Make;   // as LibRaw names the maker ("Canon", "Nikon", ...)
   QByteArray Model;
@@ -45,6 +60,7 @@ struct TRawIdentity {
   QByteArray Description;
   QByteArray Artist;
   bool Dng = false;
+  TRawMemory Memory;
 };
 
 struct TRawDecodeOptions {
@@ -56,6 +72,13 @@ struct TRawDecodeOptions {
 // EXIF orientation of LibRaw's flip code: 3 -> 3, 5 -> 8, 6 -> 6, mirrored
 // codes to their mirrored EXIF values, anything else 1.
 int ExifOrientationOfFlip(int flip);
+
+// LibRaw develops some steps on OpenMP's threads, which it starts for each
+// thread that decodes; a thread of a batch that already decodes pictures
+// side by side keeps its decodes to itself: no more threads (whose start
+// may fail when memory is short, and OpenMP then ends the process) and no
+// more memory than one decode's.
+void DecodeRawOnThisThreadOnly();
 
 // Identification only: the headers are parsed where they lie (a file is not
 // read into memory), no pixel is decoded.

@@ -37,7 +37,12 @@ bool ProbePackSource(TPictureSource& source, TPackSourceInfo& info) {
           // before memory is granted to it, and a whole RAW file in memory
           // meanwhile would count against no budget.
           pack::TRawIdentity raw;
-          if (pack::IdentifyRawSource(source, raw)) w = raw.Width, h = raw.Height;
+          if (pack::IdentifyRawSource(source, raw)) {
+            w = raw.Width, h = raw.Height;
+            info.HalfWidth = raw.HalfWidth;
+            info.HalfHeight = raw.HalfHeight;
+            info.RawMemory = raw.Memory;
+          }
         }
         break;
       case pack::TPackFormat::Photoshop: {

@@ -9,6 +9,7 @@
 // camera RAW formats, Photoshop, JPEG 2000 and Targa files: all of them are
 // "other" sources, written as JPEG.
 #include "ImageLoader/loaders/PictureSource.h"
+#include "ImageLoader/raw/LibRawDecoder.h"
 #include "ImageLoader/raw/PackFormat.h"
 
 #include <QString>
@@ -19,6 +20,12 @@ struct TPackSourceInfo {
   // the headers do not tell it (or the RAW decoder is switched off).
   int Width = 0;
   int Height = 0;
+  // Camera RAW: the size a half-size decode gives (the full size for files
+  // without a colour filter array, which have none) and what LibRaw holds
+  // to decode the file.
+  int HalfWidth = 0;
+  int HalfHeight = 0;
+  pack::TRawMemory RawMemory;
 };
 
 // True for a camera RAW (any maker, TIFF-based or not), Photoshop, JPEG 2000

@@ -871,8 +871,11 @@ int main(int argc, char** argv) {
       const TPictureSource source(f);
       pack::IdentifyRawSource(source, id);
       megapixels += double(id.Width) * id.Height / 1e6;
-      // The program's own plan: half size whenever that covers the output.
-      if (PlanDecode(BenchSettings(), sfOther, id.Width, id.Height, true).Scale == 2) {
+      // The program's own plan: half size whenever that covers the output
+      // and the file has one (a lossy DNG, without a colour filter, has
+      // none: LibRaw decodes it whole).
+      const bool hasHalf = id.HalfWidth < id.Width || id.HalfHeight < id.Height;
+      if (hasHalf && PlanDecode(BenchSettings(), sfOther, id.Width, id.Height, true).Scale == 2) {
         ++halves;
         const TPixelSize out = FinalOutputSize(BenchSettings(), id.Width, id.Height);
         example = QStringLiteral("%1x%2 for %3x%4").arg(id.HalfWidth).arg(id.HalfHeight).arg(out.Width).arg(out.Height);

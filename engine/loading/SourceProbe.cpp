@@ -55,6 +55,9 @@ TSourceInfo ProbeSource(TPictureSource& source) {
     out.Photoshop = pack.Format == pack::TPackFormat::Photoshop;
     out.Width = std::max(pack.Width, 0);
     out.Height = std::max(pack.Height, 0);
+    out.HalfWidth = std::max(pack.HalfWidth, 0);
+    out.HalfHeight = std::max(pack.HalfHeight, 0);
+    out.RawMemory = pack.RawMemory;
     return out;
   }
   codecs::ImageInfo info;
@@ -80,14 +83,38 @@ bool JpegCarriesMetadata(const TPictureSource& source) {
                      [](const TJpegSegment& seg) { return seg.Marker == kJpegApp1; });
 }
 
-bool JpegIsProgressive(const TPictureSource& source) {
-  if (!source.IsOpen()) return false;
+int64_t JpegCoefficientBytes(const TPictureSource& source) {
+  if (!source.IsOpen()) return 0;
   TSourceDevice device(source);
   const TJpegLayout layout = WalkJpegSegments(device);
   // SOF2, SOF6, SOF10, SOF14: the progressive frames.
-  return std::any_of(layout.Segments.cbegin(), layout.Segments.cend(), [](const TJpegSegment& seg) {
+  const auto frame = std::find_if(layout.Segments.cbegin(), layout.Segments.cend(), [](const TJpegSegment& seg) {
     return seg.Marker == 0xC2 || seg.Marker == 0xC6 || seg.Marker == 0xCA || seg.Marker == 0xCE;
   });
+  if (frame == layout.Segments.cend()) return 0;
+  QByteArray sof;
+  if (!ReadJpegPayload(device, *frame, sof, 6 + 3 * 4)) return 0;
+  const auto at = [&](int i) { return int(std::uint8_t(sof[i])); };
+  if (sof.size() < 6) return 0;
+  const int64_t height = (at(1) << 8) | at(2);
+  const int64_t width = (at(3) << 8) | at(4);
+  const int components = std::min(at(5), int(sof.size() - 6) / 3);
+  if (width <= 0 || height <= 0 || components <= 0) return 0;
+  int maxH = 1, maxV = 1;
+  for (int c = 0; c < components; ++c) {
+    maxH = std::max(maxH, at(6 + 3 * c + 1) >> 4);
+    maxV = std::max(maxV, at(6 + 3 * c + 1) & 15);
+  }
+  const auto up = [](int64_t n, int64_t k) { return (n + k - 1) / k * k; };
+  int64_t bytes = 0;
+  for (int c = 0; c < components; ++c) {
+    const int h = std::max(at(6 + 3 * c + 1) >> 4, 1);
+    const int v = std::max(at(6 + 3 * c + 1) & 15, 1);
+    const int64_t blocksWide = (width * h + 8 * maxH - 1) / (8 * maxH);
+    const int64_t blocksHigh = (height * v + 8 * maxV - 1) / (8 * maxV);
+    bytes += up(blocksWide, h) * up(blocksHigh, v) * 64 * 2;
+  }
+  return bytes;
 }
 
 bool NamesSpecialFile(const TPictureSource& source) {

@@ -12,9 +12,12 @@
 // other picture (sfOther, sfUnknown) is written as JPEG.
 #include "ImageLoader/formats/PictureFormats.h"
 #include "ImageLoader/loaders/PictureSource.h"
+#include "ImageLoader/raw/LibRawDecoder.h"
 #include "core/settings/BatchSettings.h"
 
 #include <QString>
+
+#include <cstdint>
 
 struct TSourceInfo {
   TSourceFormat Format = sfUnknown;
@@ -22,6 +25,11 @@ struct TSourceInfo {
   int Height = 0;  // could not be read
   bool CameraRaw = false;
   bool Photoshop = false;  // may be composed from its layers
+  // Camera RAW: the size of a half-size decode (0 when not told) and what
+  // LibRaw holds to decode the file.
+  int HalfWidth = 0;
+  int HalfHeight = 0;
+  pack::TRawMemory RawMemory;
 };
 
 // The batch's format of a picture format: sfUnknown for the formats that
@@ -47,10 +55,12 @@ bool NamesSpecialFile(const QString& path);
 // A file that cannot be read answers false.
 bool JpegCarriesMetadata(const TPictureSource& source);
 
-// True when a JPEG's frame is progressive (its decode holds every
-// coefficient of the picture at once, whatever the scale). False when the
-// file cannot be read that far.
-bool JpegIsProgressive(const TPictureSource& source);
+// What a progressive JPEG's decode holds besides its output: every
+// coefficient of the picture at once, whatever the scale (libjpeg's
+// whole-image buffers: 64 coefficients of two bytes a block, each
+// component's blocks rounded up to whole MCUs). 0 for a sequential frame,
+// or when the file cannot be read that far.
+int64_t JpegCoefficientBytes(const TPictureSource& source);
 
 // Whether a source holds more than one picture (ImageLoader/formats/
 // PictureCount.h): such a file must never be replaced by its output, nor

@@ -17,7 +17,10 @@ bool TPicResizer::Work::LoadIntoBitmap(const TDecodePlan& plan, bool turnLater) 
     return false;
   }
   // A picture the pool decoded ahead is reported here as if decoded now.
-  if (!pic.LoadTried) DecodePicture(loaders, sourceFile, plan, turnLater, pic);
+  if (!pic.LoadTried) {
+    KeepHeapForOwnDecode(plan);
+    DecodePicture(loaders, sourceFile, plan, turnLater, pic);
+  }
   if (!turnLater) TurnSourceUpright(pic);
   const bool ok = pic.Loaded;
   Trace(SafeWideFormat(QStringLiteral("QELLoadImageFromFile = %s"), {ok ? QStringLiteral("True") : QStringLiteral("False")}));

@@ -2,6 +2,7 @@
 
 #include "ImageLoader/loaders/QELGDIPLoader.h"
 #include "ImageLoader/loaders/QELIJL2Loader.h"
+#include "ImageLoader/raw/LibRawDecoder.h"
 #include "ImageLoader/raw/RawLoaders.h"
 #include "core/common/file_names.h"
 #include "engine/loading/SourceProbe.h"
@@ -267,11 +268,15 @@ void TPicResizer::Work::Execute() {
   int64_t counterValue = counter.Start;
   const int count = int(S.FileList.size());
   const int threads = std::min(ThreadCount(), count);
+  heapAtStart = plat::HeapResident();
   if (threads > 1) {
+    // The worker's own decodes (a picture the pool left to it) run while
+    // the pool's threads hold their memory and threads.
+    pack::DecodeRawOnThisThreadOnly();
     poolSettings = S;
     pool = std::make_unique<TPicturePool>(
         threads, count, kPoolBudgetBytes, [this](int index, TPreparedPicture& job) { return Estimate(index, job); },
-        [this](int index, TPreparedPicture& job) { Prepare(index, job); }, kHeapBudgetBytes);
+        [this](int index, TPreparedPicture& job) { Prepare(index, job); }, kHeapBudgetBytes, kHeapCeilingBytes);
     TPicturePool* p = pool.get();
     gate.Watch([p](bool held) { p->SetHeld(held); });
   }
@@ -372,7 +377,7 @@ int64_t TPicResizer::Work::Estimate(int index, TPreparedPicture& job) {
   facts.Probe = p.Probe;
   facts.FileBytes = job.Identity.Size;
   if (!IsUnchangedSize(s)) facts.Plan = PlanDecode(s, p.SourceFormat, p.Probe.Width, p.Probe.Height, p.Probe.CameraRaw);
-  if (p.SourceFormat == sfJpeg) facts.Progressive = JpegIsProgressive(job.Source);
+  if (p.SourceFormat == sfJpeg) facts.CoefficientBytes = JpegCoefficientBytes(job.Source);
   const TPictureCost cost = EstimatePictureCost(s, facts);
   job.StepBytes = cost.StepBytes;
   return cost.Bytes;
@@ -380,6 +385,8 @@ int64_t TPicResizer::Work::Estimate(int index, TPreparedPicture& job) {
 
 void TPicResizer::Work::Prepare(int /*index*/, TPreparedPicture& job) {
   const TBatchSettings& s = poolSettings;
+  // The pool's threads already decode side by side.
+  pack::DecodeRawOnThisThreadOnly();
   try {
     if (job.Identity.Size < 0 || !job.Source.IsOpen() || !job.State.Probed) return;
     TPictureState& p = job.State;
@@ -414,6 +421,22 @@ void TPicResizer::Work::Prepare(int /*index*/, TPreparedPicture& job) {
   } catch (...) {
     // Left to the worker, which meets the same failure in its own order.
     job.Valid = false;
+  }
+}
+
+void TPicResizer::Work::KeepHeapForOwnDecode(const TDecodePlan& plan) {
+  if (heapAtStart <= 0 || !pic.Probed) return;
+  TCostFacts facts;
+  facts.Probe = pic.Probe;
+  facts.Plan = plan;
+  facts.FileBytes = sourceFile.FileSize();
+  if (pic.SourceFormat == sfJpeg) facts.CoefficientBytes = JpegCoefficientBytes(sourceFile);
+  const TPictureCost cost = EstimatePictureCost(S, facts);
+  // The buffers kept from the picture before are reused only as its
+  // bitmaps: a decoder's own blocks (camera RAW's) are made beside them.
+  if (plat::HeapResident() - heapAtStart + cost.Bytes + cost.StepBytes > kHeapCeilingBytes) {
+    pic.ReleaseBuffers();
+    plat::ReturnFreedMemory();
   }
 }
 

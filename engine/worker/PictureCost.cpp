@@ -28,7 +28,11 @@ TPictureCost EstimatePictureCost(const TBatchSettings& s, const TCostFacts& f) {
   const int64_t full = int64_t(W) * H;
   const bool unchanged = IsUnchangedSize(s);
   const int scale = unchanged ? 1 : std::max(f.Plan.Scale, 1);
-  const int64_t decoded = Reduced(W, scale) * Reduced(H, scale);
+  int64_t decoded = Reduced(W, scale) * Reduced(H, scale);
+  // LibRaw's half size is told by the file: a file without a colour filter
+  // array (a lossy DNG, a Kodak RGB file) has none and decodes whole.
+  if (f.Probe.CameraRaw && f.Probe.HalfWidth > 0 && f.Probe.HalfHeight > 0)
+    decoded = scale > 1 ? int64_t(f.Probe.HalfWidth) * f.Probe.HalfHeight : full;
 
   int64_t bytes = decoded * 4;  // the decoded bitmap
   if (unchanged) {
@@ -51,31 +55,34 @@ TPictureCost EstimatePictureCost(const TBatchSettings& s, const TCostFacts& f) {
 
   if (f.Probe.CameraRaw) {
     // The file is read where it lies, never whole. LibRaw reads the sensor
-    // data (16 bits a sample) with its working buffers; then, while it
-    // develops, holds the developed picture (four 16-bit channels) beside
-    // it, then, the sensor data let go, the developed picture with the
-    // bitmap (and a grey picture's 8-bit copy). All of it is gone before the
-    // output buffers are made.
-    const int64_t sensor = full * 2;
-    const int64_t developed = decoded * 8;
+    // data with its reader's buffers; then, while it develops, holds the
+    // developed picture (four 16-bit channels, twice for a sensor made
+    // upright) beside it, then, the sensor data let go, the developed
+    // picture with the bitmap (and a grey picture's 8-bit copy). All of it
+    // is gone before the output buffers are made.
+    const pack::TRawMemory& m = f.Probe.RawMemory;
+    const int64_t sensor = m.SensorBytes > 0 ? m.SensorBytes : full * 2;
+    const int64_t developed = decoded * 8 * std::max(m.DevelopedCopies, 1);
     const int64_t working = decoded < full ? kRawHalfWorkingBytes : kRawFullWorkingBytes;
+    const int64_t reading = sensor + std::max<int64_t>(m.ReadingBytes, 0) + working;
     const int64_t developing = std::max(sensor + developed, developed + decoded * 4 + decoded) + working;
-    const int64_t base = std::max(sensor + working, bytes);
+    const int64_t base = std::max(reading, bytes);
     return {base, std::max<int64_t>(developing - base, 0)};
   }
+  // The file is read into memory for the decode.
+  bytes += f.FileBytes;
   if (f.Probe.Format == sfJpeg) {
     // Straight into the bitmap's rows; a progressive frame keeps all its
-    // coefficients: 128 bytes a block, three components at most.
-    if (f.Progressive) bytes += full * 3 * 2;
+    // coefficients.
+    bytes += f.CoefficientBytes;
   } else if (f.Probe.Photoshop) {
     // A document without its merged picture is composed from its layers:
     // beside the bitmap, a layer's three colours, its transparency and its
-    // mask, a byte a pixel each for their area on the canvas. And the file.
-    bytes += full * 5 + f.FileBytes;
+    // mask, a byte a pixel each for their area on the canvas.
+    bytes += full * 5;
   } else {
-    // The other decoders may hold the picture once more as they read it,
-    // and the file.
-    bytes += full * 4 + f.FileBytes;
+    // The other decoders may hold the picture once more as they read it.
+    bytes += full * 4;
   }
   return {bytes};
 }

@@ -4,10 +4,12 @@
 // while the picture runs.
 //
 // The estimate errs on the large side. It counts the decoded bitmap (at the
-// reduction the plan allows), the output bitmap and the encoded bytes, and
-// what the decoder holds besides: a progressive JPEG's coefficients (the
-// whole picture's, whatever the scale), camera RAW's sensor data and developed
-// picture (LibRaw), the planes of a Photoshop layer being composed, a
+// reduction the plan allows and the decoder gives), the output bitmap and
+// the encoded bytes, the file's bytes where the decoder reads them from
+// memory, and what the decoder holds besides: a progressive JPEG's
+// coefficients (the whole picture's, whatever the scale), camera RAW's
+// sensor data and developed picture (as LibRaw's reader for the file
+// allocates them), the planes of a Photoshop layer being composed, a
 // full-size copy for the other formats' decoders. Camera
 // RAW holds its sensor data alone while it reads the file and both only
 // while it develops: that step is counted apart.
@@ -20,7 +22,7 @@
 struct TCostFacts {
   TSourceInfo Probe;
   TDecodePlan Plan;
-  bool Progressive = false;  // a progressive JPEG
+  int64_t CoefficientBytes = 0;  // a progressive JPEG's (JpegCoefficientBytes)
   int64_t FileBytes = 0;
 };
 

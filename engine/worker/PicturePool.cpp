@@ -29,11 +29,13 @@ constexpr int kInFlightPerThread = 2;
 }  // namespace
 
 TPicturePool::TPicturePool(int threads, int count, int64_t budgetBytes, TEstimate estimate, TPrepare prepare,
-                           int64_t memoryBytes)
+                           int64_t memoryBytes, int64_t ceilingBytes)
     : count_(std::max(count, 0)),
       maxInFlight_(std::max(threads, 1) * kInFlightPerThread),
       budget_(budgetBytes),
       memoryBudget_(memoryBytes),
+      memoryCeiling_(ceilingBytes),
+      residentAtStart_(ceilingBytes > 0 ? plat::HeapResident() : 0),
       estimate_(std::move(estimate)),
       prepare_(std::move(prepare)),
       waiting_(size_t(count_), 0),
@@ -158,6 +160,12 @@ void TPicturePool::KeepHeapWithin(int64_t more) {
   if (BytesInUse() + more + plat::FreedMemoryKept() > memoryBudget_) plat::ReturnFreedMemory();
 }
 
+void TPicturePool::KeepResidentWithin(int64_t more) {
+  if (memoryCeiling_ <= 0) return;
+  const int64_t resident = plat::HeapResident();
+  if (resident > 0 && resident - residentAtStart_ + more > memoryCeiling_) plat::ReturnFreedMemory();
+}
+
 void TPicturePool::AcquireStep(int64_t bytes) {
   std::unique_lock lock(mutex_);
   // Never all waiting: with no step held, the budget kept room for this one.
@@ -180,7 +188,9 @@ void TPicturePool::ReleaseStep(int64_t bytes) {
 
 void TPicturePool::Drop(std::unique_ptr<TPreparedPicture> job) {
   if (!job) return;
-  job->Source.Close();
+  // The file's bytes go with the picture: a job kept for the next one would
+  // hold the largest file it read, counted nowhere.
+  job->Source = TPictureSource();
   // Its buffers go: the heap keeps their pages for the next picture, and a
   // job keeping them would count them twice, as its own and in the estimate
   // of the picture that reuses them.
@@ -250,7 +260,10 @@ void TPicturePool::Run() {
       Finish(index, std::move(job));
       continue;
     }
-    if (step > 0) KeepHeapWithin(cost);
+    if (step > 0)
+      KeepHeapWithin(cost);
+    else
+      KeepResidentWithin(cost);
     ++running_;
     runningBytes_ += cost;
     runningSteps_.push_back(step);
@@ -270,8 +283,8 @@ void TPicturePool::Run() {
     }
     // The worker takes only the result: the file's bytes, which count
     // against no budget once the picture is done, go now rather than when
-    // the worker comes to it.
-    job->Source.Close();
+    // the worker comes to it (their memory too, not only the bytes).
+    job->Source = TPictureSource();
 
     lock.lock();
     --running_;

@@ -84,9 +84,13 @@ class TPicturePool {
   // step and its end have the heap give them back when the bound would be
   // passed. Other pictures reuse the pages of the ones before (a batch of
   // photos of a few sizes); giving them back would cost their page faults
-  // again.
+  // again, so they have them given back only where the heap's resident
+  // memory, measured (what the pictures really hold, below their
+  // estimates, with the pages kept), would pass ceilingBytes above what it
+  // held when the pool was made once the picture has all it is counted for
+  // (0: no ceiling).
   TPicturePool(int threads, int count, int64_t budgetBytes, TEstimate estimate, TPrepare prepare,
-               int64_t memoryBytes = 0);
+               int64_t memoryBytes = 0, int64_t ceilingBytes = 0);
   ~TPicturePool();
   TPicturePool(const TPicturePool&) = delete;
   TPicturePool& operator=(const TPicturePool&) = delete;
@@ -127,6 +131,8 @@ class TPicturePool {
   // Under mutex_: before `more` bytes are taken, the heap gives back its
   // freed pages when they would take the process past memoryBytes.
   void KeepHeapWithin(int64_t more);
+  // Under mutex_: the same for the ceiling, against the heap's measure.
+  void KeepResidentWithin(int64_t more);
   // A running picture's step, on its thread.
   void AcquireStep(int64_t bytes);
   void ReleaseStep(int64_t bytes);
@@ -140,6 +146,8 @@ class TPicturePool {
   const int maxInFlight_;
   const int64_t budget_;
   const int64_t memoryBudget_;
+  const int64_t memoryCeiling_;
+  const int64_t residentAtStart_;
   TEstimate estimate_;
   TPrepare prepare_;
 

@@ -68,6 +68,11 @@ class TPicResizer::Work {
   // file the pool read; otherwise it is worked on here (true), with the
   // pool's threads idle meanwhile.
   bool TakePrepared(int index, const QString& source);
+  // Before the worker decodes a picture itself: the buffers it keeps from
+  // the picture before and the freed pages the heap keeps go back when,
+  // with what the picture is estimated to hold, they would take the heap
+  // past kHeapCeilingBytes above the batch's start.
+  void KeepHeapForOwnDecode(const TDecodePlan& plan);
 
   // ---- stages ----
   bool ResizeImage(const QString& source, const QString& output);
@@ -130,6 +135,12 @@ class TPicResizer::Work {
   // decoders' small allocations).
   static constexpr int64_t kPoolBudgetBytes = kMemoryBudgetBytes / 4 * 3;
   static constexpr int64_t kHeapBudgetBytes = kMemoryBudgetBytes / 8 * 7;
+  // The heap's resident memory, measured, is kept below fifteen sixteenths
+  // of it: the freed pages it keeps for the pictures to come are given back
+  // when they would take it there (the rest: thread stacks, the file list).
+  static constexpr int64_t kHeapCeilingBytes = kMemoryBudgetBytes / 16 * 15;
+  // The heap's resident memory when the batch started (0: not told).
+  int64_t heapAtStart = 0;
   int64_t inputBytes = 0;
   int64_t outputBytes = 0;
   int processed = 0;

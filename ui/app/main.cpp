@@ -1,6 +1,7 @@
 // The program Resize.
 #include "platform/folders.h"
 #include "platform/names.h"
+#include "platform/paint_threads.h"
 #include "platform/stop_signals.h"
 #include "ui/app/DisplayProbe.h"
 #include "ui/app/HeadlessUi.h"
@@ -60,6 +61,8 @@ int main(int argc, char* argv[]) {
   // libraries' printf and strtod would otherwise read and write numbers in
   // files with a comma under a German system.
   std::setlocale(LC_NUMERIC, "C");
+  // Before a batch can hold the memory that starting them needs.
+  plat::KeepPaintThreads();
   // Not handed on: a program started from here decides for itself.
   if (!display.Platform.isEmpty()) unsetenv("QT_QPA_PLATFORM");
   // The program ends when its main window closes, not when the last window

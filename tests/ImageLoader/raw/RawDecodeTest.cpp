@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -22,7 +23,10 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <malloc.h>
 
 using namespace rawtest;
 
@@ -525,3 +529,84 @@ TEST_F(RawDecode, WithoutTheRawPluginRawFilesFailCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The threads of this process.
+int ProcessThreads() { return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+
+}  // namespace
+
+// What identify tells of LibRaw's buffers, against the blocks LibRaw
+// allocates when it reads and develops the file: the sensor data after
+// unpack, the developed picture after dcraw_process, the decoded size.
+TEST_F(RawDecode, TheIdentityCoversWhatLibRawHolds) {
+  DngFixture odd;
+  odd.width = 65;
+  odd.height = 49;
+  const QString lossy = dir_.filePath(QStringLiteral("lossy.dng"));
+  ASSERT_TRUE(WriteLossyDng(lossy, 96, 40));
+  struct Case {
+    QString path;
+    bool linear;  // no colour filter array: four channels a pixel, no half size
+  };
+  // Panasonic's own coding, read by another of LibRaw's readers.
+  const QString rw2 = dir_.filePath(QStringLiteral("black.rw2"));
+  ASSERT_TRUE(WriteBytes(rw2, Rw2Bytes(280, 140, 4096, Rw2SensorBytes(280, 140))));
+  const Case cases[] = {{Dng(QStringLiteral("plain.dng")), false}, {Dng(QStringLiteral("odd.dng"), odd), false},
+                        {lossy, true}, {rw2, false}};
+  for (const Case& c : cases) {
+    for (const bool half : {false, true}) {
+      SCOPED_TRACE(c.path.toStdString() + (half ? " half size" : " full size"));
+      pack::TRawIdentity id;
+      ASSERT_TRUE(Identify(c.path, id));
+      const QByteArray bytes = ReadBytes(c.path);
+      LibRaw raw(0);
+      raw.imgdata.params.half_size = half ? 1 : 0;
+      ASSERT_EQ(raw.open_buffer(const_cast<char*>(bytes.constData()), std::size_t(bytes.size())), LIBRAW_SUCCESS);
+      ASSERT_EQ(raw.unpack(), LIBRAW_SUCCESS);
+      const std::int64_t sensor = std::int64_t(malloc_usable_size(raw.imgdata.rawdata.raw_alloc));
+      // LibRaw adds a kilobyte to every block, the allocator rounds it up.
+      constexpr std::int64_t kSlack = 1024 + 64;
+      EXPECT_GE(id.Memory.SensorBytes + kSlack, sensor);
+      EXPECT_LE(id.Memory.SensorBytes, sensor * 2);
+      EXPECT_GE(id.Memory.SensorBytes, std::int64_t(id.Width) * id.Height * (c.linear ? 8 : 2));
+      ASSERT_EQ(raw.dcraw_process(), LIBRAW_SUCCESS);
+      const int w = half ? id.HalfWidth : id.Width;
+      const int h = half ? id.HalfHeight : id.Height;
+      // Half of an odd side is told rounded up; LibRaw may round it down.
+      EXPECT_GE(w, raw.imgdata.sizes.iwidth);
+      EXPECT_GE(h, raw.imgdata.sizes.iheight);
+      EXPECT_LE(w, raw.imgdata.sizes.iwidth + 1);
+      EXPECT_LE(h, raw.imgdata.sizes.iheight + 1);
+      const std::int64_t developed = std::int64_t(malloc_usable_size(raw.imgdata.image));
+      EXPECT_GE(std::int64_t(w) * h * 8 * id.Memory.DevelopedCopies + kSlack, developed);
+      TBitmap32 b;
+      ASSERT_TRUE(Decode(c.path, b, half));
+      EXPECT_EQ(b.Width(), raw.imgdata.sizes.iwidth);
+      EXPECT_EQ(b.Height(), raw.imgdata.sizes.iheight);
+      raw.recycle();
+    }
+  }
+}
+
+// LibRaw develops a full-size picture on OpenMP's threads; a thread that
+// asked to keep its decodes to itself starts none.
+TEST_F(RawDecode, ADecodeKeptToItsThreadStartsNoThread) {
+  DngFixture big;
+  big.width = 640;
+  big.height = 480;
+  const QString path = Dng(QStringLiteral("big.dng"), big);
+  bool decoded = false;
+  int before = 0, after = 0;
+  std::thread t([&] {
+    pack::DecodeRawOnThisThreadOnly();
+    before = ProcessThreads();
+    TBitmap32 b;
+    decoded = bool(Decode(path, b));
+    after = ProcessThreads();
+  });
+  t.join();
+  EXPECT_TRUE(decoded);
+  EXPECT_EQ(after, before);
+}

@@ -1,7 +1,7 @@
 #pragma once
 // The program's own settings: the settings dialog's options and the
 // program's other switches, answers and remembered places, kept in the
-// registry store (most under the program's key, kSettingsKey) but part of
+// registry store (most under the program's key, kSettingsKey) but belonging to
 // no batch, profile or command line. One row each says once what the
 // option table says of an option: where it lives, the kind of value it
 // holds, its range and its default. Everything that reads or writes one

@@ -7,11 +7,7 @@ cd "$(dirname "$0")"
 
 scripts/setup
 
-# No include may point from a lower layer to a higher one (ctest runs the
-# same check as the test check_layers).
 status=0
-scripts/check-layers || status=1
-
 jobs=$(nproc 2>/dev/null || echo 2)
 
 run_build() {
@@ -20,8 +16,16 @@ run_build() {
   # folder without them, and a build without tests must not pass as green.
   cmake -S . -B "$dir" -G Ninja -DPTV_BUILD_TESTS=ON -DPTV_BUILD_BENCH=OFF "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
+  if [ "$dir" = build ]; then
+    # No include may point from a lower layer to a higher one. The check
+    # reads the includes from the compiler, over the build's compile
+    # commands: it runs once the build is configured and built, here
+    # whatever the ctest arguments pick (ctest's check_layers is the same).
+    scripts/check-layers --build "$dir" || status=1
+  fi
   echo "=== tests in $dir ==="
-  if ! ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "${CTEST_ARGS[@]}"; then
+  if ! ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" -E '^check_layers$' \
+      "${CTEST_ARGS[@]}"; then
     status=1
   fi
 }

@@ -2,8 +2,8 @@
 
 #include "ImageLoader/codecs/ByteSource.h"
 #include "ImageLoader/codecs/Codec.h"
+#include "ImageLoader/codecs/SourceDevice.h"
 #include "ImageLoader/formats/PictureFormats.h"
-#include "ImageLoader/loaders/SourceDevice.h"
 #include "ImageLoader/metadata/ExifConvert.h"
 #include "ImageLoader/metadata/ExifReader.h"
 #include "ImageLoader/metadata/SideStream.h"
@@ -113,7 +113,7 @@ TLoadStatus TQELGDIPLoader::ReadInfo(TPictureSource& Source, TQELMetaData* Meta,
   if (Flags & miExif) {
     TExifItems items;
     if (Source.IsOpen()) {
-      TSourceDevice device(Source);
+      codecs::SourceDevice device(Source);
       items = ReadExifItems(device);
     }
     if (!items.isEmpty()) {

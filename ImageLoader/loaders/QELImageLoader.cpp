@@ -1,6 +1,6 @@
 #include "ImageLoader/loaders/QELImageLoader.h"
 
-#include "ImageLoader/loaders/SourceDevice.h"
+#include "ImageLoader/codecs/SourceDevice.h"
 #include "ImageLoader/metadata/SideStream.h"
 #include "ImageLoader/metadata/Xmp.h"
 #include "core/bitmap/Bitmap32.h"
@@ -125,7 +125,7 @@ bool EnsureDirectory(const QString& Path) {
 
 TLoadStatus TQELImageLoader::ServeXmpRequest(TQELMetaData* Meta, TPictureSource& Source, TMetaInfoFlags& Flags) {
   if (!Source.IsOpen()) return lsUnsupported;
-  TSourceDevice device(Source);
+  codecs::SourceDevice device(Source);
   bool failed = false;
   if (ReadXmpFromStream(&device, Meta, &failed)) {
     Flags &= TMetaInfoFlags(~miXmp);

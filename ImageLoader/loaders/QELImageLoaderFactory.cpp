@@ -165,10 +165,3 @@ TLoadStatus LoadImage(TBitmap32* Bitmap, TQELMetaData* Meta, const QString& File
   return LoaderList().LoadImage(Bitmap, Meta, FileName, Mode, InfoFlags, Reason);
 }
 
-QString ReadRegString(plat::RegRoot Root, const QString& Key, const QString& Name, const QString& Default) {
-  return plat::Registry::ReadString(Root, Key, Name, Default);
-}
-
-std::int32_t ReadRegInteger(plat::RegRoot Root, const QString& Key, const QString& Name, std::int32_t Default) {
-  return std::int32_t(plat::Registry::ReadDWord(Root, Key, Name, std::uint32_t(Default)));
-}

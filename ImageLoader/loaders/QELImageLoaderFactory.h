@@ -14,7 +14,6 @@
 // global list (LoaderList(), RegisterLoader, LoadImage). Neither is locked:
 // fill a list before a worker thread starts using it.
 #include "ImageLoader/loaders/QELImageLoader.h"
-#include "platform/registry.h"
 
 #include <QString>
 
@@ -93,7 +92,3 @@ void RegisterLoader(TQELImageLoader* Loader, bool IsDefault = false);
 TLoadStatus LoadImage(TBitmap32* Bitmap, TQELMetaData* Meta, const QString& FileName, TLoadMode Mode,
                       TMetaInfoFlags InfoFlags, QString* Reason = nullptr);
 
-// The value Name under Key of Root, or Default when the key or value is
-// absent or of another type. The key is never created.
-QString ReadRegString(plat::RegRoot Root, const QString& Key, const QString& Name, const QString& Default);
-std::int32_t ReadRegInteger(plat::RegRoot Root, const QString& Key, const QString& Name, std::int32_t Default);

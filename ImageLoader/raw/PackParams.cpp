@@ -1,10 +1,10 @@
 #include "ImageLoader/raw/PackParams.h"
 
 #include "ImageLoader/codecs/ByteSource.h"
+#include "ImageLoader/codecs/SourceDevice.h"
 #include "ImageLoader/formats/PictureProbe.h"
 #include "ImageLoader/metadata/ExifConvert.h"
 #include "ImageLoader/metadata/ExifReader.h"
-#include "ImageLoader/raw/ByteSourceDevice.h"
 #include "ImageLoader/raw/ExifDate.h"
 #include "ImageLoader/raw/ExifItemValues.h"
 #include "ImageLoader/raw/LibRawDecoder.h"
@@ -130,7 +130,7 @@ TPackParams ReadPackParams(const codecs::ByteSource& source, const QString& file
   if (source.Size() == 0) return {};
   const TPictureFormat format = DetectPictureFormat(source, fileName);
   if (!FormatRow(format).CarriesExif) return {};
-  TByteSourceDevice device(source);
+  codecs::SourceDevice device(source);
   const TExifItems items = ReadExifItems(device);
   TPackParams p = PackParamsFromExif(items);
   if (format != TPictureFormat::CameraRaw) return p;

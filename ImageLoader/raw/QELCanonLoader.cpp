@@ -1,9 +1,9 @@
 #include "ImageLoader/raw/QELCanonLoader.h"
 
 #include "ImageLoader/codecs/ByteSource.h"
+#include "ImageLoader/codecs/SourceDevice.h"
 #include "ImageLoader/formats/PictureFormats.h"
 #include "ImageLoader/metadata/ExifReader.h"
-#include "ImageLoader/raw/ByteSourceDevice.h"
 #include "ImageLoader/raw/CanonProperties.h"
 #include "ImageLoader/raw/LibRawDecoder.h"
 
@@ -70,7 +70,7 @@ TLoadStatus TQELCanonLoader::ReadInfo(TPictureSource& Source, TQELMetaData* Meta
     pack::TRawIdentity id;
     // Read where the headers lie: the file is not read whole for them.
     if (!Source.IsOpen() || !pack::IdentifyRawSource(Source, id) || !IsCanon(id)) return lsFailed;
-    pack::TByteSourceDevice device(Source);
+    codecs::SourceDevice device(Source);
     pack::StoreCanonProperties(ReadExifItems(device), id, *Meta);
     Meta->HasExif = Meta->ExifTags.Count() > 0;
     Flags &= TMetaInfoFlags(~miExif);

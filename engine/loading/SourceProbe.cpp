@@ -1,9 +1,9 @@
 #include "engine/loading/SourceProbe.h"
 
 #include "ImageLoader/codecs/Codec.h"
+#include "ImageLoader/codecs/SourceDevice.h"
 #include "ImageLoader/formats/PictureCount.h"
 #include "ImageLoader/formats/PictureProbe.h"
-#include "ImageLoader/loaders/SourceDevice.h"
 #include "ImageLoader/metadata/JpegSegments.h"
 #include "ImageLoader/raw/PackSourceProbe.h"
 #include "platform/files.h"
@@ -77,7 +77,7 @@ bool SourceHoldsSeveralPictures(const TPictureSource& source, TSourceFormat form
 
 bool JpegCarriesMetadata(const TPictureSource& source) {
   if (!source.IsOpen()) return false;
-  TSourceDevice device(source);
+  codecs::SourceDevice device(source);
   const TJpegLayout layout = WalkJpegSegments(device);
   return std::any_of(layout.Segments.cbegin(), layout.Segments.cend(),
                      [](const TJpegSegment& seg) { return seg.Marker == kJpegApp1; });
@@ -85,7 +85,7 @@ bool JpegCarriesMetadata(const TPictureSource& source) {
 
 int64_t JpegCoefficientBytes(const TPictureSource& source) {
   if (!source.IsOpen()) return 0;
-  TSourceDevice device(source);
+  codecs::SourceDevice device(source);
   const TJpegLayout layout = WalkJpegSegments(device);
   // SOF2, SOF6, SOF10, SOF14: the progressive frames.
   const auto frame = std::find_if(layout.Segments.cbegin(), layout.Segments.cend(), [](const TJpegSegment& seg) {

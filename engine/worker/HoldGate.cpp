@@ -5,7 +5,7 @@ void THoldGate::Hold() {
     std::lock_guard lock(mutex_);
     held_ = true;
     if (terminated_) stop_ = true;
-    if (watcher_) watcher_(true);
+    if (watcher_) watcher_(true, terminated_);
   }
   changed_.notify_all();
 }
@@ -14,7 +14,7 @@ void THoldGate::Release() {
   {
     std::lock_guard lock(mutex_);
     held_ = false;
-    if (watcher_) watcher_(false);
+    if (watcher_) watcher_(false, terminated_);
   }
   changed_.notify_all();
 }
@@ -24,6 +24,7 @@ void THoldGate::Terminate() {
     std::lock_guard lock(mutex_);
     terminated_ = true;
     if (held_) stop_ = true;
+    if (watcher_) watcher_(held_, true);
   }
   changed_.notify_all();
 }
@@ -51,8 +52,8 @@ bool THoldGate::Waiting() const {
   return waiting_;
 }
 
-void THoldGate::Watch(std::function<void(bool held)> watcher) {
+void THoldGate::Watch(std::function<void(bool held, bool terminated)> watcher) {
   std::lock_guard lock(mutex_);
   watcher_ = std::move(watcher);
-  if (watcher_) watcher_(held_);
+  if (watcher_) watcher_(held_, terminated_);
 }

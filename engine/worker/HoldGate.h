@@ -26,11 +26,11 @@ class THoldGate {
   // Worker thread: true while it waits in CheckPoint (tests).
   bool Waiting() const;
 
-  // Tells `watcher` whether the gate is held: at once, and after every Hold
-  // and Release, inside the gate's lock (so a watcher must not call the
-  // gate). An empty watcher ends the watch; once Watch returns, the old
-  // watcher is not called again.
-  void Watch(std::function<void(bool held)> watcher);
+  // Tells `watcher` whether the gate is held and whether it is terminated:
+  // at once, and after every Hold, Release and Terminate, inside the gate's
+  // lock (so a watcher must not call the gate). An empty watcher ends the
+  // watch; once Watch returns, the old watcher is not called again.
+  void Watch(std::function<void(bool held, bool terminated)> watcher);
 
  private:
   mutable std::mutex mutex_;
@@ -39,5 +39,5 @@ class THoldGate {
   bool terminated_ = false;
   bool stop_ = false;  // held and terminated
   bool waiting_ = false;
-  std::function<void(bool)> watcher_;
+  std::function<void(bool, bool)> watcher_;
 };

@@ -186,7 +186,6 @@ void TPicResizer::Work::ThreadBody() {
     ++errors;
   }
   // The pictures still in flight are dropped unwritten.
-  gate.Watch({});
   pool.reset();
   // The heap keeps freed pages for the next picture while a batch runs;
   // between batches they go back to the system.
@@ -277,8 +276,7 @@ void TPicResizer::Work::Execute() {
     pool = std::make_unique<TPicturePool>(
         threads, count, kPoolBudgetBytes, [this](int index, TPreparedPicture& job) { return Estimate(index, job); },
         [this](int index, TPreparedPicture& job) { Prepare(index, job); }, kHeapBudgetBytes, kHeapCeilingBytes);
-    TPicturePool* p = pool.get();
-    gate.Watch([p](bool held) { p->SetHeld(held); });
+    pool->Follow(gate);
   }
   for (int index = 0; index < count; ++index) {
     CheckPoint();

@@ -58,7 +58,27 @@ TPicturePool::TPicturePool(int threads, int count, int64_t budgetBytes, TEstimat
   }
 }
 
-TPicturePool::~TPicturePool() { Stop(); }
+TPicturePool::~TPicturePool() {
+  if (gate_) gate_->Watch({});
+  Stop();
+}
+
+void TPicturePool::Follow(THoldGate& gate) {
+  if (gate_) gate_->Watch({});
+  gate_ = &gate;
+  gate.Watch([this](bool held, bool terminated) {
+    SetHeld(held);
+    if (terminated) Cancel();
+  });
+}
+
+void TPicturePool::Cancel() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+}
 
 void TPicturePool::Stop() {
   {
@@ -83,6 +103,11 @@ int TPicturePool::MostInFlight() const {
 int64_t TPicturePool::MostBytesInUse() const {
   std::lock_guard lock(mutex_);
   return mostBytes_;
+}
+
+bool TPicturePool::WorkerWaits() const {
+  std::lock_guard lock(mutex_);
+  return workerWaits_;
 }
 
 void TPicturePool::SetHeld(bool held) {
@@ -313,7 +338,9 @@ std::unique_ptr<TPreparedPicture> TPicturePool::Take(int index) {
   // Memory was given back: a picture waiting for it may start.
   changed_.notify_all();
   // Left to the worker when no thread is left to claim it.
+  workerWaits_ = true;
   changed_.wait(lock, [&] { return done_[size_t(index)] != nullptr || stop_ || (alive_ == 0 && index >= next_); });
+  workerWaits_ = false;
   if (index >= next_) {
     next_ = index + 1;
     taken_ = next_;

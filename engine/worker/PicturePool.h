@@ -29,9 +29,11 @@
 // or finished and not yet taken), so a slow picture does not keep the other
 // threads idle. Holding stops new starts (the pictures already started
 // finish); so does the worker's own work on a picture (BeginAlone), which
-// also waits until no picture runs. Destroying the pool waits for the
-// running ones and drops every result.
+// also waits until no picture runs. A cancel stops new starts for good and
+// wakes the worker. Destroying the pool waits for the running ones and
+// drops every result.
 #include "ImageLoader/loaders/PictureSource.h"
+#include "engine/worker/HoldGate.h"
 #include "engine/worker/PictureWork.h"
 
 #include <condition_variable>
@@ -113,6 +115,14 @@ class TPicturePool {
 
   // The batch is held (no picture starts) or released.
   void SetHeld(bool held);
+  // The batch is cancelled: nothing starts any more, and a worker waiting
+  // in Take wakes with nothing (the pictures it waited for would never
+  // start while the cancel holds the batch). Unlike Stop, waits for nothing:
+  // a thread may call it while the worker waits on it.
+  void Cancel();
+  // Holds and cancels with `gate` (at once, and on each change) until the
+  // pool goes; the gate must outlive the pool.
+  void Follow(THoldGate& gate);
 
   // Stops all new work and waits for the running pictures (the destructor
   // does the same).
@@ -122,6 +132,8 @@ class TPicturePool {
   // counted against the budget at once.
   int MostInFlight() const;
   int64_t MostBytesInUse() const;
+  // Tests: true while the worker waits in Take.
+  bool WorkerWaits() const;
 
  private:
   void Run();
@@ -156,6 +168,8 @@ class TPicturePool {
   bool stop_ = false;
   bool held_ = false;
   bool alone_ = false;
+  bool workerWaits_ = false;
+  THoldGate* gate_ = nullptr;  // followed
   int next_ = 0;       // the next entry to claim
   int taken_ = 0;      // entries below this are the worker's already
   int running_ = 0;

@@ -308,6 +308,47 @@ TEST(PicturePool, StopWaitsForTheRunningPictureAndReleasesTheWorker) {
   EXPECT_EQ(pool.Take(5), nullptr);
 }
 
+// The cancel question holds the batch, then Yes terminates it: a worker
+// already waiting for a picture that the hold keeps from starting must wake,
+// and nothing may start after.
+TEST(PicturePool, TerminateWakesAWorkerWaitingForAPictureNotStarted) {
+  for (const bool holdFirst : {true, false}) {
+    SCOPED_TRACE(holdFirst);
+    THoldGate gate;
+    Door estimating;
+    Door estimated;
+    std::atomic<int> started{0};
+    TPicturePool pool(
+        2, 4, int64_t{1} << 30,
+        [&](int index, TPreparedPicture&) -> int64_t {
+          if (index == 0) {
+            estimating.Open();
+            estimated.Wait();
+          }
+          return 1;
+        },
+        [&](int index, TPreparedPicture& job) {
+          ++started;
+          MarkDone(index, job, 1);
+        });
+    pool.Follow(gate);
+    // Entry 0 is claimed and still being estimated when the hold comes, so
+    // it cannot start before the worker asks for it.
+    estimating.Wait();
+    if (holdFirst) gate.Hold();
+    std::unique_ptr<TPreparedPicture> taken = std::make_unique<TPreparedPicture>();
+    std::thread worker([&] { taken = pool.Take(0); });
+    while (!pool.WorkerWaits()) std::this_thread::yield();
+    if (!holdFirst) gate.Hold();
+    estimated.Open();
+    gate.Terminate();
+    worker.join();
+    EXPECT_EQ(taken, nullptr);
+    EXPECT_EQ(started, 0);
+    EXPECT_EQ(pool.Take(1), nullptr);
+  }
+}
+
 TEST(PicturePool, AloneWaitsUntilNoPictureRuns) {
   Door first;
   Door started;

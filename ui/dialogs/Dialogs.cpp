@@ -1,6 +1,5 @@
 #include "ui/dialogs/Dialogs.h"
 
-#include "core/common/registry_access.h"
 #include "core/settings/ProgramSettings.h"
 #include "support/fileutils/wide_files.h"
 #include "support/widgets/BrowseFolderTexts.h"
@@ -16,7 +15,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QStandardPaths>
 
 namespace {
 
@@ -47,8 +45,7 @@ TDialogs::TDialogs(TfrmMain& main, const QString& versionsFolder)
   TfrmMain* w = &main;
   watermark_->SetOpenRequest([w] {
     TOpenFilesRequest r;
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    const QString last = RegReadString(kSettingsKey, QStringLiteral("LastPath"), pictures);
+    const QString last = ReadProgramText(psLastPath);
     if (WideDirectoryExists(last)) r.folder = last;
     r.filters = w->OpenDialogFilterList();
     r.selectedFilter = int(r.filters.size()) - 1;

@@ -11,7 +11,6 @@
 #include "ui/main/MainWindow.h"
 
 #include <QComboBox>
-#include <QStandardPaths>
 #include <QTabWidget>
 
 void TfrmMain::PrepareStart() {
@@ -82,16 +81,14 @@ QStringList TfrmMain::OpenDialogFilterList() const { return OpenDialogFilters(*t
 bool TfrmMain::ShowOpenDialog() {
   TOpenFilesRequest r;
   r.owner = this;
-  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-  const QString last = RegReadString(kSettingsKey, QStringLiteral("LastPath"), pictures);
+  const QString last = ReadProgramText(psLastPath);
   if (WideDirectoryExists(last)) r.folder = last;
   r.filters = OpenDialogFilterList();
   r.selectedFilter = int(r.filters.size()) - 1;
   const QStringList files = ui_->OpenFiles(r);
   if (files.isEmpty()) return false;
   try {
-    RegWriteString(kSettingsKey, QStringLiteral("LastPath"),
-                   WideExcludeTrailingPathDelimiter(WideExtractFilePath(files.first())));
+    WriteProgramSetting(psLastPath, WideExcludeTrailingPathDelimiter(WideExtractFilePath(files.first())));
   } catch (const ERegistryException& e) {
     if (log_) log_->LogWarning(e.Message());
   }

@@ -2,8 +2,8 @@
 
 #include "ImageLoader/codecs/ByteSource.h"
 #include "ImageLoader/codecs/Codec.h"
+#include "core/settings/ProgramSettings.h"
 #include "platform/files.h"
-#include "platform/folders.h"
 #include "platform/names.h"
 
 #include <QCryptographicHash>
@@ -169,12 +169,10 @@ bool TQELthumbDBMenCache::ExtractShellThumbnail(TBitmap32& Bitmap, const QString
 }
 
 TThumbStoreSettings ReadThumbStoreSettings() {
-  const QString key = QStringLiteral("Software\\qel");
   TThumbStoreSettings s;
-  s.Ext = ReadRegString(plat::RegRoot::CurrentUser, key, QStringLiteral("ThumbExt"), QStringLiteral(".JPG"));
-  s.Path = ReadRegString(plat::RegRoot::CurrentUser, key, QStringLiteral("ThumbPath"),
-                         plat::QelDataFolder() + QStringLiteral("/ThumbsCache/"));
+  s.Ext = ReadProgramText(psThumbExt);
+  s.Path = ReadProgramText(psThumbPath);
   if (!s.Path.endsWith(u'/')) s.Path += u'/';
-  s.Quality = ReadRegInteger(plat::RegRoot::CurrentUser, key, QStringLiteral("ThumbQuality"), 92);
+  s.Quality = ReadProgramNumber(psThumbQuality);
   return s;
 }

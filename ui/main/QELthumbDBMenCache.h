@@ -64,13 +64,12 @@ QByteArray DesktopThumbnailUri(const QString& AbsolutePath);
 // The thumbnail's file name: the URI's MD5 in hexadecimal, ".png".
 QString DesktopThumbnailName(const QByteArray& Uri);
 
-// Settings of a thumbnail store under the current user's "Software\qel",
-// read at start-up and used by nothing else: "ThumbExt" (default ".JPG"),
-// "ThumbPath" (default the user's data folder + "/Qel/ThumbsCache/"; a
-// trailing "/" is added to what is read) and "ThumbQuality" (default 92).
+// Settings of a thumbnail store, read at start-up and used by nothing else:
+// the rows psThumbExt, psThumbPath (a trailing "/" is added to what is
+// read) and psThumbQuality of the program settings.
 struct TThumbStoreSettings {
   QString Ext;
   QString Path;
-  std::int32_t Quality = 92;
+  std::int32_t Quality = 0;
 };
 TThumbStoreSettings ReadThumbStoreSettings();

@@ -2,7 +2,7 @@
 
 #include "support/widgets/NameTable.h"
 
-#include "core/common/registry_access.h"
+#include "core/common/errors.h"
 #include "core/settings/ProgramSettings.h"
 #include "support/TextStorage.h"
 #include "ui/main/MainTexts.h"
@@ -33,7 +33,7 @@ void ConfigureProgramUpdater(TNetUpdater& updater) {
   s.ControlFile = kUpdateControlFile;
   s.DaysBetweenCheck = 3;
   s.SaveKey = kNetUpdateKey;
-  s.WebBaseForUpdateFiles = RegReadString(kNetUpdateKey, kUpdateAddressValue, kDefaultUpdateAddress);
+  s.WebBaseForUpdateFiles = ReadProgramText(psUpdateAddress);
   s.DownloadPage = kDownloadPageLink;
 }
 

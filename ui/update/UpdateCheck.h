@@ -12,7 +12,8 @@
 //   Software\Qel\Pictavo\NetUpdate  "WebBaseForUpdateFiles" (text): the
 //                                   server's update folder, where the control
 //                                   file "pictavo.htm" is fetched from;
-//                                   missing: kDefaultUpdateAddress; empty: no
+//                                   missing: the row's default
+//                                   (kDefaultUpdateAddress); empty: no
 //                                   check at all. Only http and https (an
 //                                   address without a scheme is http).
 //                                   "NetUpdate_LastCheck",
@@ -27,6 +28,7 @@
 // opened only when it is an http or https address, by the desktop, never
 // through a shell. Failures of the check are not shown (the checker logs
 // them).
+#include "core/settings/ProgramSettings.h"
 #include "support/NetUpdater.h"
 #include "ui/main/UiServices.h"
 
@@ -35,10 +37,10 @@
 
 class TTextStorage;
 
-inline const QString kNetUpdateKey = QStringLiteral("Software\\Qel\\Pictavo\\NetUpdate");
-inline const QString kUpdateAddressValue = QStringLiteral("WebBaseForUpdateFiles");
-// Until a real server exists.
-inline const QString kDefaultUpdateAddress = QStringLiteral("https://www.qel-pictavo.example/update");
+// The update address's row of the program settings names them.
+inline const QString kNetUpdateKey = ProgramSettingKey(psUpdateAddress);
+inline const QString kUpdateAddressValue = QString::fromLatin1(ProgramSettingInfo(psUpdateAddress).RegName);
+inline const QString kDefaultUpdateAddress = ProgramSettingDefault(psUpdateAddress).toString();
 inline const QString kUpdateControlFile = QStringLiteral("pictavo.htm");
 
 // Sets an updater up as the program runs it: control file "pictavo.htm",

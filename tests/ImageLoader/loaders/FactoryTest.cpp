@@ -1,8 +1,7 @@
 // The loader contract and the factory: order of trial, statuses, metadata
-// passes, guards, the preview path, folders and registry reads.
+// passes, guards, the preview path and folders.
 #include "ImageLoader/loaders/QELImageLoaderFactory.h"
 #include "ImageLoader/metadata/SideStream.h"
-#include "platform/registry.h"
 #include "tests/ImageLoader/loaders/LoaderFixtures.h"
 
 #include <QDir>
@@ -322,21 +321,6 @@ TEST_F(FactoryTest, EnsureDirectoryCreatesTheMissingLevels) {
   // A relative name whose levels do not exist has no anchor.
   EXPECT_FALSE(EnsureDirectory("no-such-level-here/x"));
   EXPECT_FALSE(QFileInfo::exists("no-such-level-here"));
-}
-
-TEST_F(FactoryTest, RegistryReadsGiveTheDefaultForAbsentOrMistypedValues) {
-  plat::Registry::SetRootFolderForTests(Path("registry"));
-  const QString key = QStringLiteral("Software\\qel");
-  EXPECT_EQ(ReadRegString(plat::RegRoot::CurrentUser, key, "ThumbExt", ".JPG"), QStringLiteral(".JPG"));
-  EXPECT_EQ(ReadRegInteger(plat::RegRoot::CurrentUser, key, "ThumbQuality", 92), 92);
-  EXPECT_FALSE(plat::Registry::KeyExists(plat::RegRoot::CurrentUser, key));
-  ASSERT_TRUE(plat::Registry::WriteString(plat::RegRoot::CurrentUser, key, "ThumbExt", ".PNG"));
-  ASSERT_TRUE(plat::Registry::WriteDWord(plat::RegRoot::CurrentUser, key, "ThumbQuality", 0xFFFFFFFFu));
-  EXPECT_EQ(ReadRegString(plat::RegRoot::CurrentUser, key, "thumbext", ".JPG"), QStringLiteral(".PNG"));
-  EXPECT_EQ(ReadRegInteger(plat::RegRoot::CurrentUser, key, "ThumbQuality", 92), -1);
-  EXPECT_EQ(ReadRegInteger(plat::RegRoot::CurrentUser, key, "ThumbExt", 92), 92);
-  EXPECT_EQ(ReadRegString(plat::RegRoot::CurrentUser, key, "ThumbQuality", "x"), QStringLiteral("x"));
-  plat::Registry::SetRootFolderForTests({});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "ImageLoader/loaders/QELImageLoaderMutex.h"
 #include "platform/folders.h"
 #include "platform/named_lock.h"
+#include "tests/platform/blocked_thread.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,19 +11,35 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
 
-using namespace std::chrono_literals;
+// Runs `body` on a thread of its own, which tells its kernel id first.
+class Waiter {
+ public:
+  explicit Waiter(std::function<void()> body)
+      : thread_([this, body = std::move(body)] {
+          tid_ = testthread::ThisThreadId();
+          body();
+          done = true;
+        }) {}
+  ~Waiter() {
+    if (thread_.joinable()) thread_.join();
+  }
+  // True once the thread is seen waiting for a lock with its body unfinished.
+  bool Blocked() {
+    while (tid_ == 0) std::this_thread::yield();
+    return testthread::SeenWaiting(tid_, done);
+  }
+  void Join() { thread_.join(); }
+  std::atomic<bool> done{false};
 
-// Runs `body` on another thread and answers whether it finished within a
-// short pause (it is expected to be blocked when it does not).
-bool FinishesSoon(std::thread& t, std::atomic<bool>& done) {
-  for (int i = 0; i < 50 && !done; ++i) std::this_thread::sleep_for(2ms);
-  return done;
-}
+ private:
+  std::atomic<pid_t> tid_{0};
+  std::thread thread_;
+};
 
 TEST(QELMutexTest, ANamedMutexExcludesOtherThreadsAndLivesInTheRuntimeFolder) {
   TQELMutex a("TQELiemLoader");
@@ -35,17 +52,15 @@ TEST(QELMutexTest, ANamedMutexExcludesOtherThreadsAndLivesInTheRuntimeFolder) {
 
   a.Acquire();
   a.Acquire();  // the owner may take it again
-  std::atomic<bool> done{false};
-  std::thread t([&] {
+  Waiter t([&] {
     b.Acquire();
-    done = true;
     b.Release();
   });
   a.Release();
-  EXPECT_FALSE(FinishesSoon(t, done));
+  EXPECT_TRUE(t.Blocked());
   a.Release();
-  t.join();
-  EXPECT_TRUE(done);
+  t.Join();
+  EXPECT_TRUE(t.done);
 }
 
 TEST(QELMutexTest, UnnamedMutexesAreIndependent) {
@@ -61,16 +76,14 @@ TEST(QELMutexTest, UnnamedMutexesAreIndependent) {
   });
   t.join();
   EXPECT_TRUE(done);
-  std::atomic<bool> got{false};
-  std::thread u([&] {
+  Waiter u([&] {
     a.Acquire();
-    got = true;
     a.Release();
   });
-  EXPECT_FALSE(FinishesSoon(u, got));
+  EXPECT_TRUE(u.Blocked());
   a.Release();
-  u.join();
-  EXPECT_TRUE(got);
+  u.Join();
+  EXPECT_TRUE(u.done);
 }
 
 class FileLockTest : public ::testing::Test {
@@ -109,17 +122,15 @@ TEST_F(FileLockTest, SwitchedOnSharedHoldersExcludeAnExclusiveOne) {
   EXPECT_NE(s1, s2);
   EXPECT_TRUE(QFileInfo(lockFile).isFile());
 
-  std::atomic<bool> done{false};
-  std::thread writer([&] {
+  Waiter writer([&] {
     const TFileLockHandle x = LockFileExclusive(path);
-    done = true;
     UnlockFileExclusive(x, path);
   });
   UnlockFileShared(s1, path);
-  EXPECT_FALSE(FinishesSoon(writer, done));
+  EXPECT_TRUE(writer.Blocked());
   UnlockFileShared(s2, path);
-  writer.join();
-  EXPECT_TRUE(done);
+  writer.Join();
+  EXPECT_TRUE(writer.done);
   UnlockFileShared(s2, path);  // a second unlock of the same handle does nothing
 }
 

@@ -14,6 +14,7 @@
 #include "ImageLoader/raw/RawExifItems.h"
 #include "ImageLoader/raw/RawLoaders.h"
 #include "tests/ImageLoader/raw/RawFixtures.h"
+#include "tests/platform/blocked_thread.h"
 
 #include <gtest/gtest.h>
 
@@ -355,16 +356,22 @@ TEST_F(PackLoader, DecodesTakeTheSystemWideLock) {
   const QString path = File(QStringLiteral("l.tga"), TargaBytes(Quadrants(8, 8), TargaKind::Rle24));
   TQELiemLoader other;
   std::atomic<int> events{0};
+  std::atomic<bool> begun{false};
   SetPackDecodeHook([&](const QString&, bool begin) {
-    if (begin) ++events;
+    if (!begin) return;
+    ++events;
+    begun = true;
   });
   other.Mutex().Acquire();
+  std::atomic<pid_t> tid{0};
   std::thread t([&] {
+    tid = testthread::ThisThreadId();
     TBitmap32 b;
     loader_.LoadFromFile(&b, path, lmFull);
   });
-  // Wait a little for the thread to reach the lock; it must still be waiting.
-  for (int i = 0; i < 20 && events == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // The thread is seen waiting for the lock before its decode begins.
+  while (tid == 0) std::this_thread::yield();
+  EXPECT_TRUE(testthread::SeenWaiting(tid, begun));
   const int whileHeld = events;
   other.Mutex().Release();
   t.join();

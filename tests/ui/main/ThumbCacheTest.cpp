@@ -2,6 +2,7 @@
 // its least-recently-used list of 512 entries.
 #include "ImageLoader/codecs/Codec.h"
 #include "platform/files.h"
+#include "platform/registry.h"
 #include "tests/ImageLoader/raw/RawFixtures.h"
 #include "ui/main/QELthumbDBMenCache.h"
 
@@ -13,6 +14,7 @@
 
 #include <zlib.h>
 
+#include <functional>
 #include <vector>
 
 using namespace rawtest;
@@ -186,11 +188,48 @@ TEST(ThumbCacheList, TheFactoryAsksTheCacheInPreviewModeOnly) {
   EXPECT_EQ(cache.extractions, 1);
 }
 
-TEST(ThumbStore, SettingsHaveTheirDefaults) {
-  const TThumbStoreSettings s = ReadThumbStoreSettings();
+// The store's own key, outside the program's: reading creates nothing, a
+// value of another type or a quality out of range gives the default.
+TEST(ThumbStore, SettingsHaveTheirDefaultsUnlessStoredWell) {
+  QTemporaryDir dir;
+  plat::Registry::SetRootFolderForTests(dir.path());
+  const auto user = plat::RegRoot::CurrentUser;
+  const QString key = QStringLiteral("Software\\qel");
+  TThumbStoreSettings s = ReadThumbStoreSettings();
   EXPECT_EQ(s.Ext, QStringLiteral(".JPG"));
   EXPECT_TRUE(s.Path.endsWith(QStringLiteral("/Qel/ThumbsCache/"))) << s.Path.toStdString();
   EXPECT_EQ(s.Quality, 92);
+  EXPECT_FALSE(plat::Registry::KeyExists(user, key));
+
+  struct Case {
+    const char* name;
+    std::function<bool()> store;
+    QString ext;
+    QString path;
+    int quality;
+  } cases[] = {
+      {"stored", [&] { return plat::Registry::WriteString(user, key, "thumbext", ".PNG") &&
+                              plat::Registry::WriteString(user, key, "ThumbPath", "/t") &&
+                              plat::Registry::WriteDWord(user, key, "ThumbQuality", 75); },
+       ".PNG", "/t/", 75},
+      {"other types", [&] { return plat::Registry::WriteDWord(user, key, "ThumbExt", 1) &&
+                                   plat::Registry::WriteDWord(user, key, "ThumbPath", 1) &&
+                                   plat::Registry::WriteString(user, key, "ThumbQuality", "x"); },
+       ".JPG", "", 92},
+      {"quality out of range", [&] { return plat::Registry::WriteDWord(user, key, "ThumbQuality", 0xFFFFFFFFu); },
+       ".JPG", "", 92},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::Registry::DeleteKey(user, key);
+    ASSERT_TRUE(c.store());
+    s = ReadThumbStoreSettings();
+    EXPECT_EQ(s.Ext, c.ext);
+    if (c.path.isEmpty()) EXPECT_TRUE(s.Path.endsWith(QStringLiteral("/Qel/ThumbsCache/")));
+    else EXPECT_EQ(s.Path, c.path);
+    EXPECT_EQ(s.Quality, c.quality);
+  }
+  plat::Registry::SetRootFolderForTests({});
 }
 
 }  // namespace

@@ -184,25 +184,33 @@ const Key* FindKey(const std::shared_ptr<const Key>& tree, const QStringList& le
 
 enum class Change { Fail, None, Done };
 
+// The writers' lock beside the store. It is held through the file's own
+// inode: whoever takes the lock checks that the name still leads to that
+// inode, so the file may be taken away by a holder (DropLockFile) without
+// two writers ever holding different inodes of the same name.
 class FileLock {
  public:
   explicit FileLock(const QByteArray& path) {
-    fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (fd_ < 0) return;
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    for (;;) {
+      fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+      if (fd_ < 0) return;
+      struct stat st {};
+      if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        Fail(EINVAL);
+        return;
+      }
+      int rc;
+      while ((rc = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+      }
+      if (rc != 0) {
+        Fail(errno);
+        return;
+      }
+      struct stat now {};
+      if (::lstat(path.constData(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) return;
+      // Taken away (or replaced) while this one waited: lock the new one.
       ::close(fd_);
       fd_ = -1;
-      errno = EINVAL;
-      return;
-    }
-    while (::flock(fd_, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd_);
-      fd_ = -1;
-      errno = err;
-      return;
     }
   }
   ~FileLock() {
@@ -211,8 +219,15 @@ class FileLock {
   bool ok() const { return fd_ >= 0; }
 
  private:
+  void Fail(int err) {
+    ::close(fd_);
+    fd_ = -1;
+    errno = err;
+  }
   int fd_ = -1;
 };
+
+QByteArray LockFileOf(const QString& file) { return SystemName(file + QStringLiteral(".lock")); }
 
 bool EnsureFolderOf(const QString& file, bool privateFolder) {
   const int slash = file.lastIndexOf('/');
@@ -236,7 +251,7 @@ bool Modify(RegRoot root, const std::function<Change(Key& tree)>& change) {
   }
   const QString file = FileFor(root);
   if (!EnsureFolderOf(file, !IsMachine(root))) return false;
-  FileLock lock(SystemName(file + QStringLiteral(".lock")));
+  FileLock lock(LockFileOf(file));
   if (!lock.ok()) return false;
 
   Snapshot snap;
@@ -389,6 +404,16 @@ bool Registry::DeleteValue(RegRoot root, const QString& key, const QString& name
 // ---- configuration -----------------------------------------------------------------
 
 QString Registry::StoreFile(RegRoot root) { return FileFor(root); }
+
+bool Registry::DropLockFile(RegRoot root) {
+  const QByteArray path = LockFileOf(FileFor(root));
+  struct stat st {};
+  if (::lstat(path.constData(), &st) != 0) return errno == ENOENT;
+  FileLock lock(path);
+  if (!lock.ok()) return false;
+  // Held: a writer waiting on this inode finds the name gone and locks anew.
+  return ::unlink(path.constData()) == 0;
+}
 
 void Registry::SetMachineWritable(bool on) {
   std::lock_guard lock(g_mutex);

@@ -102,6 +102,10 @@ class Registry {
   // ---- where the store lives ----
   // The file that holds a root (ClassesRoot: the LocalMachine file).
   static QString StoreFile(RegRoot root);
+  // Takes away the writers' lock file beside the store, once no writer
+  // holds it; the next write makes it anew. For an uninstall that leaves
+  // the folder as it found it.
+  static bool DropLockFile(RegRoot root);
   // Installer mode: allows writes to LocalMachine and ClassesRoot.
   static void SetMachineWritable(bool on);
   static bool MachineWritable();

@@ -97,11 +97,13 @@ void PruneEmptyKeys(const RegistryScript& script, const Replacements& r, Registr
 }
 
 void RemoveEmptyStore(plat::RegRoot root) {
+  // Registering wrote the store, which made its lock file: it goes whether
+  // or not the store held values of others before.
+  plat::Registry::DropLockFile(root);
   if (!plat::Registry::SubKeyNames(root, {}).isEmpty() || !plat::Registry::ValueNames(root, {}).isEmpty()) return;
   const QString file = plat::Registry::StoreFile(root);
   if (file.isEmpty()) return;
   if (QFileInfo::exists(file) && !plat::DeleteFile(file)) return;
-  plat::DeleteFile(file + QStringLiteral(".lock"));
   ::rmdir(QFile::encodeName(QFileInfo(file).absolutePath()).constData());
 }
 

@@ -19,6 +19,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using plat::RegRoot;
@@ -391,6 +392,37 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceKeepEveryValue) {
   // No temporary files are left behind.
   const QStringList left = QDir(dir_.path() + "/user").entryList(QDir::Files | QDir::Hidden);
   EXPECT_EQ(left, (QStringList{"registry", "registry.lock"}));
+}
+
+// The lock file may be taken away while others write (an uninstall does):
+// a writer that waited on the old file locks the new one, so no two write
+// at once and no value is lost.
+TEST_F(RegistryTest, TheLockFileTakenAwayMidWriteLosesNoValue) {
+  constexpr int kEach = 100;
+  ASSERT_TRUE(Registry::WriteDWord(RegRoot::CurrentUser, kKey, "Start", 1));
+  const pid_t a = ptvtest::SpawnHelper({"reg-write", dir_.path(), "A", QString::number(kEach)});
+  const pid_t b = ptvtest::SpawnHelper({"reg-write", dir_.path(), "B", QString::number(kEach)});
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  int drops = 0;
+  int status[2] = {-1, -1};
+  bool running[2] = {true, true};
+  const pid_t pids[2] = {a, b};
+  while (running[0] || running[1]) {
+    for (int i = 0; i < 2; ++i)
+      if (running[i] && ::waitpid(pids[i], &status[i], WNOHANG) == pids[i]) running[i] = false;
+    if (Registry::DropLockFile(RegRoot::CurrentUser)) ++drops;
+  }
+  for (int st : status) EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  EXPECT_GT(drops, 0);
+  Reopen();
+  const QString key = "Software\\Qel\\Race";
+  for (int i = 0; i < kEach; ++i) {
+    EXPECT_EQ(Registry::ReadDWord(RegRoot::CurrentUser, key, "A" + QString::number(i), 9999), uint32_t(i));
+    EXPECT_EQ(Registry::ReadDWord(RegRoot::CurrentUser, key, "B" + QString::number(i), 9999), uint32_t(i));
+  }
+  ASSERT_TRUE(Registry::DropLockFile(RegRoot::CurrentUser));
+  EXPECT_EQ(QDir(dir_.path() + "/user").entryList(QDir::Files | QDir::Hidden), QStringList{"registry"});
 }
 
 TEST_F(RegistryTest, WritingSeveralValuesAtOnce) {

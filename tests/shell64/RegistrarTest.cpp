@@ -156,6 +156,9 @@ TEST_F(Registrar, ServerRegistrationWritesExactlyItsKeysAndRemovalLeavesOnlyKept
                    {"Software\\Qel", {}},
                    {"Software\\Qel\\Pictavo", {"Quality=90"}}}));
   EXPECT_TRUE(QFileInfo::exists(userStore));
+  // The store stays for the others' values; the lock file registering made
+  // does not.
+  EXPECT_FALSE(QFileInfo::exists(userStore + ".lock"));
 
   // Every user: the classes root is the machine's "Software\Classes".
   Registry::SetMachineWritable(true);

@@ -154,8 +154,12 @@ TDecodeResult TQELiemLoader::Decode(TPictureSource& Source, const TDecodeRequest
   }
   if (r.status == codecs::CodecStatus::Partial) {
     result.Damaged = true;
-    result.Reason = QStringLiteral("damaged %1 picture: %2")
-                        .arg(QLatin1String(pack::PackFormatName(r.Format)), QString::fromStdString(r.reason));
+    // The decoders' reasons may already name the format ("Targa picture:
+    // ..."): it is said once.
+    const QLatin1String format(pack::PackFormatName(r.Format));
+    QString why = QString::fromStdString(r.reason);
+    if (why.startsWith(format + QLatin1String(" picture: "))) why.remove(0, format.size() + 10);
+    result.Reason = QStringLiteral("damaged %1 picture: %2").arg(format, why);
   }
   Bitmap.Resampler = TResampler::Nearest();
   result.Status = Answer(Bitmap);

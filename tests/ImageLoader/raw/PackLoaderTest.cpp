@@ -478,6 +478,7 @@ TEST_F(PackLoader, FilesThatOnlyStartLikeAnIconAreReadAsWhatTheyAre) {
     EXPECT_EQ(list.LoadImage(&b, nullptr, path, lmFull, 0, &reason), c.loads ? lsLoaded : lsFailed) << reason.toStdString();
     if (*c.reasonStart) {
       EXPECT_TRUE(reason.startsWith(QLatin1String(c.reasonStart))) << reason.toStdString();
+      EXPECT_LE(reason.count(QLatin1String("Targa")), 1) << reason.toStdString();  // named once
     } else {
       EXPECT_TRUE(reason.isEmpty()) << reason.toStdString();
     }

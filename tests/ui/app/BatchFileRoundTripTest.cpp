@@ -28,11 +28,6 @@
 
 namespace {
 
-struct RunOutcome {
-  int code = -1;
-  QString errors;
-};
-
 class BatchFileRoundTrip : public Program {
  protected:
   // The test's folders as the program's; no display, and no platform chosen
@@ -48,20 +43,7 @@ class BatchFileRoundTrip : public Program {
   }
   RunOutcome Exec(const QString& program, const QStringList& args, const QProcessEnvironment& env,
                   const QString& folder) const {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(folder);
-    p.start(program, args);
-    RunOutcome o;
-    if (!p.waitForFinished(180000)) {
-      ADD_FAILURE() << "the run did not end";
-      p.kill();
-      p.waitForFinished();
-      return o;
-    }
-    o.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    o.errors = QString::fromUtf8(p.readAllStandardError());
-    return o;
+    return RunToEnd(program, args, env, folder);
   }
   // Every file below `folder`, by its name there, with its bytes.
   static QMap<QString, QByteArray> Files(const QString& folder) {

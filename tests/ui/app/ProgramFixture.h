@@ -31,6 +31,33 @@ inline int ExecUntilEnd(TProgram& program, int ms = 120000) {
   return program.Exec();
 }
 
+// How a program run in a process of its own ended: its exit code (-1 when
+// it did not end normally) and what it wrote on its error output.
+struct RunOutcome {
+  int code = -1;
+  QString errors;
+};
+
+// Runs `program` in `folder` and waits for its end; a run that does not end
+// within three minutes fails the test and is killed.
+inline RunOutcome RunToEnd(const QString& program, const QStringList& args, const QProcessEnvironment& env,
+                           const QString& folder) {
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.setWorkingDirectory(folder);
+  p.start(program, args);
+  RunOutcome o;
+  if (!p.waitForFinished(180000)) {
+    ADD_FAILURE() << "the run did not end";
+    p.kill();
+    p.waitForFinished();
+    return o;
+  }
+  o.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  o.errors = QString::fromUtf8(p.readAllStandardError());
+  return o;
+}
+
 class Program : public UiTest {
  protected:
   void SetUp() override {

@@ -14,11 +14,6 @@
 
 namespace {
 
-struct RunOutcome {
-  int code = -1;
-  QString errors;
-};
-
 class StartUp : public Program {
  protected:
   void SetUp() override {
@@ -42,20 +37,7 @@ class StartUp : public Program {
     return env;
   }
   RunOutcome Run(const QStringList& args, const QProcessEnvironment& env) const {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(Root());
-    p.start(binDir_ + "/Resize", args);
-    RunOutcome o;
-    if (!p.waitForFinished(180000)) {
-      ADD_FAILURE() << "the run did not end";
-      p.kill();
-      p.waitForFinished();
-      return o;
-    }
-    o.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    o.errors = QString::fromUtf8(p.readAllStandardError());
-    return o;
+    return RunToEnd(binDir_ + "/Resize", args, env, Root());
   }
   // The names in a folder as the system has them, bytes and all.
   QList<QByteArray> ByteNames(const QString& folder) const {

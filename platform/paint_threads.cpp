@@ -20,7 +20,7 @@ int KeepPaintThreads() {
   pool->setExpiryTimeout(-1);
   const int wanted = pool->maxThreadCount();
   // Every task waits until all have started, so each takes a thread of its
-  // own; the pieces of a fill later run on these.
+  // own; the slices of a fill later run on these.
   struct Gate {
     QSemaphore started;
     QSemaphore go;

@@ -12,10 +12,10 @@ int ProcessThreads() {
   return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
-// Once kept, the pool's threads serve as many pieces at once as the pool
+// Once kept, the pool's threads serve as many slices at once as the pool
 // takes without starting another thread: under a memory limit a start
-// could fail, and the painting that waits for its piece would wait for ever.
-TEST(PaintThreads, PiecesRunOnTheKeptThreadsOnly) {
+// could fail, and the painting that waits for its slice would wait for ever.
+TEST(PaintThreads, SlicesRunOnTheKeptThreadsOnly) {
   QThreadPool* pool = QThreadPool::globalInstance();
   const int kept = plat::KeepPaintThreads();
   ASSERT_GE(kept, 1);
@@ -28,11 +28,11 @@ TEST(PaintThreads, PiecesRunOnTheKeptThreadsOnly) {
         started.release();
         go.acquire();
       });
-    // Every piece runs at once, each on a thread of its own.
+    // Every slice runs at once, each on a thread of its own.
     started.acquire(kept);
     EXPECT_EQ(ProcessThreads(), before);
     go.release(kept);
-    // The pieces return their threads before the semaphores go.
+    // The slices return their threads before the semaphores go.
     while (pool->activeThreadCount() > 0) QThread::yieldCurrentThread();
   }
 }

@@ -106,7 +106,7 @@ TEST_F(Summary, TranslatedThroughTheStore) {
 
 // Under a German system (the C library's locale, which Qt sets from it at
 // start) the percentage is still the true one; its decimal point is that of
-// the language in use, the system's number format plays no part.
+// the language in use, the system's number format changes nothing.
 TEST_F(Summary, PercentageUnderAGermanSystemLocale) {
   const TSystemLocale german(kGermanSystemLocale);
   if (!german.Active()) GTEST_SKIP() << "the locale " << kGermanSystemLocale << " is not installed";

@@ -19,7 +19,32 @@ namespace {
 
 using namespace ptvcom;
 
-class ListContract : public ShellTest {};
+class ListContract : public ShellTest {
+ protected:
+  // Picks `picked` in the file manager, runs the menu entry, and answers
+  // the list file the recorded start of the program named (empty when the
+  // program was not started once).
+  QString PickAndRun(const QStringList& picked) {
+    void* p = nullptr;
+    if (ptvshell::CShellextFactory::Instance().CreateInstance(nullptr, IID_IContextMenu, &p) != S_OK) {
+      ADD_FAILURE() << "no menu object";
+      return {};
+    }
+    auto* menu = static_cast<IContextMenu*>(p);
+    auto* object = static_cast<ptvshell::Cshellext*>(menu);
+    ptvhost::TPathDataObject* data = ptvhost::TPathDataObject::Create(picked);
+    EXPECT_EQ(object->Initialize(nullptr, data, nullptr), S_OK);
+    data->Release();
+    InvokeCommandInfo info;
+    info.verb = InvokeCommandInfo::Offset(0);
+    EXPECT_EQ(menu->InvokeCommand(&info), S_OK);
+    menu->Release();
+    ptvshell::CPtvShell64Module::Instance().SetModulePathForTests({});
+    const QList<QStringList> calls = RecordedCalls(Path("calls"), 1);
+    EXPECT_EQ(calls.size(), 1);
+    return calls.size() == 1 ? calls[0].value(1) : QString();
+  }
+};
 
 TEST_F(ListContract, WhatTheExtensionWritesTheProgramReadsBackWhole) {
   ptvshell::CPtvShell64Module::Instance().SetModulePathForTests(Path("app/libPtvShell64.so"));
@@ -48,22 +73,8 @@ TEST_F(ListContract, WhatTheExtensionWritesTheProgramReadsBackWhole) {
   for (const QString& p : picked) WriteFile(p, "x");
   WriteFile(Path("wild Z and X marks.bmp"), "x");  // what the pattern would also take
 
-  void* p = nullptr;
-  ASSERT_EQ(ptvshell::CShellextFactory::Instance().CreateInstance(nullptr, IID_IContextMenu, &p), S_OK);
-  auto* menu = static_cast<IContextMenu*>(p);
-  auto* object = static_cast<ptvshell::Cshellext*>(menu);
-  ptvhost::TPathDataObject* data = ptvhost::TPathDataObject::Create(picked);
-  ASSERT_EQ(object->Initialize(nullptr, data, nullptr), S_OK);
-  data->Release();
-  InvokeCommandInfo info;
-  info.verb = InvokeCommandInfo::Offset(0);
-  ASSERT_EQ(menu->InvokeCommand(&info), S_OK);
-  menu->Release();
-  ptvshell::CPtvShell64Module::Instance().SetModulePathForTests({});
-
-  const QList<QStringList> calls = RecordedCalls(Path("calls"), 1);
-  ASSERT_EQ(calls.size(), 1);
-  const QString list = calls[0].value(1);
+  const QString list = PickAndRun(picked);
+  ASSERT_FALSE(list.isEmpty());
   ASSERT_TRUE(QFileInfo::exists(list));
 
   TImageList reader;
@@ -88,25 +99,12 @@ TEST_F(ListContract, ANameThatIsNoUtf8IsCarriedAsItsBytes) {
     ::close(fd);
   }
 
-  void* p = nullptr;
-  ASSERT_EQ(ptvshell::CShellextFactory::Instance().CreateInstance(nullptr, IID_IContextMenu, &p), S_OK);
-  auto* menu = static_cast<IContextMenu*>(p);
-  auto* object = static_cast<ptvshell::Cshellext*>(menu);
-  ptvhost::TPathDataObject* data = ptvhost::TPathDataObject::Create(picked);
-  ASSERT_EQ(object->Initialize(nullptr, data, nullptr), S_OK);
-  data->Release();
-  InvokeCommandInfo info;
-  info.verb = InvokeCommandInfo::Offset(0);
-  ASSERT_EQ(menu->InvokeCommand(&info), S_OK);
-  menu->Release();
-  ptvshell::CPtvShell64Module::Instance().SetModulePathForTests({});
-
-  const QList<QStringList> calls = RecordedCalls(Path("calls"), 1);
-  ASSERT_EQ(calls.size(), 1);
+  const QString list = PickAndRun(picked);
+  ASSERT_FALSE(list.isEmpty());
   TImageList reader;
   QStringList notFound;
   reader.SetNotFoundHandler([&](const QString& t) { notFound << t; });
-  ASSERT_TRUE(reader.LoadFileList(calls[0].value(1)));
+  ASSERT_TRUE(reader.LoadFileList(list));
   EXPECT_EQ(reader.FileList, picked);
   EXPECT_TRUE(notFound.isEmpty());
 }

@@ -167,6 +167,8 @@ const QStringList& MainTsTexts() {
       QStringLiteral("The log could not be written where it belongs (%s), nor to the current folder (%s); the crash log \"%s\" keeps what it could."),
       QStringLiteral("Report session closed"),
       QStringLiteral("No program was found to open \"%s\"."),
+      QStringLiteral("Line %d of the list file \"%s\" is longer than %d characters, more than any path: it is skipped."),
+      QStringLiteral("The list file \"%s\" names %s files or folders that were not found; the first %d are named above."),
       // The names of the profiles the program ships (profiles.ini).
       QStringLiteral("E-Mail (640x480)"),
       QStringLiteral("Web (800x600)"),

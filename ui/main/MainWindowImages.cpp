@@ -58,13 +58,13 @@ void TfrmMain::ShowListProblem(const QString& list, TImageList::TListProblem pro
                             {line, list});
       break;
     case P::LongLine:
-      text = SafeWideFormat(QStringLiteral("Line %d of the list file \"%s\" is longer than %d characters, more "
-                                           "than any path: it is skipped."),
+      text = SafeWideFormat(T(QStringLiteral("Line %d of the list file \"%s\" is longer than %d characters, "
+                                             "more than any path: it is skipped.")),
                             {line, list, int(kMaxTextLineUnits)});
       break;
     case P::MissingNames:
-      text = SafeWideFormat(QStringLiteral("The list file \"%s\" names %s files or folders that were not found; "
-                                           "the first %d are named above."),
+      text = SafeWideFormat(T(QStringLiteral("The list file \"%s\" names %s files or folders that were not "
+                                             "found; the first %d are named above.")),
                             {list, QString::number(count), int(kListMissingTold)});
       break;
     case P::RootFolder:

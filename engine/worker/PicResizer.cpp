@@ -22,6 +22,21 @@
 #include <exception>
 #include <new>
 
+namespace {
+
+// What a probed picture is estimated to hold while decoded with `plan`.
+TPictureCost CostOf(const TBatchSettings& s, const TPictureState& p, const TDecodePlan& plan, int64_t fileBytes,
+                    const TPictureSource& source) {
+  TCostFacts facts;
+  facts.Probe = p.Probe;
+  facts.Plan = plan;
+  facts.FileBytes = fileBytes;
+  if (p.SourceFormat == sfJpeg) facts.CoefficientBytes = JpegCoefficientBytes(source);
+  return EstimatePictureCost(s, facts);
+}
+
+}  // namespace
+
 // ============================================================================
 // TPicResizer
 // ============================================================================
@@ -371,12 +386,9 @@ int64_t TPicResizer::Work::Estimate(int index, TPreparedPicture& job) {
   if (!job.Source.IsOpen() || NamesSpecialFile(job.Source)) return 0;
   TPictureState& p = job.State;
   ProbePicture(job.Source, p);
-  TCostFacts facts;
-  facts.Probe = p.Probe;
-  facts.FileBytes = job.Identity.Size;
-  if (!IsUnchangedSize(s)) facts.Plan = PlanDecode(s, p.SourceFormat, p.Probe.Width, p.Probe.Height, p.Probe.CameraRaw);
-  if (p.SourceFormat == sfJpeg) facts.CoefficientBytes = JpegCoefficientBytes(job.Source);
-  const TPictureCost cost = EstimatePictureCost(s, facts);
+  TDecodePlan plan;
+  if (!IsUnchangedSize(s)) plan = PlanDecode(s, p.SourceFormat, p.Probe.Width, p.Probe.Height, p.Probe.CameraRaw);
+  const TPictureCost cost = CostOf(s, p, plan, job.Identity.Size, job.Source);
   job.StepBytes = cost.StepBytes;
   return cost.Bytes;
 }
@@ -424,12 +436,7 @@ void TPicResizer::Work::Prepare(int /*index*/, TPreparedPicture& job) {
 
 void TPicResizer::Work::KeepHeapForOwnDecode(const TDecodePlan& plan) {
   if (heapAtStart <= 0 || !pic.Probed) return;
-  TCostFacts facts;
-  facts.Probe = pic.Probe;
-  facts.Plan = plan;
-  facts.FileBytes = sourceFile.FileSize();
-  if (pic.SourceFormat == sfJpeg) facts.CoefficientBytes = JpegCoefficientBytes(sourceFile);
-  const TPictureCost cost = EstimatePictureCost(S, facts);
+  const TPictureCost cost = CostOf(S, pic, plan, sourceFile.FileSize(), sourceFile);
   // The buffers kept from the picture before are reused only as its
   // bitmaps: a decoder's own blocks (camera RAW's) are made beside them.
   if (plat::HeapResident() - heapAtStart + cost.Bytes + cost.StepBytes > kHeapCeilingBytes) {

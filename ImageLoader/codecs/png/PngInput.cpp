@@ -22,7 +22,9 @@ constexpr size_t kImageDataReadBytes = 512;
 // Ancillary chunks the decoder never looks at: libpng skips them in small
 // reads instead of allocating what their length claims.
 constexpr png_byte kIgnoredChunks[] = "bKGD\0eXIf\0hIST\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0sTER\0tEXt\0tIME\0zTXt";
-constexpr int kIgnoredChunkCount = 14;
+// Each name takes five bytes with its terminating zero.
+constexpr int kIgnoredChunkCount = int(sizeof kIgnoredChunks / 5);
+static_assert(sizeof kIgnoredChunks % 5 == 0);
 // Decompressed chunk data (the profile) and ancillary chunks libpng keeps.
 constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t(kMaxIccProfileBytes) + 4096;
 constexpr png_uint_32 kMaxKeptChunks = 64;

@@ -199,13 +199,11 @@ int TfrmOverwrite::AskTaskDialog(const QString& existingPath, const QString& new
   const int column = kMaxWidth - (dlg.layout()->totalMinimumSize().width() - content->minimumSizeHint().width());
   dlg.SetContent(ElidedPath(content, existingPath, column));
   content->setToolTip(existingPath);
-  const int results[] = {oaOverwrite, oaSkip, oaRename};
-  for (int i = 0; i < 3; ++i) {
-    QString note = texts[4 + i];
-    if (results[i] == oaRename) note = SafeWideFormat(note, {NameOnOneLine(newName, CommandLinkNoteFont(&dlg), column - kCommandLinkNoteIndent)});
-    QAbstractButton* link = dlg.AddCommandLink(results[i], texts[1 + i], note);
-    if (results[i] == oaRename) link->setToolTip(SafeWideFormat(texts[6], {newName}));
-  }
+  dlg.AddCommandLink(oaOverwrite, texts[1], texts[4]);
+  dlg.AddCommandLink(oaSkip, texts[2], texts[5]);
+  const QString fitted = NameOnOneLine(newName, CommandLinkNoteFont(&dlg), column - kCommandLinkNoteIndent);
+  dlg.AddCommandLink(oaRename, texts[3], SafeWideFormat(texts[6], {fitted}))
+      ->setToolTip(SafeWideFormat(texts[6], {newName}));
   dlg.SetVerification(texts[7]);
   dlg.SetDefaultResult(oaOverwrite);
   // Its height follows from the width once the style has set the fonts

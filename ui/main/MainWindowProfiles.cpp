@@ -82,7 +82,7 @@ void TfrmMain::TranslateProfileEntries() {
   for (int i = 2; i < cbProfile->count(); ++i) sections << ProfileSection(i);
   QStringList captions;
   for (int i = 2; i < cbProfile->count(); ++i) {
-    const QString section = ProfileSection(i);
+    const QString& section = sections[i - 2];
     QString caption = section;
     // Only the names the program ships have a translation; a user's own
     // profile keeps the name the user gave it.

@@ -99,4 +99,8 @@ bool HoldsEscapedBytes(const QString& name) {
   return false;
 }
 
+QString FileUriOfName(const QString& name) {
+  return QStringLiteral("file://") + QString::fromLatin1(SystemName(name).toPercentEncoding("/"));
+}
+
 }  // namespace plat

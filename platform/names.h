@@ -32,4 +32,9 @@ QString DisplayName(const QString& name);
 // Whether the text holds an escaped byte.
 bool HoldsEscapedBytes(const QString& name);
 
+// A "file://" URI of the name's system bytes, every byte but '/' and the
+// unreserved ASCII ones percent-encoded: plain ASCII text that names the
+// same file, for texts (lists, scripts) where an escaped byte has no place.
+QString FileUriOfName(const QString& name);
+
 }  // namespace plat

@@ -98,7 +98,7 @@ QString ListFileLine(const QString& path) {
   // A byte of a name that is no UTF-8 has no place in UTF-16 text: such a
   // name goes as a file URI of its bytes.
   if (plat::HoldsEscapedBytes(path))
-    return QStringLiteral("file://") + QString::fromLatin1(plat::SystemName(path).toPercentEncoding("/"));
+    return plat::FileUriOfName(path);
   if (FitsOnListLine(path)) return path;
   // Every character the reader breaks lines at is escaped in a file URI.
   return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);

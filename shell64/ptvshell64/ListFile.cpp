@@ -61,7 +61,7 @@ QString ListFileLine(const QString& path) {
   // A byte of a name that is no UTF-8 has no place in UTF-16 text: such a
   // name goes as a file URI of its bytes, which the program decodes back.
   if (plat::HoldsEscapedBytes(path))
-    return QStringLiteral("file://") + QString::fromLatin1(plat::SystemName(path).toPercentEncoding("/"));
+    return plat::FileUriOfName(path);
   if (!HoldsLineBreak(path)) return path;
   // Fully encoded: plain ASCII, no character left that a reader splits at.
   return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);

@@ -19,7 +19,6 @@
 #include "shell64/ptvshell64/host/ExtensionHost.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QMessageBox>
 
 #include <cstdio>

@@ -463,6 +463,15 @@ TEST(IcoDecode, AndMaskGivesTransparency) {
   EXPECT_EQ(Px(b, 7, 7), 0xFF00FF00u);
 }
 
+// Appends `profile` to a DIB with a version 5 header and points the header
+// at it as an embedded colour profile ('MBED').
+void EmbedProfile(std::vector<uint8_t>& dib, const std::vector<uint8_t>& profile) {
+  PutLE32(dib.data() + 56, 0x4D424544);
+  PutLE32(dib.data() + 112, uint32_t(dib.size()));
+  PutLE32(dib.data() + 116, uint32_t(profile.size()));
+  dib.insert(dib.end(), profile.begin(), profile.end());
+}
+
 // Images with a version 4 or 5 bitmap header (108 or 124 bytes), the
 // latter with a colour profile after the pixels and its mask, as some
 // icon editors write them.
@@ -479,13 +488,7 @@ TEST(IcoDecode, ImagesWithTheLargerBitmapHeaders) {
     px.resize(px.size() + 4 * 4, 0);  // the AND mask
     std::vector<uint8_t> dib = Dib(s);
     dib.insert(dib.end(), px.begin(), px.end());
-    if (headerSize == 124) {
-      const std::vector<uint8_t> profile(128, 0x5A);
-      PutLE32(dib.data() + 56, 0x4D424544);  // 'MBED': an embedded profile
-      PutLE32(dib.data() + 112, uint32_t(dib.size()));
-      PutLE32(dib.data() + 116, uint32_t(profile.size()));
-      dib.insert(dib.end(), profile.begin(), profile.end());
-    }
+    if (headerSize == 124) EmbedProfile(dib, std::vector<uint8_t>(128, 0x5A));
     const std::vector<uint8_t> file = Ico({dib});
     TBitmap32 b;
     const DecodeResult r = DecodeImage(file.data(), file.size(), b);
@@ -508,11 +511,7 @@ TEST(IcoDecode, AProfileWhereTheMaskBelongsIsNoMask) {
   s.bpp = 24;
   std::vector<uint8_t> dib = Dib(s);
   for (int i = 0; i < 4 * 4; ++i) dib.insert(dib.end(), {10, 20, 30});
-  const std::vector<uint8_t> profile(64, 0xFF);  // every bit of a would-be mask set
-  PutLE32(dib.data() + 56, 0x4D424544);
-  PutLE32(dib.data() + 112, uint32_t(dib.size()));
-  PutLE32(dib.data() + 116, uint32_t(profile.size()));
-  dib.insert(dib.end(), profile.begin(), profile.end());
+  EmbedProfile(dib, std::vector<uint8_t>(64, 0xFF));  // every bit of a would-be mask set
   const std::vector<uint8_t> file = Ico({dib});
   TBitmap32 b;
   const DecodeResult r = DecodeImage(file.data(), file.size(), b);

@@ -362,6 +362,29 @@ TEST(TiffDecode, NothingReadableIsAFailedLoad) {
   }
 }
 
+// A 1-bit Group 3 fax page of w x h written by libtiff to `path`, black
+// where `black` says. `moreTags` sets the rest of the page's tags; it runs
+// after the compression is set, which libtiff's fax tags need first.
+void WriteFaxPage(const std::string& path, int w, int h, const std::function<bool(int, int)>& black,
+                  const std::function<void(TIFF*)>& moreTags) {
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
+  moreTags(t);
+  std::vector<uint8_t> row(size_t(w + 7) / 8);
+  for (int y = 0; y < h; ++y) {
+    std::fill(row.begin(), row.end(), 0);
+    for (int x = 0; x < w; ++x)
+      if (black(x, y)) row[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    TIFFWriteScanline(t, row.data(), uint32_t(y), 0);
+  }
+  TIFFClose(t);
+}
+
 // The fault: a fax (CCITT G3) whose last line is cut short was refused as
 // damaged, where libtiff's own tools, reading on with stop-on-error off,
 // show it. Now every line stays (the short one as far as it came, the
@@ -372,22 +395,7 @@ TEST(TiffDecode, FaxWithAShortLastLineKeepsEveryOtherLine) {
   const int w = 256, h = 16;
   const auto black = [](int x, int y) { return y == h - 1 ? x % 2 == 1 : (x / (y + 1)) % 2 == 1; };
   const std::string path = test::TempFolder() + "/fax.tif";
-  TIFF* t = TIFFOpen(path.c_str(), "w");
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
-  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
-  std::vector<uint8_t> row(w / 8);
-  for (int y = 0; y < h; ++y) {
-    std::fill(row.begin(), row.end(), 0);
-    for (int x = 0; x < w; ++x)
-      if (black(x, y)) row[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
-    TIFFWriteScanline(t, row.data(), uint32_t(y), 0);
-  }
-  TIFFClose(t);
+  WriteFaxPage(path, w, h, black, [&](TIFF* t) { TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h); });
   std::vector<uint8_t> file = test::ReadAll(path);
   TBitmap32 b;
   ASSERT_EQ(DecodeTiff(file.data(), file.size(), b).status, CodecStatus::Ok);
@@ -424,25 +432,12 @@ TEST(TiffDecode, FaxWithAShortLastLineKeepsEveryOtherLine) {
 std::vector<uint8_t> FaxPage(int w, int h, int mode, uint16_t fillOrder, uint32_t rowsPerStrip,
                              const std::function<bool(int, int)>& black) {
   const std::string path = test::TempFolder() + "/g3.tif";
-  TIFF* t = TIFFOpen(path.c_str(), "w");
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
-  TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, 0);
-  TIFFSetField(t, TIFFTAG_FAXMODE, mode);
-  TIFFSetField(t, TIFFTAG_FILLORDER, fillOrder);
-  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
-  std::vector<uint8_t> row(size_t(w + 7) / 8);
-  for (int y = 0; y < h; ++y) {
-    std::fill(row.begin(), row.end(), 0);
-    for (int x = 0; x < w; ++x)
-      if (black(x, y)) row[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
-    TIFFWriteScanline(t, row.data(), uint32_t(y), 0);
-  }
-  TIFFClose(t);
+  WriteFaxPage(path, w, h, black, [&](TIFF* t) {
+    TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, 0);
+    TIFFSetField(t, TIFFTAG_FAXMODE, mode);
+    TIFFSetField(t, TIFFTAG_FILLORDER, fillOrder);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+  });
   return test::ReadAll(path);
 }
 

@@ -6,12 +6,13 @@ cd "$(dirname "$0")"
 
 scripts/setup
 # The build folder is shared with test.sh: a first run configures it without
-# the tests, a later one keeps whatever test.sh set, and only the program (with
-# the library it loads) is built here.
+# the tests, a later one keeps whatever test.sh set but its warnings as
+# errors (a newer compiler's new warning must not keep anyone from the
+# program), and only the program (with the library it loads) is built here.
 if [ -f build/CMakeCache.txt ]; then
-  cmake -S . -B build >/dev/null
+  cmake -S . -B build -DPTV_WERROR=OFF >/dev/null
 else
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPTV_BUILD_TESTS=OFF >/dev/null
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPTV_BUILD_TESTS=OFF -DPTV_WERROR=OFF >/dev/null
 fi
 cmake --build build --target Resize -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 

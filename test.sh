@@ -14,7 +14,8 @@ run_build() {
   local dir=$1; shift
   # Tests are switched on explicitly: run.sh may have configured the same
   # folder without them, and a build without tests must not pass as green.
-  cmake -S . -B "$dir" -G Ninja -DPTV_BUILD_TESTS=ON -DPTV_BUILD_BENCH=OFF "$@" >/dev/null
+  # Our own code builds without a warning: here a warning fails the build.
+  cmake -S . -B "$dir" -G Ninja -DPTV_BUILD_TESTS=ON -DPTV_BUILD_BENCH=OFF -DPTV_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   if [ "$dir" = build ]; then
     # No include may point from a lower layer to a higher one. The check

@@ -1,6 +1,12 @@
 # Flags and helpers shared by every folder.
 
 set(PTV_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+# A warning fails the build of our own targets only: the headers of the
+# libraries we use come in as system headers (imported targets), whose
+# warnings the compiler does not show.
+if(PTV_WERROR)
+  list(APPEND PTV_WARNINGS -Werror)
+endif()
 
 if(PTV_TSAN AND (PTV_SANITIZE OR PTV_FUZZ))
   message(FATAL_ERROR "PTV_TSAN does not go with PTV_SANITIZE or PTV_FUZZ: use a build folder of its own")

@@ -303,7 +303,7 @@ TEST_F(NetUpdaterTest, AnswerParsingTable) {
        nullptr},
       {"HTML with an attribute", TLoopbackHttpServer::Reply(200, "OK", "<html lang=\"en\">\n<p>9.9</p>"), irrelevant,
        nullptr},
-      {"random bytes", TLoopbackHttpServer::Reply(200, "OK", QByteArray("\x8f\x03=\xfe\xff7\t\x80\x99", 9)),
+      {"random bytes", TLoopbackHttpServer::Reply(200, "OK", QByteArray::fromHex("8f033dfeff37098099")),
        irrelevant, nullptr},
       {"a version with words", TLoopbackHttpServer::Reply(200, "OK", "Version 9.0 is out\r\n"), irrelevant, nullptr},
       {"no body", TLoopbackHttpServer::Reply(200, "OK", ""), irrelevant, nullptr},

@@ -96,7 +96,9 @@ TEST_F(PictureSourceTest, ReadsThePictureNotTheTailOrTheHoles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QString path = Write("p.jpg", c.head);
-    if (c.size > 0) ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), off_t(c.size)), 0);
+    if (c.size > 0) {
+      ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), off_t(c.size)), 0);
+    }
     TPictureSource source(path);
     ASSERT_TRUE(source.ReadAll());
     EXPECT_EQ(qint64(source.DataSize()), c.expectedData);
@@ -104,7 +106,9 @@ TEST_F(PictureSourceTest, ReadsThePictureNotTheTailOrTheHoles) {
               QByteArrayView(c.head).first(c.head.size() > c.expectedData ? c.expectedData : c.head.size()));
     if (c.size > 0) {
       // The hole reads as zeros and takes no disk.
-      if (c.expectedData == c.size) EXPECT_EQ(source.Data()[source.DataSize() - 1], 0);
+      if (c.expectedData == c.size) {
+        EXPECT_EQ(source.Data()[source.DataSize() - 1], 0);
+      }
       EXPECT_LT(source.DiskBytes(), c.size / 2);
     } else {
       EXPECT_EQ(source.DiskBytes(), c.head.size());

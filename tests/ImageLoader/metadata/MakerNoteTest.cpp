@@ -415,7 +415,9 @@ TEST(MakerNote, ANoteMovedWithoutItsOffsetsIsWrittenCorrected) {
       ASSERT_GT(to, 0);
       EXPECT_EQ(IfdValues(w.Tiff, to, 0, little), source.Values);
       const qint64 footerAt = to + qint64(written->Count) - 4;
-      if (c.footerOff == 0 || c.corrected != 0) EXPECT_EQ(U32(w.Tiff, footerAt, little), quint32(to));
+      if (c.footerOff == 0 || c.corrected != 0) {
+        EXPECT_EQ(U32(w.Tiff, footerAt, little), quint32(to));
+      }
       const TExifItem* built = Find(w.Built, kTagMakerNote, TExifIfd::Exif);
       ASSERT_NE(built, nullptr);
       EXPECT_EQ(DescribeExifRepair(*built).isEmpty(), c.corrected == 0) << DescribeExifRepair(*built).toStdString();
@@ -473,7 +475,9 @@ TEST(MakerNote, NotesCountingFromThemselvesOrTheirEntriesAreKept) {
     const qsizetype to = w.Tiff.indexOf(note.first(c.header.size() + fields[0]));
     ASSERT_GT(to, 0);
     // One counting from the header keeps its place; the others move.
-    if (c.base != Base::Header) ASSERT_NE(to, at);
+    if (c.base != Base::Header) {
+      ASSERT_NE(to, at);
+    }
     const qint64 toIfd = to + c.header.size();
     for (int i = 0; i < 2; ++i) {
       const qint64 field = toIfd + fields[i];

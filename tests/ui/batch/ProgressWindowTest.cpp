@@ -497,7 +497,9 @@ TEST_F(ProgressWindow, EstimateBySizeOnceAFewPicturesSetTheRate) {
   for (int i = 1; i <= 3; ++i) {
     now += seconds[i] * kSec;
     p.ShowProgress(i, files[i], 10, picture);
-    if (i < 3) EXPECT_EQ(p.lbEtr->text(), "Estimated remaining time: ???") << i;
+    if (i < 3) {
+      EXPECT_EQ(p.lbEtr->text(), "Estimated remaining time: ???") << i;
+    }
   }
   // 78 s by the rate of the small pictures, with 84 s to go.
   EXPECT_NEAR(p.Etr1.EstimatedTimeRemaining() / kSec, 84, 84 * 0.1);

@@ -61,8 +61,11 @@ TEST_F(SettingsDialog, FirstStartShowsTheDefaults) {
   EXPECT_EQ(d.clbReplacementColor->Color(), 0xFFFFFFu);
   // The dialog reads and writes each setting through the control its row
   // names; a row without one would be neither shown nor stored.
-  for (const TProgramSettingInfo& row : ProgramSettingTable())
-    if (row.Control) EXPECT_TRUE(d.findChild<QWidget*>(row.Control)) << row.RegName;
+  for (const TProgramSettingInfo& row : ProgramSettingTable()) {
+    if (row.Control) {
+      EXPECT_TRUE(d.findChild<QWidget*>(row.Control)) << row.RegName;
+    }
+  }
   EXPECT_EQ(d.pcSettings->count(), 3);
   // The language page holds the language choice.
   EXPECT_EQ(d.pcSettings->tabText(1), "Language");

@@ -51,7 +51,9 @@ TEST_F(ProfileFile, Numbers) {
   for (const Case& c : cases) {
     int value = 7;
     EXPECT_EQ(TProfileIni::ParseInteger(QString::fromUtf8(c.text), &value), c.number) << c.text;
-    if (c.number) EXPECT_EQ(value, c.value) << c.text;
+    if (c.number) {
+      EXPECT_EQ(value, c.value) << c.text;
+    }
   }
 }
 

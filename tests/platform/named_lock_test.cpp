@@ -1,6 +1,7 @@
 #include "platform/named_lock.h"
 
 #include "platform/folders.h"
+#include "tests/platform/lock_turns.h"
 #include "tests/platform/test_process.h"
 
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -31,18 +31,6 @@ QString UniqueName(const char* base) {
   return QStringLiteral("%1-%2-%3").arg(base).arg(::getpid()).arg(++n);
 }
 
-bool WaitForFile(const QString& path) {
-  for (int i = 0; i < 30000; ++i) {
-    if (QFile::exists(path)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
-}
-
-void Touch(const QString& path) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-}
 
 TEST(NamedLock, LockFileIsPrivateInTheRuntimeFolderWithASafeName) {
   const QString name = "Global\\a/b c%" + UniqueName("x");
@@ -146,16 +134,14 @@ TEST(NamedLock, AnotherProcessWaitsForTheHolder) {
   lock.Release();
   EXPECT_EQ(ptvtest::RunHelper({"lock-try", name, "0"}), 0);
 
-  QTemporaryDir dir;
-  const QString ready = dir.path() + "/ready", release = dir.path() + "/release";
-  const pid_t holder = ptvtest::SpawnHelper({"lock-hold", name, ready, release});
-  ASSERT_GT(holder, 0);
-  ASSERT_TRUE(WaitForFile(ready));
+  ptvtest::PipedHelper holder = ptvtest::SpawnPipedHelper({"lock-hold", name});
+  ASSERT_GT(holder.pid, 0);
+  ASSERT_TRUE(holder.Heard());  // it holds the lock
   EXPECT_FALSE(lock.TryAcquire(30));
-  Touch(release);
+  holder.Tell();
   EXPECT_TRUE(lock.TryAcquire(30000));
   lock.Release();
-  EXPECT_EQ(ptvtest::WaitExit(holder), 0);
+  EXPECT_EQ(holder.Finish(), 0);
 }
 
 TEST(NamedLock, ALockDiesWithItsProcess) {
@@ -180,9 +166,10 @@ TEST(NamedLock, TwoProcessesCountingUnderTheLockLoseNoStep) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("0");
   }
+  const QString log = dir.path() + "/turns";
   constexpr int kEach = 150;
-  const pid_t a = ptvtest::SpawnHelper({"lock-count", name, counter, QString::number(kEach)});
-  const pid_t b = ptvtest::SpawnHelper({"lock-count", name, counter, QString::number(kEach)});
+  const pid_t a = ptvtest::SpawnHelper({"lock-count", name, counter, QString::number(kEach), log, "2"});
+  const pid_t b = ptvtest::SpawnHelper({"lock-count", name, counter, QString::number(kEach), log, "2"});
   ASSERT_GT(a, 0);
   ASSERT_GT(b, 0);
   EXPECT_EQ(ptvtest::WaitExit(a), 0);
@@ -190,6 +177,12 @@ TEST(NamedLock, TwoProcessesCountingUnderTheLockLoseNoStep) {
   QFile f(counter);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll().toInt(), 2 * kEach);
+  // Each read and write of the counter was a turn of its own, and the
+  // copies met at the lock.
+  const locktest::Turns turns = locktest::ReadTurns(QFile::encodeName(log).toStdString());
+  EXPECT_EQ(turns.Lines.size(), size_t(4 * kEach));
+  EXPECT_TRUE(locktest::TurnsApart(turns));
+  EXPECT_GE(turns.Met, 1);
 }
 
 }  // namespace

@@ -1,31 +1,27 @@
 // A second process for the platform tests:
 //   reg-write <folder> <prefix> <count>       writes count values to the registry store in folder
 //   lock-try <name> <timeoutMs>               exit 0 when the lock was got, 1 when not
-//   lock-hold <name> <readyFile> <releaseFile> holds the lock until releaseFile exists
+//   lock-hold <name>                          takes the lock, says so with a byte on its standard
+//                                             output, and holds it until a byte comes on its input
 //   lock-die <name> <readyFile>               takes the lock and ends without releasing it
-//   lock-count <name> <counterFile> <n>       n times: under the lock, read, pause, write counter + 1
+//   lock-count <name> <counterFile> <n> <log> <copies>
+//                                             n turns under the lock, each noted in the log
+//                                             (tests/platform/lock_turns.h): read the counter,
+//                                             meet the other copies, write it + 1
 #include "platform/named_lock.h"
 #include "platform/registry.h"
+#include "tests/platform/lock_turns.h"
 
 #include <QFile>
 #include <QString>
 
-#include <chrono>
-#include <thread>
+#include <unistd.h>
 
 namespace {
 
 void Touch(const QString& path) {
   QFile f(path);
   f.open(QIODevice::WriteOnly);
-}
-
-bool WaitForFile(const QString& path) {
-  for (int i = 0; i < 60000; ++i) {
-    if (QFile::exists(path)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
 }
 
 }  // namespace
@@ -52,11 +48,12 @@ int main(int argc, char** argv) {
     lock.Release();
     return 0;
   }
-  if (cmd == "lock-hold" && argc == 5) {
+  if (cmd == "lock-hold" && argc == 3) {
     plat::NamedLock lock(arg(2));
     lock.Acquire();
-    Touch(arg(3));
-    const bool released = WaitForFile(arg(4));
+    char c = 'h';
+    if (::write(1, &c, 1) != 1) return 4;
+    const bool released = ::read(0, &c, 1) == 1;
     lock.Release();
     return released ? 0 : 4;
   }
@@ -66,19 +63,25 @@ int main(int argc, char** argv) {
     Touch(arg(3));
     return 0;  // the kernel drops the flock with the process
   }
-  if (cmd == "lock-count" && argc == 5) {
+  if (cmd == "lock-count" && argc == 7) {
     plat::NamedLock lock(arg(2));
     const int n = arg(4).toInt();
+    const std::string log = argv[5];
+    const int copies = arg(6).toInt();
     for (int i = 0; i < n; ++i) {
       plat::NamedLockGuard hold(lock);
+      locktest::Note(log, 'B');
       QFile f(arg(3));
       if (!f.open(QIODevice::ReadWrite)) return 5;
       const int value = f.readAll().trimmed().toInt();
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
+      locktest::MeetTheOthers(log, copies);
       f.resize(0);
       f.seek(0);
       f.write(QByteArray::number(value + 1));
+      f.close();
+      locktest::Note(log, 'E');
     }
+    locktest::Note(log, 'D');
     return 0;
   }
   return 64;

@@ -6,6 +6,7 @@
 #include "tests/platform/blocked_thread.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -28,10 +29,10 @@ class Waiter {
   ~Waiter() {
     if (thread_.joinable()) thread_.join();
   }
-  // True once the thread is seen waiting for a lock with its body unfinished.
-  bool Blocked() {
+  // True once the thread is seen in `wait` with its body unfinished.
+  bool Blocked(const testthread::LockWait& wait) {
     while (tid_ == 0) std::this_thread::yield();
-    return testthread::SeenWaiting(tid_, done);
+    return testthread::SeenWaiting(tid_, done, wait);
   }
   void Join() { thread_.join(); }
   std::atomic<bool> done{false};
@@ -57,7 +58,8 @@ TEST(QELMutexTest, ANamedMutexExcludesOtherThreadsAndLivesInTheRuntimeFolder) {
     b.Release();
   });
   a.Release();
-  EXPECT_TRUE(t.Blocked());
+  // Inside this process the lock file's hold is the process's already.
+  EXPECT_TRUE(t.Blocked(testthread::InsideOf(&plat::NamedLock::Acquire)));
   a.Release();
   t.Join();
   EXPECT_TRUE(t.done);
@@ -80,7 +82,7 @@ TEST(QELMutexTest, UnnamedMutexesAreIndependent) {
     a.Acquire();
     a.Release();
   });
-  EXPECT_TRUE(u.Blocked());
+  EXPECT_TRUE(u.Blocked(testthread::InsideOf(&TQELMutex::Acquire)));
   a.Release();
   u.Join();
   EXPECT_TRUE(u.done);
@@ -127,7 +129,7 @@ TEST_F(FileLockTest, SwitchedOnSharedHoldersExcludeAnExclusiveOne) {
     UnlockFileExclusive(x, path);
   });
   UnlockFileShared(s1, path);
-  EXPECT_TRUE(writer.Blocked());
+  EXPECT_TRUE(writer.Blocked(testthread::OnLockFile(QFile::encodeName(lockFile).toStdString())));
   UnlockFileShared(s2, path);
   writer.Join();
   EXPECT_TRUE(writer.done);

@@ -1,44 +1,26 @@
 // A second program for the lock test: decodes the given file a few times
-// through the image-pack loader and appends "B <pid>" when a decode begins
-// and "E <pid>" when it ends to a log shared with other copies of itself.
-// The decode is held open a moment so that a missing lock would show as
-// interleaved lines.
-//   imageloader_raw_decode_helper <log> <picture> [<times>]
+// through the image-pack loader, each decode a turn under the loader's lock
+// noted in a log shared with the other copies of itself
+// (tests/platform/lock_turns.h): a missing lock shows as interleaved turns.
+//   imageloader_raw_decode_helper <log> <picture> <times> <copies>
 #include "ImageLoader/raw/QELiemLoader.h"
 #include "core/bitmap/Bitmap32.h"
+#include "tests/platform/lock_turns.h"
 
 #include <QString>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <thread>
-#include <unistd.h>
-
-namespace {
-
-void Append(const char* log, const std::string& line) {
-  const int fd = ::open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  const ssize_t n = ::write(fd, line.data(), line.size());
-  (void)n;
-  ::close(fd);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return 2;
-  const char* log = argv[1];
+  if (argc < 5) return 2;
+  const std::string log = argv[1];
   const QString picture = QString::fromLocal8Bit(argv[2]);
-  const int times = argc > 3 ? std::atoi(argv[3]) : 3;
-  const std::string pid = std::to_string(::getpid());
+  const int times = std::atoi(argv[3]);
+  const int copies = std::atoi(argv[4]);
   SetPackDecodeHook([&](const QString&, bool begin) {
-    Append(log, (begin ? "B " : "E ") + pid + "\n");
-    if (begin) std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    locktest::Note(log, begin ? 'B' : 'E');
+    if (begin) locktest::MeetTheOthers(log, copies);
   });
   TQELiemLoader loader;
   int loaded = 0;
@@ -47,5 +29,6 @@ int main(int argc, char** argv) {
     if (loader.LoadFromFile(&b, picture, lmFull) == lsLoaded) ++loaded;
   }
   SetPackDecodeHook({});
+  locktest::Note(log, 'D');
   return loaded == times ? 0 : 1;
 }

@@ -13,6 +13,7 @@
 #include "ImageLoader/raw/QELiemLoader.h"
 #include "ImageLoader/raw/RawExifItems.h"
 #include "ImageLoader/raw/RawLoaders.h"
+#include "platform/named_lock.h"
 #include "tests/ImageLoader/raw/RawFixtures.h"
 #include "tests/platform/blocked_thread.h"
 
@@ -371,7 +372,8 @@ TEST_F(PackLoader, DecodesTakeTheSystemWideLock) {
   });
   // The thread is seen waiting for the lock before its decode begins.
   while (tid == 0) std::this_thread::yield();
-  EXPECT_TRUE(testthread::SeenWaiting(tid, begun));
+  const QString lockFile = plat::NamedLock::LockFilePath(QString::fromLatin1(TQELiemLoader::kMutexName));
+  EXPECT_TRUE(testthread::SeenWaiting(tid, begun, testthread::OnLockFile(QFile::encodeName(lockFile).toStdString())));
   const int whileHeld = events;
   other.Mutex().Release();
   t.join();

@@ -83,6 +83,10 @@ void TPicResizer::Release() { work_->gate.Release(); }
 void TPicResizer::Terminate() { work_->gate.Terminate(); }
 bool TPicResizer::Terminated() const { return work_->gate.Terminated(); }
 bool TPicResizer::WaitsHeld() const { return work_->gate.Waiting(); }
+bool TPicResizer::WaitsForPicture() const {
+  std::lock_guard lock(work_->poolShownGuard);
+  return work_->poolShown && work_->poolShown->WorkerWaits();
+}
 bool TPicResizer::Started() const { return work_->started; }
 
 void TPicResizer::WaitFor() {
@@ -201,6 +205,7 @@ void TPicResizer::Work::ThreadBody() {
     ++errors;
   }
   // The pictures still in flight are dropped unwritten.
+  ShowPool(nullptr);
   pool.reset();
   // The heap keeps freed pages for the next picture while a batch runs;
   // between batches they go back to the system.
@@ -215,6 +220,11 @@ void TPicResizer::Work::ThreadBody() {
     done = true;
   }
   doneChanged.notify_all();
+}
+
+void TPicResizer::Work::ShowPool(TPicturePool* shown) {
+  std::lock_guard lock(poolShownGuard);
+  poolShown = shown;
 }
 
 void TPicResizer::Work::WriteLogHead() {
@@ -292,6 +302,7 @@ void TPicResizer::Work::Execute() {
         threads, count, kPoolBudgetBytes, [this](int index, TPreparedPicture& job) { return Estimate(index, job); },
         [this](int index, TPreparedPicture& job) { Prepare(index, job); }, kHeapBudgetBytes, kHeapCeilingBytes);
     pool->Follow(gate);
+    ShowPool(pool.get());
   }
   for (int index = 0; index < count; ++index) {
     CheckPoint();

@@ -113,6 +113,9 @@ class TPicResizer {
   // True while the worker waits at a check point, held: from then on it
   // takes no step until Release or Terminate.
   bool WaitsHeld() const;
+  // Tests: true while the worker waits for a picture the pool's threads
+  // have not finished.
+  bool WaitsForPicture() const;
   bool Started() const;
   // Joins the thread (no-op when not started or already joined).
   void WaitFor();

@@ -112,6 +112,11 @@ class TPicResizer::Work {
   std::condition_variable doneChanged;
   bool started = false;
   bool done = false;
+  // The pool as other threads may ask it (WaitsForPicture): shown once it
+  // is made, withdrawn before it goes.
+  void ShowPool(TPicturePool* shown);
+  mutable std::mutex poolShownGuard;
+  TPicturePool* poolShown = nullptr;
 
   // ---- the worker's own state ----
   // The current picture: worked on here, or taken over from the pool.

@@ -17,28 +17,31 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 namespace {
 
-using namespace std::chrono_literals;
-
-bool WaitUntil(const std::function<bool()>& done) {
-  for (int i = 0; i < 5000 && !done(); ++i) std::this_thread::sleep_for(1ms);
-  return done();
+// Waits until a worker waits at the gate: true; false when it passed the
+// gate first.
+bool SeenWaiting(const THoldGate& gate, const std::atomic<bool>& passed) {
+  while (!gate.Waiting()) {
+    if (passed) return false;
+    std::this_thread::yield();
+  }
+  return true;
 }
 
 TEST(HoldGate, HeldWorkerWaitsAtItsCheckPointUntilReleased) {
   THoldGate gate;
   gate.Hold();
   std::atomic<int> passed{0};
-  std::atomic<bool> result{false};
+  std::atomic<bool> result{false}, done{false};
   std::thread worker([&] {
     result = gate.CheckPoint();
     ++passed;
+    done = true;
   });
-  ASSERT_TRUE(WaitUntil([&] { return gate.Waiting(); }));
+  EXPECT_TRUE(SeenWaiting(gate, done));
   EXPECT_EQ(passed.load(), 0);
   gate.Release();
   worker.join();
@@ -49,9 +52,12 @@ TEST(HoldGate, HeldWorkerWaitsAtItsCheckPointUntilReleased) {
 TEST(HoldGate, HeldWorkerThatIsTerminatedStops) {
   THoldGate gate;
   gate.Hold();
-  std::atomic<bool> result{true};
-  std::thread worker([&] { result = gate.CheckPoint(); });
-  ASSERT_TRUE(WaitUntil([&] { return gate.Waiting(); }));
+  std::atomic<bool> result{true}, done{false};
+  std::thread worker([&] {
+    result = gate.CheckPoint();
+    done = true;
+  });
+  EXPECT_TRUE(SeenWaiting(gate, done));
   gate.Terminate();
   worker.join();
   EXPECT_FALSE(result.load());

@@ -27,7 +27,7 @@ TEST_F(WorkerTest, HeldBeforeItsFirstFileThenTerminated) {
   w.SetLog(log_.get());
   w.Hold();
   ASSERT_TRUE(w.Start());
-  while (!w.WaitsHeld()) QThread::msleep(1);
+  AwaitHeld(w);
   EXPECT_FALSE(w.WaitFor(0));
   w.Terminate();
   Serve(w);
@@ -43,7 +43,7 @@ TEST_F(WorkerTest, HeldAfterLoadingGoesOnWhenReleased) {
   host_.onProgress = [&](TPicResizer& w, int index) {
     if (index == 0) {
       w.Hold();
-      held = true;
+      Raise(held);
     }
   };
   TPicResizer w(host_);
@@ -52,8 +52,8 @@ TEST_F(WorkerTest, HeldAfterLoadingGoesOnWhenReleased) {
   s.NewHeight = 40;
   w.SetSettings(s);
   ASSERT_TRUE(w.Start());
-  while (!held) QThread::msleep(1);
-  while (!w.WaitsHeld()) QThread::msleep(1);
+  Await(held);
+  AwaitHeld(w);
   // Held before resampling: nothing written yet.
   EXPECT_FALSE(QFile::exists(Path("out/a.jpg")));
   EXPECT_FALSE(w.WaitFor(0));
@@ -68,12 +68,12 @@ TEST_F(WorkerTest, HeldAfterLoadingThenTerminatedTakesNoFurtherStep) {
   std::atomic<bool> held{false};
   host_.onProgress = [&](TPicResizer& w, int) {
     w.Hold();
-    held = true;
+    Raise(held);
   };
   TPicResizer w(host_);
   w.SetSettings(Base({a}));
   ASSERT_TRUE(w.Start());
-  while (!held) QThread::msleep(1);
+  Await(held);
   w.Terminate();
   w.Release();  // even a release after the terminate does not let it go on
   Serve(w);
@@ -101,13 +101,13 @@ TEST_F(WorkerTest, DestroyingARunningWorkerStopsIt) {
   std::atomic<bool> held{false};
   host_.onProgress = [&](TPicResizer& w, int) {
     w.Hold();
-    held = true;
+    Raise(held);
   };
   {
     TPicResizer w(host_);
     w.SetSettings(Base({a}));
     ASSERT_TRUE(w.Start());
-    while (!held) QThread::msleep(1);
+    Await(held);
   }
   EXPECT_EQ(host_.finished, 0);
   EXPECT_FALSE(QFile::exists(Path("out/a.jpg")));
@@ -216,7 +216,8 @@ TEST_F(WorkerTest, UiHostRunsItsHandlersOnTheUiThread) {
   w.SetSettings(s);
   ASSERT_TRUE(w.Start());
   Serve(w);
-  for (int i = 0; i < 100 && !host.finished; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  // The worker has ended: what it posted waits in the queue.
+  QCoreApplication::sendPostedEvents();
   EXPECT_TRUE(host.progressOnUi);
   EXPECT_TRUE(host.askOnUi);
   EXPECT_TRUE(host.finishedOnUi);

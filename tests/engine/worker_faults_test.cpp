@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "tests/platform/qt_print.h"
@@ -361,9 +363,11 @@ class PipeWatchdog {
  public:
   explicit PipeWatchdog(QStringList pipes) : pipes_(std::move(pipes)) {
     thread_ = std::thread([this] {
-      for (int i = 0; i < 300 && !done_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::unique_lock lock(m_);
+      // A batch that is right never keeps it waiting: it ends at Stop.
+      if (changed_.wait_for(lock, std::chrono::seconds(30), [this] { return done_; })) return;
       // Every open for reading waits anew: free each one until the end.
-      while (!done_) {
+      do {
         for (const QString& p : pipes_) {
           const int fd = ::open(QFile::encodeName(p).constData(), O_WRONLY | O_NONBLOCK);
           if (fd >= 0) {
@@ -371,14 +375,17 @@ class PipeWatchdog {
             ::close(fd);
           }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
+      } while (!changed_.wait_for(lock, std::chrono::milliseconds(10), [this] { return done_; }));
     });
   }
   ~PipeWatchdog() { Stop(); }
   // True when the batch had to be freed from a pipe.
   bool Stop() {
-    done_ = true;
+    {
+      std::lock_guard lock(m_);
+      done_ = true;
+    }
+    changed_.notify_all();
     if (thread_.joinable()) thread_.join();
     return fired_;
   }
@@ -386,7 +393,9 @@ class PipeWatchdog {
  private:
   QStringList pipes_;
   std::thread thread_;
-  std::atomic<bool> done_{false};
+  std::mutex m_;
+  std::condition_variable changed_;
+  bool done_ = false;
   std::atomic<bool> fired_{false};
 };
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include <gif_lib.h>
 #include <tiffio.h>
@@ -108,6 +109,17 @@ int BatchThreadsForTests() {
   const int n = qEnvironmentVariableIntValue("PTV_TEST_BATCH_THREADS");
   return n > 0 ? n : 1;
 }
+
+void AwaitHeld(const TPicResizer& worker) {
+  while (!worker.WaitsHeld()) std::this_thread::yield();
+}
+
+void Raise(std::atomic<bool>& flag) {
+  flag = true;
+  flag.notify_all();
+}
+
+void Await(const std::atomic<bool>& flag) { flag.wait(false); }
 
 void WorkerTest::DrainLog() {
   for (int i = 0; i < 5; ++i) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -110,6 +111,12 @@ class WorkerTest : public ::testing::Test {
 
 // The batches' thread count: 1, or PTV_TEST_BATCH_THREADS when set.
 int BatchThreadsForTests();
+
+// Waits until the worker waits at a check point, held.
+void AwaitHeld(const TPicResizer& worker);
+// Raises `flag` for a thread waiting in Await.
+void Raise(std::atomic<bool>& flag);
+void Await(const std::atomic<bool>& flag);
 
 // The colour nearest to c among the four quadrant colours.
 TColor32 Nearest(TColor32 c);

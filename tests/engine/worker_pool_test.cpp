@@ -4,15 +4,17 @@
 #include "tests/engine/worker_fixture.h"
 
 #include "ImageLoader/codecs/ImageFormat.h"
+#include "ImageLoader/raw/QELiemLoader.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QThread>
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "tests/platform/qt_print.h"
@@ -132,6 +134,21 @@ TEST_F(PoolTest, EightThreadsCommitWhatOneThreadDoes) {
 
 class PoolUnderLoad : public PoolTest {
  protected:
+  // An uncompressed Targa picture of grey pixels.
+  static void WriteTarga(const QString& path, int width, int height) {
+    QByteArray bytes(18, '\0');
+    bytes[2] = 2;  // true colour
+    bytes[12] = char(width & 0xFF);
+    bytes[13] = char(width >> 8);
+    bytes[14] = char(height & 0xFF);
+    bytes[15] = char(height >> 8);
+    bytes[16] = 24;
+    bytes[17] = 0x20;  // the first row on top
+    bytes.append(QByteArray(width * height * 3, '\x80'));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+  }
   void SetUp() override {
     PoolTest::SetUp();
     QDir().mkpath(Path("in"));
@@ -179,34 +196,43 @@ TEST_F(PoolUnderLoad, CancelWritesNothingMore) {
 // waits for the pool's picture drops that picture: it was never loaded, so
 // it is neither a failed load nor skipped, only not processed.
 TEST_F(PoolUnderLoad, StopWhileWaitingForAPictureIsNoFailedLoad) {
-  for (int delayMs : {0, 5, 20, 40}) {
-    SCOPED_TRACE(delayMs);
-    QDir(Path("out")).removeRecursively();
-    std::thread stopper;
-    host_.onProgress = [&](TPicResizer& w, int index) {
-      if (index != 1) return;
-      // From elsewhere, as the signal comes: the worker goes on meanwhile
-      // and soon waits for the next picture.
-      // The batch may end before the delay is over: the stop is then joined
-      // before the worker goes, and comes to nothing.
-      stopper = std::thread([&w, delayMs] {
-        QThread::msleep(delayMs);
-        w.Terminate();
-      });
-    };
-    const BatchResult r = Run(Settings(), {}, {}, [&](TPicResizer&) {
-      if (stopper.joinable()) stopper.join();
+  // The third picture goes through the image pack, whose decode a pool
+  // thread begins and holds until the stop has come: the worker must wait
+  // for it.
+  files_[2] = Path("in/p02.tga");
+  WriteTarga(files_[2], 64, 48);
+  std::mutex m;
+  std::condition_variable changed;
+  bool stopped = false;
+  SetPackDecodeHook([&](const QString& file, bool begin) {
+    if (!begin || file != files_[2]) return;
+    std::unique_lock lock(m);
+    changed.wait(lock, [&] { return stopped; });
+  });
+  std::thread stopper;
+  host_.onProgress = [&](TPicResizer& w, int index) {
+    if (index != 1) return;
+    // From elsewhere, as the signal comes, once the worker waits for the
+    // third picture.
+    stopper = std::thread([&] {
+      while (!w.WaitsForPicture()) std::this_thread::yield();
+      w.Terminate();
+      {
+        std::lock_guard lock(m);
+        stopped = true;
+      }
+      changed.notify_all();
     });
-    EXPECT_GE(r.processed, 2);
-    EXPECT_LE(r.processed, kCount);  // all of them when the stop came after the end
-    EXPECT_EQ(r.skipped, 0);
-    EXPECT_EQ(r.errors, 0);
-    for (const QString& text : LogTexts(EVT_WARNING))
-      EXPECT_FALSE(text.startsWith(QStringLiteral("Error loading"))) << text.toStdString();
-    EXPECT_EQ(host_.finished, 1);
-    host_.finished = 0;
-    ExpectOnlyOutputsOf(r.processed);
-  }
+  };
+  const BatchResult r = Run(Settings(), {}, {}, [&](TPicResizer&) { stopper.join(); });
+  SetPackDecodeHook({});
+  EXPECT_EQ(r.processed, 2);
+  EXPECT_EQ(r.skipped, 0);
+  EXPECT_EQ(r.errors, 0);
+  for (const QString& text : LogTexts(EVT_WARNING))
+    EXPECT_FALSE(text.startsWith(QStringLiteral("Error loading"))) << text.toStdString();
+  EXPECT_EQ(host_.finished, 1);
+  ExpectOnlyOutputsOf(2);
 }
 
 TEST_F(PoolUnderLoad, CancelOfTheOverwriteQuestionWritesNothingMore) {
@@ -230,14 +256,14 @@ TEST_F(PoolUnderLoad, HoldStopsTheBatchAndReleaseFinishesIt) {
   host_.onProgress = [&](TPicResizer& w, int index) {
     if (index != 2) return;
     w.Hold();
-    held = true;
+    Raise(held);
   };
   TPicResizer w(host_);
   w.SetSettings(Settings());
   w.SetLog(log_.get());
   ASSERT_TRUE(w.Start());
-  while (!held) QThread::msleep(1);
-  while (!w.WaitsHeld()) QThread::msleep(1);
+  Await(held);
+  AwaitHeld(w);
   // Held after loading the third picture: the first two are written, and
   // nothing else, however far the pool had got.
   ExpectOnlyOutputsOf(2);

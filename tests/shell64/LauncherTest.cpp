@@ -4,11 +4,9 @@
 // them headless; the list file is gone afterwards.
 #include "tests/shell64/ShellTestSupport.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 
 namespace {
 
@@ -27,7 +25,8 @@ class Launcher : public ::testing::Test {
     WriteFile(Path("app/Resize"),
               "#!/bin/sh\n"
               "\"$PTV_REAL_RESIZE\" -run -w=320 -h=240 -mask=%F_small \"-dest=$PTV_DEST\" -autoclose \"$@\"\n"
-              "echo $? > \"$PTV_DEST/.done\"\n",
+              "echo $? > \"$PTV_DEST/.done-\"\n"
+              "mv \"$PTV_DEST/.done-\" \"$PTV_DEST/.done\"\n",
               true);
     env_ = QProcessEnvironment::systemEnvironment();
     env_.insert("XDG_DATA_HOME", Path("da ta"));
@@ -55,8 +54,7 @@ class Launcher : public ::testing::Test {
   }
   // The program's exit code once the batch it was started for has ended.
   QString WaitForProgram(const QString& dest) {
-    QDeadlineTimer guard(120000);
-    while (!QFileInfo::exists(dest + "/.done") && !guard.hasExpired()) QThread::msleep(50);
+    WaitForFolder(dest, [&] { return QFileInfo::exists(dest + "/.done"); }, 120000);
     return QString::fromUtf8(ReadFile(dest + "/.done")).trimmed();
   }
   QStringList ListFiles() const { return QDir(Path("da ta/Qel")).entryList({"Images-*.fl"}, QDir::Files); }

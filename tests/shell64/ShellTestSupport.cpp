@@ -12,7 +12,10 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QProcess>
-#include <QThread>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 QGuiApplication* GuiApp() {
   static int argc = 1;
@@ -109,14 +112,33 @@ void WriteRecordingProgram(const QString& path, const QString& recordFolder, int
   WriteFile(path, script, true);
 }
 
-QList<QStringList> RecordedCalls(const QString& recordFolder, int count) {
-  QDeadlineTimer guard(60000);
-  QStringList names;
-  while (true) {
-    names = QDir(recordFolder).entryList({"call-*"}, QDir::Files);
-    if (names.size() >= count || guard.hasExpired()) break;
-    QThread::msleep(20);
+bool WaitForFolder(const QString& folder, const std::function<bool()>& ready, int maxMs) {
+  const int fd = ::inotify_init1(IN_CLOEXEC);
+  if (fd < 0) return ready();
+  // Watched before the first look, so no change falls between them.
+  ::inotify_add_watch(fd, QFile::encodeName(folder).constData(), IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO);
+  QDeadlineTimer bound(maxMs);
+  bool met;
+  while (!(met = ready()) && !bound.hasExpired()) {
+    pollfd changed{fd, POLLIN, 0};
+    if (::poll(&changed, 1, int(bound.remainingTime())) > 0) {
+      char events[4096];
+      [[maybe_unused]] const ssize_t n = ::read(fd, events, sizeof events);
+    }
   }
+  ::close(fd);
+  return met;
+}
+
+QList<QStringList> RecordedCalls(const QString& recordFolder, int count) {
+  QStringList names;
+  WaitForFolder(
+      recordFolder,
+      [&] {
+        names = QDir(recordFolder).entryList({"call-*"}, QDir::Files);
+        return names.size() >= count;
+      },
+      60000);
   QList<QStringList> calls;
   for (const QString& n : names) {
     QByteArray bytes = ReadFile(recordFolder + u'/' + n);

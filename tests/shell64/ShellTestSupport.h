@@ -63,6 +63,11 @@ void WriteRecordingProgram(const QString& path, const QString& recordFolder, int
 // a minute, as a guard) until `count` have arrived.
 QList<QStringList> RecordedCalls(const QString& recordFolder, int count);
 
+// Waits until `ready` holds, asking it again whenever a file in `folder` is
+// created, written or moved there (programs started in the background leave
+// their traces there); false when `maxMs` pass first (a failure's bound).
+bool WaitForFolder(const QString& folder, const std::function<bool()>& ready, int maxMs);
+
 // ---- what the file managers do with their command lines --------------------
 
 // A key file's groups and keys, values unescaped (\s \n \t \r \\).

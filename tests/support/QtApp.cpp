@@ -1,7 +1,6 @@
 #include "tests/support/QtApp.h"
 
-#include <QElapsedTimer>
-#include <QThread>
+#include <QTimer>
 
 QCoreApplication* TestApp() {
   static int argc = 1;
@@ -14,12 +13,13 @@ QCoreApplication* TestApp() {
 
 bool ProcessEventsUntil(const std::function<bool()>& done, int maxMs) {
   TestApp();
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > maxMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(1);
-  }
-  return true;
+  // What `done` waits for comes as an event of this thread (a timer, a
+  // queued call, a socket); the bound is one too.
+  bool late = false;
+  QTimer bound;
+  bound.setSingleShot(true);
+  QObject::connect(&bound, &QTimer::timeout, [&late] { late = true; });
+  bound.start(maxMs);
+  while (!done() && !late) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  return done();
 }

@@ -6,6 +6,6 @@
 
 QCoreApplication* TestApp();
 
-// Runs the event loop until `done` holds or about `maxMs` have passed;
-// returns whether `done` held.
+// Runs the event loop until `done` holds after an event, or `maxMs` have
+// passed (a failure's bound); returns whether `done` held.
 bool ProcessEventsUntil(const std::function<bool()>& done, int maxMs = 10000);

@@ -3,17 +3,19 @@
 // copies writing into one folder, batches that fail.
 #include "tests/ui/app/ProgramFixture.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
-#include <QThread>
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <spawn.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,15 +80,27 @@ class HostileProgram : public Program {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
   }
   // Waits (serving nothing) until `folder` holds at least `count` visible
-  // files or the process ended.
+  // files, looking again whenever a file comes into it: false when the
+  // process ends first, or after two minutes (a failure's bound).
   bool WaitForOutputs(QProcess& p, const QString& folder, int count) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 120000) {
-      if (QDir(folder).entryList(QDir::Files).size() >= count) return true;
-      if (p.waitForFinished(5)) return false;
+    const int changes = ::inotify_init1(IN_CLOEXEC);
+    const int ended = int(::syscall(SYS_pidfd_open, pid_t(p.processId()), 0));
+    if (changes >= 0) ::inotify_add_watch(changes, QFile::encodeName(folder).constData(), IN_CLOSE_WRITE | IN_MOVED_TO);
+    QDeadlineTimer bound(120000);
+    bool found;
+    while (!(found = QDir(folder).entryList(QDir::Files).size() >= count) && !bound.hasExpired()) {
+      pollfd events[2] = {{changes, POLLIN, 0}, {ended, POLLIN, 0}};
+      if (::poll(events, 2, int(bound.remainingTime())) <= 0) continue;
+      if (events[1].revents) {
+        found = QDir(folder).entryList(QDir::Files).size() >= count;
+        break;
+      }
+      char buffer[4096];
+      [[maybe_unused]] const ssize_t n = ::read(changes, buffer, sizeof buffer);
     }
-    return false;
+    if (changes >= 0) ::close(changes);
+    if (ended >= 0) ::close(ended);
+    return found;
   }
   void Pictures(const QString& folder, int count, int width = 1200, int height = 900) {
     for (int i = 0; i < count; ++i)

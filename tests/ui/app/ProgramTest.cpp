@@ -125,7 +125,15 @@ TEST_F(Program, TheDialogsArePluggedIn) {
   WritePicture(Path("pics/a.jpg"), 40, 30);
   QStringList versions;
   bool checked = false;
-  QTimer::singleShot(50, [&] {
+  TProgramOptions o;
+  o.Arguments = {Path("pics")};
+  o.LibraryFolder = binDir_;
+  o.Ui = &ui_;
+  program_ = std::make_unique<TProgram>(o);
+  program_->Start();
+  // The window's first activation has run when the checks begin.
+  program_->FirstActivation();
+  QTimer::singleShot(0, [&] {
     TfrmMain* w = program_->Main();
     ASSERT_NE(w, nullptr);
     ASSERT_NE(program_->Dialogs(), nullptr);
@@ -158,7 +166,7 @@ TEST_F(Program, TheDialogsArePluggedIn) {
     checked = true;
     w->close();
   });
-  EXPECT_EQ(Run({Path("pics")}), 0);
+  EXPECT_EQ(ExecUntilEnd(*program_), 0);
   EXPECT_TRUE(checked);
   EXPECT_TRUE(versions.contains("libqelptv.so=" PTV_PROJECT_VERSION)) << versions.join(", ").toStdString();
   // The program file itself heads the list.

@@ -77,15 +77,27 @@ class Program : public UiTest {
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(Root());
   }
-  // Runs the program in-process with these arguments until it ends.
-  int Run(const QStringList& args, const QString& libraryFolder = {}) {
+  // The program in-process with these arguments, its libraries from
+  // `libraryFolder` (default: the build's).
+  TProgramOptions Options(const QStringList& args, const QString& libraryFolder = {}) {
     TProgramOptions o;
     o.Arguments = args;
     o.LibraryFolder = libraryFolder.isEmpty() ? binDir_ : libraryFolder;
     o.Ui = &ui_;
-    program_ = std::make_unique<TProgram>(o);
+    return o;
+  }
+  // Runs the program in-process with these arguments until it ends.
+  int Run(const QStringList& args, const QString& libraryFolder = {}) {
+    program_ = std::make_unique<TProgram>(Options(args, libraryFolder));
     program_->Start();
     return ExecUntilEnd(*program_);
+  }
+  // Starts it, and runs its first activation as the window's first showing
+  // would, without an event loop.
+  void StartActivated(const QStringList& args, const QString& libraryFolder = {}) {
+    program_ = std::make_unique<TProgram>(Options(args, libraryFolder));
+    program_->Start();
+    program_->FirstActivation();
   }
   // The session log, oldest line first (text column only).
   QStringList SessionLog() const {

@@ -88,13 +88,7 @@ void Activate(QWidget* window) {
 
 TEST_F(Program, EnterPressesTheFocusedButtonInEveryWindow) {
   WritePicture(Path("pics/a.jpg"), 40, 30);
-  TProgramOptions o;
-  o.Arguments = {Path("pics")};
-  o.LibraryFolder = binDir_;
-  o.Ui = &ui_;
-  program_ = std::make_unique<TProgram>(o);
-  program_->Start();
-  program_->FirstActivation();
+  StartActivated({Path("pics")});
   ASSERT_FALSE(program_->Ended());
   TfrmMain& main = *program_->Main();
   if (!main.OptionsExpanded()) main.lbMoreClick();

@@ -125,14 +125,8 @@ TEST_F(Program, TheDialogsArePluggedIn) {
   WritePicture(Path("pics/a.jpg"), 40, 30);
   QStringList versions;
   bool checked = false;
-  TProgramOptions o;
-  o.Arguments = {Path("pics")};
-  o.LibraryFolder = binDir_;
-  o.Ui = &ui_;
-  program_ = std::make_unique<TProgram>(o);
-  program_->Start();
   // The window's first activation has run when the checks begin.
-  program_->FirstActivation();
+  StartActivated({Path("pics")});
   QTimer::singleShot(0, [&] {
     TfrmMain* w = program_->Main();
     ASSERT_NE(w, nullptr);
@@ -226,13 +220,7 @@ TEST_F(Program, OptionalLibraries) {
     }
     ui_.messages.clear();
     SetIjlAvailableForTests(false);
-    TProgramOptions o;
-    o.Arguments = {Path("pics")};
-    o.LibraryFolder = folder;
-    o.Ui = &ui_;
-    program_ = std::make_unique<TProgram>(o);
-    program_->Start();
-    program_->FirstActivation();
+    StartActivated({Path("pics")}, folder);
     SetIjlAvailableForTests(true);
     ASSERT_FALSE(program_->Ended());
     EXPECT_EQ(!program_->Main()->ckAutoEnhance->isHidden(), c.offered);

@@ -31,7 +31,6 @@ QString UniqueName(const char* base) {
   return QStringLiteral("%1-%2-%3").arg(base).arg(::getpid()).arg(++n);
 }
 
-
 TEST(NamedLock, LockFileIsPrivateInTheRuntimeFolderWithASafeName) {
   const QString name = "Global\\a/b c%" + UniqueName("x");
   const QString path = NamedLock::LockFilePath(name);

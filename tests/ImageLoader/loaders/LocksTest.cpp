@@ -58,7 +58,8 @@ TEST(QELMutexTest, ANamedMutexExcludesOtherThreadsAndLivesInTheRuntimeFolder) {
     b.Release();
   });
   a.Release();
-  // Inside this process the lock file's hold is the process's already.
+  // Another thread of the holder's process waits for the holder, not for
+  // the lock file.
   EXPECT_TRUE(t.Blocked(testthread::InsideOf(&plat::NamedLock::Acquire)));
   a.Release();
   t.Join();

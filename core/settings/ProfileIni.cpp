@@ -181,14 +181,20 @@ QStringList TProfileIni::ToLines() const {
 }
 
 bool TProfileIni::SaveToFile(const QString& path, QString* error) {
+  const QStringList lines = ToLines();
+  const auto write = [&] { return WriteUtf16LeLines(path, lines, error); };
   if (damaged_ && path == loadedFrom_ && WideFileExists(path)) {
-    if (plat::KeepDamagedCopy(path).isEmpty()) {
-      if (error)
-        *error = QStringLiteral("%1 is damaged and could not be kept aside: %2").arg(path, plat::LastErrorText());
-      return false;
+    switch (plat::WriteOverDamaged(path, write)) {
+      case plat::DamagedWrite::Written: break;
+      case plat::DamagedWrite::NotSetAside:
+        if (error)
+          *error = QStringLiteral("%1 is damaged and could not be kept aside: %2").arg(path, plat::LastErrorText());
+        return false;
+      case plat::DamagedWrite::NotWritten: return false;
     }
+  } else if (!write()) {
+    return false;
   }
-  if (!WriteUtf16LeLines(path, ToLines(), error)) return false;
   if (path == loadedFrom_) damaged_ = false;
   return true;
 }

@@ -18,7 +18,7 @@
 // A file is damaged when something in it is neither a blank line, a
 // comment, a section nor a key of a section, or its bytes do not read
 // cleanly (no UTF-8, text after a NUL): writing over the file it was
-// loaded from first keeps that file aside (plat::KeepDamagedCopy), so what
+// loaded from first sets that file aside (plat::WriteOverDamaged), so what
 // could not be read is never lost.
 #include <QHash>
 #include <QList>

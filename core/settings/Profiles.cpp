@@ -46,12 +46,11 @@ TProfileSync SyncUserProfiles(const QString& shippedFile, const QString& userFil
       appended = true;
     }
     if (!appended) return TProfileSync::UpToDate;
+    const auto write = [&] { return WriteUtf16LeLines(userFile, lines); };
     // What could not be read must not be lost with the rewrite.
-    if ((unreadable || user.Damaged()) && plat::KeepDamagedCopy(userFile).isEmpty()) {
-      logInfo(QStringLiteral("Synchronizing user profiles to \"%s\" failed"), true);
-      return TProfileSync::MergeFailed;
-    }
-    if (!WriteUtf16LeLines(userFile, lines)) {
+    const bool damaged = unreadable || user.Damaged();
+    const bool written = damaged ? plat::WriteOverDamaged(userFile, write) == plat::DamagedWrite::Written : write();
+    if (!written) {
       logInfo(QStringLiteral("Synchronizing user profiles to \"%s\" failed"), true);
       return TProfileSync::MergeFailed;
     }

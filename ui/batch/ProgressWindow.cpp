@@ -521,12 +521,7 @@ bool TfrmProgress::OpenOrTell(const QString& path) {
   if (!main_ || main_->Ui().OpenLocalPath(path)) return true;
   // Nothing on this desktop opens it: the user learns where it is and can
   // open it later; the summary stays, so the other command can be chosen.
-  TMessageBox box;
-  box.owner = this;
-  box.title = kAppTitle;
-  box.text = SafeWideFormat(T(QStringLiteral("No program was found to open \"%s\".")), {path});
-  box.icon = TMsgIcon::Information;
-  main_->Ui().ShowMessage(box);
+  TellNothingOpens(main_->Ui(), this, path, T(QStringLiteral("No program was found to open \"%s\".")));
   return false;
 }
 

@@ -336,8 +336,26 @@ TEST_F(RegistryTest, AFileTooBigToReadIsKeptWholeBeforeItIsReplaced) {
   EXPECT_EQ(Registry::ReadDWord(RegRoot::CurrentUser, kKey, "New"), 2u);
 }
 
-// The values the store keeps come to more than the file size limit below,
-// so that the write over the damaged store fails.
+// A write of one value under a file size limit of 8 KiB, which stands in
+// for a full disk: writes past it fail (EFBIG). errno as the write left it.
+bool WriteDWordOnAFullDisk(const QString& name, uint32_t value) {
+  rlimit old {};
+  EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 8192;
+  EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  errno = 0;
+  const bool written = Registry::WriteDWord(RegRoot::CurrentUser, kKey, name, value);
+  const int err = errno;
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  errno = err;
+  return written;
+}
+
+// The values the store keeps come to more than that limit, so that the
+// write over the damaged store fails.
 QByteArray DamagedStoreOfManyValues() {
   QByteArray damaged = "[Software\\Qel\\Pictavo]\ngarbage line\n";
   for (int i = 0; damaged.size() < 20000; ++i) damaged += "\"Value" + QByteArray::number(i) + "\"=dword:00000001\n";
@@ -348,18 +366,7 @@ TEST_F(RegistryTest, AFailedCopyOfADamagedFileLeavesNoCutOffCopy) {
   const QByteArray damaged = DamagedStoreOfManyValues();
   WriteRaw(UserFile(), damaged);
 
-  // A file size limit stands in for a full disk: writes past it fail (EFBIG).
-  rlimit old {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 8192;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool written = Registry::WriteDWord(RegRoot::CurrentUser, kKey, "New", 1);
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
-
-  EXPECT_FALSE(written);
+  EXPECT_FALSE(WriteDWordOnAFullDisk("New", 1));
   EXPECT_EQ(ReadAll(UserFile()), damaged);
   const QStringList left = QDir(dir_.path() + "/user").entryList(QDir::Files | QDir::Hidden);
   EXPECT_EQ(left, (QStringList{"registry", "registry.lock"}));
@@ -417,20 +424,8 @@ TEST_F(RegistryTest, ADamagedStoreIsSetAsideOnlyWithItsReplacement) {
     QStringList told;
     plat::SetSetAsideListener([&told](const QString& file, const QString& copy) { told << file + " -> " + copy; });
 
-    // A file size limit stands in for a full disk.
-    rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 8192;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    errno = 0;
-    const bool written = Registry::WriteDWord(RegRoot::CurrentUser, kKey, "New", 1);
-    const int err = errno;
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-    EXPECT_FALSE(written);
-    EXPECT_EQ(err, EFBIG);
+    EXPECT_FALSE(WriteDWordOnAFullDisk("New", 1));
+    EXPECT_EQ(errno, EFBIG);
     struct stat now {};
     ASSERT_EQ(::stat(QFile::encodeName(UserFile()).constData(), &now), 0);
     EXPECT_EQ(now.st_ino, before.st_ino);

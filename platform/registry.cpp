@@ -43,8 +43,6 @@ struct Identity {
 struct Snapshot {
   std::shared_ptr<const Key> tree;
   bool damaged = false;
-  QByteArray bytes;  // kept only while writing, for the damaged copy
-  bool readWhole = true;  // bytes hold the whole file (false: too big to read)
 };
 
 struct CacheEntry {
@@ -128,7 +126,7 @@ bool ReadWhole(const QByteArray& path, QByteArray* out, struct stat* st) {
 }
 
 // Reads and parses the file; false (errno) when it exists but cannot be read.
-bool LoadFresh(const QString& file, Snapshot* snap, Identity* id, bool keepBytes) {
+bool LoadFresh(const QString& file, Snapshot* snap, Identity* id) {
   const QByteArray path = SystemName(file);
   struct stat st {};
   QByteArray bytes;
@@ -143,13 +141,11 @@ bool LoadFresh(const QString& file, Snapshot* snap, Identity* id, bool keepBytes
   if (st.st_size > kMaxStoreBytes || bytes.size() > kMaxStoreBytes) {
     snap->tree = std::make_shared<Key>();
     snap->damaged = true;
-    snap->readWhole = false;
   } else {
     regfile::ParseResult r = regfile::Parse(bytes);
     snap->tree = std::shared_ptr<const Key>(std::move(r.root));
     snap->damaged = r.damaged;
   }
-  if (keepBytes) snap->bytes = std::move(bytes);
   return true;
 }
 
@@ -174,7 +170,7 @@ std::shared_ptr<const Key> Current(const QString& file) {
   Snapshot snap;
   Identity readId;
   const qint64 filled = NowNs();
-  if (!LoadFresh(file, &snap, &readId, false)) return std::make_shared<const Key>();
+  if (!LoadFresh(file, &snap, &readId)) return std::make_shared<const Key>();
   std::lock_guard lock(g_mutex);
   g_cache[file] = {readId, filled, snap.tree};
   return snap.tree;
@@ -256,17 +252,17 @@ bool Modify(RegRoot root, const std::function<Change(Key& tree)>& change) {
 
   Snapshot snap;
   Identity id;
-  if (!LoadFresh(file, &snap, &id, true)) return false;  // unreadable: never overwrite it
+  if (!LoadFresh(file, &snap, &id)) return false;  // unreadable: never overwrite it
   std::unique_ptr<Key> tree = snap.tree->Clone();
   const Change c = change(*tree);
   if (c == Change::Fail) return false;
   if (c == Change::None) return true;
 
-  // A file too big to be read whole is copied from the disk, so its copy is
-  // never a cut-off one.
-  if (snap.damaged && KeepDamagedCopy(file, snap.readWhole ? &snap.bytes : nullptr).isEmpty()) return false;
   const QByteArray text = regfile::Serialize(*tree);
-  if (!ReplaceFileContents(file, text, IsMachine(root) ? 0644 : 0600, true)) return false;
+  const auto write = [&] { return ReplaceFileContents(file, text, IsMachine(root) ? 0644 : 0600, true); };
+  // What could not be read (a file too big to read included) is set aside
+  // whole before the new text takes its place.
+  if (snap.damaged ? WriteOverDamaged(file, write) != DamagedWrite::Written : !write()) return false;
 
   struct stat st {};
   if (::stat(SystemName(file).constData(), &st) == 0) {

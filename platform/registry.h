@@ -32,10 +32,11 @@
 // refreshed whenever the file changes on disk.
 //
 // Damage: lines that do not parse (and the values of a key whose header does
-// not parse) are ignored on reading; nothing crashes. Before the first
-// rewrite of a damaged file its old bytes are kept as "registry.damaged"
-// (or "registry.damaged.N" when that exists) beside it. A file that exists but
-// cannot be read refuses every write, so it is never replaced by a shorter one.
+// not parse) are ignored on reading; nothing crashes. The first rewrite of a
+// damaged file sets the old file aside as "registry.damaged" (or
+// "registry.damaged.N" when that exists) beside it, by name and without a
+// copy (set_aside.h). A file that exists but cannot be read refuses every
+// write, so it is never replaced by a shorter one.
 //
 // Errors: functions that change something return false and leave the reason
 // in errno (plat::LastErrorText()): ENOENT missing key or value, EACCES a

@@ -1,13 +1,16 @@
 #include "platform/set_aside.h"
 
-#include "platform/file_replace.h"
 #include "platform/files.h"
+#include "platform/names.h"
 
 #include <QList>
 
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <utility>
+
+#include <unistd.h>
 
 namespace plat {
 namespace {
@@ -15,6 +18,9 @@ namespace {
 std::mutex g_mutex;
 SetAsideListener g_listener;
 QList<std::pair<QString, QString>> g_untold;
+std::atomic<bool> g_noHardLinks{false};
+
+constexpr int kMaxNames = 1000;
 
 void Tell(const QString& file, const QString& copy) {
   SetAsideListener listener;
@@ -29,25 +35,69 @@ void Tell(const QString& file, const QString& copy) {
   listener(file, copy);
 }
 
-// False with EEXIST when the name is taken.
-bool WriteCopy(const QString& name, const QByteArray& bytes) {
-  return ReplaceFileContents(name, bytes.constData(), std::size_t(bytes.size()), {0600, true, ExistingFile::Keep});
+QString AsideName(const QString& file, int n) {
+  return n == 1 ? file + QStringLiteral(".damaged") : file + QStringLiteral(".damaged.%1").arg(n);
 }
+
+// The errors of a file system (or a file) that takes no further hard link.
+bool NoHardLinks(int err) {
+  return err == EXDEV || err == EPERM || err == EMLINK || err == EOPNOTSUPP || err == ENOSYS;
+}
+
+// A damaged file under its second name, until the write over it is done.
+class Aside {
+ public:
+  // Gives `file` its second name; false (errno) when none could be made.
+  bool Make(const QString& file) {
+    const QString target = FinalLinkTarget(file);
+    target_ = SystemName(target);
+    if (!g_noHardLinks.load()) {
+      for (int n = 1; n <= kMaxNames; ++n) {
+        name_ = AsideName(file, n);
+        if (::link(target_.constData(), SystemName(name_).constData()) == 0) return true;
+        if (errno == EEXIST) continue;
+        if (!NoHardLinks(errno)) return false;
+        break;
+      }
+      if (errno == EEXIST) return false;
+    }
+    // No second name for it here: the file itself moves, in its own folder.
+    for (int n = 1; n <= kMaxNames; ++n) {
+      name_ = AsideName(target, n);
+      if (RenameWithoutReplacing(target_.constData(), SystemName(name_).constData())) {
+        moved_ = true;
+        return true;
+      }
+      if (errno != EEXIST) return false;
+    }
+    return false;
+  }
+  // Takes the second name away again (or moves the file back), keeping errno.
+  void Undo() const {
+    const int err = errno;
+    if (moved_) RenameWithoutReplacing(SystemName(name_).constData(), target_.constData());
+    else ::unlink(SystemName(name_).constData());
+    errno = err;
+  }
+  const QString& Name() const { return name_; }
+
+ private:
+  QByteArray target_;
+  QString name_;
+  bool moved_ = false;
+};
 
 }  // namespace
 
-QString KeepDamagedCopy(const QString& file, const QByteArray* bytes) {
-  for (int n = 1; n <= 1000; ++n) {
-    const QString name = n == 1 ? file + QStringLiteral(".damaged") : file + QStringLiteral(".damaged.%1").arg(n);
-    const bool kept = bytes ? WriteCopy(name, *bytes) : CopyFile(file, name, true);
-    if (kept) {
-      Tell(file, name);
-      return name;
-    }
-    if (errno != EEXIST) return {};
+DamagedWrite WriteOverDamaged(const QString& file, const std::function<bool()>& write) {
+  Aside aside;
+  if (!aside.Make(file)) return DamagedWrite::NotSetAside;
+  if (!write()) {
+    aside.Undo();
+    return DamagedWrite::NotWritten;
   }
-  errno = EEXIST;
-  return {};
+  Tell(file, aside.Name());
+  return DamagedWrite::Written;
 }
 
 void SetSetAsideListener(SetAsideListener listener) {
@@ -59,5 +109,7 @@ void SetSetAsideListener(SetAsideListener listener) {
   }
   for (const auto& [file, copy] : untold) Tell(file, copy);
 }
+
+void SetNoHardLinksForTests(bool on) { g_noHardLinks.store(on); }
 
 }  // namespace plat

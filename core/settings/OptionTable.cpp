@@ -40,6 +40,9 @@ constexpr const char* kFormatItems[] = {"as Original", "Bitmap (.BMP)", "JPEG (.
 constexpr const char* kPolicyItems[] = {"Destination resolution", "Enlarge to destination resolution",
                                         "Reduce to destination resolution", "Pad smaller images with color"};
 constexpr const char* kActionItems[] = {"Create Copies", "Resize Original", "Move"};
+// The name masks offered after the default until the user's own take their
+// places.
+constexpr const char* kStockMasks[] = {"%F %M-%D-%YYYY", "Image_%N", "Image_%NNN"};
 
 constexpr const char* kResolutionRefusal = "Please enter a valid resolution.";
 
@@ -48,7 +51,7 @@ constexpr TOptionInfo Row(TOptionId id, K kind, const char* name, const char* cm
                           const char* profile, int min, int max, int def, const char* defText,
                           const char* control, const char* caption) {
   return TOptionInfo{id,      kind,    name, cmd, reg, saved, profile, min, max, def, defText, {}, true, -1,
-                     control, caption, {},   nullptr, nullptr};
+                     control, caption, {},   nullptr, nullptr, {}};
 }
 
 constexpr TOptionInfo WithNames(TOptionInfo row, std::span<const TOptionName> names, int otherwise = -1,
@@ -71,6 +74,11 @@ constexpr TOptionInfo WithRefusal(TOptionInfo row, const char* refusal) {
 
 constexpr TOptionInfo WithAccepts(TOptionInfo row, bool (*accepts)(const QString&)) {
   row.Accepts = accepts;
+  return row;
+}
+
+constexpr TOptionInfo WithStock(TOptionInfo row, std::span<const char* const> stock) {
+  row.Stock = stock;
   return row;
 }
 
@@ -109,10 +117,12 @@ const std::array<TOptionInfo, opCount> kTable = {{
         0, nullptr, "ckAdjustPortrait", "Adjust resolution for portrait"),
     Row(opCopyExif, K::Flag, "CopyExif", "exif", "CopyExif", S::WithDefaults, "CopyExif", 0, 1, 1, nullptr,
         "ckCopyExif", "Copy EXIF information (JPEG)"),
-    WithAccepts(WithRefusal(Row(opFilenameMask, K::Text, "FilenameMask", "mask", "FilenameMask", S::WithDefaults,
-                                "FilenameMask", 0, 0, 0, "%F [%P]", "cbFilenameMask", "Filename Mask:"),
-                            "Specify a valid mask for the output filename."),
-                &MaskTextAccepted),
+    WithStock(WithAccepts(WithRefusal(Row(opFilenameMask, K::Text, "FilenameMask", "mask", "FilenameMask",
+                                          S::WithDefaults, "FilenameMask", 0, 0, 0, "%F [%P]", "cbFilenameMask",
+                                          "Filename Mask:"),
+                                      "Specify a valid mask for the output filename."),
+                          &MaskTextAccepted),
+              kStockMasks),
     Row(opUseWatermark, K::Flag, "UseWatermark", "watermark", "UseWatermark", S::WithDefaults, "UseWatermark", 0, 1,
         0, nullptr, "ckWatermark", "Integrate watermark"),
     WithNames(Row(opWatermarkMode, K::Choice, "WatermarkMode", "WmMode", "WatermarkMode", S::Always,
@@ -598,4 +608,10 @@ QStringList OptionItems(TOptionId id) {
   QStringList items;
   for (const char* item : OptionInfo(id).Items) items << QString::fromLatin1(item);
   return items;
+}
+
+QStringList OptionStockTexts(TOptionId id) {
+  QStringList texts{OptionDefault(id).toString()};
+  for (const char* text : OptionInfo(id).Stock) texts << QString::fromLatin1(text);
+  return texts;
 }

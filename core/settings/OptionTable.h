@@ -56,6 +56,9 @@ struct TOptionInfo {
   // Text kinds: whether a text read from a store is a value of the option;
   // nullptr: any text. The stores' readers refuse a text it does not accept.
   bool (*Accepts)(const QString& text);
+  // Text: the stock texts its box offers after the default, in the places
+  // of recent texts the user has not given (the name mask's).
+  std::span<const char* const> Stock;
 };
 
 // Every row, in TOptionId order.
@@ -111,3 +114,5 @@ QString OptionToCommandLine(const TBatchOptions& options, TOptionId id);
 // ---- the window and the log ---------------------------------------------------------
 // A drop-down option's English entries, for building its list.
 QStringList OptionItems(TOptionId id);
+// A text option's stock texts: its default, then the row's Stock.
+QStringList OptionStockTexts(TOptionId id);

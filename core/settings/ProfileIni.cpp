@@ -8,6 +8,42 @@
 
 #include <QSet>
 
+#include <optional>
+
+namespace {
+
+// The name of the section a line starts (trimmed), or nothing.
+std::optional<QString> SectionHeader(const QString& line) {
+  if (line.isEmpty() || line.startsWith(u';') || !line.startsWith(u'[') || !line.endsWith(u']')) return std::nullopt;
+  return line.mid(1, line.size() - 2).trimmed();
+}
+
+}  // namespace
+
+void TProfileFileMeasure::Add(const QStringList& lines) {
+  for (const QString& line : lines) {
+    if (const auto name = SectionHeader(line.trimmed())) sections_.insert(name->toCaseFolded());
+    units_ += line.size();
+  }
+  lines_ += lines.size();
+}
+
+bool TProfileFileMeasure::Takes(const QStringList& more) const {
+  QSet<QString> added;
+  std::int64_t units = units_;
+  for (const QString& line : more) {
+    if (const auto name = SectionHeader(line.trimmed())) {
+      const QString folded = name->toCaseFolded();
+      if (!sections_.contains(folded)) added.insert(folded);
+    }
+    units += line.size();
+  }
+  const std::int64_t lines = lines_ + more.size();
+  // The byte-order mark, the texts and a CR LF between lines.
+  const std::int64_t bytes = 2 + 2 * units + (lines > 0 ? 4 * (lines - 1) : 0);
+  return sections_.size() + added.size() <= kMaxProfileSections && bytes <= kMaxProfileFileBytes;
+}
+
 bool TProfileIni::ParseInteger(const QString& text, int* value) {
   const QString t = text.trimmed();
   bool ok = false;
@@ -58,9 +94,8 @@ bool TProfileIni::LoadFromLines(const QStringList& lines) {
     const QString line = raw.trimmed();
     if (line.isEmpty() || line.startsWith(u';')) continue;
     if (line.contains(QChar(char16_t(0xFFFD))) || line.contains(QChar(u'\0'))) damaged_ = true;
-    if (line.startsWith(u'[') && line.endsWith(u']')) {
-      const QString name = line.mid(1, line.size() - 2).trimmed();
-      current = index_.value(name.toCaseFolded(), -1);
+    if (const auto name = SectionHeader(line)) {
+      current = index_.value(name->toCaseFolded(), -1);
       if (current < 0) {
         if (sections_.size() >= kMaxProfileSections) {
           sections_.clear();
@@ -68,7 +103,7 @@ bool TProfileIni::LoadFromLines(const QStringList& lines) {
           tooLarge_ = true;
           return false;
         }
-        Add(name);
+        Add(*name);
         current = sections_.size() - 1;
       }
       continue;
@@ -181,14 +216,29 @@ QStringList TProfileIni::ToLines() const {
 }
 
 bool TProfileIni::SaveToFile(const QString& path, QString* error) {
-  if (damaged_ && path == loadedFrom_ && WideFileExists(path)) {
-    if (plat::KeepDamagedCopy(path).isEmpty()) {
-      if (error)
-        *error = QStringLiteral("%1 is damaged and could not be kept aside: %2").arg(path, plat::LastErrorText());
-      return false;
-    }
+  const QStringList lines = ToLines();
+  if (!TProfileFileMeasure().Takes(lines)) {
+    if (error)
+      *error = QStringLiteral("%1 would hold more than %2 profiles or %3 MB, more than a profile file may: it is "
+                              "not written")
+                   .arg(path)
+                   .arg(kMaxProfileSections)
+                   .arg(kMaxProfileFileBytes >> 20);
+    return false;
   }
-  if (!WriteUtf16LeLines(path, ToLines(), error)) return false;
+  const auto write = [&] { return WriteUtf16LeLines(path, lines, error); };
+  if (damaged_ && path == loadedFrom_ && WideFileExists(path)) {
+    switch (plat::WriteOverDamaged(path, write)) {
+      case plat::DamagedWrite::Written: break;
+      case plat::DamagedWrite::NotSetAside:
+        if (error)
+          *error = QStringLiteral("%1 is damaged and could not be kept aside: %2").arg(path, plat::LastErrorText());
+        return false;
+      case plat::DamagedWrite::NotWritten: return false;
+    }
+  } else if (!write()) {
+    return false;
+  }
   if (path == loadedFrom_) damaged_ = false;
   return true;
 }

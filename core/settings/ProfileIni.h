@@ -18,11 +18,15 @@
 // A file is damaged when something in it is neither a blank line, a
 // comment, a section nor a key of a section, or its bytes do not read
 // cleanly (no UTF-8, text after a NUL): writing over the file it was
-// loaded from first keeps that file aside (plat::KeepDamagedCopy), so what
+// loaded from first sets that file aside (plat::WriteOverDamaged), so what
 // could not be read is never lost.
+//
+// A file over the bounds below is refused whole when read, so none is ever
+// written: a write that would pass one fails and leaves the file as it was.
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +38,21 @@
 // pick of a profile. Beyond either bound a file is refused whole.
 inline constexpr std::int64_t kMaxProfileFileBytes = std::int64_t{8} << 20;
 inline constexpr int kMaxProfileSections = 5000;
+
+// A profile file's lines as its reader counts them: the sections they name
+// and their bytes once written (UTF-16LE, CR LF), against the bounds above.
+class TProfileFileMeasure {
+ public:
+  void Add(const QStringList& lines);
+  // Whether the file with `more` lines after the ones added would still be
+  // read.
+  bool Takes(const QStringList& more) const;
+
+ private:
+  QSet<QString> sections_;  // case-folded names
+  std::int64_t units_ = 0;  // UTF-16 units of the lines' texts
+  std::int64_t lines_ = 0;
+};
 
 class TProfileIni {
  public:
@@ -68,6 +87,8 @@ class TProfileIni {
   void EraseSection(const QString& section);
 
   QStringList ToLines() const;
+  // False (and a reason in `error`) when the file cannot be written, or
+  // would be over a bound.
   bool SaveToFile(const QString& path, QString* error = nullptr);
 
   // A value as a number: decimal with an optional sign, or hexadecimal after

@@ -37,26 +37,44 @@ TProfileSync SyncUserProfiles(const QString& shippedFile, const QString& userFil
       return TProfileSync::MergeFailed;
     }
 
+    // The file stays one that is read back: a shipped profile that would
+    // take it over a bound is left out.
+    TProfileFileMeasure measure;
+    measure.Add(lines);
     bool appended = false;
+    int leftOut = 0;
     for (const QString& name : shipped.SectionNames()) {
       if (user.SectionExists(name)) continue;
-      if (!lines.isEmpty() && !lines.last().isEmpty()) lines << QString();
-      lines << u'[' + name + u']';
-      for (const TProfileIni::KeyValue& kv : shipped.SectionValues(name)) lines << kv.first + u'=' + kv.second;
+      QStringList section;
+      if (!lines.isEmpty() && !lines.last().isEmpty()) section << QString();
+      section << u'[' + name + u']';
+      for (const TProfileIni::KeyValue& kv : shipped.SectionValues(name)) section << kv.first + u'=' + kv.second;
+      if (!measure.Takes(section)) {
+        ++leftOut;
+        continue;
+      }
+      measure.Add(section);
+      lines += section;
       appended = true;
     }
-    if (!appended) return TProfileSync::UpToDate;
-    // What could not be read must not be lost with the rewrite.
-    if ((unreadable || user.Damaged()) && plat::KeepDamagedCopy(userFile).isEmpty()) {
-      logInfo(QStringLiteral("Synchronizing user profiles to \"%s\" failed"), true);
-      return TProfileSync::MergeFailed;
+    if (appended) {
+      const auto write = [&] { return WriteUtf16LeLines(userFile, lines); };
+      // What could not be read must not be lost with the rewrite.
+      const bool damaged = unreadable || user.Damaged();
+      const bool written = damaged ? plat::WriteOverDamaged(userFile, write) == plat::DamagedWrite::Written : write();
+      if (!written) {
+        logInfo(QStringLiteral("Synchronizing user profiles to \"%s\" failed"), true);
+        return TProfileSync::MergeFailed;
+      }
+      logInfo(QStringLiteral("User profiles synchronized"), false);
     }
-    if (!WriteUtf16LeLines(userFile, lines)) {
-      logInfo(QStringLiteral("Synchronizing user profiles to \"%s\" failed"), true);
-      return TProfileSync::MergeFailed;
-    }
-    logInfo(QStringLiteral("User profiles synchronized"), false);
-    return TProfileSync::Merged;
+    if (leftOut == 0) return appended ? TProfileSync::Merged : TProfileSync::UpToDate;
+    if (log)
+      log->LogWarning(SafeWideFormat(ts.GetText(QStringLiteral("The profile file \"%s\" has no room for %d shipped "
+                                                               "profiles: a profile file holds at most %d profiles "
+                                                               "or %d MB.")),
+                                     {userFile, leftOut, kMaxProfileSections, int(kMaxProfileFileBytes >> 20)}));
+    return TProfileSync::Full;
   }
 
   // The data folder is normally there already (the event log creates it);

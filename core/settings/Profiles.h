@@ -14,6 +14,9 @@ QString ShippedProfileFile();
 enum class TProfileSync {
   UpToDate,    // the user file had every shipped profile
   Merged,      // missing shipped profiles were appended and the file written
+  Full,        // some missing shipped profiles would take the user file over its
+               // bounds (ProfileIni.h): they were left out (and that logged), the
+               // others appended
   MergeFailed, // the user file could not be read or written; it is unchanged
   Copied,      // there was no user file: the shipped file was copied
   CopyFailed,  // no user file and no copy (no shipped file, unwritable folder)
@@ -26,7 +29,9 @@ enum class TProfileSync {
 // UTF-16LE (a temporary file renamed over it). Profiles the user has,
 // whatever their values, are left alone. The outcome is logged as an
 // information entry (texts through `ts`) when `log` is given; UpToDate logs
-// nothing. A user file that exists but cannot be read is never rewritten.
+// nothing. A user file that exists but cannot be read is never rewritten,
+// and none is written past the bounds its reader keeps (ProfileIni.h): the
+// shipped profiles that do not fit are left out, with a warning.
 TProfileSync SyncUserProfiles(const QString& shippedFile, const QString& userFile, const TTextStorage& ts,
                               TLog* log);
 

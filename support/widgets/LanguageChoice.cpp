@@ -3,11 +3,14 @@
 #include "support/LangList.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -20,7 +23,8 @@ class RowDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     if (!picker_->LanguageList()) return;
     painter->drawImage(option.rect.topLeft(),
-                       picker_->DrawItem(index.row(), option.rect.size(), option.state & QStyle::State_Selected));
+                       picker_->DrawItem(index.row(), option.rect.size(), option.state & QStyle::State_Selected,
+                                         option.state & QStyle::State_HasFocus));
   }
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     return {QStyledItemDelegate::sizeHint(option, index).width(), kRowHeight};
@@ -28,6 +32,21 @@ class RowDelegate : public QStyledItemDelegate {
 
  private:
   TLanguageChoice* picker_;
+};
+
+// The rows' list, which tells when a key has moved its current row (the
+// arrows, Home, End, the page keys, typing a name's start).
+class RowList : public QListWidget {
+ public:
+  using QListWidget::QListWidget;
+  std::function<void()> MovedByKey;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const int before = currentRow();
+    QListWidget::keyPressEvent(event);
+    if (currentRow() != before && currentRow() >= 0 && MovedByKey) MovedByKey();
+  }
 };
 
 }  // namespace
@@ -50,7 +69,8 @@ TLanguageChoice::TLanguageChoice(QWidget* parent) : QFrame(parent) {
   Separator->setFrameShape(QFrame::HLine);
   Separator->setFrameShadow(QFrame::Raised);
   Separator->setFixedHeight(2);
-  List = new QListWidget(this);
+  auto* rows = new RowList(this);
+  List = rows;
   List->setFrameShape(QFrame::NoFrame);
   List->setUniformItemSizes(true);
   List->setItemDelegate(new RowDelegate(this));
@@ -65,6 +85,9 @@ TLanguageChoice::TLanguageChoice(QWidget* parent) : QFrame(parent) {
 
   connect(List, &QListWidget::itemClicked, this, &TLanguageChoice::ListClick);
   connect(List, &QListWidget::itemActivated, this, &TLanguageChoice::ListClick);
+  // The keyboard picks as the mouse does: a row reached by a key is
+  // switched to at once, as a clicked one is.
+  rows->MovedByKey = [this] { ListClick(); };
 }
 
 TLanguageChoice::~TLanguageChoice() = default;
@@ -110,7 +133,7 @@ QRect TLanguageChoice::FlagFrame(const QRect& item) {
   return {item.left() + 3, item.top() + (item.height() - 28) / 2 - 1, 40, 28};
 }
 
-QImage TLanguageChoice::DrawItem(int index, const QSize& size, bool selected) const {
+QImage TLanguageChoice::DrawItem(int index, const QSize& size, bool selected, bool focused) const {
   QImage row(size, QImage::Format_ARGB32_Premultiplied);
   row.fill(kCream);
   if (!list_ || size.isEmpty()) return row;
@@ -135,5 +158,11 @@ QImage TLanguageChoice::DrawItem(int index, const QSize& size, bool selected) co
   const QListWidgetItem* item = List->item(index);
   p.drawText(QRect(x, 8, std::max(0, size.width() - x), std::max(0, size.height() - 8)),
              Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, item ? item->text() : QString());
+  if (focused) {
+    // A dotted frame round the row, drawn whatever the style does with
+    // focus: the rows paint all of themselves.
+    p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    p.drawRect(QRect(QPoint(0, 0), size).adjusted(0, 0, -1, -1));
+  }
   return row;
 }

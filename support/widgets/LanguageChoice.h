@@ -10,7 +10,11 @@
 // on, so every switch (also one made elsewhere, like the saved language at
 // the first activation) selects the row and shows "  " + the language's
 // native name. The hook stays safe when either side goes first: a picker
-// that is gone passes switches straight to the handler it found.
+// that is gone passes switches straight to the handler it found. The
+// keyboard does what the mouse does: a row reached by a key (the arrows,
+// Home, End, the page keys, a name's first letters) switches at once, and
+// Enter on the current row applies it again; the row that has the focus
+// shows a dotted frame.
 //
 // UI thread only.
 #include "support/LangList.h"
@@ -52,8 +56,9 @@ class TLanguageChoice : public QFrame {
   static QRect FlagFrame(const QRect& item);
   // One row as drawn: a cream background, the white frame, the flag
   // stretched into the frame's inside, the highlight blended over a
-  // selected row, the text in black 8 pixels right of the flag.
-  QImage DrawItem(int index, const QSize& size, bool selected) const;
+  // selected row, the text in black 8 pixels right of the flag, and round
+  // the focused row a dotted black frame.
+  QImage DrawItem(int index, const QSize& size, bool selected, bool focused = false) const;
 
  signals:
   void Clicked();

@@ -336,23 +336,37 @@ TEST_F(RegistryTest, AFileTooBigToReadIsKeptWholeBeforeItIsReplaced) {
   EXPECT_EQ(Registry::ReadDWord(RegRoot::CurrentUser, kKey, "New"), 2u);
 }
 
-TEST_F(RegistryTest, AFailedCopyOfADamagedFileLeavesNoCutOffCopy) {
-  QByteArray damaged = "[Software\\Qel\\Pictavo]\n";
-  while (damaged.size() < 20000) damaged += "garbage line\n";
-  WriteRaw(UserFile(), damaged);
-
-  // A file size limit stands in for a full disk: writes past it fail (EFBIG).
+// A write of one value under a file size limit of 8 KiB, which stands in
+// for a full disk: writes past it fail (EFBIG). errno as the write left it.
+bool WriteDWordOnAFullDisk(const QString& name, uint32_t value) {
   rlimit old {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
   const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
   rlimit small = old;
   small.rlim_cur = 8192;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool written = Registry::WriteDWord(RegRoot::CurrentUser, kKey, "New", 1);
+  EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  errno = 0;
+  const bool written = Registry::WriteDWord(RegRoot::CurrentUser, kKey, name, value);
+  const int err = errno;
   ::setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldHandler);
+  errno = err;
+  return written;
+}
 
-  EXPECT_FALSE(written);
+// The values the store keeps come to more than that limit, so that the
+// write over the damaged store fails.
+QByteArray DamagedStoreOfManyValues() {
+  QByteArray damaged = "[Software\\Qel\\Pictavo]\ngarbage line\n";
+  for (int i = 0; damaged.size() < 20000; ++i) damaged += "\"Value" + QByteArray::number(i) + "\"=dword:00000001\n";
+  return damaged;
+}
+
+TEST_F(RegistryTest, AFailedCopyOfADamagedFileLeavesNoCutOffCopy) {
+  const QByteArray damaged = DamagedStoreOfManyValues();
+  WriteRaw(UserFile(), damaged);
+
+  EXPECT_FALSE(WriteDWordOnAFullDisk("New", 1));
   EXPECT_EQ(ReadAll(UserFile()), damaged);
   const QStringList left = QDir(dir_.path() + "/user").entryList(QDir::Files | QDir::Hidden);
   EXPECT_EQ(left, (QStringList{"registry", "registry.lock"}));
@@ -360,6 +374,94 @@ TEST_F(RegistryTest, AFailedCopyOfADamagedFileLeavesNoCutOffCopy) {
   // Once there is room the copy is made whole under the first name.
   ASSERT_TRUE(Registry::WriteDWord(RegRoot::CurrentUser, kKey, "New", 1));
   EXPECT_EQ(ReadAll(UserFile() + ".damaged"), damaged);
+}
+
+// A damaged store is set aside by name, never copied: a sparse file of
+// 2 GiB (the same as 10 GiB, only smaller) is not read nor written again,
+// and takes no more disk beside its replacement than it took before.
+TEST_F(RegistryTest, ABigDamagedStoreIsSetAsideWithoutACopy) {
+  const QByteArray head = "[Software\\Qel\\Pictavo]\n\"Old\"=dword:00000001\n";
+  WriteRaw(UserFile(), head);
+  const off_t size = off_t(2) << 30;
+  ASSERT_EQ(::truncate(QFile::encodeName(UserFile()).constData(), size), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(QFile::encodeName(UserFile()).constData(), &before), 0);
+
+  ASSERT_TRUE(Registry::WriteDWord(RegRoot::CurrentUser, kKey, "New", 2));
+  struct stat aside {}, store {};
+  ASSERT_EQ(::stat(QFile::encodeName(UserFile() + ".damaged").constData(), &aside), 0);
+  ASSERT_EQ(::stat(QFile::encodeName(UserFile()).constData(), &store), 0);
+  // The very file, under its new name: not a byte was copied.
+  EXPECT_EQ(aside.st_ino, before.st_ino);
+  EXPECT_EQ(aside.st_size, size);
+  EXPECT_LE(aside.st_blocks, before.st_blocks);
+  EXPECT_EQ(aside.st_nlink, 1u);
+  EXPECT_NE(store.st_ino, before.st_ino);
+  EXPECT_LT(store.st_size, 4096);
+  QFile kept(UserFile() + ".damaged");
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.read(head.size()), head);
+  Reopen();
+  EXPECT_EQ(Registry::ReadDWord(RegRoot::CurrentUser, kKey, "New"), 2u);
+}
+
+// Whether the damaged file gets a second name (a hard link) or, on a file
+// system without hard links, is renamed: the write that follows either
+// succeeds with the old file kept whole under the name told, or fails and
+// leaves the store where and as it was, with nothing beside it.
+TEST_F(RegistryTest, ADamagedStoreIsSetAsideOnlyWithItsReplacement) {
+  plat::SetSetAsideListener([](const QString&, const QString&) {});  // names of earlier tests
+  for (const bool hardLinks : {true, false}) {
+    SCOPED_TRACE(hardLinks ? "hard links" : "no hard links");
+    Reopen();
+    QDir(dir_.path() + "/user").removeRecursively();
+    plat::SetNoHardLinksForTests(!hardLinks);
+    const QByteArray damaged = DamagedStoreOfManyValues();
+    WriteRaw(UserFile(), damaged);
+    ASSERT_EQ(::chmod(QFile::encodeName(UserFile()).constData(), 0640), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(UserFile()).constData(), &before), 0);
+    QStringList told;
+    plat::SetSetAsideListener([&told](const QString& file, const QString& copy) { told << file + " -> " + copy; });
+
+    EXPECT_FALSE(WriteDWordOnAFullDisk("New", 1));
+    EXPECT_EQ(errno, EFBIG);
+    struct stat now {};
+    ASSERT_EQ(::stat(QFile::encodeName(UserFile()).constData(), &now), 0);
+    EXPECT_EQ(now.st_ino, before.st_ino);
+    EXPECT_EQ(now.st_nlink, 1u);
+    EXPECT_EQ(now.st_mode & 0777, 0640u);
+    EXPECT_EQ(QDir(dir_.path() + "/user").entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"registry", "registry.lock"}));
+    EXPECT_TRUE(told.isEmpty());
+
+    ASSERT_TRUE(Registry::WriteDWord(RegRoot::CurrentUser, kKey, "New", 1));
+    struct stat aside {};
+    ASSERT_EQ(::stat(QFile::encodeName(UserFile() + ".damaged").constData(), &aside), 0);
+    EXPECT_EQ(aside.st_ino, before.st_ino);
+    EXPECT_EQ(ReadAll(UserFile() + ".damaged"), damaged);
+    EXPECT_EQ(told, QStringList{UserFile() + " -> " + UserFile() + ".damaged"});
+    EXPECT_EQ(Registry::ReadDWord(RegRoot::CurrentUser, kKey, "New"), 1u);
+  }
+  plat::SetNoHardLinksForTests(false);
+  plat::SetSetAsideListener({});
+}
+
+// A damaged store linked in from elsewhere: the file the link leads to is
+// what is set aside (beside the link), and the link stays a link.
+TEST_F(RegistryTest, ADamagedStoreBehindALinkIsSetAsideAndStaysLinked) {
+  const QByteArray damaged = "[Software\\Qel\\Pictavo]\n\"Old\"=dword:00000001\ngarbage line\n";
+  WriteRaw(dir_.path() + "/dotfiles/registry", damaged);
+  QDir().mkpath(dir_.path() + "/user");
+  ASSERT_TRUE(QFile::link("../dotfiles/registry", UserFile()));
+  ASSERT_TRUE(Registry::WriteDWord(RegRoot::CurrentUser, kKey, "New", 2));
+  EXPECT_TRUE(QFileInfo(UserFile()).isSymLink());
+  EXPECT_EQ(ReadAll(UserFile() + ".damaged"), damaged);
+  EXPECT_FALSE(QFileInfo(UserFile() + ".damaged").isSymLink());
+  Reopen();
+  EXPECT_EQ(Registry::ReadDWord(RegRoot::CurrentUser, kKey, "Old"), 1u);
+  EXPECT_EQ(Registry::ReadDWord(RegRoot::CurrentUser, kKey, "New"), 2u);
+  EXPECT_TRUE(ReadAll(dir_.path() + "/dotfiles/registry").contains("\"New\"=dword:00000002"));
 }
 
 TEST_F(RegistryTest, AFileThatCannotBeReadIsNeverReplaced) {

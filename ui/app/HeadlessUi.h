@@ -18,7 +18,7 @@ class THeadlessUi : public TUiServices {
   std::optional<QColor> ChooseColor(QWidget*, const QColor&) override { return std::nullopt; }
   std::optional<QString> BrowseForFolder(QWidget*, const QString&, const QString&) override { return std::nullopt; }
   QStringList OpenFiles(const TOpenFilesRequest&) override;
-  void OpenUrl(const QString&) override {}
+  bool OpenUrl(const QString&) override { return false; }
   bool OpenLocalPath(const QString&) override { return false; }
   void Flash(QWidget*) override {}
 

@@ -380,8 +380,14 @@ void TfrmProgress::ShowProgress(int index, const QString& fileName, int count, c
 }
 
 void TfrmProgress::ShowSummary(const TBatchSummary& summary, int errorCount) {
-  // A stopped batch did not get to 100 %: the caption keeps how far it got.
-  SetPercentCaption(summary.Stopped ? percent_ : 100);
+  if (summary.Stopped) {
+    // Nothing is processed any more, and the batch did not get to 100 %:
+    // the caption says that it stopped, and how far it got.
+    SetPercentCaption(percent_);
+    setWindowTitle(SafeWideFormat(T(QStringLiteral("Processing stopped at %d%%")), {percent_}));
+  } else {
+    SetPercentCaption(100);
+  }
   Panel1->hide();
   (summary.Stopped ? imStopped : errorCount != 0 ? imErrors : imDone)->show();
   lbStatus->setText(summary.StatusText);
@@ -521,12 +527,7 @@ bool TfrmProgress::OpenOrTell(const QString& path) {
   if (!main_ || main_->Ui().OpenLocalPath(path)) return true;
   // Nothing on this desktop opens it: the user learns where it is and can
   // open it later; the summary stays, so the other command can be chosen.
-  TMessageBox box;
-  box.owner = this;
-  box.title = kAppTitle;
-  box.text = SafeWideFormat(T(QStringLiteral("No program was found to open \"%s\".")), {path});
-  box.icon = TMsgIcon::Information;
-  main_->Ui().ShowMessage(box);
+  TellNothingOpens(main_->Ui(), this, path, T(QStringLiteral("No program was found to open \"%s\".")));
   return false;
 }
 

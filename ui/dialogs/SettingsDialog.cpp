@@ -303,7 +303,10 @@ void TfrmSettings::btFileVersionsClick() {
   if (versionsDialog_) versionsDialog_();
 }
 
-void TfrmSettings::lbLinkClick() { ui_->OpenUrl(HomeLink()); }
+void TfrmSettings::lbLinkClick() {
+  const QString text = QStringLiteral("No program was found to open \"%s\".");
+  OpenUrlOrTell(*ui_, this, HomeLink(), ts_ ? ts_->GetText(text) : text);
+}
 
 void TfrmSettings::clbReplacementColorSelect(int index) {
   if (index == clbReplacementColor->OtherIndex()) clbReplacementColor->ChooseOtherColor(*ui_, this);

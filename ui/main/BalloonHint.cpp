@@ -181,14 +181,20 @@ void TBalloonHint::Present() {
   shown_ = true;
   show();
   raise();
+  PassClicksThrough();
+  PlaceCloseButton();
+}
+
+void TBalloonHint::PassClicksThrough() {
   // The window system learns that clicks go through only from a change of
   // the flag on the window that exists: given before, it is not passed on.
-  if (QWindow* w = windowHandle(); w && !passThrough_) {
-    w->setFlag(Qt::WindowTransparentForInput, false);
-    w->setFlag(Qt::WindowTransparentForInput, true);
-    passThrough_ = true;
-  }
-  PlaceCloseButton();
+  // The balloon's window is made anew when it is shown again after a hide,
+  // and a new window takes clicks until it is told too.
+  QWindow* w = windowHandle();
+  if (!w || w->winId() == passThroughWindow_) return;
+  w->setFlag(Qt::WindowTransparentForInput, false);
+  w->setFlag(Qt::WindowTransparentForInput, true);
+  passThroughWindow_ = w->winId();
 }
 
 void TBalloonHint::HideBalloon() {

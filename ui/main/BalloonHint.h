@@ -81,6 +81,9 @@ class TBalloonHint : public QFrame {
   void PlaceCloseButton();
   // Shows the balloon as placed, clicks passing through it.
   void Present();
+  // Tells the window system that clicks go through the balloon's window,
+  // once for each window the balloon gets.
+  void PassClicksThrough();
   void Show(QWidget* anchor, const QString& header, const QString& text, bool closeButton, int timeoutMs);
 
   QLabel* headerLabel_;
@@ -90,7 +93,7 @@ class TBalloonHint : public QFrame {
   QToolButton* close_;
   QList<QPointer<QWidget>> keepOn_;
   bool watching_ = false;
-  bool passThrough_ = false;
+  WId passThroughWindow_ = 0;  // the window last told to pass clicks through
   struct TPress {
     quint64 time = 0;
     QPoint at;

@@ -169,6 +169,8 @@ const QStringList& MainTsTexts() {
       QStringLiteral("No program was found to open \"%s\"."),
       QStringLiteral("Line %d of the list file \"%s\" is longer than %d characters, more than any path: it is skipped."),
       QStringLiteral("The list file \"%s\" names %s files or folders that were not found; the first %d are named above."),
+      QStringLiteral("The profile file \"%s\" has no room for %d shipped profiles: a profile file holds at most %d profiles or %d MB."),
+      QStringLiteral("Processing stopped at %d%%"),
       // The names of the profiles the program ships (profiles.ini).
       QStringLiteral("E-Mail (640x480)"),
       QStringLiteral("Web (800x600)"),

@@ -205,7 +205,10 @@ void TfrmMain::btBorderClick() {
 
 void TfrmMain::ckAutoEnhanceClick() { SettingsChanged(true); }
 
-void TfrmMain::lbPcInfoClick() { ui_->OpenUrl(tsLinks_->GetText(kAutoEnhanceInfoLink)); }
+void TfrmMain::lbPcInfoClick() {
+  OpenUrlOrTell(*ui_, this, tsLinks_->GetText(kAutoEnhanceInfoLink),
+                T(QStringLiteral("No program was found to open \"%s\".")));
+}
 
 // ---- resize policy and pad colour ---------------------------------------------------
 
@@ -333,7 +336,9 @@ void TfrmMain::ShowOptionPage(QWidget* page) {
   pcOptions->setCurrentWidget(page);
 }
 
-void TfrmMain::pnlBannerClick() { ui_->OpenUrl(tsLinks_->GetText(kHomePageLink)); }
+void TfrmMain::pnlBannerClick() {
+  OpenUrlOrTell(*ui_, this, tsLinks_->GetText(kHomePageLink), T(QStringLiteral("No program was found to open \"%s\".")));
+}
 
 void TfrmMain::btSettingsClick() {
   if (settingsDialog_) settingsDialog_();

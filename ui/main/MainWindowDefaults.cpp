@@ -19,13 +19,6 @@
 
 namespace {
 
-// The stock masks after the option's own default, which comes first.
-const char* const kStockMasks[] = {"%F %M-%D-%YYYY", "Image_%N", "Image_%NNN"};
-
-QString StockMask(int n) {
-  return n == 1 ? OptionDefault(opFilenameMask).toString() : QString::fromLatin1(kStockMasks[n - 2]);
-}
-
 QString Name(const char* s) { return QString::fromLatin1(s); }
 
 int ReadInt(const char* name, int def) { return RegReadInteger(kSettingsKey, Name(name), def); }
@@ -62,10 +55,11 @@ void AddEntryKeepingText(QComboBox* box, const QString& text) {
 }  // namespace
 
 void TfrmMain::LoadSavedDefaults() {
-  // Recent masks, with the four stock masks standing in for empty ones.
+  // Recent masks, with the option's stock masks standing in for empty ones.
+  const QStringList stock = OptionStockTexts(opFilenameMask);
   for (int n = 1; n <= 4; ++n) {
     QString mask = RegReadString(kSettingsKey, QStringLiteral("RecentMask%1").arg(n), QString());
-    if (mask.isEmpty()) mask = StockMask(n);
+    if (mask.isEmpty()) mask = stock.value(n - 1);
     if (FindEntry(cbFilenameMask, mask) < 0) AddEntryKeepingText(cbFilenameMask, mask);
   }
 

@@ -1,6 +1,7 @@
 #include "ui/main/UiServices.h"
 
 #include "core/common/registry_access.h"
+#include "support/SafeFormat.h"
 #include "support/widgets/BrowseFolder.h"
 #include "ui/main/DialogThumbnails.h"
 #include "ui/main/TaskDialog.h"
@@ -111,9 +112,7 @@ std::optional<QString> TQtUiServices::SaveFile(const TSaveFileRequest& r) {
   return files.first();
 }
 
-void TQtUiServices::OpenUrl(const QString& url) {
-  if (IsWebLink(url)) QDesktopServices::openUrl(QUrl(url));
-}
+bool TQtUiServices::OpenUrl(const QString& url) { return IsWebLink(url) && QDesktopServices::openUrl(QUrl(url)); }
 
 bool TQtUiServices::OpenLocalPath(const QString& path) {
   if (path.isEmpty() || !QDir::isAbsolutePath(path)) return false;
@@ -122,4 +121,17 @@ bool TQtUiServices::OpenLocalPath(const QString& path) {
 
 void TQtUiServices::Flash(QWidget* window) {
   if (window) QApplication::alert(window);
+}
+
+void TellNothingOpens(TUiServices& ui, QWidget* owner, const QString& what, const QString& text) {
+  TMessageBox box;
+  box.owner = owner;
+  box.title = kAppTitle;
+  box.text = SafeWideFormat(text, {what});
+  box.icon = TMsgIcon::Information;
+  ui.ShowMessage(box);
+}
+
+void OpenUrlOrTell(TUiServices& ui, QWidget* owner, const QString& url, const QString& text) {
+  if (!ui.OpenUrl(url)) TellNothingOpens(ui, owner, url, text);
 }

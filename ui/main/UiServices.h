@@ -78,8 +78,9 @@ class TUiServices {
   // (no absolute path, so a caller that wants one file refuses it).
   virtual std::optional<QString> SaveFile(const TSaveFileRequest& request) { return std::nullopt; }
   // Opens an http or https address in the desktop's browser; anything else
-  // is refused (a link text may come from a language pack).
-  virtual void OpenUrl(const QString& url) = 0;
+  // is refused (a link text may come from a language pack). False when it
+  // could not be handed to a browser (none is set up, or it is refused).
+  virtual bool OpenUrl(const QString& url) = 0;
   // Shows a local folder, or opens a local file, with the desktop's own
   // application for it. Only absolute paths; nothing is run as a command.
   // False when it could not be handed to an application (none is set up,
@@ -101,10 +102,17 @@ class TQtUiServices : public TUiServices {
   std::optional<QString> BrowseForFolder(QWidget* owner, const QString& title, const QString& start) override;
   QStringList OpenFiles(const TOpenFilesRequest& request) override;
   std::optional<QString> SaveFile(const TSaveFileRequest& request) override;
-  void OpenUrl(const QString& url) override;
+  bool OpenUrl(const QString& url) override;
   bool OpenLocalPath(const QString& path) override;
   void Flash(QWidget* window) override;
 };
+
+// A box owned by `owner` saying that nothing on this desktop opens `what` (a
+// file, a folder or a web address): `text` is the translated
+// "No program was found to open \"%s\".".
+void TellNothingOpens(TUiServices& ui, QWidget* owner, const QString& what, const QString& text);
+// Opens a web address, or says so (TellNothingOpens) when nothing opens it.
+void OpenUrlOrTell(TUiServices& ui, QWidget* owner, const QString& url, const QString& text);
 
 // Whether a link may be opened: an absolute http or https address.
 bool IsWebLink(const QString& url);

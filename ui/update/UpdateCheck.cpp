@@ -110,7 +110,7 @@ void TUpdateCheck::Report(bool updateAvail) {
     // The address may come from a language pack: only a web address is
     // opened, and only by the desktop.
     const QString link = tsLinks_ ? tsLinks_->GetText(kHomePageLink) : kHomePageLink;
-    if (IsWebLink(link)) ui_.OpenUrl(link);
+    if (IsWebLink(link)) OpenUrlOrTell(ui_, nullptr, link, T(QStringLiteral("No program was found to open \"%s\".")));
     else qCInfo(lcUpdateUi, "not a web address, not opened: %s", qUtf8Printable(link));
   } else if (updateAnswered_) {
     box.text = T(kUpToDate);

@@ -190,6 +190,18 @@ TEST_F(OptionModel, DefaultsComeFromTheTable) {
   EXPECT_EQ(made.Quality, kQualityDefault);
 }
 
+// What a box offers before the user has typed anything of their own is
+// the table's too: the name mask's stock masks, after its default, each a
+// mask every store would read.
+TEST_F(OptionModel, StockTextsComeFromTheTable) {
+  EXPECT_EQ(OptionStockTexts(opFilenameMask), QStringList({"%F [%P]", "%F %M-%D-%YYYY", "Image_%N", "Image_%NNN"}));
+  for (const TOptionInfo& row : OptionTable()) {
+    if (row.Stock.empty()) continue;
+    EXPECT_EQ(row.Kind, TOptionKind::Text) << row.Name;
+    for (const QString& text : OptionStockTexts(row.Id)) EXPECT_TRUE(OptionValueReadable(row.Id, text)) << row.Name;
+  }
+}
+
 TEST_F(OptionModel, ValuesOutOfRangeAreRefusedOrReadAsTheDefault) {
   struct Case {
     TOptionId id;

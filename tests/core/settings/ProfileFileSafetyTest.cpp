@@ -1,10 +1,13 @@
 // The user's profile file is never lost to a rewrite: a damaged one is kept
-// aside first (and that is told), a link keeps leading to it, and a FIFO at
-// its path is refused without waiting on it.
+// aside first (and that is told), a link keeps leading to it, a FIFO at its
+// path is refused without waiting on it, and no write makes it one that its
+// reader refuses.
 #include "core/settings/ProfileIni.h"
 #include "core/settings/Profiles.h"
 #include "platform/set_aside.h"
+#include "support/Logger.h"
 #include "support/TextStorage.h"
+#include "tests/support/QtApp.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -122,6 +127,109 @@ TEST_F(ProfileFileSafety, AFifoAtTheProfilePathIsRefusedWithoutWaiting) {
   struct stat st {};
   ASSERT_EQ(::lstat(QFile::encodeName(user).constData(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// Profile files of `count` sections "[<prefix>N]" of one key each.
+QByteArray Sections(const char* prefix, int count) {
+  QByteArray text;
+  for (int i = 0; i < count; ++i) text += "[" + QByteArray(prefix) + QByteArray::number(i) + "]\r\nWidth=1\r\n";
+  return text;
+}
+
+// Keys of one section, `bytes` of them as UTF-8 lines (each line within
+// the reader's bound on a line).
+QByteArray Keys(int bytes) {
+  QByteArray text;
+  for (int i = 0; text.size() < bytes; ++i)
+    text += "Key" + QByteArray::number(i) + "=" + QByteArray(60000, 'x') + "\r\n";
+  return text;
+}
+
+// The merge of the shipped profiles wrote a user file of 4,996 sections
+// past the reader's bound of 5,000 sections, and then the whole file was
+// refused. The merge takes in what fits and says what it left out; a file
+// that would pass the byte bound once written as UTF-16 takes nothing.
+TEST_F(ProfileFileSafety, TheMergeNeverTakesTheFileOverItsBounds) {
+  struct Case {
+    const char* file;
+    QByteArray user;
+    int sectionsAfter;
+    int leftOut;
+    bool unchanged;
+  } const cases[] = {
+      {"4,996 sections", Sections("U", kMaxProfileSections - 4), kMaxProfileSections, 2, false},
+      // 5 MB of UTF-8 are 10 MB as UTF-16.
+      {"5 MB of text", "[Big]\r\n" + Keys(5 << 20), 1, 6, true},
+  };
+  const QString shipped = Path("profiles.ini");
+  Write(shipped, Sections("Shipped", 6));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const QString user = Path("resizer_profiles.ini");
+    Write(user, c.user);
+    const TTextStorage ts;
+    TestApp();  // the log's timers
+    TLog log;
+    EXPECT_EQ(SyncUserProfiles(shipped, user, ts, &log), TProfileSync::Full);
+    EXPECT_EQ(log.LastLogEntry(), QStringLiteral("The profile file \"%1\" has no room for %2 shipped profiles: a "
+                                                 "profile file holds at most 5000 profiles or 8 MB.")
+                                      .arg(user)
+                                      .arg(c.leftOut));
+    TProfileIni back;
+    ASSERT_TRUE(back.LoadFromFile(user));
+    EXPECT_FALSE(back.TooLarge());
+    EXPECT_EQ(back.SectionNames().size(), c.sectionsAfter);
+    if (c.unchanged) {
+      EXPECT_EQ(Read(user), c.user);
+    } else {
+      EXPECT_TRUE(back.SectionExists("Shipped3"));
+      EXPECT_FALSE(back.SectionExists("Shipped4"));
+    }
+  }
+}
+
+// Saving a profile never writes what the reader would refuse: the file
+// stays as it was and the save says why.
+TEST_F(ProfileFileSafety, SavingNeverWritesAFileItsReaderRefuses) {
+  struct Case {
+    const char* file;
+    std::function<void(TProfileIni&)> change;
+    bool written;
+  } const cases[] = {
+      {"the last section that fits",
+       [](TProfileIni& ini) {
+         ini.EraseSection("P0");
+         ini.WriteString("New", "Width", "1");
+       },
+       true},
+      {"one section more", [](TProfileIni& ini) { ini.WriteString("New", "Width", "1"); }, false},
+      // 4 M characters are 8 MB as UTF-16.
+      {"keys of 4 M characters",
+       [](TProfileIni& ini) {
+         for (const QString& line : QString::fromLatin1(Keys(4 << 20)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+           ini.WriteString("P1", line.section(u'=', 0, 0), line.section(u'=', 1));
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const QString file = Path("resizer_profiles.ini");
+    const QByteArray before = Sections("P", kMaxProfileSections);
+    Write(file, before);
+    TProfileIni ini;
+    ASSERT_TRUE(ini.LoadFromFile(file));
+    c.change(ini);
+    QString error;
+    EXPECT_EQ(ini.SaveToFile(file, &error), c.written) << error.toStdString();
+    TProfileIni back;
+    ASSERT_TRUE(back.LoadFromFile(file));
+    if (c.written) {
+      EXPECT_TRUE(back.SectionExists("New"));
+    } else {
+      EXPECT_EQ(Read(file), before);
+      EXPECT_TRUE(error.contains("more than 5000 profiles or 8 MB")) << error.toStdString();
+    }
+  }
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 #include "tests/support/PackBytes.h"
 #include "tests/support/widgets/WidgetApp.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +131,75 @@ TEST_F(LanguageChoice, AClickSwitchesAtOnceAlsoOnTheSelectedRow) {
   EXPECT_TRUE(picker.CaptionLabel->text().isEmpty());
   EXPECT_EQ(clicks, 3);
   EXPECT_EQ(mainHandler_, 2);
+}
+
+// The arrows moved the selection without switching, while a click switches
+// at once: a row reached by a key is switched to as a clicked one is.
+TEST_F(LanguageChoice, TheKeyboardSwitchesAsTheMouseDoes) {
+  PutBoth();
+  TLanguageChoice picker;
+  picker.SetLanguageList(list_.get());
+  int clicks = 0;
+  QObject::connect(&picker, &TLanguageChoice::Clicked, [&] { ++clicks; });
+  picker.show();
+  QApplication::setActiveWindow(&picker);
+  picker.List->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return picker.List->hasFocus(); }));
+  picker.List->setCurrentRow(0);
+  picker.ListClick();
+  ASSERT_EQ(label_->text(), QStringLiteral("Profil :"));
+  struct Step {
+    Qt::Key key;
+    int row;
+    const char* caption;
+    const char* label;
+  } const steps[] = {
+      {Qt::Key_Down, 1, "Deutsch", "Profil:"},
+      {Qt::Key_Home, 0, "Français", "Profil :"},
+      {Qt::Key_End, 1, "Deutsch", "Profil:"},
+      {Qt::Key_Up, 0, "Français", "Profil :"},
+  };
+  int expectedClicks = 1;
+  for (const Step& s : steps) {
+    QTest::keyClick(picker.List, s.key);
+    SCOPED_TRACE(s.row);
+    EXPECT_EQ(picker.List->currentRow(), s.row);
+    EXPECT_EQ(picker.CaptionLabel->text(), QString::fromUtf8(s.caption));
+    EXPECT_EQ(label_->text(), QString::fromUtf8(s.label));
+    EXPECT_EQ(clicks, ++expectedClicks);
+  }
+  // A key that moves nothing switches nothing; Enter applies the row again.
+  QTest::keyClick(picker.List, Qt::Key_Up);
+  EXPECT_EQ(clicks, expectedClicks);
+  label_->setText(QStringLiteral("changed meanwhile"));
+  QTest::keyClick(picker.List, Qt::Key_Return);
+  EXPECT_EQ(label_->text(), QStringLiteral("Profil :"));
+  EXPECT_EQ(clicks, expectedClicks + 1);
+}
+
+// The row with the keyboard's focus shows it, in a dotted frame.
+TEST_F(LanguageChoice, TheFocusedRowShowsAFocusMark) {
+  PutBoth();
+  TLanguageChoice picker;
+  picker.SetLanguageList(list_.get());
+  picker.List->setCurrentRow(1);
+  picker.show();
+  QApplication::setActiveWindow(&picker);
+  const QRect row = picker.List->visualItemRect(picker.List->item(1));
+  // Black pixels along the row's top edge right of the flag, where the row
+  // is otherwise cream.
+  auto marks = [&] {
+    const QImage image = picker.List->viewport()->grab().toImage();
+    int black = 0;
+    for (int x = 50; x < row.right(); ++x) black += image.pixelColor(x, row.top()) == QColor(Qt::black);
+    return black;
+  };
+  picker.List->clearFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !picker.List->hasFocus(); }));
+  EXPECT_EQ(marks(), 0);
+  picker.List->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return picker.List->hasFocus(); }));
+  EXPECT_GT(marks(), 4);
 }
 
 TEST_F(LanguageChoice, RowsAreDrawnWithTheirFlags) {

@@ -204,8 +204,8 @@ TEST_P(CancelQuestion, HoldsAndAsks) {
     EXPECT_TRUE(progress_->BatchEnded());
     EXPECT_TRUE(progress_->imStopped->isVisible());
     EXPECT_TRUE(progress_->lbStatus->text().contains("The batch was stopped before all images were processed."));
-    // The caption keeps how far the batch got.
-    EXPECT_EQ(progress_->windowTitle(), "Processing Images - 25%");
+    // The caption says that the batch stopped, and how far it got.
+    EXPECT_EQ(progress_->windowTitle(), "Processing stopped at 25%");
     EXPECT_FALSE(QFile::exists(Out("p0.jpg")));
     progress_->btClose->click();
     EXPECT_EQ(mainClosed_, 1);

@@ -185,6 +185,24 @@ TEST_F(ProgressWindow, Summary) {
   EXPECT_TRUE(QFile::exists(TLog::DefaultSessionLogFileName()));
 }
 
+// A stopped batch is processing no more: the summary's caption says that
+// it stopped, at the share it had got to, in the user's language.
+TEST_F(ProgressWindow, AStoppedBatchSaysSoInItsCaption) {
+  TfrmMain& w = Start();
+  TfrmProgress& p = *progress_;
+  p.SetMainWindow(&w);
+  const QStringList files = {"/pics/a.jpg", "/pics/b.jpg", "/pics/c.jpg", "/pics/d.jpg", "/pics/e.jpg"};
+  p.ShowForBatch(files, 0);
+  p.ShowProgress(0, files[0], 5, TBitmap32(8, 8));
+  EXPECT_EQ(p.windowTitle(), "Processing Images - 20%");
+  TBatchSummary s;
+  s.Stopped = true;
+  s.StatusText = "1 image processed in 00:00:01.";
+  p.ShowSummary(s, 0);
+  EXPECT_EQ(p.windowTitle(), "Processing stopped at 20%");
+  EXPECT_TRUE(p.imStopped->isVisible());
+}
+
 // With nothing on the desktop to open them, the summary's commands say so
 // and name the path; the summary stays for the other command or Close.
 TEST_F(ProgressWindow, NothingToOpenWithIsToldWithThePath) {

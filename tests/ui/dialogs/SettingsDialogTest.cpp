@@ -182,6 +182,20 @@ TEST_F(SettingsDialog, AboutPage) {
   links_->SetItems({"https://example.org/de"});
   emit translated.lbLink->linkActivated("#");
   EXPECT_EQ(ui_.urls.back(), "https://example.org/de");
+  EXPECT_TRUE(ui_.messages.empty());
+}
+
+// A desktop without a browser: the link says so, as "Open log file" does,
+// instead of doing nothing anyone can see.
+TEST_F(SettingsDialog, TheAboutLinkSaysWhenNoBrowserOpensIt) {
+  TfrmSettings& d = Create();
+  ui_.browser = false;
+  emit d.lbLink->linkActivated("#");
+  EXPECT_EQ(ui_.urls, QStringList({kHomePageLink}));
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text, "No program was found to open \"" + kHomePageLink + "\".");
+  EXPECT_EQ(ui_.messages[0].owner, &d);
+  EXPECT_EQ(ui_.messages[0].icon, TMsgIcon::Information);
 }
 
 }  // namespace

@@ -305,6 +305,15 @@ TEST_F(Controls, CaptionAndLinks) {
   EXPECT_TRUE(IsWebLink(ui_.urls[0]));
   EXPECT_FALSE(IsWebLink("file:///etc/passwd"));
   EXPECT_FALSE(IsWebLink("javascript:alert(1)"));
+  EXPECT_TRUE(ui_.messages.empty());
+
+  // Without a browser each link says so.
+  ui_.browser = false;
+  w.pnlBannerClick();
+  w.lbPcInfoClick();
+  ASSERT_EQ(ui_.urls.size(), 3);
+  EXPECT_EQ(ui_.MessageTexts(), QStringList({"No program was found to open \"" + ui_.urls[1] + "\".",
+                                             "No program was found to open \"" + ui_.urls[2] + "\"."}));
 }
 
 TEST_F(Controls, OkAndCancel) {

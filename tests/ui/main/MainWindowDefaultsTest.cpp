@@ -22,6 +22,7 @@ TEST_F(SavedDefaults, FirstRunOnAnEmptyKey) {
   EXPECT_EQ(TfrmMain::ItemIndex(w.cbProfile), 0);
   EXPECT_EQ(w.edWidth->text(), QString::number(QGuiApplication::primaryScreen()->size().width()));
   EXPECT_EQ(Entries(w.cbFilenameMask), QStringList({"%F [%P]", "%F %M-%D-%YYYY", "Image_%N", "Image_%NNN"}));
+  EXPECT_EQ(Entries(w.cbFilenameMask), OptionStockTexts(opFilenameMask));
   EXPECT_EQ(Entries(w.cbFolder), QStringList({"<Same Folder as Original>", "<Desktop>", "[Browse...]"}));
   EXPECT_EQ(TfrmMain::ItemIndex(w.cbFolder), 0);
   EXPECT_EQ(w.cbFolder->toolTip(), "<Same Folder as Original>");

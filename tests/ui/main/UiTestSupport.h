@@ -70,7 +70,11 @@ class TFakeUi : public TUiServices {
     saveRequests.push_back(request);
     return saveFile;
   }
-  void OpenUrl(const QString& url) override { urls << url; }
+  bool browser = true;  // false: no browser takes them
+  bool OpenUrl(const QString& url) override {
+    urls << url;
+    return browser;
+  }
   QStringList opened;  // local paths
   bool openable = true;  // false: no application takes them
   bool OpenLocalPath(const QString& path) override {

@@ -202,6 +202,14 @@ TEST_F(UpdateCheck, ResultBoxesAndTheLink) {
     }
     EXPECT_EQ(ui_.urls, c.opened ? QStringList{QString::fromUtf8(c.opened)} : QStringList());
   }
+  // Without a browser to open it, the address is named in a box of its own.
+  ui_.messages.clear();
+  ui_.answers = {mbYes};
+  ui_.browser = false;
+  tsLinks_.SetItems(MainTsLinksTexts());
+  NewCheck().Report(true);
+  EXPECT_EQ(ui_.MessageTexts(), QStringList({"A new version is available. Do you want to visit the website?",
+                                             "No program was found to open \"" + kHomePageLink + "\"."}));
   // Failures are silent.
   ui_.messages.clear();
   NewCheck().Failure("Tx error: Irrelevant update data", 100);

@@ -6,9 +6,10 @@
 // A reduced decode (lmReduced, and the unnamed mode 3) may come out smaller
 // than the picture. How far it may go is told by the first of these that
 // the request gives:
-//  - Scale: the reduction wanted, 2, 4 or 8. A loader reduces by the largest
-//    factor it can that is not above it (JPEG: that DCT scale; camera RAW:
-//    half size for 2 and above; the others decode whole).
+//  - Scale: the reduction wanted, 2, 4 or 8 (JPEG 2000: any power of two).
+//    A loader reduces by the largest factor it can that is not above it
+//    (JPEG: that DCT scale; camera RAW: half size for 2 and above; JPEG
+//    2000: that resolution level; the others decode whole).
 //  - MinWidth x MinHeight: the largest reduction that still keeps at least
 //    this size.
 //  - TargetWidth x TargetHeight: the decode-size hint, 1920 x 1200 unless
@@ -49,9 +50,9 @@ struct TDecodeRequest {
 
 struct TDecodeResult {
   TLoadStatus Status = lsFailed;
-  // The reduction the picture was decoded at: 1 (whole), 2, 4 or 8. The
-  // bitmap then holds the stored size divided by it (JPEG rounds down, a
-  // half-size camera RAW up).
+  // The reduction the picture was decoded at: 1 (whole), 2, 4 or 8 (JPEG
+  // 2000: any power of two). The bitmap then holds the stored size divided
+  // by it (JPEG rounds down, a half-size camera RAW and JPEG 2000 up).
   int Scale = 1;
   // The picture's own size as stored, before any reduction or turn; 0 x 0
   // when the loader cannot tell.

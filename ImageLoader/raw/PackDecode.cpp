@@ -61,14 +61,21 @@ TPackDecodeResult Guarded(TPackFormat format, TBitmap32& bitmap, Decode decode) 
 }
 
 CodecResult Dispatch(TPackFormat format, const std::uint8_t* data, std::size_t size,
-                     const TPackDecodeOptions& options, TBitmap32& bitmap) {
+                     const TPackDecodeOptions& options, TBitmap32& bitmap, TJpeg2000Decoded& jpeg2000) {
   switch (format) {
     case TPackFormat::CameraRaw:
       return DecodeCameraRaw(options, bitmap, [&](const TRawDecodeOptions& raw) {
         return DecodeRawBuffer(data, size, raw, bitmap);
       });
     case TPackFormat::Photoshop: return DecodePhotoshop(data, size, options.MaxPixels, bitmap);
-    case TPackFormat::Jpeg2000: return DecodeJpeg2000(data, size, options.MaxPixels, bitmap);
+    case TPackFormat::Jpeg2000: {
+      TJpeg2000Request request;
+      request.MaxPixels = options.MaxPixels;
+      request.MaxScale = options.Jpeg2000Scale;
+      request.MinWidth = options.MinWidth;
+      request.MinHeight = options.MinHeight;
+      return DecodeJpeg2000(data, size, request, bitmap, &jpeg2000);
+    }
     case TPackFormat::Targa: return DecodeTarga(data, size, options.MaxPixels, bitmap);
     case TPackFormat::Common: {
       codecs::DecodeOptions o;
@@ -92,12 +99,19 @@ TPackDecodeResult DecodePackPicture(const std::uint8_t* data, std::size_t size, 
   }
   const codecs::MemorySource source(data, size);
   const TPackFormat format = DetectPackFormat(source, fileName);
-  return Guarded(format, bitmap, [&] {
+  TJpeg2000Decoded jpeg2000;
+  TPackDecodeResult r = Guarded(format, bitmap, [&] {
     if (format != TPackFormat::PhotoCd && format != TPackFormat::Unknown && !(options.Readers & ReaderOf(format)))
       return CodecResult::Failure(CodecStatus::UnsupportedFormat,
                                   std::string(PackFormatName(format)) + " pictures are not read here");
-    return Dispatch(format, data, size, options, bitmap);
+    return Dispatch(format, data, size, options, bitmap, jpeg2000);
   });
+  if (r.Succeeded()) {
+    r.Scale = jpeg2000.Scale;
+    r.StoredWidth = jpeg2000.StoredWidth;
+    r.StoredHeight = jpeg2000.StoredHeight;
+  }
+  return r;
 }
 
 TPackDecodeResult DecodePackRaw(const codecs::ByteSource& source, const TPackDecodeOptions& options,

@@ -31,12 +31,23 @@ enum TPackReaders : unsigned {
 
 struct TPackDecodeOptions {
   bool HalfSizeRaw = false;  // camera RAW at half size
+  // JPEG 2000 at a lower resolution level: the largest reduction (a power
+  // of two) not above Jpeg2000Scale that keeps at least the minimum size
+  // (Jpeg2000Decoder.h). 1: whole.
+  int Jpeg2000Scale = 1;
+  int MinWidth = 0;
+  int MinHeight = 0;
   std::int64_t MaxPixels = kMaxBitmapPixels;
   unsigned Readers = prAll;
 };
 
 struct TPackDecodeResult : codecs::CodecResult {
   TPackFormat Format = TPackFormat::Unknown;
+  // A JPEG 2000 picture decoded reduced: the reduction, and the picture's
+  // own size.
+  int Scale = 1;
+  int StoredWidth = 0;
+  int StoredHeight = 0;
 
   TPackDecodeResult() = default;
   TPackDecodeResult(const codecs::CodecResult& r, TPackFormat f) : codecs::CodecResult(r), Format(f) {}

@@ -57,7 +57,8 @@ bool ProbePackSource(TPictureSource& source, TPackSourceInfo& info) {
       }
       case pack::TPackFormat::Jpeg2000: {
         const std::vector<std::uint8_t> head = Head(source);
-        pack::ReadJpeg2000Size(head.data(), head.size(), w, h);
+        if (pack::ReadJpeg2000Layout(head.data(), head.size(), info.Jpeg2000))
+          w = info.Jpeg2000.Width, h = info.Jpeg2000.Height;
         break;
       }
       default:

@@ -8,6 +8,7 @@
 // original". This test recognises them first, together with the other
 // camera RAW formats, Photoshop, JPEG 2000 and Targa files: all of them are
 // "other" sources, written as JPEG.
+#include "ImageLoader/decoders/Jpeg2000Decoder.h"
 #include "ImageLoader/loaders/PictureSource.h"
 #include "ImageLoader/raw/LibRawDecoder.h"
 #include "ImageLoader/raw/PackFormat.h"
@@ -26,6 +27,8 @@ struct TPackSourceInfo {
   int HalfWidth = 0;
   int HalfHeight = 0;
   pack::TRawMemory RawMemory;
+  // JPEG 2000: the codestream's levels, tiles and code-blocks.
+  pack::TJpeg2000Layout Jpeg2000;
 };
 
 // True for a camera RAW (any maker, TIFF-based or not), Photoshop, JPEG 2000

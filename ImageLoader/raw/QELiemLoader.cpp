@@ -12,6 +12,7 @@
 #include "ImageLoader/raw/PackParams.h"
 #include "platform/named_lock.h"
 
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -145,12 +146,28 @@ TDecodeResult TQELiemLoader::Decode(TPictureSource& Source, const TDecodeRequest
       if (options.HalfSizeRaw && (id.HalfWidth != id.Width || id.HalfHeight != id.Height)) result.Scale = 2;
     }
   }
+  if (Request.Reduced()) {
+    // JPEG 2000 pictures at a lower resolution level, as far as the
+    // request's scale or minimum size allows (never by the hint alone).
+    if (Request.Scale > 0) {
+      options.Jpeg2000Scale = Request.Scale;
+    } else if (Request.MinWidth > 0 && Request.MinHeight > 0) {
+      options.Jpeg2000Scale = std::numeric_limits<int>::max();
+      options.MinWidth = Request.MinWidth;
+      options.MinHeight = Request.MinHeight;
+    }
+  }
   const pack::TPackDecodeResult r =
       raw ? pack::DecodePackRaw(Source, options, Bitmap)
           : pack::DecodePackPicture(Source.Data(), Source.DataSize(), Source.FileName(), options, Bitmap);
   if (!r.Succeeded()) {
     Bitmap.Delete();
     return DecodeFailure(lsFailed, QString::fromStdString(r.reason));
+  }
+  if (r.Scale > 1) {
+    result.Scale = r.Scale;
+    result.StoredWidth = r.StoredWidth;
+    result.StoredHeight = r.StoredHeight;
   }
   if (r.status == codecs::CodecStatus::Partial) {
     result.Damaged = true;

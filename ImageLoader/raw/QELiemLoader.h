@@ -54,7 +54,10 @@ class TQELiemLoader : public TQELImageLoader {
 
   // Any mode but lmFull decodes camera RAW pictures at half size when the
   // request allows it (Scale 2 in the result, the stored size LibRaw's full
-  // size); every other picture at its own size.
+  // size). A reduced request with a scale or a minimum size decodes a JPEG
+  // 2000 picture at the lowest resolution level it allows (the result's
+  // Scale a power of two, each side divided rounding up; the stored size
+  // the picture's own). Every other picture at its own size.
   TDecodeResult Decode(TPictureSource& Source, const TDecodeRequest& Request, TBitmap32& Bitmap) override;
   TLoadStatus ReadInfo(TPictureSource& Source, TQELMetaData* Meta, TMetaInfoFlags& Flags) override;
 

@@ -43,12 +43,16 @@
 //               [--screen-sizes]
 // --screen-sizes generates the photographs at screen sizes (2560 x 1600 to
 // 5120 x 2880, some upright) instead of the 12 to 24 megapixel camera sizes.
+// --raw DIR and --jp2 DIR run the multi-core mode over a folder of camera
+// RAW or JPEG 2000 files (their floor: LibRaw, or OpenJPEG, alone).
 #include "ImageLoader/codecs/Codec.h"
 #include "ImageLoader/codecs/jpeg/JpegScale.h"
+#include "ImageLoader/decoders/Jpeg2000Decoder.h"
 #include "ImageLoader/loaders/IJL2.h"
 #include "ImageLoader/loaders/PictureSource.h"
 #include "ImageLoader/metadata/ExifWriter.h"
 #include "ImageLoader/raw/LibRawDecoder.h"
+#include "engine/loading/SourceProbe.h"
 #include "engine/sizing/DecodePlan.h"
 #include "engine/worker/PicResizer.h"
 #include "ipp/resize/ipp_resize.h"
@@ -91,6 +95,7 @@ struct Options {
   bool screenSizes = false;
   int cores = 0;
   QString raw;  // a folder of camera RAW files: the multi-core mode over them
+  QString jp2;  // a folder of JPEG 2000 files: the same
 };
 
 // Photographs of the sizes a phone and a camera of today write, as in the
@@ -333,6 +338,7 @@ for p in sys.argv[2:]:
 
 bool RunFloor(const QStringList& files, const QString& out);
 bool RunRawFloor(const QStringList& files, const QString& out);
+bool RunJpeg2000Floor(const QStringList& files, const QString& out);
 
 std::vector<Tool> Tools(bool peers) {
   std::vector<Tool> t;
@@ -539,11 +545,21 @@ bool RunFloor(const QStringList& files, const QString& out) {
   return true;
 }
 
+// A floor's output: the picture as it was decoded, at quality 85.
+bool WriteAsJpeg(const TBitmap32& picture, const QString& path) {
+  std::vector<uint8_t> encoded;
+  codecs::JpegEncodeOptions e;
+  e.quality = kQuality;
+  if (!codecs::EncodeJpeg(picture, e, encoded)) return false;
+  QFile target(path);
+  return target.open(QIODevice::WriteOnly) &&
+         target.write(reinterpret_cast<const char*>(encoded.data()), qint64(encoded.size())) == qint64(encoded.size());
+}
+
 // LibRaw alone: decode at half size when that covers the output (else
 // whole), encode that at quality 85, write it; no resampling.
 bool RunRawFloor(const QStringList& files, const QString& out) {
   TBitmap32 picture;
-  std::vector<uint8_t> encoded;
   for (const QString& f : files) {
     QFile in(f);
     if (!in.open(QIODevice::ReadOnly)) return false;
@@ -555,13 +571,23 @@ bool RunRawFloor(const QStringList& files, const QString& out) {
     pack::TRawDecodeOptions o;
     o.HalfSize = id.HalfWidth >= std::max(ow, oh) && id.HalfHeight >= std::max(ow, oh);
     if (!pack::DecodeRawBuffer(bytes, size_t(data.size()), o, picture)) return false;
-    codecs::JpegEncodeOptions e;
-    e.quality = kQuality;
-    if (!codecs::EncodeJpeg(picture, e, encoded)) return false;
-    QFile target(out + u'/' + QFileInfo(f).completeBaseName() + QStringLiteral(".jpg"));
-    if (!target.open(QIODevice::WriteOnly) ||
-        target.write(reinterpret_cast<const char*>(encoded.data()), qint64(encoded.size())) != qint64(encoded.size()))
-      return false;
+    if (!WriteAsJpeg(picture, out + u'/' + QFileInfo(f).completeBaseName() + QStringLiteral(".jpg"))) return false;
+  }
+  return true;
+}
+
+// OpenJPEG alone: decode at the program's own level for the output (the
+// lowest that covers it), encode that at quality 85, write it; no
+// resampling.
+bool RunJpeg2000Floor(const QStringList& files, const QString& out) {
+  TBitmap32 picture;
+  for (const QString& f : files) {
+    TPictureSource source(f);
+    if (!source.ReadAll()) return false;
+    pack::TJpeg2000Request request;
+    request.MaxScale = PlanDecode(BenchSettings(), ProbeSource(source)).Scale;
+    if (!pack::DecodeJpeg2000(source.Data(), source.DataSize(), request, picture)) return false;
+    if (!WriteAsJpeg(picture, out + u'/' + QFileInfo(f).completeBaseName() + QStringLiteral(".jpg"))) return false;
   }
   return true;
 }
@@ -661,7 +687,9 @@ void MultiCore(const Options& opt, const QStringList& files) {
   };
   selfRow(QStringLiteral("pictavo 1 thread"), {QStringLiteral("--run-pictavo"), QStringLiteral("1")});
   selfRow(QStringLiteral("pictavo %1 threads").arg(n), {QStringLiteral("--run-pictavo"), QString::number(n)});
-  const QString floorRun = opt.raw.isEmpty() ? QStringLiteral("--run-floor") : QStringLiteral("--run-raw-floor");
+  const QString floorRun = !opt.raw.isEmpty()   ? QStringLiteral("--run-raw-floor")
+                           : !opt.jp2.isEmpty() ? QStringLiteral("--run-jp2-floor")
+                                                : QStringLiteral("--run-floor");
   selfRow(QStringLiteral("floor 1 core"), {floorRun, QStringLiteral("0")});
   rows.push_back({QStringLiteral("floor %1 processes").arg(n), [&](const QString& out) {
                     std::vector<Timed> t;
@@ -819,8 +847,9 @@ int main(int argc, char** argv) {
     else if (a == u"--screen-sizes") opt.screenSizes = true;
     else if (a == u"--cores") opt.cores = std::max(1, next().toInt());
     else if (a == u"--raw") opt.raw = next();
+    else if (a == u"--jp2") opt.jp2 = next();
     else if (a == u"--run-compute") return RunCompute();
-    else if (a == u"--run-pictavo" || a == u"--run-floor" || a == u"--run-raw-floor") {
+    else if (a == u"--run-pictavo" || a == u"--run-floor" || a == u"--run-raw-floor" || a == u"--run-jp2-floor") {
       // A child of the multi-core mode: THREADS OUT LIST.
       const int threads = next().toInt();
       const QString out = next();
@@ -829,6 +858,7 @@ int main(int argc, char** argv) {
         if (args[i] == u"--bin") opt.bin = args[i + 1];
       if (a == u"--run-floor") return RunFloor(list, out) ? 0 : 1;
       if (a == u"--run-raw-floor") return RunRawFloor(list, out) ? 0 : 1;
+      if (a == u"--run-jp2-floor") return RunJpeg2000Floor(list, out) ? 0 : 1;
       QString error;
       if (ipp::LoadResizeEngine(QDir(opt.bin).absolutePath(), &error) != ipp::ResizeEngineLoad::kLoaded) return 1;
       LoadIjl();
@@ -836,7 +866,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr, "usage: batch_bench [--photos DIR] [--count N] [--runs N] [--work DIR] [--bin DIR] "
                            "[--no-peers] [--no-quality] [--multi] [--cores N] [--no-single] [--screen-sizes] "
-                           "[--raw DIR]\n");
+                           "[--raw DIR] [--jp2 DIR]\n");
       return 2;
     }
   }
@@ -885,6 +915,32 @@ int main(int argc, char** argv) {
                 int(files.size()), megapixels / files.size(), kBoxW, kBoxH, kQuality);
     std::printf("decoded at half size: %d of %d%s\n", halves, int(files.size()),
                 example.isEmpty() ? "" : qPrintable(QStringLiteral(" (") + example + u')'));
+    opt.peers = false;
+    MultiCore(opt, files);
+    return 0;
+  }
+  if (!opt.jp2.isEmpty()) {
+    // JPEG 2000: the multi-core mode only, as for camera RAW.
+    for (const QFileInfo& fi : QDir(opt.jp2).entryInfoList({"*.jp2", "*.JP2", "*.j2k", "*.J2K", "*.j2c", "*.jpf", "*.jpx"},
+                                                           QDir::Files, QDir::Name))
+      files << fi.absoluteFilePath();
+    if (files.isEmpty()) {
+      std::fprintf(stderr, "no JPEG 2000 files\n");
+      return 1;
+    }
+    double megapixels = 0;
+    std::map<int, int> scales;
+    for (const QString& f : files) {
+      TPictureSource source(f);
+      const TSourceInfo probe = ProbeSource(source);
+      megapixels += double(probe.Width) * probe.Height / 1e6;
+      ++scales[PlanDecode(BenchSettings(), probe).Scale];
+    }
+    std::printf("%d JPEG 2000 files, %.1f megapixels on average; fit in %dx%d, best filter, quality %d\n",
+                int(files.size()), megapixels / files.size(), kBoxW, kBoxH, kQuality);
+    std::printf("decoded at");
+    for (const auto& [scale, count] : scales) std::printf(" 1/%d: %d", scale, count);
+    std::printf("\n");
     opt.peers = false;
     MultiCore(opt, files);
     return 0;

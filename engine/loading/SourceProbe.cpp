@@ -58,6 +58,7 @@ TSourceInfo ProbeSource(TPictureSource& source) {
     out.HalfWidth = std::max(pack.HalfWidth, 0);
     out.HalfHeight = std::max(pack.HalfHeight, 0);
     out.RawMemory = pack.RawMemory;
+    out.Jpeg2000 = pack.Jpeg2000;
     return out;
   }
   codecs::ImageInfo info;

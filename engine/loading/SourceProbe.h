@@ -10,6 +10,7 @@
 // The format decides how the output is written when the format is "as
 // original": BMP, JPEG, GIF, PNG and TIFF sources keep their format; every
 // other picture (sfOther, sfUnknown) is written as JPEG.
+#include "ImageLoader/decoders/Jpeg2000Decoder.h"
 #include "ImageLoader/formats/PictureFormats.h"
 #include "ImageLoader/loaders/PictureSource.h"
 #include "ImageLoader/raw/LibRawDecoder.h"
@@ -30,6 +31,10 @@ struct TSourceInfo {
   int HalfWidth = 0;
   int HalfHeight = 0;
   pack::TRawMemory RawMemory;
+  // JPEG 2000: the resolution levels a decode may drop, and what tells the
+  // decoder's memory (all 0 for other files, and when the header is not
+  // read).
+  pack::TJpeg2000Layout Jpeg2000;
 };
 
 // The batch's format of a picture format: sfUnknown for the formats that

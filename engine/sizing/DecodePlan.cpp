@@ -50,6 +50,25 @@ TDecodePlan PlanDecode(const TBatchSettings& s, TSourceFormat format, int W, int
   return plan;
 }
 
+TDecodePlan PlanDecode(const TBatchSettings& s, const TSourceInfo& probe) {
+  const int W = probe.Width, H = probe.Height;
+  const int levels = std::min(probe.Jpeg2000.Levels, kMaxJpeg2000Levels);
+  if (probe.CameraRaw || levels <= 0) return PlanDecode(s, probe.Format, W, H, probe.CameraRaw);
+  TDecodePlan plan;
+  if (W <= 0 || H <= 0) return plan;
+  const TPixelSize need = RequiredDecodeSize(s, W, H);
+  if (need.Width <= 0 || need.Height <= 0) return plan;
+  // A level's sides are the picture's divided rounding up, one less for a
+  // picture that does not start at 0, 0: never less than rounded down.
+  int k = 1;
+  for (int level = 0; level < levels && W / (2 * k) >= need.Width && H / (2 * k) >= need.Height; ++level) k *= 2;
+  if (k >= 2) {
+    plan.Reduced = true;
+    plan.Scale = k;
+  }
+  return plan;
+}
+
 TDecodeRequest DecodeRequestOf(const TDecodePlan& plan) {
   TDecodeRequest request;
   if (plan.Reduced) {

@@ -398,7 +398,7 @@ int64_t TPicResizer::Work::Estimate(int index, TPreparedPicture& job) {
   TPictureState& p = job.State;
   ProbePicture(job.Source, p);
   TDecodePlan plan;
-  if (!IsUnchangedSize(s)) plan = PlanDecode(s, p.SourceFormat, p.Probe.Width, p.Probe.Height, p.Probe.CameraRaw);
+  if (!IsUnchangedSize(s)) plan = PlanDecode(s, p.Probe);
   const TPictureCost cost = CostOf(s, p, plan, job.Identity.Size, job.Source);
   job.StepBytes = cost.StepBytes;
   return cost.Bytes;
@@ -413,7 +413,7 @@ void TPicResizer::Work::Prepare(int /*index*/, TPreparedPicture& job) {
     TPictureState& p = job.State;
     TBitmap32* bitmap = &p.Src;
     if (!IsUnchangedSize(s)) {
-      const TDecodePlan plan = PlanDecode(s, p.SourceFormat, p.Probe.Width, p.Probe.Height, p.Probe.CameraRaw);
+      const TDecodePlan plan = PlanDecode(s, p.Probe);
       DecodePicture(loaders, job.Source, plan, true, p);
       // A cancelled batch drops its pictures in flight: no step more.
       if (gate.Terminated()) return;

@@ -75,6 +75,10 @@ TPictureCost EstimatePictureCost(const TBatchSettings& s, const TCostFacts& f) {
     // Straight into the bitmap's rows; a progressive frame keeps all its
     // coefficients.
     bytes += f.CoefficientBytes;
+  } else if (f.Probe.Jpeg2000.Samples > 0) {
+    // OpenJPEG's 32-bit planes at the decoded level, its code-block
+    // records and its copy of the codestream.
+    bytes += pack::Jpeg2000DecodeBytes(f.Probe.Jpeg2000, scale, f.FileBytes);
   } else if (f.Probe.Photoshop) {
     // A document without its merged picture is composed from its layers:
     // beside the bitmap, a layer's three colours, its transparency and its

@@ -9,10 +9,11 @@
 // memory, and what the decoder holds besides: a progressive JPEG's
 // coefficients (the whole picture's, whatever the scale), camera RAW's
 // sensor data and developed picture (as LibRaw's reader for the file
-// allocates them), the planes of a Photoshop layer being composed, a
-// full-size copy for the other formats' decoders. Camera
-// RAW holds its sensor data alone while it reads the file and both only
-// while it develops: that step is counted apart.
+// allocates them), the planes of a Photoshop layer being composed,
+// OpenJPEG's planes at the decoded level and its code-block records
+// (Jpeg2000DecodeBytes), a full-size copy for the other formats' decoders.
+// Camera RAW holds its sensor data alone while it reads the file and both
+// only while it develops: that step is counted apart.
 #include "core/settings/BatchSettings.h"
 #include "engine/loading/SourceProbe.h"
 #include "engine/sizing/DecodePlan.h"

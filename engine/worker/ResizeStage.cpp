@@ -39,7 +39,7 @@ bool TPicResizer::Work::ResizeImage(const QString& source, const QString& output
 }
 
 bool TPicResizer::Work::ResamplePath(const QString& source, const QString& output) {
-  const TDecodePlan plan = PlanDecode(S, pic.SourceFormat, pic.Probe.Width, pic.Probe.Height, pic.Probe.CameraRaw);
+  const TDecodePlan plan = PlanDecode(S, pic.Probe);
   CheckPoint();
   if (!LoadIntoBitmap(plan, true) || pic.Src.Empty()) {
     LogLoadFailure(source);

@@ -1,7 +1,8 @@
 // One libFuzzer harness per reader of the image pack: RAW_FUZZ_FORMAT picks
 // Targa (1), Photoshop (2), JPEG 2000 (3) or camera RAW (4). Each input is
 // decoded as that format; RAW inputs are also identified, told apart from
-// TIFF pictures and decoded at the size their last byte picks. The pixel
+// TIFF pictures and decoded at the size their last byte picks, as JPEG 2000
+// inputs at the level it picks. The pixel
 // cap is lowered so that a lying header costs little memory.
 #include "ImageLoader/codecs/ByteSource.h"
 #include "ImageLoader/decoders/Jpeg2000Decoder.h"
@@ -37,7 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Verify(pack::DecodePhotoshop(data, size, kFuzzPixels, b), b);
 #elif RAW_FUZZ_FORMAT == 3
   pack::ReadJpeg2000Size(data, size, w, h);
-  Verify(pack::DecodeJpeg2000(data, size, kFuzzPixels, b), b);
+  // Whole, or as many levels down as the last byte says.
+  pack::TJpeg2000Request request;
+  request.MaxPixels = kFuzzPixels;
+  request.MaxScale = size > 0 ? 1 << (data[size - 1] & 3) : 1;
+  Verify(pack::DecodeJpeg2000(data, size, request, b), b);
 #elif RAW_FUZZ_FORMAT == 4
   const codecs::MemorySource source(data, size);
   (void)ReadTiffRawSigns(source);

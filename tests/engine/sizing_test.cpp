@@ -182,4 +182,80 @@ TEST(DecodePlan, NeverBelowTheOutput) {
   EXPECT_GT(reduced, 1000);
 }
 
+TSourceInfo Jpeg2000(int W, int H, int levels) {
+  TSourceInfo probe;
+  probe.Format = sfOther;
+  probe.Width = W;
+  probe.Height = H;
+  probe.Jpeg2000.Width = W;
+  probe.Jpeg2000.Height = H;
+  probe.Jpeg2000.Levels = levels;
+  return probe;
+}
+
+// A JPEG 2000 picture is decoded at the lowest resolution level that still
+// covers the output whichever way it stands, whatever the unit and target,
+// as far as it has levels.
+TEST(DecodePlan, Jpeg2000DropsLevelsWhileTheOutputIsCovered) {
+  TBatchSettings fit = Pixels(1920, 1200, true);
+  fit.Filtering = fqBest;
+  struct Case {
+    const char* what;
+    TBatchSettings settings;
+    TSourceInfo probe;
+    int scale;
+  } cases[] = {
+      {"16384 x 16384 into 1920 x 1200", fit, Jpeg2000(16384, 16384, 10), 8},
+      {"25 megapixels into 1920 x 1200", fit, Jpeg2000(6200, 4088, 5), 2},
+      {"two levels only", fit, Jpeg2000(16384, 16384, 2), 4},
+      {"a side rounded down just covers", Pixels(1200, 800, true), Jpeg2000(2400, 1600, 5), 2},
+      {"an odd side one short", Pixels(1200, 800, true), Jpeg2000(2399, 1600, 5), 1},
+      {"per cent", Percent(25, 25), Jpeg2000(4000, 3000, 5), 4},
+      {"enlarge-only keeps the picture's size", Pixels(800, 600, true, false, rpEnlargeOnly),
+       Jpeg2000(4000, 3000, 5), 1},
+      {"a pad keeps the picture's size", Pixels(5000, 100, false, false, rpPadSmaller), Jpeg2000(4000, 3000, 5), 1},
+      {"standing either way", Pixels(1600, 400, false), Jpeg2000(6400, 1600, 5), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TDecodePlan p = PlanDecode(c.settings, c.probe);
+    EXPECT_EQ(p.Scale, c.scale);
+    EXPECT_EQ(p.Reduced, c.scale > 1);
+    const TDecodeRequest r = DecodeRequestOf(p);
+    EXPECT_EQ(r.Mode, c.scale > 1 ? lmReduced : lmFull);
+    if (c.scale > 1) {
+      EXPECT_EQ(r.Scale, c.scale);
+    }
+  }
+  // Without levels told, as any other picture: whole beyond 1600 x 1200.
+  EXPECT_FALSE(PlanDecode(fit, Jpeg2000(16384, 16384, 0)).Reduced);
+}
+
+// Whatever the sizes and settings, the level a JPEG 2000 plan drops leaves
+// each side (rounded down) at least as large as the output either way.
+TEST(DecodePlan, Jpeg2000NeverBelowTheOutput) {
+  std::mt19937 rng(54321);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const TResizePolicy policies[] = {rpAlways, rpEnlargeOnly, rpReduceOnly, rpPadSmaller};
+  int reduced = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const int W = pick(1, 16384), H = pick(1, 16384);
+    TBatchSettings s = pick(0, 3) == 0 ? Percent(pick(1, 150), pick(1, 150), pick(0, 1))
+                                       : Pixels(pick(1, 4000), pick(1, 4000), pick(0, 1), pick(0, 1),
+                                                policies[pick(0, 3)]);
+    const TDecodePlan p = PlanDecode(s, Jpeg2000(W, H, pick(0, 12)));
+    if (!p.Reduced) continue;
+    ++reduced;
+    ASSERT_EQ(p.Scale & (p.Scale - 1), 0) << p.Scale;
+    const int dw = W / p.Scale, dh = H / p.Scale;
+    const TPixelSize upright = FinalOutputSize(s, W, H);
+    const TPixelSize turned = FinalOutputSize(s, H, W);
+    ASSERT_GE(dw, upright.Width) << W << "x" << H;
+    ASSERT_GE(dh, upright.Height) << W << "x" << H;
+    ASSERT_GE(dh, turned.Width) << W << "x" << H;
+    ASSERT_GE(dw, turned.Height) << W << "x" << H;
+  }
+  EXPECT_GT(reduced, 1000);
+}
+
 }  // namespace

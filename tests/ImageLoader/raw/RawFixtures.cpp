@@ -1,11 +1,17 @@
 #include "tests/ImageLoader/raw/RawFixtures.h"
 
 #include <QFile>
+#include <QTemporaryFile>
 
 #include <openjpeg.h>
 #include <tiffio.h>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <fstream>
+#include <string>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -577,7 +583,17 @@ QByteArray PhotoshopBytes(const Psd& p) {
   return b;
 }
 
+static bool WriteJpeg2000(const QString& path, const TBitmap32& p, bool jp2, bool grey, const Jpeg2000Coding& coding);
+
 bool WriteJpeg2000(const QString& path, const TBitmap32& p, bool jp2, bool grey) {
+  return WriteJpeg2000(path, p, jp2, grey, Jpeg2000Coding{});
+}
+
+bool WriteJpeg2000(const QString& path, const TBitmap32& p, const Jpeg2000Coding& coding) {
+  return WriteJpeg2000(path, p, coding.jp2, false, coding);
+}
+
+static bool WriteJpeg2000(const QString& path, const TBitmap32& p, bool jp2, bool grey, const Jpeg2000Coding& coding) {
   const int w = p.Width(), h = p.Height(), n = grey ? 1 : 3;
   opj_image_cmptparm_t parms[3];
   std::memset(parms, 0, sizeof parms);
@@ -585,14 +601,17 @@ bool WriteJpeg2000(const QString& path, const TBitmap32& p, bool jp2, bool grey)
     parms[c].dx = parms[c].dy = 1;
     parms[c].w = OPJ_UINT32(w);
     parms[c].h = OPJ_UINT32(h);
+    parms[c].x0 = OPJ_UINT32(coding.originX);
+    parms[c].y0 = OPJ_UINT32(coding.originY);
     parms[c].prec = 8;
     parms[c].sgnd = 0;
   }
   opj_image_t* image = opj_image_create(OPJ_UINT32(n), parms, grey ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB);
   if (!image) return false;
-  image->x0 = image->y0 = 0;
-  image->x1 = OPJ_UINT32(w);
-  image->y1 = OPJ_UINT32(h);
+  image->x0 = OPJ_UINT32(coding.originX);
+  image->y0 = OPJ_UINT32(coding.originY);
+  image->x1 = OPJ_UINT32(coding.originX + w);
+  image->y1 = OPJ_UINT32(coding.originY + h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const TColor32 v = p.PixelPtr(x, y)[0];
@@ -608,9 +627,17 @@ bool WriteJpeg2000(const QString& path, const TBitmap32& p, bool jp2, bool grey)
   opj_cparameters_t parameters;
   opj_set_default_encoder_parameters(&parameters);
   parameters.tcp_numlayers = 1;
-  parameters.tcp_rates[0] = 0;  // lossless
+  parameters.tcp_rates[0] = coding.lossy ? 10 : 0;  // 0: lossless
+  parameters.irreversible = coding.lossy ? 1 : 0;
   parameters.cp_disto_alloc = 1;
-  parameters.numresolution = 3;
+  parameters.numresolution = coding.levels + 1;
+  parameters.cblockw_init = parameters.cblockh_init = coding.codeBlock;
+  parameters.image_offset_x0 = coding.originX;
+  parameters.image_offset_y0 = coding.originY;
+  if (coding.tile > 0) {
+    parameters.tile_size_on = OPJ_TRUE;
+    parameters.cp_tdx = parameters.cp_tdy = coding.tile;
+  }
   opj_codec_t* codec = opj_create_compress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
   bool ok = codec && opj_setup_encoder(codec, &parameters, image);
   opj_stream_t* stream = ok ? opj_stream_create_default_file_stream(QFile::encodeName(path).constData(), OPJ_FALSE)
@@ -621,6 +648,112 @@ bool WriteJpeg2000(const QString& path, const TBitmap32& p, bool jp2, bool grey)
   if (codec) opj_destroy_codec(codec);
   opj_image_destroy(image);
   return ok;
+}
+
+QByteArray Jpeg2000WithPalette(int width, int height, const std::vector<std::uint8_t>& indices,
+                               const std::vector<std::uint32_t>& palette) {
+  TBitmap32 grey(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t i = indices[std::size_t(y * width + x)];
+      grey.PixelPtr(x, y)[0] = Color32(i, i, i);
+    }
+  QTemporaryFile file;
+  if (!file.open() || !WriteJpeg2000(file.fileName(), grey, true, true)) return {};
+  QByteArray jp2 = file.readAll();
+  const auto be32 = [](const QByteArray& b, qsizetype at) {
+    return quint32(quint8(b[at])) << 24 | quint32(quint8(b[at + 1])) << 16 | quint32(quint8(b[at + 2])) << 8 |
+           quint32(quint8(b[at + 3]));
+  };
+  const auto put32 = [](QByteArray& b, quint32 v) {
+    b.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+  };
+  // The palette and the map of the three channels onto its columns, at the
+  // end of the header box.
+  QByteArray pclr, cmap;
+  put32(pclr, quint32(8 + 3 + 3 + 3 * palette.size()));
+  pclr.append("pclr").append(char(palette.size() >> 8)).append(char(palette.size() & 0xFF)).append(char(3));
+  pclr.append(char(7)).append(char(7)).append(char(7));
+  for (std::uint32_t c : palette) pclr.append(char(c >> 16)).append(char(c >> 8)).append(char(c));
+  put32(cmap, 8 + 3 * 4);
+  cmap.append("cmap");
+  for (int column = 0; column < 3; ++column) cmap.append(char(0)).append(char(0)).append(char(1)).append(char(column));
+  for (qsizetype at = 0; at + 8 <= jp2.size();) {
+    const quint32 length = be32(jp2, at);
+    if (length < 8) return {};
+    if (jp2.mid(at + 4, 4) == "jp2h") {
+      jp2.insert(at + qsizetype(length), pclr + cmap);
+      QByteArray grown;
+      put32(grown, quint32(length + quint32(pclr.size() + cmap.size())));
+      jp2.replace(at, 4, grown);
+      return jp2;
+    }
+    at += length;
+  }
+  return {};
+}
+
+QByteArray FlatJpeg2000(int width, int height, int levels, int components) {
+  QByteArray b;
+  const auto put16 = [&b](int v) { b.append(char((v >> 8) & 0xFF)).append(char(v & 0xFF)); };
+  const auto put32 = [&](qint64 v) { put16(int((v >> 16) & 0xFFFF)), put16(int(v & 0xFFFF)); };
+  put16(0xFF4F);  // SOC
+  put16(0xFF51), put16(38 + 3 * components), put16(0);  // SIZ
+  put32(width), put32(height), put32(0), put32(0), put32(width), put32(height), put32(0), put32(0);
+  put16(components);
+  for (int c = 0; c < components; ++c) b.append(char(7)).append(char(1)).append(char(1));  // 8 bits
+  // COD: layer-resolution-component-position order, one layer, no colour
+  // transform; 64 x 64 code-blocks, the reversible 5/3 wavelet.
+  put16(0xFF52), put16(12);
+  b.append(char(0)).append(char(0));
+  put16(1);
+  b.append(char(0)).append(char(levels)).append(char(4)).append(char(4)).append(char(0)).append(char(1));
+  // QCD: no quantisation, two guard bits; each band's exponent.
+  put16(0xFF5C), put16(3 + 1 + 3 * levels);
+  b.append(char(0x40)).append(char(8 << 3));
+  for (int l = 0; l < levels; ++l) b.append(char(9 << 3)).append(char(9 << 3)).append(char(10 << 3));
+  // One tile-part: each packet is one byte saying it is empty.
+  const int packets = (levels + 1) * components;
+  put16(0xFF90), put16(10), put16(0), put32(12 + 2 + packets), b.append(char(0)).append(char(1));
+  put16(0xFF93);
+  b.append(QByteArray(packets, '\0'));
+  put16(0xFFD9);
+  return b;
+}
+
+TBitmap32 Scene(int width, int height) {
+  TBitmap32 b(width, height);
+  std::uint32_t noise = 12345;
+  for (int y = 0; y < height; ++y) {
+    TColor32* row = b.ScanLine(y);
+    for (int x = 0; x < width; ++x) {
+      const double u = double(x) / width, v = double(y) / height;
+      double c[3] = {90 + 80 * std::sin(u * 5.1 + v * 1.3), 110 + 70 * std::cos(v * 4.2 - u * 2.0),
+                     120 + 60 * std::sin((u + v) * 3.3)};
+      // Texture finer than a pixel's neighbours, and a disc with a hard rim.
+      const double t = 12 * std::sin(x * 0.9) * std::sin(y * 0.7);
+      const double dx = u - 0.6, dy = v - 0.4;
+      const bool disc = dx * dx + dy * dy < 0.02;
+      noise = noise * 1664525u + 1013904223u;
+      for (double& k : c) k = disc ? 230 : k + t + double(noise >> 29) - 3.5;
+      row[x] = Color32(std::uint8_t(std::clamp(c[0], 0.0, 255.0)), std::uint8_t(std::clamp(c[1], 0.0, 255.0)),
+                       std::uint8_t(std::clamp(c[2], 0.0, 255.0)));
+    }
+  }
+  return b;
+}
+
+long StatusKiB(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
+  return -1;
+}
+
+void StartPeakHere() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 TDecodeResult DecodeWith(TQELImageLoader& loader, const QString& path, TBitmap32& bitmap, TLoadMode mode) {

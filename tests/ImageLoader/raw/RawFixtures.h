@@ -16,9 +16,13 @@
 #include <QPair>
 #include <QString>
 
+#include <cstdio>
 #include <optional>
 #include <ostream>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace rawtest {
 
@@ -110,6 +114,57 @@ QByteArray PhotoshopBytes(const Psd& psd);
 
 // A JP2 file (or a raw J2K codestream), lossless; grey writes one component.
 bool WriteJpeg2000(const QString& path, const TBitmap32& picture, bool jp2, bool grey = false);
+
+// How a JPEG 2000 fixture is coded (OpenJPEG's encoder).
+struct Jpeg2000Coding {
+  int levels = 2;     // wavelet levels: the resolutions less one
+  int tile = 0;       // the tiles' side; 0: one tile
+  int originX = 0;    // where the picture starts on the reference grid
+  int originY = 0;
+  bool lossy = false;  // the 9/7 wavelet at 1:10, else lossless 5/3
+  int codeBlock = 64;
+  bool jp2 = true;     // a JP2 file, else a raw codestream
+};
+bool WriteJpeg2000(const QString& path, const TBitmap32& picture, const Jpeg2000Coding& coding);
+
+// A JP2 file whose samples are indices into a palette of RGB colours
+// (0xRRGGBB), one index a pixel, rows top-down.
+QByteArray Jpeg2000WithPalette(int width, int height, const std::vector<std::uint8_t>& indices,
+                               const std::vector<std::uint32_t>& palette);
+
+// A codestream of one flat grey picture of any size in a few hundred bytes:
+// one tile, `levels` wavelet levels, 64 x 64 code-blocks, every packet
+// empty.
+QByteArray FlatJpeg2000(int width, int height, int levels, int components = 3);
+
+// A picture with what photographs have: smooth shading, fine texture and
+// hard edges, the same for the same size.
+TBitmap32 Scene(int width, int height);
+
+// Memory, measured: a field of /proc/self/status in KiB ("VmHWM:", the
+// peak; "VmSize:"), -1 when absent.
+long StatusKiB(const char* field);
+// Starts the calling process's peak where it stands (in a child process:
+// without the parent's peak, and without the freed memory the heap keeps,
+// which it would hand out again unseen).
+void StartPeakHere();
+// Runs `body` in a child process: its exit code, or -1 when it did not exit.
+template <typename Body>
+int InChild(Body body) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) _exit(body());
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+// The sanitizer's allocator holds memory of its own and reserves more
+// address space than any limit: memory is measured without it.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
 
 // The request form of a loader's decode of one file, with Mode alone.
 TDecodeResult DecodeWith(TQELImageLoader& loader, const QString& path, TBitmap32& bitmap, TLoadMode mode = lmFull);

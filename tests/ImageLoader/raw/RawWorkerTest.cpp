@@ -3,9 +3,14 @@
 // their EXIF orientation and writes them upright; "as original" writes them
 // as JPEG.
 #include "ImageLoader/codecs/Codec.h"
+#include "ImageLoader/loaders/PictureSource.h"
 #include "ImageLoader/loaders/QELImageLoaderFactory.h"
 #include "ImageLoader/metadata/ExifReader.h"
+#include "ImageLoader/raw/QELiemLoader.h"
+#include "engine/sizing/OutputSize.h"
 #include "engine/worker/PicResizer.h"
+#include "engine/worker/PictureCost.h"
+#include "engine/worker/PictureWork.h"
 #include "ipp/resize/ipp_resize.h"
 #include "tests/ImageLoader/raw/RawFixtures.h"
 #include "tests/engine/open_counter.h"
@@ -17,7 +22,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <map>
+
+#include <sys/resource.h>
 
 using namespace rawtest;
 
@@ -321,6 +329,175 @@ TEST_F(RawBatch, EightThreadsWriteWhatOneThreadWrites) {
       ASSERT_TRUE(eight.bytes.count(name)) << qPrintable(name);
       EXPECT_TRUE(eight.bytes.at(name) == bytes) << qPrintable(name);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+double Psnr(const TBitmap32& a, const TBitmap32& b) {
+  double se = 0;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x) {
+      const TColor32 p = a.PixelPtr(x, y)[0], q = b.PixelPtr(x, y)[0];
+      const double d[3] = {double(RedComponent(p)) - RedComponent(q), double(GreenComponent(p)) - GreenComponent(q),
+                           double(BlueComponent(p)) - BlueComponent(q)};
+      se += d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    }
+  return 10 * std::log10(255.0 * 255.0 / std::max(se / (3.0 * double(a.Width()) * a.Height()), 1e-9));
+}
+
+// A JPEG 2000 picture resized in the batch is decoded at the lowest level
+// that covers the output and finished by the resampler: the output has the
+// size the picture's own size asks for, and looks as a whole decode
+// resampled to it, odd sides, tiles and a picture standing upright
+// included, on one thread and on eight.
+TEST_F(RawBatch, ReducedJpeg2000LooksAsAWholeDecodeResampled) {
+  struct Case {
+    const char* name;
+    int width, height;
+    Jpeg2000Coding coding;
+    int decodedWidth, decodedHeight;  // a quarter, rounded up
+  } cases[] = {
+      {"odd.jp2", 1001, 667, {5}, 251, 167},
+      {"upright.j2k", 667, 1001, {4, 0, 0, 0, false, 64, false}, 167, 251},
+      {"tiles.jp2", 1203, 803, {5, 256}, 301, 201},
+      {"lossy.jp2", 1000, 750, {5, 0, 0, 0, true}, 250, 188},
+  };
+  QStringList files;
+  for (const Case& c : cases) {
+    files << dir_.filePath(QLatin1String(c.name));
+    ASSERT_TRUE(WriteJpeg2000(files.back(), Scene(c.width, c.height), c.coding)) << c.name;
+  }
+  for (int threads : {1, 8}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    TBatchSettings s = Settings(files);
+    s.ResUnit = ruPixels;
+    s.NewWidth = 240;
+    s.NewHeight = 180;
+    s.Threads = threads;
+    s.Destination = dir_.filePath(QStringLiteral("out%1").arg(threads));
+    host_.loaded.clear();
+    const QStringList outputs = Run(s);
+    ASSERT_EQ(outputs.size(), files.size());
+    ASSERT_EQ(host_.loaded.size(), std::size_t(files.size()));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(host_.loaded[i], std::make_pair(c.decodedWidth, c.decodedHeight));
+      TBitmap32 whole;
+      TQELiemLoader loader;
+      ASSERT_TRUE(DecodeWith(loader, files[int(i)], whole).Loaded());
+      const TPixelSize out = FinalOutputSize(s, c.width, c.height);
+      TBitmap32 expected(out.Width, out.Height);
+      ASSERT_EQ(ipp::ResizeBitmapRect(expected, expected.BoundsRect(), whole.BoundsRect(),
+                                      ChooseInterpolation(s.Filtering, c.width, c.height, out.Width, out.Height),
+                                      whole),
+                1);
+      const TBitmap32 b = Decode(outputs[int(i)]);
+      ASSERT_EQ(b.Width(), out.Width);
+      ASSERT_EQ(b.Height(), out.Height);
+      EXPECT_GT(Psnr(b, expected), 30.0);
+    }
+  }
+}
+
+// What the pool is told a JPEG 2000 picture holds covers what its work (the
+// decode at the planned level, the resampling, the encoding) holds at its
+// peak, measured in a child process, and is not far above it.
+TEST_F(RawBatch, TheJpeg2000EstimateCoversThePicturesWork) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer's allocator holds memory of its own";
+  const QString lossless = dir_.filePath(QStringLiteral("lossless.jp2"));
+  ASSERT_TRUE(WriteJpeg2000(lossless, Scene(2400, 1600), Jpeg2000Coding{5}));
+  const QString tiled = dir_.filePath(QStringLiteral("tiled.jp2"));
+  ASSERT_TRUE(WriteJpeg2000(tiled, Scene(2400, 1600), Jpeg2000Coding{5, 512}));
+  const QString flat = dir_.filePath(QStringLiteral("flat.j2k"));
+  ASSERT_TRUE(WriteBytes(flat, FlatJpeg2000(16384, 16384, 10)));
+  struct Case {
+    const char* what;
+    QString path;
+    int width, height;  // the target
+    int scale;          // the plan's
+  } cases[] = {
+      {"whole", lossless, 1920, 1200, 1},
+      {"a half", lossless, 800, 600, 2},
+      {"tiles, whole", tiled, 1920, 1200, 1},
+      {"16384 x 16384, an eighth", flat, 1920, 1200, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBatchSettings s = Settings({c.path});
+    s.ResUnit = ruPixels;
+    s.NewWidth = c.width;
+    s.NewHeight = c.height;
+    s.OutputFormat = ofJpeg;
+    TPicResizer worker(host_);
+    TPictureState p;
+    TPictureSource source(c.path);
+    ProbePicture(source, p);
+    const TDecodePlan plan = PlanDecode(s, p.Probe);
+    ASSERT_EQ(plan.Scale, c.scale);
+    TCostFacts facts;
+    facts.Probe = p.Probe;
+    facts.Plan = plan;
+    facts.FileBytes = QFileInfo(c.path).size();
+    const int64_t estimate = EstimatePictureCost(s, facts).Bytes;
+    // The peak in MiB, rounded up; 255 when the work failed.
+    const int peak = InChild([&] {
+      StartPeakHere();
+      const long start = StatusKiB("VmHWM:");
+      DecodePicture(worker.Loaders(), source, plan, true, p);
+      if (!p.Loaded) return 255;
+      ResamplePicture(s, p);
+      if (p.Resampled != TResampleOutcome::Done) return 255;
+      EncodePicture(s, ofJpeg, p.Dst, p);
+      if (p.EncodeStatus != lsLoaded) return 255;
+      return int(std::clamp<long>((StatusKiB("VmHWM:") - start + 1023) / 1024, 0, 254));
+    });
+    ASSERT_GT(peak, 0);
+    ASSERT_LT(peak, 255);
+    std::printf("%-28s peak %4d MiB, estimate %6.1f MiB\n", c.what, peak, double(estimate) / 1048576);
+    EXPECT_LE(int64_t(peak) << 20, estimate);
+    EXPECT_LE(estimate, (int64_t(peak) << 20) * 3 / 2 + (int64_t{16} << 20));
+  }
+}
+
+// A file of 16 KB at most that declares 16384 x 16384 pixels, the most a
+// picture may have, costs the batch no more than an eighth of its sides:
+// four of them on eight threads go through under an address-space limit of
+// 3,000,000 KiB, where a whole decode of one alone (4 GiB) could not.
+TEST_F(RawBatch, Jpeg2000BombsGoThroughUnderAnAddressSpaceLimit) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer reserves more address space than any limit here";
+  QStringList files;
+  const QByteArray flat = FlatJpeg2000(16384, 16384, 10);
+  ASSERT_LE(flat.size(), 16 * 1024);
+  for (int i = 0; i < 4; ++i) {
+    files << dir_.filePath(QStringLiteral("bomb%1.j2k").arg(i));
+    ASSERT_TRUE(WriteBytes(files.back(), flat));
+  }
+  TBatchSettings s = Settings(files);
+  s.ResUnit = ruPixels;
+  s.NewWidth = 1920;
+  s.NewHeight = 1200;
+  s.OutputFormat = ofJpeg;
+  s.Threads = 8;
+  const int result = InChild([&] {
+    const rlim_t limit = rlim_t(3000000) * 1024;
+    const rlimit r{limit, limit};
+    if (setrlimit(RLIMIT_AS, &r) != 0) return 100;
+    TPicResizer worker(host_);
+    worker.SetSettings(s);
+    if (!worker.Start()) return 101;
+    worker.WaitFor();
+    return worker.ProcessedCount() * 10 + worker.ErrorCount();
+  });
+  ASSERT_NE(result, 100) << "no address-space limit could be set";
+  EXPECT_EQ(result, 40) << "processed x 10 + errors";
+  for (const QString& f : files) {
+    const TBitmap32 b = Decode(dir_.filePath(QStringLiteral("out/") + QFileInfo(f).completeBaseName() + ".jpg"));
+    EXPECT_EQ(b.Width(), 1200);
+    EXPECT_EQ(b.Height(), 1200);
   }
 }
 

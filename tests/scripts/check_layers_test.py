@@ -238,17 +238,13 @@ class CheckLayers(unittest.TestCase):
             self.assertNotIn("against the layers", done.stderr)
 
     def test_arguments_it_does_not_know_are_refused_with_its_usage(self):
-        for args in (["--job", "3"], ["--jobs", "three"], ["--jobs", "0"], ["--quite"], ["build"], ["--build"]):
+        for args in (["--job", "3"], ["--jobs", "three"], ["--jobs", "0"], ["--quite"], ["build"], ["--build"],
+                     ["--help"], ["-h"]):
             with self.subTest(args=args):
                 done = run_script(*args)
                 self.assertEqual(done.returncode, 2, done.stderr)
                 self.assertIn("usage: check-layers", done.stderr)
                 self.assertEqual(done.stdout, "")
-        # Asked for, the usage is the answer, and nothing is checked.
-        done = run_script("--help")
-        self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertIn("usage: check-layers", done.stdout)
-        self.assertNotIn("includes between top folders", done.stdout)
 
 
 if __name__ == "__main__":

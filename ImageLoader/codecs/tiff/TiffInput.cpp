@@ -33,6 +33,13 @@ std::string Reason(const TiffStream& s, const char* ours) {
   return WithLibraryText(std::string("TIFF: ") + ours, s.messages.firstError);
 }
 
+bool IsFax(TIFF* tif) {
+  uint16_t compression = 0;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  return compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTRLEW ||
+         compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4;
+}
+
 // Answers of the direct path besides a count of failed parts.
 constexpr int64_t kNothingRead = -1;
 constexpr int64_t kBlockTooLarge = -2;
@@ -49,17 +56,26 @@ int64_t ReadStrips(TIFF* tif, const TiffLayout& l, TiffRowConverter& convert, TB
   if (rowBytes * 8 < uint64_t(w) * l.PixelBits()) return kNothingRead;
   if (!l.separate) {
     std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
+    // The fax decoders fill a row they cannot finish (white from where the
+    // data broke off) before they give up on it, as libtiff's own reader
+    // shows it: that row is kept, the rows after it are not.
+    const bool keepsBrokenRow = IsFax(tif);
+    bool previousRead = false;
     for (int y = 0; y < h; ++y) {
       // A row that cannot be read is left out and the reading goes on (as
       // libtiff's tools do with stop-on-error off): a fax whose last line
       // is cut short keeps every other line.
-      if (TIFFReadScanline(tif, row.data(), uint32_t(y), 0) < 0) {
+      const bool ok = TIFFReadScanline(tif, row.data(), uint32_t(y), 0) >= 0;
+      if (!ok && !(keepsBrokenRow && previousRead)) {
         std::memset(bmp.ScanLine(y), 0, size_t(w) * 4);
         ++failed;
+        previousRead = false;
         continue;
       }
+      // A broken row kept is told by libtiff's complaint, not counted.
       convert.Interleaved(row.data(), bmp.ScanLine(y), w);
       ++read;
+      previousRead = ok;
     }
     return read ? failed : kNothingRead;
   }
@@ -289,7 +305,7 @@ DecodeResult DecodeTiff(const uint8_t* data, size_t size, TBitmap32& bitmap, con
 
   DecodeResult result;
   result.info = {ImageFormat::Tiff, int(w), int(h)};
-  ReadGroup3WithoutEndOfLine(tif.get());
+  ReadGroup3WithoutEndOfLine(tif.get(), stream.messages);
   TiffLayout layout;
   if (ReadTiffLayout(tif.get(), layout)) {
     // Every row (or tile) is either decoded or cleared.
@@ -299,6 +315,7 @@ DecodeResult DecodeTiff(const uint8_t* data, size_t size, TBitmap32& bitmap, con
     // A warning while our path decodes tells of damaged data that libtiff
     // read past (the fax decoder fills a line cut short and goes on).
     stream.messages.keepWarning = true;
+    const int errorsBefore = stream.messages.errors;
     try {
       failed = ReadDirect(tif.get(), layout, bitmap, maxBlockBytes);
     } catch (const std::bad_alloc&) {
@@ -310,6 +327,9 @@ DecodeResult DecodeTiff(const uint8_t* data, size_t size, TBitmap32& bitmap, con
     if (failed > 0) {
       result.status = CodecStatus::Partial;
       result.reason = Reason(stream, "damaged picture data (unreadable parts are transparent)");
+    } else if (stream.messages.errors > errorsBefore) {
+      result.status = CodecStatus::Partial;
+      result.reason = Reason(stream, "damaged picture data (read on past the damage)");
     } else if (!stream.messages.keptWarning.empty()) {
       result.status = CodecStatus::Partial;
       result.reason = "TIFF: " + stream.messages.keptWarning + " (read on past the damage)";

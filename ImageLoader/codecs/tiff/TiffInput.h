@@ -20,9 +20,10 @@
 // Damaged data is read on past, as libtiff's own tools read it with
 // stop-on-error off, and reported (status Partial, the first error in the
 // reason): in our path the rows, strips or tiles that cannot be read are
-// transparent; libtiff's RGBA reader keeps whatever it decoded of a damaged
-// strip (a fax whose last line is cut short). A file of which nothing can
-// be read fails, and the bitmap is left empty.
+// transparent, bar the fax row in which the data breaks off, kept as the
+// fax decoder filled it; libtiff's RGBA reader keeps whatever it decoded
+// of a damaged strip (a fax whose last line is cut short). A file of which
+// nothing can be read fails, and the bitmap is left empty.
 #include <cstddef>
 #include <cstdint>
 

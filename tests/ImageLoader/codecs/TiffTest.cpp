@@ -478,6 +478,87 @@ TEST(TiffDecode, Group3FaxWithoutEndOfLineCodesIsRead) {
   }
 }
 
+// libtiff's own RGBA reading of a file, as its tools show it (stop-on-error
+// off), in our pixel layout.
+TBitmap32 LibtiffRgba(const std::string& path) {
+  TIFF* t = TIFFOpen(path.c_str(), "r");
+  uint32_t w = 0, h = 0;
+  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+  std::vector<uint32_t> raster(size_t(w) * h);
+  TIFFReadRGBAImageOriented(t, w, h, raster.data(), ORIENTATION_TOPLEFT, 0);
+  TIFFClose(t);
+  TBitmap32 b;
+  b.SetSize(int(w), int(h));
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint32_t v = raster[size_t(y) * w + x];
+      b.ScanLine(int(y))[x] = Color32(uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24));
+    }
+  return b;
+}
+
+// The fault: a Group 3 page whose first row has no end-of-line code but
+// whose other rows have (fill bits before each code) came out all white:
+// the mode without end-of-line codes was chosen from the strip's first
+// bits. The mode now comes from what decodes, and such a page, and the
+// one- and two-dimensional pages beside it, read as libtiff reads them.
+TEST(TiffDecode, FaxPagesReadAsLibtiffReadsThem) {
+  const int w = 1728, h = 48;
+  const auto black = [](int x, int y) { return (x % 20 < 3 && y % 4 == 0) || (y % 7 == 1 && x > 300 && x < 900); };
+  const struct {
+    const char* what;
+    uint16_t compression;
+    uint32_t group3Options;
+    int dropBytes;  // taken off the start of the strip
+  } cases[] = {
+      {"first row without its end-of-line code", COMPRESSION_CCITTFAX3, GROUP3OPT_FILLBITS, 2},
+      {"end-of-line codes before every row", COMPRESSION_CCITTFAX3, GROUP3OPT_FILLBITS, 0},
+      {"two-dimensional Group 3", COMPRESSION_CCITTFAX3, GROUP3OPT_2DENCODING, 0},
+      {"Group 4", COMPRESSION_CCITTFAX4, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string written = test::TempFolder() + "/written.tif";
+    WriteFaxPage(written, w, h, black, [&](TIFF* t) {
+      TIFFSetField(t, TIFFTAG_COMPRESSION, c.compression);
+      if (c.compression == COMPRESSION_CCITTFAX3) TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, c.group3Options);
+      TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+    });
+    // The same page with the start of its strip taken off.
+    TIFF* in = TIFFOpen(written.c_str(), "r");
+    std::vector<uint8_t> strip(size_t(TIFFRawStripSize(in, 0)));
+    ASSERT_EQ(TIFFReadRawStrip(in, 0, strip.data(), tmsize_t(strip.size())), tmsize_t(strip.size()));
+    TIFFClose(in);
+    if (c.dropBytes) {
+      ASSERT_EQ(strip[0], 0x00);  // fill bits and the end-of-line code
+      ASSERT_EQ(strip[1], 0x01);
+    }
+    const std::string path = test::TempFolder() + "/page.tif";
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, c.compression);
+    if (c.compression == COMPRESSION_CCITTFAX3) TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, c.group3Options);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+    TIFFWriteRawStrip(t, 0, strip.data() + c.dropBytes, tmsize_t(strip.size()) - c.dropBytes);
+    TIFFClose(t);
+
+    const std::vector<uint8_t> file = test::ReadAll(path);
+    TBitmap32 b;
+    const DecodeResult r = DecodeTiff(file.data(), file.size(), b);
+    ASSERT_TRUE(r.status == CodecStatus::Ok || r.status == CodecStatus::Partial) << r.reason;
+    EXPECT_EQ(test::MaxChannelDiff(b, LibtiffRgba(path)), 0);
+    int blackPixels = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) blackPixels += b.ScanLine(y)[x] == 0xFF000000u;
+    EXPECT_GT(blackPixels, w);
+  }
+}
+
 // An old-style JPEG TIFF (compression 6) as scanners wrote them: one JPEG
 // stream, pointed to by JPEGInterchangeFormat, its strips cut at restart
 // markers. Red in the left half, green in the top half.

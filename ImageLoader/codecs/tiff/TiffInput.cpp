@@ -269,12 +269,15 @@ RgbaRead ReadRgba(TIFF* tif, TBitmap32& bmp, const TiffMessages& messages, std::
 }
 
 // The directory's ICC profile for the decoded pixels (ColorProfile.h). CMYK
-// pictures have been brought to sRGB by now: their profile is used up.
+// and L*a*b* pictures have been brought to sRGB by now: their profile is
+// used up.
 void TakeProfile(TIFF* tif, TBitmap32& bitmap, DecodeResult& result) {
   uint16_t photometric = 0;
   uint32_t size = 0;
   void* profile = nullptr;
-  if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) && photometric == PHOTOMETRIC_SEPARATED) return;
+  if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) &&
+      (photometric == PHOTOMETRIC_SEPARATED || photometric == PHOTOMETRIC_CIELAB))
+    return;
   if (!TIFFGetField(tif, TIFFTAG_ICCPROFILE, &size, &profile) || !profile || size == 0 ||
       size > kMaxIccProfileBytes)
     return;

@@ -11,6 +11,7 @@
 #include "ImageLoader/codecs/tiff/TiffClient.h"
 #include "ImageLoader/codecs/tiff/TiffFax.h"
 #include "ImageLoader/codecs/tiff/TiffSamples.h"
+#include "ImageLoader/codecs/tiff/TiffYCbCrPlanes.h"
 
 namespace codecs {
 
@@ -41,8 +42,8 @@ bool IsFax(TIFF* tif) {
 }
 
 // Answers of the direct path besides a count of failed parts.
-constexpr int64_t kNothingRead = -1;
-constexpr int64_t kBlockTooLarge = -2;
+constexpr int64_t kNothingRead = kTiffNothingRead;
+constexpr int64_t kBlockTooLarge = kTiffBlockTooLarge;
 
 // The direct path over strips. Answers the number of rows (interleaved
 // samples) or strips (planes) that failed. `maxBlockBytes` bounds the
@@ -310,7 +311,8 @@ DecodeResult DecodeTiff(const uint8_t* data, size_t size, TBitmap32& bitmap, con
   result.info = {ImageFormat::Tiff, int(w), int(h)};
   ReadGroup3WithoutEndOfLine(tif.get(), stream.messages);
   TiffLayout layout;
-  if (ReadTiffLayout(tif.get(), layout)) {
+  const bool ycbcrPlanes = IsSubsampledYCbCrInPlanes(tif.get());
+  if (ycbcrPlanes || ReadTiffLayout(tif.get(), layout)) {
     // Every row (or tile) is either decoded or cleared.
     if (CodecResult r = AllocateBitmap(bitmap, int(w), int(h), false); !r)
       return Failure(r.status, r.reason, bitmap, int(w), int(h));
@@ -320,7 +322,8 @@ DecodeResult DecodeTiff(const uint8_t* data, size_t size, TBitmap32& bitmap, con
     stream.messages.keepWarning = true;
     const int errorsBefore = stream.messages.errors;
     try {
-      failed = ReadDirect(tif.get(), layout, bitmap, maxBlockBytes);
+      failed = ycbcrPlanes ? ReadSubsampledYCbCrPlanes(tif.get(), bitmap, maxBlockBytes)
+                           : ReadDirect(tif.get(), layout, bitmap, maxBlockBytes);
     } catch (const std::bad_alloc&) {
       return Failure(CodecStatus::OutOfMemory, "out of memory decoding a TIFF picture", bitmap, int(w), int(h));
     }

@@ -16,7 +16,8 @@
 // it; a CMYK or L*a*b* picture's is used up by its conversion.
 //
 // Group 3 faxes written without end-of-line codes are read as their runs
-// are (TiffFax.h).
+// are (TiffFax.h); YCbCr in planes with subsampled chroma by our own
+// reader too (TiffYCbCrPlanes.h).
 //
 // Damaged data is read on past, as libtiff's own tools read it with
 // stop-on-error off, and reported (status Partial, the first error in the

@@ -331,6 +331,95 @@ void PatchEntry(std::vector<uint8_t>& t, uint16_t tag, uint32_t value) {
   }
 }
 
+// The fault: 8-bit YCbCr in separate planes with subsampled chroma was
+// refused ("8-bit YCbCr pictures are not supported"), libtiff's reader
+// taking such planes only without subsampling. The Cb and Cr planes hold a
+// sample for each block of the subsampling, a strip's rows of them
+// rounded up; each becomes RGB by the file's reference black and white.
+TEST(TiffDecode, YCbCrInPlanesWithSubsampledChroma) {
+  const int w = 37, h = 21;
+  const auto sample = [](int p, int x, int y) {  // the full-size Y, Cb and Cr the file stands for
+    return p == 0 ? uint8_t(40 + (x * 5 + y * 3) % 180) : p == 1 ? uint8_t(x < 17 ? 70 : 190) : uint8_t(60 + y * 6);
+  };
+  const struct {
+    const char* what;
+    uint16_t across, down;
+    uint32_t rowsPerStrip;
+    bool lzw;          // LZW, each plane's rows differenced (predictor 2)
+    bool studioRange;  // ReferenceBlackWhite 16..235 and 128 +- 112
+  } cases[] = {
+      {"4:2:0, one strip", 2, 2, uint32_t(h), false, false},
+      {"4:2:2, LZW with differencing, studio range", 2, 1, uint32_t(h), true, true},
+      {"4:1:0, strips of 6 rows", 4, 4, 6, false, false},
+      {"4:2:0, LZW, strips of 5 rows", 2, 2, 5, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = test::TempFolder() + "/planes.tif";
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+    TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, c.across, c.down);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, c.rowsPerStrip);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, c.lzw ? COMPRESSION_LZW : COMPRESSION_NONE);
+    // Written undifferenced by libtiff (whose differencing would run over
+    // rows of the luma plane's width); the tag says 2 once written.
+    if (c.lzw) TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_NONE);
+    float reference[6] = {0, 255, 128, 255, 128, 255};
+    if (c.studioRange) {
+      const float studio[6] = {16, 235, 128, 240, 128, 240};
+      std::copy(studio, studio + 6, reference);
+    }
+    TIFFSetField(t, TIFFTAG_REFERENCEBLACKWHITE, reference);
+    const int strips = (h + int(c.rowsPerStrip) - 1) / int(c.rowsPerStrip);
+    for (int p = 0; p < 3; ++p)
+      for (int s = 0; s < strips; ++s) {
+        const int y0 = s * int(c.rowsPerStrip), rows = std::min(int(c.rowsPerStrip), h - y0);
+        const int pw = p ? (w + c.across - 1) / c.across : w, ph = p ? (rows + c.down - 1) / c.down : rows;
+        std::vector<uint8_t> plane(size_t(pw * ph));
+        for (int y = 0; y < ph; ++y)
+          for (int x = 0; x < pw; ++x)
+            plane[size_t(y * pw + x)] = p ? sample(p, x * c.across, y0 + y * c.down) : sample(0, x, y0 + y);
+        if (c.lzw)
+          for (int y = 0; y < ph; ++y)
+            for (int x = pw - 1; x > 0; --x)
+              plane[size_t(y * pw + x)] = uint8_t(plane[size_t(y * pw + x)] - plane[size_t(y * pw + x - 1)]);
+        ASSERT_GT(TIFFWriteEncodedStrip(t, uint32_t(p * strips + s), plane.data(), tmsize_t(plane.size())), 0);
+      }
+    TIFFClose(t);
+    std::vector<uint8_t> file = test::ReadAll(path);
+    if (c.lzw) PatchEntry(file, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+
+    TBitmap32 b;
+    const DecodeResult r = DecodeTiff(file.data(), file.size(), b);
+    ASSERT_EQ(r.status, CodecStatus::Ok) << r.reason;
+    ASSERT_EQ(b.Width(), w);
+    ASSERT_EQ(b.Height(), h);
+    int worst = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        // The chroma of the block's first pixel, as stored.
+        const int bx = x / c.across * c.across, by = (y / int(c.rowsPerStrip)) * int(c.rowsPerStrip) +
+                                                        (y % int(c.rowsPerStrip)) / c.down * c.down;
+        const double luma = (sample(0, x, y) - reference[0]) * 255 / (reference[1] - reference[0]);
+        const double cb = (sample(1, bx, by) - reference[2]) * 127 / (reference[3] - reference[2]);
+        const double cr = (sample(2, bx, by) - reference[4]) * 127 / (reference[5] - reference[4]);
+        const double red = luma + 1.402 * cr, blue = luma + 1.772 * cb;
+        const double green = (luma - 0.299 * red - 0.114 * blue) / 0.587;
+        const auto to8 = [](double v) { return int(std::lround(std::clamp(v, 0.0, 255.0))); };
+        const TColor32 got = b.ScanLine(y)[x];
+        worst = std::max({worst, std::abs(int(RedComponent(got)) - to8(red)),
+                          std::abs(int(GreenComponent(got)) - to8(green)),
+                          std::abs(int(BlueComponent(got)) - to8(blue)), 255 - int(AlphaComponent(got))});
+      }
+    EXPECT_LE(worst, 1);
+  }
+}
+
 // The fault: a picture of one strip whose data lies past the end of the file
 // came out of libtiff's reader (palette pictures) as a fully transparent
 // picture "damaged", and was written; our own reader refused the same

@@ -52,6 +52,8 @@ class TDeviceSource final : public TByteSource {
 };
 
 constexpr bool kHostIsLittle = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+// Exif IFDs nested inside the Exif IFD that are followed.
+constexpr int kMaxNestedExifIfds = 8;
 
 class TIfdReader {
  public:
@@ -72,6 +74,11 @@ class TIfdReader {
     const quint32 ifd0 = U32(head + 4);
     ReadIfd(ifd0, TExifIfd::Ifd0);
     if (pointers_.Exif) ReadIfd(pointers_.Exif, TExifIfd::Exif);
+    // An Exif IFD some writers nest inside the Exif IFD: its tags join the
+    // one Exif IFD, the first value of a tag read winning.
+    merging_ = true;
+    for (qsizetype i = 0; i < nestedExif_.size(); ++i) ReadIfd(nestedExif_[i], TExifIfd::Exif);
+    merging_ = false;
     if (pointers_.Gps) ReadIfd(pointers_.Gps, TExifIfd::Gps);
     if (pointers_.Interop) ReadIfd(pointers_.Interop, TExifIfd::Interop);
     return std::move(items_);
@@ -142,6 +149,12 @@ class TIfdReader {
       if (!pointers_.Interop) pointers_.Interop = PointerValue(e);
       return;
     }
+    if (ifd == TExifIfd::Exif && tag == kTagExifIfdPointer) {
+      if (const quint32 nested = PointerValue(e); nested && nestedExif_.size() < kMaxNestedExifIfds)
+        nestedExif_.append(nested);
+      return;
+    }
+    if (merging_ && Holds(ifd, tag)) return;
     if (tag == kTagExifIfdPointer || tag == kTagGpsIfdPointer || tag == kTagInteropIfdPointer) return;
     const int typeSize = TiffTypeSize(type);
     // A value of no elements (an empty text some cameras write) is a tag
@@ -196,6 +209,10 @@ class TIfdReader {
     return true;
   }
 
+  bool Holds(TExifIfd ifd, quint16 tag) const {
+    return std::any_of(items_.begin(), items_.end(), [&](const TExifItem& i) { return i.Ifd == ifd && i.Tag == tag; });
+  }
+
   // The camera's Make, read from IFD0 before the Exif IFD: notes without
   // a header of their own are told apart by it.
   QByteArray Make() const {
@@ -219,6 +236,8 @@ class TIfdReader {
   bool little_ = true;
   QSet<quint32> visited_;
   TPointers pointers_;
+  QList<quint32> nestedExif_;  // Exif IFDs pointed to from an Exif IFD
+  bool merging_ = false;       // reading those: a tag already read is kept
   TExifItems items_;
   qint64 totalBytes_ = 0;
 };

@@ -41,6 +41,16 @@ bool IsFax(TIFF* tif) {
          compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4;
 }
 
+// Whether libjpeg turned the strips away as lossless JPEG (its process
+// SOF3, 7, 11 or 15), a kind of JPEG it does not decode: no damage.
+bool HoldsLosslessJpeg(const TiffMessages& m) {
+  static const char kProcess[] = "Unsupported JPEG process: SOF type 0x";
+  const size_t at = m.firstError.find(kProcess);
+  if (at == std::string::npos) return false;
+  const std::string type = m.firstError.substr(at + sizeof kProcess - 1, 2);
+  return type == "c3" || type == "c7" || type == "cb" || type == "cf";
+}
+
 // Answers of the direct path besides a count of failed parts.
 constexpr int64_t kNothingRead = kTiffNothingRead;
 constexpr int64_t kBlockTooLarge = kTiffBlockTooLarge;
@@ -329,6 +339,9 @@ DecodeResult DecodeTiff(const uint8_t* data, size_t size, TBitmap32& bitmap, con
     }
     if (failed == kBlockTooLarge)
       return Failure(CodecStatus::TooLarge, "TIFF: a strip or tile is too large to decode", bitmap, int(w), int(h));
+    if (failed < 0 && HoldsLosslessJpeg(stream.messages))
+      return Failure(CodecStatus::UnsupportedFormat, Reason(stream, "lossless JPEG data is not supported"), bitmap,
+                     int(w), int(h));
     if (failed < 0) return Failure(CodecStatus::Corrupt, Reason(stream, "no readable picture data"), bitmap, int(w), int(h));
     if (failed > 0) {
       result.status = CodecStatus::Partial;

@@ -278,6 +278,41 @@ TEST(TiffDecode, KindsNotDecodedAreNamedNotCalledDamaged) {
   }
 }
 
+// The fault: a TIFF whose JPEG strips are lossless JPEG (SOF3), which
+// libjpeg does not decode, was refused as "no readable picture data", as if
+// damaged. It is a kind not supported, and says so.
+TEST(TiffDecode, LosslessJpegStripsAreNamedNotCalledDamaged) {
+  const int w = 32, h = 16;
+  const std::string path = test::TempFolder() + "/jpeg.tif";
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+  std::vector<uint8_t> pixels(size_t(w * h * 3));
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7);
+  TIFFWriteEncodedStrip(t, 0, pixels.data(), tmsize_t(pixels.size()));
+  TIFFClose(t);
+  std::vector<uint8_t> file = test::ReadAll(path);
+  TBitmap32 b;
+  const DecodeResult sound = DecodeTiff(file.data(), file.size(), b);
+  ASSERT_EQ(sound.status, CodecStatus::Ok) << sound.reason;
+  size_t frames = 0;
+  for (size_t i = 0; i + 1 < file.size(); ++i)
+    if (file[i] == 0xFF && file[i + 1] == 0xC0) {
+      file[i + 1] = 0xC3;  // the same frame header, of the lossless process
+      ++frames;
+    }
+  ASSERT_GE(frames, 1u);
+  const DecodeResult r = DecodeTiff(file.data(), file.size(), b);
+  EXPECT_EQ(r.status, CodecStatus::UnsupportedFormat) << r.reason;
+  EXPECT_EQ(SplitReason(r.reason).text, "TIFF: lossless JPEG data is not supported") << r.reason;
+  EXPECT_TRUE(b.Empty());
+}
+
 TEST(TiffDecode, DamagedStripsKeepTheRest) {
   std::vector<uint8_t> file;
   for (uint16_t planar : {PLANARCONFIG_SEPARATE, PLANARCONFIG_CONTIG}) {

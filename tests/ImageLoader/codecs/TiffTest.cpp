@@ -36,6 +36,20 @@ struct TiffLayout {
 // Sample value at (x, y, channel) in 0..255.
 uint8_t S(int x, int y, int c) { return uint8_t((x * 13 + y * 7 + c * 60) & 255); }
 
+// A TIFF opened for writing at `path`: w x h pictures of `spp` samples of
+// `bits` bits, in `photometric`, compressed as `compression`.
+TIFF* StartTiff(const std::string& path, int w, int h, uint16_t bits, uint16_t spp, uint16_t photometric,
+                uint16_t compression) {
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+  return t;
+}
+
 std::vector<uint8_t> WriteTiff(const TiffLayout& s, int w, int h) {
   const std::string path = test::TempFolder() + "/t.tif";
   TIFF* t = TIFFOpen(path.c_str(), "w");
@@ -284,13 +298,7 @@ TEST(TiffDecode, KindsNotDecodedAreNamedNotCalledDamaged) {
 TEST(TiffDecode, LosslessJpegStripsAreNamedNotCalledDamaged) {
   const int w = 32, h = 16;
   const std::string path = test::TempFolder() + "/jpeg.tif";
-  TIFF* t = TIFFOpen(path.c_str(), "w");
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+  TIFF* t = StartTiff(path, w, h, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_JPEG);
   TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
   std::vector<uint8_t> pixels(size_t(w * h * 3));
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7);
@@ -391,16 +399,10 @@ TEST(TiffDecode, YCbCrInPlanesWithSubsampledChroma) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = test::TempFolder() + "/planes.tif";
-    TIFF* t = TIFFOpen(path.c_str(), "w");
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+    TIFF* t = StartTiff(path, w, h, 8, 3, PHOTOMETRIC_YCBCR, c.lzw ? COMPRESSION_LZW : COMPRESSION_NONE);
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
     TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, c.across, c.down);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, c.rowsPerStrip);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, c.lzw ? COMPRESSION_LZW : COMPRESSION_NONE);
     // Written undifferenced by libtiff (whose differencing would run over
     // rows of the luma plane's width); the tag says 2 once written.
     if (c.lzw) TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_NONE);
@@ -491,13 +493,7 @@ TEST(TiffDecode, NothingReadableIsAFailedLoad) {
 // after the compression is set, which libtiff's fax tags need first.
 void WriteFaxPage(const std::string& path, int w, int h, const std::function<bool(int, int)>& black,
                   const std::function<void(TIFF*)>& moreTags) {
-  TIFF* t = TIFFOpen(path.c_str(), "w");
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
+  TIFF* t = StartTiff(path, w, h, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3);
   moreTags(t);
   std::vector<uint8_t> row(size_t(w + 7) / 8);
   for (int y = 0; y < h; ++y) {
@@ -659,13 +655,7 @@ TEST(TiffDecode, FaxPagesReadAsLibtiffReadsThem) {
       ASSERT_EQ(strip[1], 0x01);
     }
     const std::string path = test::TempFolder() + "/page.tif";
-    TIFF* t = TIFFOpen(path.c_str(), "w");
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, c.compression);
+    TIFF* t = StartTiff(path, w, h, 1, 1, PHOTOMETRIC_MINISWHITE, c.compression);
     if (c.compression == COMPRESSION_CCITTFAX3) TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, c.group3Options);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
     TIFFWriteRawStrip(t, 0, strip.data() + c.dropBytes, tmsize_t(strip.size()) - c.dropBytes);

@@ -207,11 +207,20 @@ class TNoteScanner {
   qint64 LastValueEnd() const { return lastValueEnd_; }
 
  private:
+  // What a block read as an IFD may add, taken back when it is none.
   struct TState {
     qint64 End;
     qsizetype Fields;
     QSet<qint64> Visited;
+    QString Unkept;
   };
+  TState Saved() const { return {end_, fields_.size(), visited_, unkept_}; }
+  void Restore(const TState& saved) {
+    end_ = saved.End;
+    fields_.resize(saved.Fields);
+    visited_ = saved.Visited;
+    unkept_ = saved.Unkept;
+  }
 
   quint16 U16(const char* p) const { return big_ ? qFromBigEndian<quint16>(p) : qFromLittleEndian<quint16>(p); }
   quint32 U32(const char* p) const { return big_ ? qFromBigEndian<quint32>(p) : qFromLittleEndian<quint32>(p); }
@@ -346,11 +355,9 @@ class TNoteScanner {
     if (U16(countBytes) == 0) {
       end_ = std::max(end_, std::min(size_, at + 2 + 4));
     } else {
-      const TState saved{end_, fields_.size(), visited_};
+      const TState saved = Saved();
       if (!ReadIfd(at, true, true, depth)) {
-        end_ = saved.End;
-        fields_.resize(saved.Fields);
-        visited_ = saved.Visited;
+        Restore(saved);
         return;
       }
     }
@@ -358,11 +365,8 @@ class TNoteScanner {
   }
 
   void Probe(qint64 at, int depth) {
-    const TState saved{end_, fields_.size(), visited_};
-    if (ReadIfd(at, true, true, depth)) return;
-    end_ = saved.End;
-    fields_.resize(saved.Fields);
-    visited_ = saved.Visited;
+    const TState saved = Saved();
+    if (!ReadIfd(at, true, true, depth)) Restore(saved);
   }
 
   const TExifReadAt& read_;

@@ -68,14 +68,6 @@ bool HasMergedPicture(const std::uint8_t* data, std::size_t size, std::uint64_t 
   return !(version.data && version.size >= 5 && version.data[4] == 0);
 }
 
-// The document's layer count, when the file holds its layer information;
-// nothing otherwise (no layer section, or the 16-bit form that keeps it
-// elsewhere).
-std::optional<int> LayerCount(const std::uint8_t* data, std::size_t size, std::uint64_t layerSection) {
-  if (size < layerSection + 10 || Be32(data + layerSection) < 6 || Be32(data + layerSection + 4) < 2) return {};
-  return int(std::int16_t(Be16(data + layerSection + 8)));
-}
-
 // Where the rows of each channel's data lie, and their decoding.
 class TChannelRows {
  public:
@@ -232,15 +224,16 @@ CodecResult DecodePhotoshop(const std::uint8_t* data, std::size_t size, std::int
   }
   // Without its merged picture (blank, or a file of layers that ends before
   // any image data) the document's picture lies in its layers.
-  const std::optional<int> layers = LayerCount(data, size, layerSection);
+  const std::optional<int> layers = PhotoshopLayerCount(data, size, layerSection);
   if (!HasMergedPicture(data, size, resources) || (size < at + 2 && layers && *layers != 0))
     return ComposePhotoshopLayers(data, size, {w, h, depth, mode, layerSection}, bitmap);
   if (size < at + 2) return Fail(CodecStatus::Corrupt, "the file ends early");
   // The first extra channel is the composite's transparency only when the
-  // layers say so by a negative count; beside layers counted as usual (a
-  // document on a background) it is a saved selection, and the picture is
-  // opaque.
-  const bool transparent = channels > colours && mode != mdIndexed && mode != mdBitmap && !(layers && *layers >= 0);
+  // document says so (PhotoshopLayers.h); otherwise (no layer section, or
+  // a document on a background) it is a saved selection or a spot colour,
+  // and the picture is opaque.
+  const bool transparent = channels > colours && mode != mdIndexed && mode != mdBitmap &&
+                           PhotoshopMergedTransparency(data, size, layerSection);
   const int used = colours + (transparent ? 1 : 0);
 
   const int compression = Be16(data + at);

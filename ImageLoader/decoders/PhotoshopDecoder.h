@@ -8,10 +8,11 @@
 // CMYK goes through the file's ICC profile when it has a CMYK one, else
 // the plain formula; L*a*b* through Little CMS (SrgbConversion.h). The first
 // channel after the colour channels is the picture's transparency when the
-// layers say so by a negative count (or the file has no layer section);
-// Photoshop stores the colours of such a picture blended over white, which
-// is taken off again. Other extra channels (saved selections, spot colours)
-// are left out. A file saved without its merged picture (its version
+// document says so: a negative layer count, or a block of the layer section
+// (PhotoshopLayers.h); Photoshop stores the colours of such a picture
+// blended over white, which is taken off again. Other extra channels (saved
+// selections, spot colours, and the first one of a document that states no
+// transparency) are left out. A file saved without its merged picture (its version
 // information says so, or it ends before the image data) is composed from
 // its layers (PhotoshopLayers.h). Refused with a reason: large documents
 // (PSB), multichannel pictures, 32-bit (HDR) data, compressed (ZIP) merged

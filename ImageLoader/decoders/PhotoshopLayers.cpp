@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -239,32 +240,47 @@ bool ReadLayers(const std::uint8_t* data, std::uint64_t start, std::uint64_t end
   return true;
 }
 
+// The layer and mask section: its layer information (empty when the
+// document keeps it in a tagged block), then the global layer mask, then
+// the document's tagged blocks.
+struct TLayerSection {
+  std::uint64_t info = 0, infoEnd = 0;
+  std::uint64_t blocks = 0, end = 0;
+};
+
+bool ReadLayerSection(const std::uint8_t* data, std::size_t size, std::uint64_t section, TLayerSection& s) {
+  TReader head(data, size, section);
+  s.end = std::min<std::uint64_t>(size, section + 4 + head.U(4));
+  TReader r(data, s.end, head.At());
+  const std::uint64_t infoLength = r.U(4);
+  s.info = r.At();
+  if (r.Failed()) return false;
+  s.infoEnd = std::min(s.end, s.info + infoLength);
+  r.Seek(s.infoEnd);
+  r.Skip(r.U(4));  // global layer mask
+  s.blocks = r.Failed() ? s.end : r.At();
+  return true;
+}
+
 // Where the layer records of the document lie: in the section's layer
 // information, or (16-bit documents) in a tagged block after it.
 bool FindLayerInfo(const std::uint8_t* data, std::size_t size, std::uint64_t section, std::uint64_t& start,
                    std::uint64_t& end) {
-  TReader head(data, size, section);
-  const std::uint64_t sectionEnd = std::min<std::uint64_t>(size, section + 4 + head.U(4));
-  TReader r(data, sectionEnd, head.At());
-  const std::uint64_t infoLength = r.U(4);
-  const std::uint64_t info = r.At();
-  if (r.Failed()) return false;
-  if (infoLength >= 2) {
-    start = info;
-    end = std::min(sectionEnd, info + infoLength);
+  TLayerSection s;
+  if (!ReadLayerSection(data, size, section, s)) return false;
+  if (s.infoEnd - s.info >= 2) {
+    start = s.info;
+    end = s.infoEnd;
     return true;
   }
-  r.Seek(info + infoLength);
-  r.Skip(r.U(4));  // global layer mask
   bool found = false;
-  if (!r.Failed())
-    ForEachBlock(data, r.At(), sectionEnd, [&](const std::array<char, 4>& key, std::uint64_t at, std::uint64_t n) {
-      if (!found && (Is(key, "Lr16") || Is(key, "Layr")) && n >= 2) {
-        start = at;
-        end = at + n;
-        found = true;
-      }
-    });
+  ForEachBlock(data, s.blocks, s.end, [&](const std::array<char, 4>& key, std::uint64_t at, std::uint64_t n) {
+    if (!found && (Is(key, "Lr16") || Is(key, "Lr32") || Is(key, "Layr")) && n >= 2) {
+      start = at;
+      end = at + n;
+      found = true;
+    }
+  });
   return found;
 }
 
@@ -459,6 +475,25 @@ bool ApplyGroups(std::vector<TLayer>& layers, std::string& why) {
 }
 
 }  // namespace
+
+std::optional<int> PhotoshopLayerCount(const std::uint8_t* data, std::size_t size, std::uint64_t layerSection) {
+  std::uint64_t start = 0, end = 0;
+  if (!FindLayerInfo(data, size, layerSection, start, end)) return {};
+  return int(std::int16_t(TReader(data, end, start).U(2)));
+}
+
+bool PhotoshopMergedTransparency(const std::uint8_t* data, std::size_t size, std::uint64_t layerSection) {
+  if (const std::optional<int> count = PhotoshopLayerCount(data, size, layerSection); count && *count < 0) return true;
+  TLayerSection s;
+  if (!ReadLayerSection(data, size, layerSection, s)) return false;
+  // A document of no layers whose merged picture has transparency says so
+  // by a block of its own (one for each depth).
+  bool said = false;
+  ForEachBlock(data, s.blocks, s.end, [&](const std::array<char, 4>& key, std::uint64_t, std::uint64_t) {
+    said = said || Is(key, "Mtrn") || Is(key, "Mt16") || Is(key, "Mt32");
+  });
+  return said;
+}
 
 CodecResult ComposePhotoshopLayers(const std::uint8_t* data, std::size_t size, const TPhotoshopCanvas& canvas,
                                    TBitmap32& bitmap) {

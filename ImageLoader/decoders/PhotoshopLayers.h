@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace pack {
 
@@ -30,6 +31,18 @@ struct TPhotoshopCanvas {
   int mode = 3;   // the header's colour mode
   std::uint64_t layerSection = 0;  // where the layer and mask section's length lies
 };
+
+// The document's layer count, from the section at `layerSection` (where
+// the section's length lies): its layer information or the tagged block
+// 16-bit documents keep it in. Negative: the first layer's transparency is
+// the merged picture's. Nothing when the file states none.
+std::optional<int> PhotoshopLayerCount(const std::uint8_t* data, std::size_t size, std::uint64_t layerSection);
+
+// Whether the merged picture's first channel after the colours is its
+// transparency: the layer count is negative, or a block of the section
+// says the document has transparency. Otherwise extra channels are saved
+// selections or spot colours, no part of the picture.
+bool PhotoshopMergedTransparency(const std::uint8_t* data, std::size_t size, std::uint64_t layerSection);
 
 codecs::CodecResult ComposePhotoshopLayers(const std::uint8_t* data, std::size_t size, const TPhotoshopCanvas& canvas,
                                            TBitmap32& bitmap);

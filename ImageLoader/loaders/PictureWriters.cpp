@@ -108,7 +108,10 @@ bool EncodeJpegWithMeta(TQELGDIPLoader& loader, const TBitmap32& bitmap, const T
   options.iccProfile = Bytes(loader.ColorProfile());
   TExifItems written;
   if (!image.Properties.isEmpty()) {
-    const QByteArray payload = BuildExifApp1Payload(image.Properties, &written, &image.Omitted);
+    // The segment goes first: a maker note's offsets that count from the
+    // file's start are written for that place.
+    const QByteArray payload = BuildExifApp1Payload(image.Properties, &written, &image.Omitted,
+                                                    codecs::JpegFirstMarkerPayloadOffset(options));
     if (!payload.isEmpty()) options.markers.push_back({0xE1, std::vector<std::uint8_t>(payload.begin(), payload.end())});
   }
   std::vector<std::uint8_t> jpeg;

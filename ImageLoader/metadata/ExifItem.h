@@ -67,6 +67,12 @@ struct TMakerNoteInfo {
   // the TIFF header is stored (byte order NoteBigEndian); each one moves with
   // the note. Only meaningful when Parsed.
   QList<std::uint32_t> HeaderOffsets;
+  // Likewise for 32-bit offsets counting from the start of the file that
+  // held the structure (Canon's original decision data in a JPEG), whose
+  // TIFF header lay at TiffFileOffset in it: each moves with the note and
+  // with the structure's place in the file written.
+  QList<std::uint32_t> FileOffsets;
+  std::int64_t TiffFileOffset = 0;
   bool NoteBigEndian = false;
   // Its entries were read: every block they point to is known and inside the
   // value. Otherwise the note is copied as the bytes it declares.

@@ -52,10 +52,14 @@ class TDeviceSource final : public TByteSource {
 };
 
 constexpr bool kHostIsLittle = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+// Exif IFDs nested inside the Exif IFD that are followed.
+constexpr int kMaxNestedExifIfds = 8;
 
 class TIfdReader {
  public:
-  TIfdReader(TByteSource& src, const TExifReadLimits& limits) : src_(src), limits_(limits) {}
+  // tiffFileOffset: where the structure's TIFF header lies in its file.
+  TIfdReader(TByteSource& src, const TExifReadLimits& limits, qint64 tiffFileOffset)
+      : src_(src), limits_(limits), tiffFileOffset_(tiffFileOffset) {}
 
   TExifItems Read() {
     char head[8];
@@ -70,6 +74,11 @@ class TIfdReader {
     const quint32 ifd0 = U32(head + 4);
     ReadIfd(ifd0, TExifIfd::Ifd0);
     if (pointers_.Exif) ReadIfd(pointers_.Exif, TExifIfd::Exif);
+    // An Exif IFD some writers nest inside the Exif IFD: its tags join the
+    // one Exif IFD, the first value of a tag read winning.
+    merging_ = true;
+    for (qsizetype i = 0; i < nestedExif_.size(); ++i) ReadIfd(nestedExif_[i], TExifIfd::Exif);
+    merging_ = false;
     if (pointers_.Gps) ReadIfd(pointers_.Gps, TExifIfd::Gps);
     if (pointers_.Interop) ReadIfd(pointers_.Interop, TExifIfd::Interop);
     return std::move(items_);
@@ -140,6 +149,12 @@ class TIfdReader {
       if (!pointers_.Interop) pointers_.Interop = PointerValue(e);
       return;
     }
+    if (ifd == TExifIfd::Exif && tag == kTagExifIfdPointer) {
+      if (const quint32 nested = PointerValue(e); nested && nestedExif_.size() < kMaxNestedExifIfds)
+        nestedExif_.append(nested);
+      return;
+    }
+    if (merging_ && Holds(ifd, tag)) return;
     if (tag == kTagExifIfdPointer || tag == kTagGpsIfdPointer || tag == kTagInteropIfdPointer) return;
     const int typeSize = TiffTypeSize(type);
     // A value of no elements (an empty text some cameras write) is a tag
@@ -170,8 +185,8 @@ class TIfdReader {
   bool ReadMakerNote(TExifItem& item) {
     const TExifReadAt read = [this](qint64 offset, qint64 n, char* dst) { return src_.ReadAt(offset, n, dst); };
     const qint64 maxSpan = std::min(limits_.MaxValueBytes, limits_.MaxTotalBytes - totalBytes_);
-    TMakerNoteScan scan = ScanMakerNote(read, src_.Size(), !little_, item.SourceOffset, quint32(item.Value.size()),
-                                        maxSpan);
+    const TMakerNoteSource source{src_.Size(), !little_, Make(), tiffFileOffset_};
+    TMakerNoteScan scan = ScanMakerNote(read, source, item.SourceOffset, quint32(item.Value.size()), maxSpan);
     const qint64 span = scan.End - item.SourceOffset;
     if (span > item.Value.size()) {
       QByteArray value(span, Qt::Uninitialized);
@@ -182,7 +197,7 @@ class TIfdReader {
     }
     if (scan.Shift != 0) {
       // Mended here, so the value is a note like any other from now on.
-      if (ShiftMakerNoteOffsets(item.Value, scan.Info, scan.Shift)) {
+      if (ShiftMakerNoteOffsets(item.Value, scan.Info, scan.Shift, scan.Shift)) {
         scan.Info.Corrected = scan.Shift;
       } else {
         scan.Info.Parsed = false;
@@ -192,6 +207,18 @@ class TIfdReader {
     }
     item.MakerNote = std::make_shared<const TMakerNoteInfo>(std::move(scan.Info));
     return true;
+  }
+
+  bool Holds(TExifIfd ifd, quint16 tag) const {
+    return std::any_of(items_.begin(), items_.end(), [&](const TExifItem& i) { return i.Ifd == ifd && i.Tag == tag; });
+  }
+
+  // The camera's Make, read from IFD0 before the Exif IFD: notes without
+  // a header of their own are told apart by it.
+  QByteArray Make() const {
+    for (const TExifItem& i : items_)
+      if (i.Ifd == TExifIfd::Ifd0 && i.Tag == 0x010F && i.Type == ttAscii) return i.Value.left(i.Value.indexOf('\0'));
+    return {};
   }
 
   void ToHostOrder(TExifItem& item) const {
@@ -205,22 +232,29 @@ class TIfdReader {
 
   TByteSource& src_;
   const TExifReadLimits& limits_;
+  const qint64 tiffFileOffset_;
   bool little_ = true;
   QSet<quint32> visited_;
   TPointers pointers_;
+  QList<quint32> nestedExif_;  // Exif IFDs pointed to from an Exif IFD
+  bool merging_ = false;       // reading those: a tag already read is kept
   TExifItems items_;
   qint64 totalBytes_ = 0;
 };
 
-TExifItems ReadFrom(TByteSource& src, const TExifReadLimits& limits) {
-  return TIfdReader(src, limits).Read();
+TExifItems ReadFrom(TByteSource& src, const TExifReadLimits& limits, qint64 tiffFileOffset = 0) {
+  return TIfdReader(src, limits, tiffFileOffset).Read();
+}
+
+TExifItems ReadTiffExifItemsAt(QByteArrayView tiff, const TExifReadLimits& limits, qint64 tiffFileOffset) {
+  TMemorySource src(tiff);
+  return ReadFrom(src, limits, tiffFileOffset);
 }
 
 }  // namespace
 
 TExifItems ReadTiffExifItems(QByteArrayView tiff, const TExifReadLimits& limits) {
-  TMemorySource src(tiff);
-  return ReadFrom(src, limits);
+  return ReadTiffExifItemsAt(tiff, limits, 0);
 }
 
 TExifItems ReadTiffExifItems(QIODevice& dev, const TExifReadLimits& limits) {
@@ -234,7 +268,8 @@ TExifItems ReadJpegExifItems(QIODevice& dev, const TExifReadLimits& limits) {
   const auto seg = FindJpegSegment(dev, kJpegApp1, signature);
   QByteArray payload;
   if (!seg || !ReadJpegPayload(dev, *seg, payload)) return {};
-  return ReadTiffExifItems(QByteArrayView(payload).sliced(kExifApp1SignatureSize), limits);
+  return ReadTiffExifItemsAt(QByteArrayView(payload).sliced(kExifApp1SignatureSize), limits,
+                             seg->PayloadPos() + kExifApp1SignatureSize);
 }
 
 namespace {

@@ -4,7 +4,9 @@
 // the Exif IFD) - never IFD1 - in both byte orders and for every TIFF type
 // 1..12, and answers the property items in reading order with their values
 // in host byte order, each marked with the IFD it was read from. A pointer
-// to a sub-IFD may be of any integer type. A maker note's value is extended
+// to a sub-IFD may be of any integer type. An Exif IFD pointed to from the
+// Exif IFD (as some writers nest them) is read into the one Exif IFD, a tag
+// already read keeping its first value. A maker note's value is extended
 // over the blocks its entries point to (MakerNote.h).
 //
 // Every offset and size is checked against the data before it is read

@@ -239,7 +239,8 @@ TExifItems PrepareExifItems(const TQELMetaData& meta, int outWidth, int outHeigh
   return items;
 }
 
-QByteArray BuildExifTiff(const TExifItems& input, int maxBytes, TExifItems* written, TExifOmissions* omitted) {
+QByteArray BuildExifTiff(const TExifItems& input, int maxBytes, TExifItems* written, TExifOmissions* omitted,
+                         qint64 tiffFileOffset) {
   if (written) written->clear();
   // Sorted by IFD and tag, one item per tag and IFD.
   TExifItems items;
@@ -304,19 +305,19 @@ QByteArray BuildExifTiff(const TExifItems& input, int maxBytes, TExifItems* writ
   // Not at any price: a note that lay deep in a large source (a camera RAW
   // file) would leave megabytes of nothing before it.
   const qint64 keepLimit = std::min<qint64>(maxBytes, kMaxExifTiffBytes);
-  bool keptPlace = mayKeepPlace;
   qint64 size = mayKeepPlace ? layout(true) : 0;
-  if (!mayKeepPlace || size > keepLimit) {
-    keptPlace = false;
-    size = layout(false);
-  }
-  if (makerNote >= 0 && !keptPlace && note && note->Parsed && note->CountsFromTiffHeader &&
-      !ShiftMakerNoteOffsets(items[makerNote].Value, *note, valuePos[makerNote] - qint64(items[makerNote].SourceOffset))) {
+  if (!mayKeepPlace || size > keepLimit) size = layout(false);
+  // The note's offsets follow it: those counting from the TIFF header by
+  // the distance it moved (none where it kept its place), those counting
+  // from the file's start by that and by the structure's new place.
+  const qint64 moved = makerNote >= 0 ? valuePos[makerNote] - qint64(items[makerNote].SourceOffset) : 0;
+  if (makerNote >= 0 && note &&
+      !ShiftMakerNoteOffsets(items[makerNote].Value, *note, moved, moved + tiffFileOffset - note->TiffFileOffset)) {
     // Cannot happen for a note the reader scanned; never written broken.
     TExifItems without = items;
     Omit(omitted, without[makerNote], QStringLiteral("its offsets cannot be moved"));
     without.remove(makerNote);
-    return BuildExifTiff(without, maxBytes, written, omitted);
+    return BuildExifTiff(without, maxBytes, written, omitted, tiffFileOffset);
   }
 
   TTiffOut out(size, big);
@@ -369,8 +370,10 @@ QByteArray BuildExifTiff(const TExifItems& input, int maxBytes, TExifItems* writ
   return out.Bytes();
 }
 
-QByteArray BuildExifApp1Payload(const TExifItems& items, TExifItems* written, TExifOmissions* omitted) {
-  const QByteArray tiff = BuildExifTiff(items, kMaxExifTiffBytes, written, omitted);
+QByteArray BuildExifApp1Payload(const TExifItems& items, TExifItems* written, TExifOmissions* omitted,
+                                qint64 payloadFileOffset) {
+  const QByteArray tiff =
+      BuildExifTiff(items, kMaxExifTiffBytes, written, omitted, payloadFileOffset + kExifApp1SignatureSize);
   if (tiff.isEmpty()) return {};
   return QByteArray(kExifApp1Signature, kExifApp1SignatureSize) + tiff;
 }

@@ -71,14 +71,22 @@ TExifItems PrepareExifItems(const TQELMetaData& meta, int outWidth, int outHeigh
 // otherwise it is moved with those offsets fixed, or, when they are not
 // known, as it is. A maker note known to be broken is left out. The items
 // actually written go to *written, the ones left out to *omitted. Empty when
-// nothing is written.
+// nothing is written. tiffFileOffset: where the structure's header will lie
+// in the file written, for the offsets in a maker note that count from the
+// file's start.
 QByteArray BuildExifTiff(const TExifItems& items, int maxBytes = kMaxExifTiffBytes,
-                         TExifItems* written = nullptr, TExifOmissions* omitted = nullptr);
+                         TExifItems* written = nullptr, TExifOmissions* omitted = nullptr,
+                         qint64 tiffFileOffset = 0);
+
+// Where the payload of the first segment after SOI and a JFIF APP0 segment
+// lies in a JPEG file: where JPEG writers put the EXIF.
+inline constexpr qint64 kExifApp1AfterJfif = 2 + 18 + 4;
 
 // The payload of a JPEG APP1 Exif segment ("Exif\0\0" + TIFF structure),
-// at most 65533 bytes; empty when there is nothing to write.
+// at most 65533 bytes, for a segment whose payload lies at payloadFileOffset
+// of the file written; empty when there is nothing to write.
 QByteArray BuildExifApp1Payload(const TExifItems& items, TExifItems* written = nullptr,
-                                TExifOmissions* omitted = nullptr);
+                                TExifOmissions* omitted = nullptr, qint64 payloadFileOffset = kExifApp1AfterJfif);
 
 // The EXIF of a TIFF output: a TIFF structure (BuildExifTiff, up to
 // kMaxTiffOutputExifBytes) for the encoder to place at the start of the file

@@ -18,6 +18,15 @@
 // wrote it: an editor that moved the note without its offsets left them off
 // by the distance moved, and readers add it back; so does the reader here.
 //
+// Besides their values, some notes point at blocks by plain numbers: a
+// preview image by a start and a length (Olympus, Minolta, Nikon's preview
+// IFD, Pentax, Casio, Sigma), Canon its original decision data by an offset
+// from the start of the file. Those blocks are the note's too: a block that
+// lies in the note moves with it, its number fixed. One that lies outside
+// what the note can carry (beyond the source's EXIF data, or before the
+// note) cannot be kept true: the note is Broken. Which maker wrote a note
+// without a header of its own is told by the camera's Make.
+//
 // A note that is not an IFD we can read is kept as the bytes it declares. A
 // note whose entries point outside the source's data, or before the note, in
 // every reading, is marked Broken: it cannot be written valid.
@@ -40,13 +49,22 @@ struct TMakerNoteScan {
   qint64 Shift = 0;
 };
 
-// Scans the note of declaredSize bytes at offset in a TIFF structure of
-// sourceSize bytes. A note that would have to grow beyond maxSpan bytes is
-// Broken.
-TMakerNoteScan ScanMakerNote(const TExifReadAt& read, qint64 sourceSize, bool sourceBigEndian, quint32 offset,
+// The structure a note lies in, as far as the note needs it.
+struct TMakerNoteSource {
+  qint64 Size = 0;             // bytes of the TIFF structure
+  bool BigEndian = false;      // its byte order
+  QByteArray Make;             // the camera's Make (IFD0), for notes without a header
+  qint64 TiffFileOffset = 0;   // where its TIFF header lies in its file (a JPEG's APP1)
+};
+
+// Scans the note of declaredSize bytes at offset in the structure. A note
+// that would have to grow beyond maxSpan bytes is Broken.
+TMakerNoteScan ScanMakerNote(const TExifReadAt& read, const TMakerNoteSource& source, quint32 offset,
                              quint32 declaredSize, qint64 maxSpan);
 
 // A note value moved by delta bytes within its structure: the offsets that
-// count from the TIFF header are shifted with it. False (value unchanged)
-// when one would leave the 32-bit range or lies outside the value.
-bool ShiftMakerNoteOffsets(QByteArray& value, const TMakerNoteInfo& info, qint64 delta);
+// count from the TIFF header are shifted with it, and those that count from
+// the file's start by fileDelta (delta and the change of the structure's
+// place in its file). False (value unchanged) when one would leave the
+// 32-bit range or lies outside the value.
+bool ShiftMakerNoteOffsets(QByteArray& value, const TMakerNoteInfo& info, qint64 delta, qint64 fileDelta = 0);

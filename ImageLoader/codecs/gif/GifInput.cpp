@@ -229,6 +229,10 @@ DecodeResult DecodeGif(const uint8_t* data, size_t size, TBitmap32& bitmap, cons
   const GifLzwResult decoded = DecodeGifLzw(lzw.data(), lzw.size(), minCodeSize, pixels, writer);
   writer.FlushPartRow();
   if (decoded.pixels < pixels) {
+    // A frame whose whole data holds no pixel (none at all, or an end code
+    // straight away: the smallest GIFs there are) draws nothing: the screen
+    // stays transparent, as common readers show it.
+    if (decoded.pixels == 0 && dataWhole && decoded.end != GifLzwEnd::BadCode) return result;
     if (decoded.pixels == 0) return Failure(CodecStatus::Corrupt, "GIF: no readable picture data", bitmap);
     const char* why = decoded.end == GifLzwEnd::BadCode ? "damaged"
                       : dataWhole                       ? "ended early"

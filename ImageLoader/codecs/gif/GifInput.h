@@ -9,8 +9,10 @@
 // file with neither a global nor a local colour table shows its indices as
 // a grey ramp, as common readers do.
 //
-// Damaged data: a frame whose data breaks off (or holds a code that cannot
-// be) keeps the pixels decoded and the rest is transparent (status Partial).
+// A frame whose data, whole, holds no pixel draws nothing: the picture is
+// the transparent screen. Damaged data: a frame whose data breaks off (or
+// holds a code that cannot be) keeps the pixels decoded and the rest is
+// transparent (status Partial).
 // Pixel indices beyond the colour table are black (Partial as well).
 // Otherwise a damaged file fails and the bitmap is left empty.
 #include <cstddef>

@@ -21,6 +21,7 @@ JpegErrorManager& Manager(j_common_ptr cinfo) {
   } else {
     (*cinfo->err->format_message)(cinfo, mgr.message);
     mgr.errorCode = cinfo->err->msg_code;
+    mgr.errorNumber = cinfo->err->msg_parm.i[0];
   }
   std::longjmp(mgr.jump, 1);
 }

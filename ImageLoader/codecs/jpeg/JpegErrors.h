@@ -19,6 +19,7 @@ struct JpegErrorManager {
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];  // the fatal error, when there was one
   int errorCode;
+  int errorNumber;  // the error's first number (a marker, a precision ...)
   // Non-fatal problems: damaged or missing data.
   int warnings;
   int firstWarningCode;

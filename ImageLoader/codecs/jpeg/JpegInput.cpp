@@ -203,8 +203,22 @@ bool RunDecode(DecodeJob& job) {
 }
 
 bool IsUnsupportedVariant(int code) {
-  return code == JERR_BAD_PRECISION || code == JERR_CONVERSION_NOTIMPL ||
-         code == JERR_NOT_COMPILED || code == JERR_BAD_J_COLORSPACE || code == JERR_NOTIMPL;
+  return code == JERR_BAD_PRECISION || code == JERR_CONVERSION_NOTIMPL || code == JERR_NOT_COMPILED ||
+         code == JERR_BAD_J_COLORSPACE || code == JERR_NOTIMPL || code == JERR_SOF_UNSUPPORTED ||
+         code == JERR_ARITH_NOTIMPL;
+}
+
+// The kind of JPEG file libjpeg turned away, named where the error tells it.
+std::string UnsupportedKind(const JpegErrorManager& err) {
+  if (err.errorCode == JERR_BAD_PRECISION) return std::to_string(err.errorNumber) + "-bit JPEG files are";
+  if (err.errorCode == JERR_SOF_UNSUPPORTED) {
+    switch (err.errorNumber) {
+      case 0xC3: case 0xC7: case 0xCB: case 0xCF: return "lossless JPEG files are";
+      case 0xC5: case 0xC6: case 0xCD: case 0xCE: return "hierarchical JPEG files are";
+      default: break;
+    }
+  }
+  return "a kind of JPEG file that is";
 }
 
 }  // namespace
@@ -269,8 +283,8 @@ DecodeResult DecodeJpeg(const uint8_t* data, size_t size, TBitmap32& bitmap,
         result.reason = std::string("JPEG: ") + job.err.message;
       else
         result.reason = WithLibraryText(result.status == CodecStatus::UnsupportedFormat
-                                            ? "JPEG: a kind of JPEG file that is not supported"
-                                            : "JPEG: damaged picture data",
+                                            ? "JPEG: " + UnsupportedKind(job.err) + " not supported"
+                                            : std::string("JPEG: damaged picture data"),
                                         job.err.message);
       break;
   }

@@ -18,6 +18,10 @@
 // missing part comes out grey. A file without a frame header or a first scan
 // fails (Corrupt). Hostile progressive files are cut off after 1000 scans.
 //
+// Kinds libjpeg does not decode (lossless and hierarchical frames, samples
+// of other than 8 bits) are refused as not supported, the reason naming the
+// kind, never as damage.
+//
 // On any failure the bitmap is left empty (0 x 0).
 #include <cstddef>
 #include <cstdint>

@@ -38,6 +38,13 @@ struct JpegEncodeOptions {
   std::vector<uint8_t> iccProfile;
 };
 
+// Where, in the file EncodeJpeg writes, the payload of the first of
+// options.markers begins: after SOI, the JFIF segment when written, and the
+// segment's marker and length.
+inline int64_t JpegFirstMarkerPayloadOffset(const JpegEncodeOptions& options) {
+  return 2 + (options.writeJfif ? 18 : 0) + 4;
+}
+
 // Largest side a JPEG can hold.
 constexpr int kMaxJpegSide = 65500;
 

@@ -11,6 +11,7 @@
 #include "ImageLoader/codecs/tiff/TiffClient.h"
 #include "ImageLoader/codecs/tiff/TiffFax.h"
 #include "ImageLoader/codecs/tiff/TiffSamples.h"
+#include "ImageLoader/codecs/tiff/TiffYCbCrPlanes.h"
 
 namespace codecs {
 
@@ -33,9 +34,26 @@ std::string Reason(const TiffStream& s, const char* ours) {
   return WithLibraryText(std::string("TIFF: ") + ours, s.messages.firstError);
 }
 
+bool IsFax(TIFF* tif) {
+  uint16_t compression = 0;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  return compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTRLEW ||
+         compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4;
+}
+
+// Whether libjpeg turned the strips away as lossless JPEG (its process
+// SOF3, 7, 11 or 15), a kind of JPEG it does not decode: no damage.
+bool HoldsLosslessJpeg(const TiffMessages& m) {
+  static const char kProcess[] = "Unsupported JPEG process: SOF type 0x";
+  const size_t at = m.firstError.find(kProcess);
+  if (at == std::string::npos) return false;
+  const std::string type = m.firstError.substr(at + sizeof kProcess - 1, 2);
+  return type == "c3" || type == "c7" || type == "cb" || type == "cf";
+}
+
 // Answers of the direct path besides a count of failed parts.
-constexpr int64_t kNothingRead = -1;
-constexpr int64_t kBlockTooLarge = -2;
+constexpr int64_t kNothingRead = kTiffNothingRead;
+constexpr int64_t kBlockTooLarge = kTiffBlockTooLarge;
 
 // The direct path over strips. Answers the number of rows (interleaved
 // samples) or strips (planes) that failed. `maxBlockBytes` bounds the
@@ -49,17 +67,26 @@ int64_t ReadStrips(TIFF* tif, const TiffLayout& l, TiffRowConverter& convert, TB
   if (rowBytes * 8 < uint64_t(w) * l.PixelBits()) return kNothingRead;
   if (!l.separate) {
     std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
+    // The fax decoders fill a row they cannot finish (white from where the
+    // data broke off) before they give up on it, as libtiff's own reader
+    // shows it: that row is kept, the rows after it are not.
+    const bool keepsBrokenRow = IsFax(tif);
+    bool previousRead = false;
     for (int y = 0; y < h; ++y) {
       // A row that cannot be read is left out and the reading goes on (as
       // libtiff's tools do with stop-on-error off): a fax whose last line
       // is cut short keeps every other line.
-      if (TIFFReadScanline(tif, row.data(), uint32_t(y), 0) < 0) {
+      const bool ok = TIFFReadScanline(tif, row.data(), uint32_t(y), 0) >= 0;
+      if (!ok && !(keepsBrokenRow && previousRead)) {
         std::memset(bmp.ScanLine(y), 0, size_t(w) * 4);
         ++failed;
+        previousRead = false;
         continue;
       }
+      // A broken row kept is told by libtiff's complaint, not counted.
       convert.Interleaved(row.data(), bmp.ScanLine(y), w);
       ++read;
+      previousRead = ok;
     }
     return read ? failed : kNothingRead;
   }
@@ -253,12 +280,15 @@ RgbaRead ReadRgba(TIFF* tif, TBitmap32& bmp, const TiffMessages& messages, std::
 }
 
 // The directory's ICC profile for the decoded pixels (ColorProfile.h). CMYK
-// pictures have been brought to sRGB by now: their profile is used up.
+// and L*a*b* pictures have been brought to sRGB by now: their profile is
+// used up.
 void TakeProfile(TIFF* tif, TBitmap32& bitmap, DecodeResult& result) {
   uint16_t photometric = 0;
   uint32_t size = 0;
   void* profile = nullptr;
-  if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) && photometric == PHOTOMETRIC_SEPARATED) return;
+  if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) &&
+      (photometric == PHOTOMETRIC_SEPARATED || photometric == PHOTOMETRIC_CIELAB))
+    return;
   if (!TIFFGetField(tif, TIFFTAG_ICCPROFILE, &size, &profile) || !profile || size == 0 ||
       size > kMaxIccProfileBytes)
     return;
@@ -289,9 +319,10 @@ DecodeResult DecodeTiff(const uint8_t* data, size_t size, TBitmap32& bitmap, con
 
   DecodeResult result;
   result.info = {ImageFormat::Tiff, int(w), int(h)};
-  ReadGroup3WithoutEndOfLine(tif.get());
+  ReadGroup3WithoutEndOfLine(tif.get(), stream.messages);
   TiffLayout layout;
-  if (ReadTiffLayout(tif.get(), layout)) {
+  const bool ycbcrPlanes = IsSubsampledYCbCrInPlanes(tif.get());
+  if (ycbcrPlanes || ReadTiffLayout(tif.get(), layout)) {
     // Every row (or tile) is either decoded or cleared.
     if (CodecResult r = AllocateBitmap(bitmap, int(w), int(h), false); !r)
       return Failure(r.status, r.reason, bitmap, int(w), int(h));
@@ -299,17 +330,25 @@ DecodeResult DecodeTiff(const uint8_t* data, size_t size, TBitmap32& bitmap, con
     // A warning while our path decodes tells of damaged data that libtiff
     // read past (the fax decoder fills a line cut short and goes on).
     stream.messages.keepWarning = true;
+    const int errorsBefore = stream.messages.errors;
     try {
-      failed = ReadDirect(tif.get(), layout, bitmap, maxBlockBytes);
+      failed = ycbcrPlanes ? ReadSubsampledYCbCrPlanes(tif.get(), bitmap, maxBlockBytes)
+                           : ReadDirect(tif.get(), layout, bitmap, maxBlockBytes);
     } catch (const std::bad_alloc&) {
       return Failure(CodecStatus::OutOfMemory, "out of memory decoding a TIFF picture", bitmap, int(w), int(h));
     }
     if (failed == kBlockTooLarge)
       return Failure(CodecStatus::TooLarge, "TIFF: a strip or tile is too large to decode", bitmap, int(w), int(h));
+    if (failed < 0 && HoldsLosslessJpeg(stream.messages))
+      return Failure(CodecStatus::UnsupportedFormat, Reason(stream, "lossless JPEG data is not supported"), bitmap,
+                     int(w), int(h));
     if (failed < 0) return Failure(CodecStatus::Corrupt, Reason(stream, "no readable picture data"), bitmap, int(w), int(h));
     if (failed > 0) {
       result.status = CodecStatus::Partial;
       result.reason = Reason(stream, "damaged picture data (unreadable parts are transparent)");
+    } else if (stream.messages.errors > errorsBefore) {
+      result.status = CodecStatus::Partial;
+      result.reason = Reason(stream, "damaged picture data (read on past the damage)");
     } else if (!stream.messages.keptWarning.empty()) {
       result.status = CodecStatus::Partial;
       result.reason = "TIFF: " + stream.messages.keptWarning + " (read on past the damage)";

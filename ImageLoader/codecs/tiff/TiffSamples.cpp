@@ -72,6 +72,35 @@ inline uint32_t Bits(const uint8_t* row, uint64_t offset, int bits) {
   return uint32_t((v >> (spanned * 8 - skip - bits)) & ((uint64_t(1) << bits) - 1));
 }
 
+// L*a*b* samples as a TIFF stores them (L* unsigned, 0..100 over the
+// whole range; a* and b* signed, in units of 1 at 8 bits and of 1/256 at
+// 16) into the ICC encoding Little CMS reads (L* 0..100 and a*, b*
+// -128..127 over 0..65535), the colour divided by `alpha` when it was
+// scaled by it.
+void ToIccLab(const uint16_t* s, int bits, double alpha, uint16_t* out) {
+  double l, a, b;
+  if (bits == 8) {
+    l = s[0] / 255.0 * 100;
+    a = int8_t(uint8_t(s[1]));
+    b = int8_t(uint8_t(s[2]));
+  } else {
+    l = s[0] / 65535.0 * 100;
+    a = int16_t(s[1]) / 256.0;
+    b = int16_t(s[2]) / 256.0;
+  }
+  if (alpha > 0 && alpha < 1) {
+    l /= alpha;
+    a /= alpha;
+    b /= alpha;
+  }
+  const auto encode = [](double v, double lo, double hi) {
+    return uint16_t(std::lround(std::clamp((v - lo) / (hi - lo), 0.0, 1.0) * 65535));
+  };
+  out[0] = encode(l, 0, 100);
+  out[1] = encode(a, -128, 127);
+  out[2] = encode(b, -128, 127);
+}
+
 double HalfToDouble(uint16_t h) {
   const int exponent = (h >> 10) & 31, mantissa = h & 1023;
   const double sign = (h & 0x8000) ? -1 : 1;
@@ -122,6 +151,11 @@ bool ReadTiffLayout(TIFF* tif, TiffLayout& l) {
       colour = 4;
       break;
     }
+    case PHOTOMETRIC_CIELAB:
+      if (spp < 3 || (bps != 8 && bps != 16) || format == SAMPLEFORMAT_IEEEFP) return false;
+      l.colour = TiffLayout::Colour::Lab;
+      colour = 3;
+      break;
     default:
       return false;
   }
@@ -175,15 +209,17 @@ TiffRowConverter::TiffRowConverter(TIFF* tif, const TiffLayout& layout) : l_(lay
     uint32_t size = 0;
     void* profile = nullptr;
     if (!TIFFGetField(tif, TIFFTAG_ICCPROFILE, &size, &profile)) size = 0;
-    cmyk_ = std::make_unique<SrgbConversion>(SrgbConversion::FromCmyk(static_cast<const uint8_t*>(profile), size));
+    convert_ = std::make_unique<SrgbConversion>(SrgbConversion::FromCmyk(static_cast<const uint8_t*>(profile), size));
   }
+  if (l_.colour == TiffLayout::Colour::Lab) convert_ = std::make_unique<SrgbConversion>(SrgbConversion::FromLab());
 }
 
 void TiffRowConverter::Unpack(const uint8_t* row, int stride, int first, int target, int count) {
   uint16_t* out = samples_.data() + target;
   const size_t step = size_t(l_.used);
   const int bits = l_.bits;
-  const bool raw = l_.colour == TiffLayout::Colour::Palette;
+  const bool raw = l_.colour == TiffLayout::Colour::Palette ||
+                   (l_.colour == TiffLayout::Colour::Lab && target != l_.alpha);
   const auto at = [&](int x) { return uint64_t(x) * uint64_t(stride) + uint64_t(first); };
   if (l_.format == SAMPLEFORMAT_IEEEFP) {
     const double lo = l_.floatMin, span = l_.floatMax - l_.floatMin;
@@ -228,6 +264,10 @@ void TiffRowConverter::Unpack(const uint8_t* row, int stride, int first, int tar
       case 32: std::memcpy(&v, row + at(x) * 4, 4); break;
       default: v = Bits(row, at(x) * uint64_t(bits), bits); break;
     }
+    if (raw) {
+      *out = uint16_t(v);
+      continue;
+    }
     if (measuring || ranged) {
       const int64_t value = int64_t(v ^ half) - int64_t(half);  // two's complement, sign extended
       if (measuring) {
@@ -243,7 +283,7 @@ void TiffRowConverter::Unpack(const uint8_t* row, int stride, int first, int tar
     } else if (isSigned && (v & half)) {
       v = 0;  // below zero: as dark as zero
     }
-    *out = raw ? uint16_t(v) : Scale(v, bits);
+    *out = Scale(v, bits);
   }
 }
 
@@ -268,17 +308,36 @@ void TiffRowConverter::Finish(TColor32* out, int count) {
       return;
     case TiffLayout::Colour::Cmyk:
       if (l_.used == 4) {
-        cmyk_->Convert(samples_.data(), out, size_t(count));
+        convert_->Convert(samples_.data(), out, size_t(count));
         return;
       }
       // Alpha after the inks: the inks alone for the conversion.
-      std::vector<uint16_t> inks(size_t(count) * 4);
-      for (int x = 0; x < count; ++x) std::memcpy(&inks[size_t(x) * 4], &samples_[size_t(x) * 5], 8);
-      cmyk_->Convert(inks.data(), out, size_t(count));
-      for (int x = 0; x < count; ++x)
-        out[x] = (out[x] & 0x00FFFFFFu) | uint32_t((samples_[size_t(x) * 5 + 4] * 255u + 32767u) / 65535u) << 24;
+      colours_.resize(size_t(count) * 4);
+      for (int x = 0; x < count; ++x) std::memcpy(&colours_[size_t(x) * 4], &samples_[size_t(x) * 5], 8);
+      convert_->Convert(colours_.data(), out, size_t(count));
+      PutAlpha(out, count);
       return;
+    case TiffLayout::Colour::Lab: {
+      colours_.resize(size_t(count) * 3);
+      const size_t step = size_t(l_.used);
+      for (int x = 0; x < count; ++x) {
+        const uint16_t* s = &samples_[size_t(x) * step];
+        // Associated alpha: the colour was scaled by it (a* and b* about 0).
+        const double a = l_.alpha >= 0 && l_.premultiplied ? s[l_.alpha] / 65535.0 : 1.0;
+        ToIccLab(s, l_.bits, a, &colours_[size_t(x) * 3]);
+      }
+      convert_->Convert(colours_.data(), out, size_t(count));
+      if (l_.alpha >= 0) PutAlpha(out, count);
+      return;
+    }
   }
+}
+
+void TiffRowConverter::PutAlpha(TColor32* out, int count) const {
+  const size_t step = size_t(l_.used);
+  for (int x = 0; x < count; ++x)
+    out[x] = (out[x] & 0x00FFFFFFu) |
+             uint32_t((samples_[size_t(x) * step + size_t(l_.alpha)] * 255u + 32767u) / 65535u) << 24;
 }
 
 void TiffRowConverter::Interleaved(const uint8_t* row, TColor32* out, int count) {

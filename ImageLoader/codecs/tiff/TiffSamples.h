@@ -3,8 +3,8 @@
 // libtiff's RGBA reader), and their conversion into TBitmap32 pixels.
 //
 // Taken here: grey (1 to 32 bits, min-is-black or min-is-white), RGB,
-// palette pictures of more than 8 bits, and CMYK (ink set CMYK, any of
-// these depths); samples unsigned, signed (up to 16 bits by their value,
+// palette pictures of more than 8 bits, CMYK (ink set CMYK, any of
+// these depths), and CIE L*a*b* of 8 or 16 bits; samples unsigned, signed (up to 16 bits by their value,
 // negatives black; wider ones by the picture's own range of values shown
 // as black to white, its colour samples measured in a first pass, alpha
 // offset by half the range) or floating point (16, 32 and 64 bits, 0..1
@@ -12,9 +12,11 @@
 // white); interleaved or in planes;
 // any compression libtiff decodes but old-style JPEG; unassociated alpha
 // kept exactly, associated alpha made straight. CMYK goes through the
-// file's ICC profile when it has one (SrgbConversion.h). Everything else
-// (palette pictures of up to 8 bits, YCbCr, L*a*b*, old-style JPEG, ...)
-// is left to libtiff's RGBA reader.
+// file's ICC profile when it has one, L*a*b* from D50 through Little CMS
+// with the white point adapted, as peers show it (SrgbConversion.h; libtiff's
+// reader leaves D50 white unadapted, a yellow cast). Everything else
+// (palette pictures of up to 8 bits, YCbCr, other L*a*b*, old-style JPEG,
+// ...) is left to libtiff's RGBA reader.
 #include <tiffio.h>
 
 #include <cstddef>
@@ -35,7 +37,7 @@ namespace codecs {
 inline constexpr int kSignedValueBits = 16;
 
 struct TiffLayout {
-  enum class Colour : uint8_t { Grey, Rgb, Palette, Cmyk };
+  enum class Colour : uint8_t { Grey, Rgb, Palette, Cmyk, Lab };
   Colour colour = Colour::Grey;
   int spp = 1;        // samples per pixel in the file
   int bits = 8;       // bits per sample
@@ -78,12 +80,16 @@ class TiffRowConverter {
  private:
   void Unpack(const uint8_t* row, int stride, int first, int target, int count);
   void Finish(TColor32* out, int count);
+  void PutAlpha(TColor32* out, int count) const;  // alpha from the samples, over converted colours
 
   TiffLayout l_;
   bool fast_;  // 8 or 16 unsigned bits of grey or RGB, read in place
-  std::vector<uint16_t> samples_;  // `used` a pixel, scaled to 16 bits (palette: the index)
+  // `used` a pixel, scaled to 16 bits (palette: the index; L*a*b*: the
+  // colour samples as stored)
+  std::vector<uint16_t> samples_;
+  std::vector<uint16_t> colours_;  // CMYK or L*a*b* alone, for the conversion
   std::vector<TColor32> palette_;
-  std::unique_ptr<SrgbConversion> cmyk_;
+  std::unique_ptr<SrgbConversion> convert_;  // CMYK or L*a*b*
   struct Range {
     int64_t lo = 0, hi = 0;
   } range_;

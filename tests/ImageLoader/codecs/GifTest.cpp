@@ -125,6 +125,52 @@ TEST(GifDecode, FrameLargerThanTheScreenSetsTheSize) {
   EXPECT_EQ(info.width, 6);
 }
 
+// The fault: a frame whose data holds no pixel (the 26-byte GIF of one
+// pixel, its data an empty chain) was refused as "no readable picture
+// data", where vips shows a transparent pixel; so was a frame of 12337 x 1
+// on a screen of 0 x 0. The frame draws nothing: the picture is the
+// transparent screen, the frame's size where the screen is empty.
+TEST(GifDecode, AFrameWithoutPixelsLeavesTheScreenTransparent) {
+  const auto gif = [](int screenW, int screenH, int w, int h, std::vector<uint8_t> data) {
+    std::vector<uint8_t> g = {'G', 'I', 'F', '8', '9', 'a', uint8_t(screenW), uint8_t(screenW >> 8),
+                              uint8_t(screenH), uint8_t(screenH >> 8), 0, 0, 0};
+    g.insert(g.end(), {0x2C, 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 0, 2});
+    if (!data.empty()) g.push_back(uint8_t(data.size()));
+    g.insert(g.end(), data.begin(), data.end());
+    g.insert(g.end(), {0, 0x3B});
+    return g;
+  };
+  const struct {
+    const char* what;
+    std::vector<uint8_t> file;
+    int width, height;
+  } cases[] = {
+      {"one pixel, no data at all", gif(1, 1, 1, 1, {}), 1, 1},
+      {"an empty screen, a frame of 12337 x 1", gif(0, 0, 12337, 1, {}), 12337, 1},
+      {"a clear code, then the end code", gif(3, 2, 3, 2, {0x2C}), 3, 2},  // codes 4 and 5 in 3 bits
+  };
+  ASSERT_EQ(cases[0].file.size(), 26u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBitmap32 b;
+    const DecodeResult r = DecodeGif(c.file.data(), c.file.size(), b);
+    ASSERT_EQ(r.status, CodecStatus::Ok) << r.reason;
+    ASSERT_EQ(b.Width(), c.width);
+    ASSERT_EQ(b.Height(), c.height);
+    EXPECT_TRUE(std::all_of(b.Bits(), b.Bits() + b.PixelCount(), [](TColor32 p) { return p == 0; }));
+    MemorySource ms(c.file.data(), c.file.size());
+    ImageInfo info;
+    ASSERT_TRUE(ReadGifInfo(ms, info).Succeeded());
+    EXPECT_EQ(info.width, c.width);
+  }
+  // Data that breaks off before its first pixel is still nothing to show.
+  std::vector<uint8_t> cut = gif(4, 4, 4, 4, {0x2C});
+  cut.resize(cut.size() - 2);
+  TBitmap32 b;
+  EXPECT_EQ(DecodeGif(cut.data(), cut.size(), b).status, CodecStatus::Corrupt);
+  EXPECT_TRUE(b.Empty());
+}
+
 TEST(GifDecode, DamagedData) {
   // Index 3 against a table of 2 entries: black, and reported. The file is
   // written with 4 entries, then its table cut to 2.

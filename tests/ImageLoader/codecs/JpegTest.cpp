@@ -320,6 +320,40 @@ TEST(JpegDecode, ProgressiveFileFarTooSmallForItsSizeIsRefused) {
   EXPECT_EQ(dst.Width(), 512);
 }
 
+// The fault: a lossless JPEG (SOF3), which libjpeg does not decode, was
+// refused as "damaged picture data". A sound file of a kind not read says
+// which kind it is, with libjpeg's words behind.
+TEST(JpegDecode, KindsNotReadAreNamedNotCalledDamaged) {
+  const std::vector<uint8_t> baseline = Encode(MakePhoto(40, 24));
+  const struct {
+    const char* what;
+    uint8_t marker;     // the frame header's marker
+    uint8_t precision;  // its sample precision
+    const char* named;
+  } cases[] = {
+      {"lossless", 0xC3, 8, "lossless JPEG files are not supported"},
+      {"lossless, arithmetic coding", 0xCB, 8, "lossless JPEG files are not supported"},
+      {"hierarchical", 0xC5, 8, "hierarchical JPEG files are not supported"},
+      {"12-bit samples", 0xC0, 12, "12-bit JPEG files are not supported"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> file = baseline;
+    size_t frame = 0;
+    for (size_t i = 2; i + 4 < file.size() && !frame; ++i)
+      if (file[i] == 0xFF && file[i + 1] == 0xC0) frame = i;
+    ASSERT_NE(frame, 0u);
+    file[frame + 1] = c.marker;
+    file[frame + 4] = c.precision;
+    TBitmap32 dst;
+    const DecodeResult r = DecodeJpeg(file.data(), file.size(), dst);
+    EXPECT_EQ(r.status, CodecStatus::UnsupportedFormat) << r.reason;
+    EXPECT_EQ(SplitReason(r.reason).text, std::string("JPEG: ") + c.named) << r.reason;
+    EXPECT_EQ(r.reason.find("damaged"), std::string::npos) << r.reason;
+    EXPECT_TRUE(dst.Empty());
+  }
+}
+
 TEST(JpegDecode, RefusesPicturesOverThePixelCapBeforeAllocating) {
   const std::vector<uint8_t> jpg = Encode(MakePhoto(200, 100));
   DecodeOptions opt;

@@ -2,6 +2,7 @@
 // integers, signed integers, 16/32/64-bit floating point, 16-bit palettes)
 // and CMYK of every depth, plain and through the file's ICC profile.
 #include <gtest/gtest.h>
+#include <lcms2.h>
 #include <tiffio.h>
 
 #include <cmath>
@@ -498,6 +499,118 @@ TEST(TiffSamples, CmykBesideAProfileOfAnotherKindIsShownPlain) {
     TBitmap32 b;
     ASSERT_EQ(DecodeTiff(file.data(), file.size(), b).status, CodecStatus::Ok);
     EXPECT_LE(Worst(s, b), 1) << profile.size();
+  }
+}
+
+// A CIE L*a*b* colour: L* 0..100, a* and b* about 0.
+struct Lab {
+  double l, a, b;
+};
+
+// What the L*a*b* colour (D50, as ICC colour management takes it) is in
+// sRGB, with the white point adapted: Little CMS's own conversion.
+TColor32 SrgbOf(const Lab& c) {
+  static const cmsHTRANSFORM t = [] {
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr), srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM made = cmsCreateTransform(lab, TYPE_Lab_DBL, srgb, TYPE_BGRA_8, INTENT_PERCEPTUAL, cmsFLAGS_NOOPTIMIZE);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(lab);
+    return made;
+  }();
+  const cmsCIELab in{c.l, c.a, c.b};
+  TColor32 out = 0;
+  cmsDoTransform(t, &in, &out, 1);
+  return out | 0xFF000000u;
+}
+
+// The fault: CIE L*a*b* TIFFs came out with a yellow cast (libtiff's reader
+// takes D50 white for the display's), and one with an alpha sample was
+// refused. Each colour now is what colour management makes of it, at 8 and
+// 16 bits, interleaved or in planes, with its alpha.
+TEST(TiffSamples, LabIsShownWithItsWhitePointAdapted) {
+  const auto colour = [](int x, int y) {
+    static const double ls[] = {0, 25, 50, 75, 96, 100}, as[] = {-40, 0, 0, 30}, bs[] = {-20, 0, 0, 60};
+    return Lab{ls[x % 6], as[y % 4], bs[(x + y) % 4]};
+  };
+  const auto alphaOf = [](int x, int y) { return uint8_t((x * 37 + y * 11) & 255); };
+  const struct {
+    const char* what;
+    int bits;
+    bool alpha, planes;
+  } cases[] = {
+      {"8 bits", 8, false, false},
+      {"16 bits", 16, false, false},
+      {"8 bits with alpha", 8, true, false},
+      {"16 bits with alpha, in planes", 16, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int spp = c.alpha ? 4 : 3;
+    // The colours as stored, and as read back from what is stored.
+    std::vector<std::vector<int>> stored(size_t(kW * kH));
+    std::vector<TColor32> want(size_t(kW * kH));
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const Lab v = colour(x, y);
+        std::vector<int>& s = stored[size_t(y * kW + x)];
+        if (c.bits == 8) {
+          s = {int(std::lround(v.l * 255 / 100)), int(std::lround(v.a)), int(std::lround(v.b))};
+          want[size_t(y * kW + x)] = SrgbOf({s[0] * 100 / 255.0, double(s[1]), double(s[2])});
+        } else {
+          s = {int(std::lround(v.l * 65535 / 100)), int(std::lround(v.a * 256)), int(std::lround(v.b * 256))};
+          want[size_t(y * kW + x)] = SrgbOf({s[0] * 100 / 65535.0, s[1] / 256.0, s[2] / 256.0});
+        }
+        if (c.alpha) {
+          s.push_back(c.bits == 8 ? alphaOf(x, y) : alphaOf(x, y) * 257);
+          want[size_t(y * kW + x)] = (want[size_t(y * kW + x)] & 0xFFFFFFu) | uint32_t(alphaOf(x, y)) << 24;
+        }
+      }
+    const std::string path = test::TempFolder() + "/lab.tif";
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, kW);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, kH);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, c.bits);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_CIELAB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, c.planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, kH);
+    if (c.alpha) {
+      const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+      TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+    }
+    const int perRow = c.planes ? 1 : spp;
+    std::vector<uint8_t> row(size_t(kW * perRow * c.bits / 8));
+    for (int plane = 0; plane < (c.planes ? spp : 1); ++plane)
+      for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x)
+          for (int k = 0; k < perRow; ++k) {
+            const int v = stored[size_t(y * kW + x)][size_t(c.planes ? plane : k)];
+            const size_t at = size_t(x * perRow + k);
+            if (c.bits == 8) {
+              row[at] = uint8_t(v);
+            } else {
+              const uint16_t u = uint16_t(v);
+              std::memcpy(&row[at * 2], &u, 2);
+            }
+          }
+        TIFFWriteScanline(t, row.data(), uint32_t(y), uint16_t(plane));
+      }
+    TIFFClose(t);
+
+    const std::vector<uint8_t> file = test::ReadAll(path);
+    TBitmap32 b;
+    const DecodeResult r = DecodeTiff(file.data(), file.size(), b);
+    ASSERT_EQ(r.status, CodecStatus::Ok) << r.reason;
+    int worst = 0;
+    for (int i = 0; i < kW * kH; ++i)
+      for (int sh = 0; sh < 32; sh += 8)
+        worst = std::max(worst, std::abs(int((b.Bits()[i] >> sh) & 255) - int((want[size_t(i)] >> sh) & 255)));
+    EXPECT_LE(worst, 1);
+    // Neutral colours stay neutral: mid-grey is no yellow.
+    const TColor32 grey = b.ScanLine(1)[8];  // L* 50, a* 0, b* 0
+    ASSERT_EQ(colour(8, 1).l, 50);
+    EXPECT_EQ(RedComponent(grey), BlueComponent(grey));
+    EXPECT_EQ(GreenComponent(grey), BlueComponent(grey));
   }
 }
 

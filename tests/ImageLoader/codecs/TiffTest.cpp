@@ -36,6 +36,20 @@ struct TiffLayout {
 // Sample value at (x, y, channel) in 0..255.
 uint8_t S(int x, int y, int c) { return uint8_t((x * 13 + y * 7 + c * 60) & 255); }
 
+// A TIFF opened for writing at `path`: w x h pictures of `spp` samples of
+// `bits` bits, in `photometric`, compressed as `compression`.
+TIFF* StartTiff(const std::string& path, int w, int h, uint16_t bits, uint16_t spp, uint16_t photometric,
+                uint16_t compression) {
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, spp);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+  return t;
+}
+
 std::vector<uint8_t> WriteTiff(const TiffLayout& s, int w, int h) {
   const std::string path = test::TempFolder() + "/t.tif";
   TIFF* t = TIFFOpen(path.c_str(), "w");
@@ -278,6 +292,35 @@ TEST(TiffDecode, KindsNotDecodedAreNamedNotCalledDamaged) {
   }
 }
 
+// The fault: a TIFF whose JPEG strips are lossless JPEG (SOF3), which
+// libjpeg does not decode, was refused as "no readable picture data", as if
+// damaged. It is a kind not supported, and says so.
+TEST(TiffDecode, LosslessJpegStripsAreNamedNotCalledDamaged) {
+  const int w = 32, h = 16;
+  const std::string path = test::TempFolder() + "/jpeg.tif";
+  TIFF* t = StartTiff(path, w, h, 8, 3, PHOTOMETRIC_RGB, COMPRESSION_JPEG);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+  std::vector<uint8_t> pixels(size_t(w * h * 3));
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7);
+  TIFFWriteEncodedStrip(t, 0, pixels.data(), tmsize_t(pixels.size()));
+  TIFFClose(t);
+  std::vector<uint8_t> file = test::ReadAll(path);
+  TBitmap32 b;
+  const DecodeResult sound = DecodeTiff(file.data(), file.size(), b);
+  ASSERT_EQ(sound.status, CodecStatus::Ok) << sound.reason;
+  size_t frames = 0;
+  for (size_t i = 0; i + 1 < file.size(); ++i)
+    if (file[i] == 0xFF && file[i + 1] == 0xC0) {
+      file[i + 1] = 0xC3;  // the same frame header, of the lossless process
+      ++frames;
+    }
+  ASSERT_GE(frames, 1u);
+  const DecodeResult r = DecodeTiff(file.data(), file.size(), b);
+  EXPECT_EQ(r.status, CodecStatus::UnsupportedFormat) << r.reason;
+  EXPECT_EQ(SplitReason(r.reason).text, "TIFF: lossless JPEG data is not supported") << r.reason;
+  EXPECT_TRUE(b.Empty());
+}
+
 TEST(TiffDecode, DamagedStripsKeepTheRest) {
   std::vector<uint8_t> file;
   for (uint16_t planar : {PLANARCONFIG_SEPARATE, PLANARCONFIG_CONTIG}) {
@@ -331,6 +374,89 @@ void PatchEntry(std::vector<uint8_t>& t, uint16_t tag, uint32_t value) {
   }
 }
 
+// The fault: 8-bit YCbCr in separate planes with subsampled chroma was
+// refused ("8-bit YCbCr pictures are not supported"), libtiff's reader
+// taking such planes only without subsampling. The Cb and Cr planes hold a
+// sample for each block of the subsampling, a strip's rows of them
+// rounded up; each becomes RGB by the file's reference black and white.
+TEST(TiffDecode, YCbCrInPlanesWithSubsampledChroma) {
+  const int w = 37, h = 21;
+  const auto sample = [](int p, int x, int y) {  // the full-size Y, Cb and Cr the file stands for
+    return p == 0 ? uint8_t(40 + (x * 5 + y * 3) % 180) : p == 1 ? uint8_t(x < 17 ? 70 : 190) : uint8_t(60 + y * 6);
+  };
+  const struct {
+    const char* what;
+    uint16_t across, down;
+    uint32_t rowsPerStrip;
+    bool lzw;          // LZW, each plane's rows differenced (predictor 2)
+    bool studioRange;  // ReferenceBlackWhite 16..235 and 128 +- 112
+  } cases[] = {
+      {"4:2:0, one strip", 2, 2, uint32_t(h), false, false},
+      {"4:2:2, LZW with differencing, studio range", 2, 1, uint32_t(h), true, true},
+      {"4:1:0, strips of 6 rows", 4, 4, 6, false, false},
+      {"4:2:0, LZW, strips of 5 rows", 2, 2, 5, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = test::TempFolder() + "/planes.tif";
+    TIFF* t = StartTiff(path, w, h, 8, 3, PHOTOMETRIC_YCBCR, c.lzw ? COMPRESSION_LZW : COMPRESSION_NONE);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+    TIFFSetField(t, TIFFTAG_YCBCRSUBSAMPLING, c.across, c.down);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, c.rowsPerStrip);
+    // Written undifferenced by libtiff (whose differencing would run over
+    // rows of the luma plane's width); the tag says 2 once written.
+    if (c.lzw) TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_NONE);
+    float reference[6] = {0, 255, 128, 255, 128, 255};
+    if (c.studioRange) {
+      const float studio[6] = {16, 235, 128, 240, 128, 240};
+      std::copy(studio, studio + 6, reference);
+    }
+    TIFFSetField(t, TIFFTAG_REFERENCEBLACKWHITE, reference);
+    const int strips = (h + int(c.rowsPerStrip) - 1) / int(c.rowsPerStrip);
+    for (int p = 0; p < 3; ++p)
+      for (int s = 0; s < strips; ++s) {
+        const int y0 = s * int(c.rowsPerStrip), rows = std::min(int(c.rowsPerStrip), h - y0);
+        const int pw = p ? (w + c.across - 1) / c.across : w, ph = p ? (rows + c.down - 1) / c.down : rows;
+        std::vector<uint8_t> plane(size_t(pw * ph));
+        for (int y = 0; y < ph; ++y)
+          for (int x = 0; x < pw; ++x)
+            plane[size_t(y * pw + x)] = p ? sample(p, x * c.across, y0 + y * c.down) : sample(0, x, y0 + y);
+        if (c.lzw)
+          for (int y = 0; y < ph; ++y)
+            for (int x = pw - 1; x > 0; --x)
+              plane[size_t(y * pw + x)] = uint8_t(plane[size_t(y * pw + x)] - plane[size_t(y * pw + x - 1)]);
+        ASSERT_GT(TIFFWriteEncodedStrip(t, uint32_t(p * strips + s), plane.data(), tmsize_t(plane.size())), 0);
+      }
+    TIFFClose(t);
+    std::vector<uint8_t> file = test::ReadAll(path);
+    if (c.lzw) PatchEntry(file, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+
+    TBitmap32 b;
+    const DecodeResult r = DecodeTiff(file.data(), file.size(), b);
+    ASSERT_EQ(r.status, CodecStatus::Ok) << r.reason;
+    ASSERT_EQ(b.Width(), w);
+    ASSERT_EQ(b.Height(), h);
+    int worst = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        // The chroma of the block's first pixel, as stored.
+        const int bx = x / c.across * c.across, by = (y / int(c.rowsPerStrip)) * int(c.rowsPerStrip) +
+                                                        (y % int(c.rowsPerStrip)) / c.down * c.down;
+        const double luma = (sample(0, x, y) - reference[0]) * 255 / (reference[1] - reference[0]);
+        const double cb = (sample(1, bx, by) - reference[2]) * 127 / (reference[3] - reference[2]);
+        const double cr = (sample(2, bx, by) - reference[4]) * 127 / (reference[5] - reference[4]);
+        const double red = luma + 1.402 * cr, blue = luma + 1.772 * cb;
+        const double green = (luma - 0.299 * red - 0.114 * blue) / 0.587;
+        const auto to8 = [](double v) { return int(std::lround(std::clamp(v, 0.0, 255.0))); };
+        const TColor32 got = b.ScanLine(y)[x];
+        worst = std::max({worst, std::abs(int(RedComponent(got)) - to8(red)),
+                          std::abs(int(GreenComponent(got)) - to8(green)),
+                          std::abs(int(BlueComponent(got)) - to8(blue)), 255 - int(AlphaComponent(got))});
+      }
+    EXPECT_LE(worst, 1);
+  }
+}
+
 // The fault: a picture of one strip whose data lies past the end of the file
 // came out of libtiff's reader (palette pictures) as a fully transparent
 // picture "damaged", and was written; our own reader refused the same
@@ -367,13 +493,7 @@ TEST(TiffDecode, NothingReadableIsAFailedLoad) {
 // after the compression is set, which libtiff's fax tags need first.
 void WriteFaxPage(const std::string& path, int w, int h, const std::function<bool(int, int)>& black,
                   const std::function<void(TIFF*)>& moreTags) {
-  TIFF* t = TIFFOpen(path.c_str(), "w");
-  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
-  TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
-  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
+  TIFF* t = StartTiff(path, w, h, 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX3);
   moreTags(t);
   std::vector<uint8_t> row(size_t(w + 7) / 8);
   for (int y = 0; y < h; ++y) {
@@ -475,6 +595,81 @@ TEST(TiffDecode, Group3FaxWithoutEndOfLineCodesIsRead) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) wrong += b.ScanLine(y)[x] != (black(x, y) ? 0xFF000000u : 0xFFFFFFFFu);
     EXPECT_EQ(wrong, 0);
+  }
+}
+
+// libtiff's own RGBA reading of a file, as its tools show it (stop-on-error
+// off), in our pixel layout.
+TBitmap32 LibtiffRgba(const std::string& path) {
+  TIFF* t = TIFFOpen(path.c_str(), "r");
+  uint32_t w = 0, h = 0;
+  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+  std::vector<uint32_t> raster(size_t(w) * h);
+  TIFFReadRGBAImageOriented(t, w, h, raster.data(), ORIENTATION_TOPLEFT, 0);
+  TIFFClose(t);
+  TBitmap32 b;
+  b.SetSize(int(w), int(h));
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint32_t v = raster[size_t(y) * w + x];
+      b.ScanLine(int(y))[x] = Color32(uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24));
+    }
+  return b;
+}
+
+// The fault: a Group 3 page whose first row has no end-of-line code but
+// whose other rows have (fill bits before each code) came out all white:
+// the mode without end-of-line codes was chosen from the strip's first
+// bits. The mode now comes from what decodes, and such a page, and the
+// one- and two-dimensional pages beside it, read as libtiff reads them.
+TEST(TiffDecode, FaxPagesReadAsLibtiffReadsThem) {
+  const int w = 1728, h = 48;
+  const auto black = [](int x, int y) { return (x % 20 < 3 && y % 4 == 0) || (y % 7 == 1 && x > 300 && x < 900); };
+  const struct {
+    const char* what;
+    uint16_t compression;
+    uint32_t group3Options;
+    int dropBytes;  // taken off the start of the strip
+  } cases[] = {
+      {"first row without its end-of-line code", COMPRESSION_CCITTFAX3, GROUP3OPT_FILLBITS, 2},
+      {"end-of-line codes before every row", COMPRESSION_CCITTFAX3, GROUP3OPT_FILLBITS, 0},
+      {"two-dimensional Group 3", COMPRESSION_CCITTFAX3, GROUP3OPT_2DENCODING, 0},
+      {"Group 4", COMPRESSION_CCITTFAX4, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string written = test::TempFolder() + "/written.tif";
+    WriteFaxPage(written, w, h, black, [&](TIFF* t) {
+      TIFFSetField(t, TIFFTAG_COMPRESSION, c.compression);
+      if (c.compression == COMPRESSION_CCITTFAX3) TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, c.group3Options);
+      TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+    });
+    // The same page with the start of its strip taken off.
+    TIFF* in = TIFFOpen(written.c_str(), "r");
+    std::vector<uint8_t> strip(size_t(TIFFRawStripSize(in, 0)));
+    ASSERT_EQ(TIFFReadRawStrip(in, 0, strip.data(), tmsize_t(strip.size())), tmsize_t(strip.size()));
+    TIFFClose(in);
+    if (c.dropBytes) {
+      ASSERT_EQ(strip[0], 0x00);  // fill bits and the end-of-line code
+      ASSERT_EQ(strip[1], 0x01);
+    }
+    const std::string path = test::TempFolder() + "/page.tif";
+    TIFF* t = StartTiff(path, w, h, 1, 1, PHOTOMETRIC_MINISWHITE, c.compression);
+    if (c.compression == COMPRESSION_CCITTFAX3) TIFFSetField(t, TIFFTAG_GROUP3OPTIONS, c.group3Options);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+    TIFFWriteRawStrip(t, 0, strip.data() + c.dropBytes, tmsize_t(strip.size()) - c.dropBytes);
+    TIFFClose(t);
+
+    const std::vector<uint8_t> file = test::ReadAll(path);
+    TBitmap32 b;
+    const DecodeResult r = DecodeTiff(file.data(), file.size(), b);
+    ASSERT_TRUE(r.status == CodecStatus::Ok || r.status == CodecStatus::Partial) << r.reason;
+    EXPECT_EQ(test::MaxChannelDiff(b, LibtiffRgba(path)), 0);
+    int blackPixels = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) blackPixels += b.ScanLine(y)[x] == 0xFF000000u;
+    EXPECT_GT(blackPixels, w);
   }
 }
 

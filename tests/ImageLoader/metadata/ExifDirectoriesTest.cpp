@@ -8,6 +8,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace test;
@@ -149,6 +151,46 @@ TEST_P(ExifByteOrder, SignedAndFloatingPointTagsAreKept) {
     const TExifItem* back = Find(items, s.Tag, s.Ifd);
     ASSERT_NE(back, nullptr) << s.Tag;
     EXPECT_EQ(*back, s) << s.Tag;
+  }
+}
+
+// The fault: an Exif IFD nested inside the Exif IFD (a second Exif pointer
+// in the first, as some writers leave it) lost its tags without a word, and
+// the output lacked ExifVersion and ColorSpace. They join the one Exif IFD,
+// the first value of a tag read winning, and are written back.
+TEST_P(ExifByteOrder, AnExifIfdNestedInTheExifIfdJoinsIt) {
+  const bool little = GetParam();
+  QByteArray tiff = Tiff(little, {Ascii(272, "Cam\0")},
+                         {Entry(little, 33434, ttRational, {1, 250}), Entry(little, kTagExifIfdPointer, ttLong, {0})});
+  const qsizetype exifPointer = EntryAt(tiff, little, 8, kTagExifIfdPointer);
+  ASSERT_GT(exifPointer, 0);
+  const quint32 exifAt = little ? qFromLittleEndian<quint32>(tiff.constData() + exifPointer + 8)
+                                : qFromBigEndian<quint32>(tiff.constData() + exifPointer + 8);
+  const qsizetype nestedPointer = EntryAt(tiff, little, exifAt, kTagExifIfdPointer);
+  ASSERT_GT(nestedPointer, 0);
+  // The nested IFD at the end: ExifVersion, ExposureTime (a second value,
+  // 1/60, after the IFD) and ColorSpace.
+  const qint64 nestedAt = tiff.size();
+  const QList<RawEntry> nested = {{0x9000, ttUndefined, 4, "0231"},
+                                  Entry(little, 33434, ttRational, {0}),
+                                  Entry(little, 0xA001, ttShort, {1})};
+  tiff += Numbers(little, ttShort, {nested.size()});
+  for (const RawEntry& e : nested)
+    tiff += Numbers(little, ttShort, {e.tag}) + Numbers(little, ttShort, {e.type}) + Numbers(little, ttLong, {e.count}) +
+            (e.tag == 33434 ? Numbers(little, ttLong, {nestedAt + 2 + 12 * 3 + 4}) : e.value + QByteArray(4 - e.value.size(), '\0'));
+  tiff += Numbers(little, ttLong, {0}) + Numbers(little, ttRational, {1, 60});
+  const QByteArray pointer = Numbers(little, ttLong, {nestedAt});
+  tiff.replace(nestedPointer + 8, 4, pointer);
+
+  for (const TExifItems& items : {ReadTiffExifItems(tiff), WrittenBack(tiff)}) {
+    ASSERT_NE(Find(items, 0x9000, TExifIfd::Exif), nullptr);
+    EXPECT_EQ(Find(items, 0x9000, TExifIfd::Exif)->Value, QByteArray("0231"));
+    ASSERT_NE(Find(items, 0xA001, TExifIfd::Exif), nullptr);
+    EXPECT_EQ(Find(items, 0xA001, TExifIfd::Exif)->Value, HostNumbers(ttShort, {1}));
+    ASSERT_NE(Find(items, 33434, TExifIfd::Exif), nullptr);
+    EXPECT_EQ(Find(items, 33434, TExifIfd::Exif)->Value, HostNumbers(ttRational, {1, 250}));
+    EXPECT_EQ(std::count_if(items.begin(), items.end(), [](const TExifItem& i) { return i.Tag == 33434; }), 1);
+    EXPECT_EQ(Find(items, kTagExifIfdPointer, TExifIfd::Exif), nullptr);
   }
 }
 

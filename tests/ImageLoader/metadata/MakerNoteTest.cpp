@@ -65,9 +65,10 @@ std::map<int, QByteArray> IfdValues(const QByteArray& tiff, qint64 ifdAt, qint64
 }
 
 // A camera's Exif IFD with the note as its last value, so that blocks
-// appended to the structure lie just past the note.
-QByteArray WithNote(bool little, const QByteArray& note, int strips = 0) {
-  QList<RawEntry> ifd0 = {Ascii(271, "Maker\0"), Ascii(272, "Model 9\0")};
+// appended to the structure lie just past the note. Strips in IFD0 (never
+// written back) put the note that much further into the structure.
+QByteArray WithNote(bool little, const QByteArray& note, int strips = 0, const QByteArray& make = "Maker") {
+  QList<RawEntry> ifd0 = {Ascii(271, make + '\0'), Ascii(272, "Model 9\0")};
   if (strips) ifd0.append({273, ttLong, quint32(strips), QByteArray(strips * 4, '\0')});
   return Tiff(little, ifd0,
               {Entry(little, 33434, ttRational, {1, 250}), Entry(little, 37386, ttRational, {50, 1}),
@@ -212,6 +213,170 @@ TEST(MakerNote, NikonIfdsPointedToByLongEntriesMoveWithTheNote) {
     const qint64 scanTo = origin + U32(values.at(0x0e10), 0, little);
     ASSERT_LE(scanTo + 6, w.Tiff.size());
     EXPECT_EQ(w.Tiff.mid(scanTo, 6), QByteArray(6, '\0'));
+  }
+}
+
+// Nikon's older notes have no header of their own: an IFD from the first
+// byte, its offsets counting from the file's TIFF header, its preview and
+// scan IFDs pointed to by LONG entries (0x0011, 0x0e10) as in the newer
+// ones. The fault: those pointers were taken for plain numbers, so the
+// empty scan IFD past the declared bytes stayed behind and, once the note
+// moved, both pointed at nothing (exiftool: "Bad PreviewIFD directory",
+// "Bad NikonScanIFD SubDirectory start"). Told by the camera's Make, they
+// move with the note, the preview image its preview IFD points to too.
+TEST(MakerNote, NikonNotesWithoutAHeaderTakeTheirPreviewAndScanIfds) {
+  const QByteArray jpeg("\xFF\xD8 a small preview \xFF\xD9", 22);
+  for (const bool little : {true, false})
+    for (const bool moved : {false, true}) {
+      SCOPED_TRACE(std::string(little ? "II" : "MM") + (moved ? ", moved" : ", in place"));
+      const QByteArray preview = NoteIfd(
+          little, {Entry(little, 0x0103, ttShort, {6}), Entry(little, 0x0201, ttLong, {0}),
+                   Entry(little, 0x0202, ttLong, {jpeg.size()})},
+          nullptr);
+      QList<int> fields;
+      const QByteArray ifd = NoteIfd(little,
+                                     {Ascii(0x0004, "FINE-QUALITY\0"), Entry(little, 0x0011, ttLong, {0}),
+                                      Entry(little, 0x0e10, ttLong, {0})},
+                                     &fields);
+      const QByteArray quality("FINE-QUALITY\0\0", 14);
+      const qint64 previewAt = ifd.size() + quality.size(), jpegAt = previewAt + preview.size();
+      const QByteArray note = ifd + quality + preview + jpeg;
+      // Beyond what one JPEG segment holds, the note cannot keep its place.
+      QByteArray tiff = WithNote(little, note, moved ? 20000 : 40, "NIKON CORPORATION");
+      const qsizetype at = tiff.indexOf(note);
+      ASSERT_EQ(at + note.size(), tiff.size());
+      const auto entryValue = [&](qint64 ifdAt, int entry) { return ifdAt + 2 + 12 * entry + 8; };
+      Set32(tiff, at + fields[0], little, quint32(at + ifd.size()));
+      Set32(tiff, entryValue(at, 1), little, quint32(at + previewAt));
+      Set32(tiff, entryValue(at, 2), little, quint32(tiff.size()));  // the scan IFD: past the declared bytes
+      Set32(tiff, entryValue(at + previewAt, 1), little, quint32(at + jpegAt));
+      tiff += QByteArray(6, '\0');  // the empty scan IFD, as cameras leave it
+
+      const TWritten w = WriteBack(tiff);
+      EXPECT_TRUE(w.Omitted.isEmpty());
+      const qsizetype to = w.Tiff.indexOf(ifd.first(2 + 8));
+      ASSERT_GT(to, 0);
+      EXPECT_EQ(to != at, moved);
+      const auto values = IfdValues(w.Tiff, to, 0, little);
+      EXPECT_EQ(values.at(4), QByteArray("FINE-QUALITY\0", 13));
+      const qint64 previewTo = U32(values.at(0x0011), 0, little);
+      const auto previewValues = IfdValues(w.Tiff, previewTo, 0, little);
+      ASSERT_EQ(previewValues.size(), 3u);
+      EXPECT_EQ(w.Tiff.mid(U32(previewValues.at(0x0201), 0, little), jpeg.size()), jpeg);
+      const qint64 scanTo = U32(values.at(0x0e10), 0, little);
+      ASSERT_LE(scanTo + 6, w.Tiff.size());
+      EXPECT_EQ(w.Tiff.mid(scanTo, 6), QByteArray(6, '\0'));
+    }
+}
+
+// Olympus, Minolta and Pentax notes point to their preview image by a start
+// and a length. The fault: the start stayed as it was when the note moved,
+// and an Olympus note whose preview lies past the EXIF block (in the JPEG
+// after it) was written with its start leading past the file's end. A
+// preview in the note moves with it; one outside the EXIF block cannot be
+// kept true, so the note is left out and said.
+TEST(MakerNote, PreviewImagesMoveWithTheNoteOrTheNoteIsLeftOut) {
+  const bool little = true;
+  const QByteArray jpeg("\xFF\xD8 preview \xFF\xD9", 13);
+  const struct {
+    const char* what;
+    QByteArray header;  // before the note's IFD
+    QByteArray make;
+    bool fromNote;      // offsets count from the note's first byte, not the TIFF header
+    bool inSettings;    // the pair lies in a camera settings IFD (0x2020)
+    quint16 start, length;
+  } cases[] = {
+      {"Olympus, old kind", QByteArray("OLYMP\0\1\0", 8), "OLYMPUS OPTICAL CO.,LTD", false, false, 0x0088, 0x0089},
+      {"Olympus, new kind", QByteArray("OLYMPUS\0II\3\0", 12), "OLYMPUS IMAGING CORP.", true, true, 0x0101, 0x0102},
+      {"Minolta, no header", {}, "Minolta Co., Ltd.", false, false, 0x0088, 0x0089},
+      {"Pentax", QByteArray("AOC\0II", 6), "PENTAX Corporation", true, false, 0x0004, 0x0003},
+  };
+  for (const auto& c : cases)
+    for (const bool outside : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (outside ? ", preview outside" : ", preview in the note"));
+      const QList<RawEntry> pair = {Entry(little, c.start, ttLong, {0}), Entry(little, c.length, ttLong, {jpeg.size()})};
+      // The pair's IFD: the note's own, or a settings IFD after it.
+      const QByteArray settings = c.inSettings ? NoteIfd(little, pair, nullptr) : QByteArray();
+      const QList<RawEntry> main = c.inSettings ? QList<RawEntry>{Ascii(0x0207, "D4029\0"), Entry(little, 0x2020, 13, {0})}
+                                                : QList<RawEntry>{Ascii(0x0207, "D4029\0"), pair[0], pair[1]};
+      QList<int> fields;
+      const QByteArray ifd = NoteIfd(little, main, &fields);
+      const QByteArray firmware("D4029\0", 6);
+      const qint64 ifdAt = c.header.size(), firmwareAt = ifdAt + ifd.size(),
+                   settingsAt = firmwareAt + firmware.size(), jpegAt = settingsAt + settings.size();
+      const QByteArray note = c.header + ifd + firmware + settings + jpeg;
+      QByteArray tiff = WithNote(little, note, c.fromNote ? 40 : 20000, c.make);
+      const qsizetype at = tiff.indexOf(note);
+      const qint64 origin = c.fromNote ? at : 0;
+      const qint64 pairIfd = at + (c.inSettings ? settingsAt : ifdAt);
+      const qint64 pairEntry = c.inSettings ? 0 : 1;  // the start's entry in its IFD
+      Set32(tiff, at + ifdAt + fields[0], little, quint32(at + firmwareAt - origin));
+      if (c.inSettings) Set32(tiff, at + ifdAt + 2 + 12 + 8, little, quint32(at + settingsAt - origin));
+      const qint64 jpegTarget = outside ? tiff.size() + 4000 : at + jpegAt;
+      Set32(tiff, pairIfd + 2 + 12 * pairEntry + 8, little, quint32(jpegTarget - origin));
+
+      const TWritten w = WriteBack(tiff);
+      const qsizetype to = w.Tiff.indexOf(c.header + ifd.first(2 + 8));
+      if (outside) {
+        EXPECT_EQ(to, -1);
+        EXPECT_EQ(Find(w.Items, kTagMakerNote, TExifIfd::Exif), nullptr);
+        ASSERT_EQ(w.Omitted.size(), 1);
+        EXPECT_EQ(w.Omitted[0].Tag, kTagMakerNote);
+        EXPECT_TRUE(w.Omitted[0].Reason.contains("preview image")) << w.Omitted[0].Reason.toStdString();
+        continue;
+      }
+      EXPECT_TRUE(w.Omitted.isEmpty());
+      ASSERT_GT(to, 0);
+      ASSERT_NE(to, at);
+      const qint64 originTo = c.fromNote ? to : 0;
+      const qint64 pairTo = c.inSettings ? originTo + U32(w.Tiff, to + ifdAt + 2 + 12 + 8, little) : to + ifdAt;
+      const qint64 startTo = originTo + U32(w.Tiff, pairTo + 2 + 12 * pairEntry + 8, little);
+      EXPECT_EQ(w.Tiff.mid(startTo, jpeg.size()), jpeg);
+    }
+}
+
+// Canon's original decision data is pointed to by an offset from the start
+// of the file (0x0083), the block lying in the note. The fault: the offset
+// was kept as it was, while the note came to lie elsewhere in another file
+// (exiftool: "Invalid original decision data"). It now follows the note
+// and the EXIF block's place in the JPEG written; where the data lies
+// outside the note, the note is left out.
+TEST(MakerNote, CanonDecisionDataFollowsTheNoteIntoTheFileWritten) {
+  const bool little = true;
+  const QByteArray decision = QByteArray("\xFF\xFF\xFF\xFF\3\0\0\0", 8) + QByteArray(24, '\x5A');
+  for (const bool outside : {false, true}) {
+    SCOPED_TRACE(outside ? "outside the note" : "in the note");
+    QList<int> fields;
+    const QByteArray ifd = NoteIfd(little, {Ascii(0x0006, "Canon EOS-1D Mark III\0"), Entry(little, 0x0083, ttLong, {0})},
+                                   &fields);
+    const QByteArray model("Canon EOS-1D Mark III\0", 22);
+    const QByteArray note = ifd + model + decision;
+    QByteArray tiff = WithNote(little, note, 40, "Canon");
+    const qsizetype at = tiff.indexOf(note);
+    Set32(tiff, at + fields[0], little, quint32(at + ifd.size()));
+    // In a JPEG of no JFIF segment the TIFF header lies at 12.
+    const qint64 tiffInFile = 2 + 4 + 6;
+    const qint64 decisionAt = at + ifd.size() + model.size();
+    Set32(tiff, at + 2 + 12 + 8, little, quint32((outside ? tiff.size() + 100 : decisionAt) + tiffInFile));
+    const QByteArray file = Jpeg({{0xE1, ExifPayload(tiff)}});
+
+    TQELMetaData meta;
+    StoreExifItems(ReadExifItems(file), meta);
+    TExifOmissions omitted;
+    const QByteArray payload = BuildExifApp1Payload(PrepareExifItems(meta, 0, 0, &omitted), nullptr, &omitted,
+                                                    kExifApp1AfterJfif);
+    const QByteArray out = payload.mid(6);
+    const qsizetype to = out.indexOf(ifd.first(2 + 8));
+    if (outside) {
+      EXPECT_EQ(to, -1);
+      ASSERT_EQ(omitted.size(), 1);
+      EXPECT_TRUE(omitted[0].Reason.contains("decision data")) << omitted[0].Reason.toStdString();
+      continue;
+    }
+    EXPECT_TRUE(omitted.isEmpty());
+    ASSERT_GT(to, 0);
+    const qint64 pointed = U32(out, to + 2 + 12 + 8, little) - (kExifApp1AfterJfif + 6);
+    EXPECT_EQ(out.mid(pointed, decision.size()), decision);
   }
 }
 

@@ -334,7 +334,7 @@ TEST(TargaAndPhotoshop, ColoursNoWhiteMatteExplainsAreClamped) {
   TBitmap32 picture = Quadrants(4, 2);
   picture.Clear(0xFF000000u);
   QByteArray psd = PhotoshopBytes(picture, false, true);
-  const qsizetype planes = 26 + 12 + 2, pixels = 8;
+  const qsizetype pixels = 8, planes = psd.size() - 4 * pixels;  // raw planes end the file
   psd[planes] = 0;                         // red of pixel (0, 0)
   psd[planes + 3 * pixels] = char(128);   // its alpha
   psd[planes + 1] = char(200);             // pixel (1, 0): red 200 over white at alpha 128

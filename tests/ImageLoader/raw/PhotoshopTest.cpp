@@ -206,6 +206,7 @@ TEST(Photoshop, TransparencyIsTakenOffTheWhiteMatte) {
         << depth;
     // CMYK with alpha: stored inverted, so "white" is all ones.
     Psd cmyk = Make(kCmyk, depth, true);
+    cmyk.layers = -1;
     for (int k = 0; k < 4; ++k)
       cmyk.channels.push_back(Channel(depth, [&, k](int x, int y) {
         return alpha(x, y) * Ramp(x, y, k) + (1 - alpha(x, y));
@@ -225,6 +226,60 @@ TEST(Photoshop, TransparencyIsTakenOffTheWhiteMatte) {
     ASSERT_EQ(Decode(PhotoshopBytes(grey), b).status, CodecStatus::Ok) << depth;
     EXPECT_EQ(AlphaComponent(b.PixelPtr(0, 0)[0]), 255u) << depth;
   }
+}
+
+// The fault: a document with no layer section and a fourth channel (a
+// saved selection or spot colour beside RGB) was read as if that channel
+// were transparency: mostly white with blobs. The first extra channel is
+// the merged picture's transparency only when the document says so: a
+// negative layer count (where 16-bit documents keep it too) or a block of
+// the layer section; otherwise extra channels are no part of the picture,
+// which is then the picture of the colours alone.
+TEST(Photoshop, ExtraChannelsAreTransparencyOnlyWhenTheDocumentSaysSo) {
+  const auto selection = [](int x, int y) { return ((x * 7 + y * 3) % 5) / 4.0; };
+  const struct {
+    const char* what;
+    std::optional<int> layers;
+    bool layersInBlock;
+    const char* block;  // a tagged block of the layer section, or none
+    bool transparent;
+  } cases[] = {
+      {"no layer section", std::nullopt, false, nullptr, false},
+      {"one layer on a background", 1, false, nullptr, false},
+      {"one layer on a background, counted in a block", 1, true, nullptr, false},
+      {"a layer with transparency", -1, false, nullptr, true},
+      {"a layer with transparency, counted in a block", -1, true, nullptr, true},
+      {"no layers, transparency said by a block", std::nullopt, false, "Mtrn", true},
+      {"no layers, transparency said by a 16-bit block", std::nullopt, false, "Mt16", true},
+  };
+  for (const int mode : {kGrey, kRgb, kCmyk})
+    for (const int depth : {8, 16}) {
+      Psd colours = Make(mode, depth, true);
+      const int count = mode == kRgb ? 3 : mode == kCmyk ? 4 : 1;
+      for (int k = 0; k < count; ++k)
+        colours.channels.push_back(Channel(depth, [k](int x, int y) { return Ramp(x, y, k); }));
+      TBitmap32 alone;
+      ASSERT_EQ(Decode(PhotoshopBytes(colours), alone).status, CodecStatus::Ok);
+      for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", mode " + std::to_string(mode) + ", " + std::to_string(depth) + " bits");
+        Psd psd = colours;
+        psd.channels.push_back(Channel(depth, selection));
+        psd.layers = c.layers;
+        psd.layersInBlock = c.layersInBlock;
+        if (c.block) psd.sectionBlocks.append({QByteArray(c.block), QByteArray()});
+        TBitmap32 b;
+        ASSERT_EQ(Decode(PhotoshopBytes(psd), b).status, CodecStatus::Ok);
+        if (!c.transparent) {
+          EXPECT_EQ(Worst(b, [&](int x, int y) { return alone.PixelPtr(x, y)[0]; }), 0);
+          continue;
+        }
+        int worst = 0;
+        for (int y = 0; y < kH; ++y)
+          for (int x = 0; x < kW; ++x)
+            worst = std::max(worst, std::abs(int(AlphaComponent(b.PixelPtr(x, y)[0])) - To8(selection(x, y))));
+        EXPECT_LE(worst, 1);
+      }
+    }
 }
 
 // Run-length data that breaks off, or 16-bit data cut short: the rows that

@@ -429,7 +429,8 @@ QByteArray TargaBytes(const TBitmap32& p, TargaKind kind) {
 
 QByteArray PhotoshopBytes(const TBitmap32& p, bool rle, bool alpha, std::optional<int> layers) {
   const int w = p.Width(), h = p.Height(), channels = alpha ? 4 : 3;
-  const bool transparency = alpha && (!layers || *layers < 0);
+  if (alpha && !layers) layers = -1;
+  const bool transparency = alpha && *layers < 0;
   QByteArray b("8BPS");
   Put16Be(b, 1);
   b += QByteArray(6, '\0');
@@ -535,27 +536,38 @@ QByteArray PhotoshopBytes(const Psd& p) {
   }
   Put32Be(b, std::uint32_t(resources.size()));
   b += resources;
-  if (!p.layers) {
+  if (!p.layers && p.sectionBlocks.isEmpty()) {
     Put32Be(b, 0);
   } else {
     // Layer records of empty bounds and no channels: only the count matters here.
     QByteArray info;
-    Put16Be(info, *p.layers & 0xFFFF);
-    for (int i = 0; i < std::abs(*p.layers); ++i) {
-      info += QByteArray(16, '\0');
-      Put16Be(info, 0);
-      info += "8BIMnorm";
-      info += QByteArray("\xFF\0\0\0", 4);
-      Put32Be(info, 12);
-      Put32Be(info, 0);
-      Put32Be(info, 0);
-      info += QByteArray(4, '\0');
+    if (p.layers) {
+      Put16Be(info, *p.layers & 0xFFFF);
+      for (int i = 0; i < std::abs(*p.layers); ++i) {
+        info += QByteArray(16, '\0');
+        Put16Be(info, 0);
+        info += "8BIMnorm";
+        info += QByteArray("\xFF\0\0\0", 4);
+        Put32Be(info, 12);
+        Put32Be(info, 0);
+        Put32Be(info, 0);
+        info += QByteArray(4, '\0');
+      }
+      if (info.size() % 2) info += '\0';
     }
-    if (info.size() % 2) info += '\0';
-    Put32Be(b, std::uint32_t(4 + info.size() + 4));
-    Put32Be(b, std::uint32_t(info.size()));
-    b += info;
-    Put32Be(b, 0);
+    const auto block = [](const QByteArray& key, const QByteArray& data) {
+      QByteArray k = "8BIM" + key;
+      Put32Be(k, std::uint32_t(data.size()));
+      return k + data + (data.size() % 2 ? QByteArray(1, '\0') : QByteArray());
+    };
+    QByteArray section;
+    Put32Be(section, p.layersInBlock ? 0 : std::uint32_t(info.size()));
+    if (!p.layersInBlock) section += info;
+    Put32Be(section, 0);  // global layer mask
+    if (p.layersInBlock) section += block("Lr16", info);
+    for (const auto& [key, data] : p.sectionBlocks) section += block(key, data);
+    Put32Be(b, std::uint32_t(section.size()));
+    b += section;
   }
   Put16Be(b, p.rle ? 1 : 0);
   QList<QByteArray> rows;

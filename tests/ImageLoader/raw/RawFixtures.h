@@ -94,7 +94,8 @@ QByteArray TargaBytes(const TBitmap32& picture, TargaKind kind);
 // channel, the colours matted against white as Photoshop stores them. With
 // layers, a layer section stating that count (negative: the fourth channel
 // is the composite's transparency; otherwise a saved selection, stored as
-// it is beside the unmatted colours); without, no layer section.
+// it is beside the unmatted colours); without, no layer section, or with
+// alpha one stating a layer with transparency (-1).
 QByteArray PhotoshopBytes(const TBitmap32& picture, bool rle, bool alpha, std::optional<int> layers = std::nullopt);
 // A Photoshop file of any colour mode, written from its channels' samples.
 enum PsdMode { kBitmap = 0, kGrey = 1, kIndexed = 2, kRgb = 3, kCmyk = 4, kDuotone = 8, kLab = 9 };
@@ -109,6 +110,8 @@ struct Psd {
   QByteArray colourData;
   QList<QPair<int, QByteArray>> resources;  // image resources: id and data
   std::optional<int> layers;  // a layer section stating this count
+  bool layersInBlock = false;  // that count in an "Lr16" block, as 16-bit documents keep it
+  QList<QPair<QByteArray, QByteArray>> sectionBlocks;  // the section's tagged blocks: key and data
 };
 QByteArray PhotoshopBytes(const Psd& psd);
 

@@ -168,6 +168,41 @@ TEST(SafeSave, AFailedSaveLeavesTheTargetAsItWas) {
 
 }
 
+// A failed write says "replace" only where a file was there to replace: a
+// new file that could not be made (its name too long, a full disk, here a
+// file size limit standing in for one) was never there.
+TEST(SafeSave, TheReasonSaysReplaceOnlyWhereAFileWasThere) {
+  const std::string dir = test::TempFolder();
+  test::WriteAll(dir + "/old.bmp", {'B', 'M'});
+  struct Case {
+    const char* what;
+    std::string target;
+    CommitMode mode;
+    const char* starts;
+  } const cases[] = {
+      {"a name too long", dir + "/" + std::string(300, 'n') + ".bmp", CommitMode::Replace, "cannot write "},
+      {"a new file over the limit", dir + "/new.bmp", CommitMode::Replace, "cannot write "},
+      {"a new file only, over the limit", dir + "/new.bmp", CommitMode::NewFileOnly, "cannot write "},
+      {"a file there, over the limit", dir + "/old.bmp", CommitMode::Replace, "cannot replace "},
+  };
+  const std::vector<uint8_t> big(64 * 1024, 7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const CodecResult r = WriteFileSafely(c.target, big.data(), big.size(), c.mode);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(r.status, CodecStatus::WriteError);
+    EXPECT_EQ(r.reason.rfind(c.starts, 0), 0u) << r.reason;
+  }
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"old.bmp"});
+}
+
 // Under a file size limit (ulimit -f) the kernel ends a process whose write
 // passes it with SIGXFSZ, unless the writer holds the signal off: then the
 // write fails as on a full disk. A save must be that failure, the later saves

@@ -153,6 +153,29 @@ TEST_F(StartUp, ListLinesNeverWidenWhatIsProcessed) {
   }
 }
 
+// ".." in a path is the system's: after a link it leaves the folder the
+// link leads to, and after a folder that is not there it names nothing. A
+// move must take the pictures "ls" shows there, and no others.
+TEST_F(StartUp, DotLevelsInAPathAreResolvedAsTheSystemDoes) {
+  WritePicture(Path("far/pics/f.jpg"), 320, 240);
+  WritePicture(Path("far/g.jpg"), 320, 240);
+  WritePicture(Path("here/h.jpg"), 320, 240);
+  ASSERT_TRUE(QFile::link(Path("far/pics"), Path("here/L")));
+  RunOutcome o = Run({"-run", "-w=40", "-h=40", "-action=move", "-mask=%F_m", "-dest=out", "here/L/.."},
+                     Environment());
+  EXPECT_EQ(o.code, 0) << o.errors.toStdString();
+  EXPECT_EQ(Outputs("out"), QStringList({"g_m.jpg", "o.jpg"})) << o.errors.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(Path("far/g.jpg")));
+  EXPECT_TRUE(QFileInfo::exists(Path("here/h.jpg")));
+  EXPECT_TRUE(QFileInfo::exists(Path("far/pics/f.jpg")));
+
+  o = Run({"-run", "-w=40", "-h=40", "-action=move", "-mask=%F_n", "-dest=out", "here/nonexist/.."}, Environment());
+  EXPECT_EQ(o.code, 1) << o.errors.toStdString();
+  EXPECT_EQ(o.errors.count("File or folder \"here/nonexist/..\" not found."), 1) << o.errors.toStdString();
+  EXPECT_EQ(Outputs("out"), QStringList({"g_m.jpg", "o.jpg"}));
+  EXPECT_TRUE(QFileInfo::exists(Path("here/h.jpg")));
+}
+
 // Cron and ssh sessions inherit a DISPLAY whose server is gone, and often
 // no XDG_RUNTIME_DIR: the program runs as it does without a display, says
 // so once, and says nothing of the runtime folder.

@@ -190,7 +190,9 @@ int TProgram::ExitCode() const {
   if (batch_ && batch_->Started()) {
     if (batch_->CancelledByUser() || !batch_->Finished()) return 2;
     const TPicResizer* w = batch_->Resizer();
-    return w && (w->ErrorCount() > 0 || w->Cancelled()) ? 2 : 0;
+    // Pictures asked for and left out before the batch make it incomplete
+    // too, however well the rest went.
+    return (w && (w->ErrorCount() > 0 || w->Cancelled())) || namesDropped_ > 0 ? 2 : 0;
   }
   return 0;
 }
@@ -307,7 +309,9 @@ void TProgram::FirstActivation() {
   }
 
   WarnUnknownOptions();
-  if (!main_->CollectStartImages()) {
+  const bool collected = main_->CollectStartImages();
+  namesDropped_ = main_->NamesDropped();
+  if (!collected) {
     // A cancelled open dialog is the user's choice, not a failed start.
     const QStringList& args = main_->CmdLine().Arguments();
     if (args.isEmpty()) {

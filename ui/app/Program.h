@@ -49,7 +49,9 @@
 // Exit codes: 0 the program ended normally; 1 it ended at start-up without
 // a batch (missing library, list file not found, no usable argument, no
 // images, a refused option, nothing to do without a display); 2 the batch
-// ended with errors or was cancelled, or a signal stopped the program.
+// ended with errors or was cancelled, names of the command line or its list
+// file were left out (not found, refused lines; each is in the log), or a
+// signal stopped the program.
 #include "ui/main/UiServices.h"
 
 #include <QObject>
@@ -147,4 +149,5 @@ class TProgram : public QObject {
   bool startFailed_ = false;
   bool ended_ = false;
   bool stoppedBySignal_ = false;
+  qint64 namesDropped_ = 0;
 };

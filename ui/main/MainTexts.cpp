@@ -169,6 +169,12 @@ const QStringList& MainTsTexts() {
       QStringLiteral("No program was found to open \"%s\"."),
       QStringLiteral("Line %d of the list file \"%s\" is longer than %d characters, more than any path: it is skipped."),
       QStringLiteral("The list file \"%s\" names %s files or folders that were not found; the first %d are named above."),
+      QStringLiteral("The list file \"%s\" holds %s lines with a NUL character, all skipped; the first %d are named above."),
+      QStringLiteral("Line %d of the list file \"%s\" is no valid address of a file on this computer: it is skipped."),
+      QStringLiteral("The list file \"%s\" holds %s lines that are no valid address of a file on this computer, all skipped; the first %d are named above."),
+      QStringLiteral("The list file \"%s\" holds %s lines longer than %d characters, all skipped; the first %d are named above."),
+      QStringLiteral("The list file \"%s\" holds %s lines naming the root folder \"/\", none scanned; the first %d are named above."),
+      QStringLiteral("\"%s\" is a folder, not a list file."),
       // The names of the profiles the program ships (profiles.ini).
       QStringLiteral("E-Mail (640x480)"),
       QStringLiteral("Web (800x600)"),

@@ -12,6 +12,8 @@
 #include <dirent.h>
 #include <stdio.h>
 
+#include <algorithm>
+
 namespace {
 
 class StartUp : public Program {
@@ -97,6 +99,12 @@ TEST_F(StartUp, EveryArgumentMeansWhatItSays) {
        {"a_p.jpg", "o.jpg"}, {}},
       {"the default mask whatever the name's bytes", {"-run", "-w=100", "-h=100", "-dest=out2", "bytes"}, 0, "", {},
        {}},
+      {"a name not found before the one taken", {"-run", "-w=100", "-h=100", "-mask=%F_n", "-dest=out", "nope.jpg",
+       "photos"}, 2, "out", {"a_n.jpg", "o.jpg"}, {"File or folder \"nope.jpg\" not found."}},
+      {"a pattern in a folder that is not there", {"-run", "-w=100", "-h=100", "-mask=%F_t", "-dest=out",
+       "none/*.jpg", "photos"}, 2, "out", {"a_t.jpg", "o.jpg"}, {"File or folder \"none/*.jpg\" not found."}},
+      {"a folder as the list file", {"-run", "-w=100", "-h=100", "-dest=out", "-fl=a"}, 1, "out", {"o.jpg"},
+       {"\"a\" is a folder, not a list file."}},
   };
   ASSERT_TRUE(QDir().mkpath(Path("out2")));
   for (const Case& c : cases) {
@@ -111,7 +119,8 @@ TEST_F(StartUp, EveryArgumentMeansWhatItSays) {
     for (const QString& said : c.saidOnce) {
       EXPECT_EQ(o.errors.count(said), 1) << said.toStdString() << "\n" << o.errors.toStdString();
       // What is said is in the session's log too.
-      if (said.startsWith("Unknown option")) {
+      if (said.startsWith("Unknown option") || said.startsWith("File or folder") ||
+          said.endsWith("not a list file.")) {
         const QStringList log = SessionLog();
         EXPECT_TRUE(log.contains(said)) << log.join('\n').toStdString();
       }
@@ -125,8 +134,10 @@ TEST_F(StartUp, EveryArgumentMeansWhatItSays) {
 }
 
 // A list file's lines are judged by the path they name: an encoded NUL in
-// a file URI and a line too long to hold are refused with a message, and
-// never widen what is processed.
+// a file URI, a broken escape and a line too long to hold are refused with a
+// message that says which, and never widen what is processed. Each line left
+// out is in the session's log, and the exit code says that pictures were
+// left out: a cron job that drops the error output learns it all the same.
 TEST_F(StartUp, ListLinesNeverWidenWhatIsProcessed) {
   WritePicture(Path("base/pics/b.jpg"), 320, 240);
   WritePicture(Path("base/other.jpg"), 320, 240);
@@ -135,22 +146,72 @@ TEST_F(StartUp, ListLinesNeverWidenWhatIsProcessed) {
   struct Case {
     const char* what;
     QString line;
-    QString said;
+    int code;
+    QStringList outputs;
+    QString said;  // the line's message, said once and logged; empty: none
   } const cases[] = {
-      {"an encoded NUL before the root", "file:///%00/tmp", "holds a NUL character"},
-      {"an encoded NUL before a folder", "file:///%00" + Path("base"), "holds a NUL character"},
-      {"a line longer than any path", Path("base/") + dots + "pics/b.jpg", "is longer than"},
+      {"an encoded NUL before the root", "file:///%00/tmp", 2, {"a_l.jpg", "o.jpg"},
+       "Line 1 of the list file \"" + Path("list.txt") + "\" holds a NUL character: it is damaged and skipped."},
+      {"an encoded NUL before a folder", "file:///%00" + Path("base"), 2, {"a_l.jpg", "o.jpg"},
+       "holds a NUL character"},
+      {"a line longer than any path", Path("base/") + dots + "pics/b.jpg", 2, {"a_l.jpg", "o.jpg"},
+       "is longer than"},
+      {"a lone percent sign", "file://" + Path("base/%"), 2, {"a_l.jpg", "o.jpg"},
+       "Line 1 of the list file \"" + Path("list.txt") + "\" is no valid address of a file on this computer: it is "
+       "skipped."},
+      {"an escape that is no hexadecimal", "file://" + Path("base/%zz.jpg"), 2, {"a_l.jpg", "o.jpg"},
+       "is no valid address of a file on this computer"},
+      {"a name that is not there", Path("base/gone.jpg"), 2, {"a_l.jpg", "o.jpg"},
+       "File or folder \"" + Path("base/gone.jpg") + "\" not found."},
+      {"this computer by its name", "file://localhost" + Path("base/other.jpg"), 0,
+       {"a_l.jpg", "o.jpg", "other_l.jpg"}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (const QString& f : Outputs("out"))
       if (f != "o.jpg") QFile::remove(Path("out/" + f));
+    QFile::remove(Path("data/Qel/Pictavo.log"));
     WriteFile(Path("list.txt"), (c.line + "\n" + Path("photos/a.jpg") + "\n").toUtf8());
     const RunOutcome o = Run({"-fl=list.txt", "-run", "-w=50", "-h=50", "-mask=%F_l", "-dest=out"}, Environment());
-    EXPECT_EQ(o.code, 0) << o.errors.toStdString();
-    EXPECT_EQ(Outputs("out"), QStringList({"a_l.jpg", "o.jpg"})) << o.errors.toStdString();
+    EXPECT_EQ(o.code, c.code) << o.errors.toStdString();
+    EXPECT_EQ(Outputs("out"), c.outputs) << o.errors.toStdString();
+    if (c.said.isEmpty()) {
+      EXPECT_FALSE(o.errors.contains("Warning")) << o.errors.toStdString();
+      continue;
+    }
     EXPECT_EQ(o.errors.count(c.said), 1) << o.errors.toStdString();
+    const QStringList log = SessionLog();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString& l) { return l.contains(c.said); }))
+        << log.join('\n').toStdString();
   }
+}
+
+// Millions of lines naming "/" were told one by one: 84 s and 1.8 GB on the
+// error output. Each kind of refused line is named for the first ten and
+// then counted in one line, on the error output and in the log alike.
+TEST_F(StartUp, RefusedListLinesAreNamedTenTimesThenCounted) {
+  QByteArray list;
+  for (int i = 0; i < 5000; ++i) list += "/\n";
+  for (int i = 0; i < 3000; ++i) list += QByteArray("/x\0y\n", 5);
+  list += (Path("photos/a.jpg") + "\n").toUtf8();
+  WriteFile(Path("list.txt"), list);
+  const RunOutcome o = Run({"-fl=list.txt", "-run", "-w=50", "-h=50", "-mask=%F_c", "-dest=out"}, Environment());
+  EXPECT_EQ(o.code, 2) << o.errors.left(4000).toStdString();
+  EXPECT_EQ(Outputs("out"), QStringList({"a_c.jpg", "o.jpg"}));
+  const QString list0 = "the list file \"" + Path("list.txt") + "\"";
+  const QString roots = "The list file \"" + Path("list.txt") +
+                        "\" holds 5000 lines naming the root folder \"/\", none scanned; the first 10 are named above.";
+  const QString nuls = "The list file \"" + Path("list.txt") +
+                       "\" holds 3000 lines with a NUL character, all skipped; the first 10 are named above.";
+  EXPECT_EQ(o.errors.count("names the root folder \"/\": it is not scanned."), 10);
+  EXPECT_EQ(o.errors.count("holds a NUL character: it is damaged and skipped."), 10);
+  EXPECT_EQ(o.errors.count(roots), 1) << o.errors.left(4000).toStdString();
+  EXPECT_EQ(o.errors.count(nuls), 1) << o.errors.left(4000).toStdString();
+  EXPECT_LT(o.errors.count(list0), 30);
+  const QStringList log = SessionLog();
+  EXPECT_TRUE(log.contains(roots));
+  EXPECT_TRUE(log.contains(nuls));
+  EXPECT_LT(log.size(), 100);
 }
 
 // ".." in a path is the system's: after a link it leaves the folder the

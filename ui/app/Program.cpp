@@ -243,11 +243,20 @@ void TProgram::StopBySignal(int signal) {
   EndProgram();
 }
 
-void TProgram::WarnUnknownOptions() {
+void TProgram::WarnAboutOptions() {
+  const TCmdLine& cmd = main_->CmdLine();
+  QStringList texts;
   // Batch files may carry options of other versions: the run goes on, but
   // a misspelt option must not pass unseen.
-  for (const QString& name : main_->CmdLine().UnknownOptions()) {
-    const QString text = SafeWideFormat(main_->T(QStringLiteral("Unknown option \"%s\": it is ignored.")), {name});
+  for (const QString& name : cmd.UnknownOptions())
+    texts << SafeWideFormat(main_->T(QStringLiteral("Unknown option \"%s\": it is ignored.")), {name});
+  // An option given twice (a batch file with one added at its end) keeps
+  // its first value: the other is not what the user may think is used.
+  for (const QString& name : cmd.RepeatedOptions())
+    texts << SafeWideFormat(
+        main_->T(QStringLiteral("The option \"%s\" is given more than once; its first value, \"%s\", is used.")),
+        {name, cmd.OptionValue(name)});
+  for (const QString& text : texts) {
     progress_->Log.LogWarning(text);
     // Without a display every warning of the log reaches the error output
     // already.
@@ -308,7 +317,7 @@ void TProgram::FirstActivation() {
     return;
   }
 
-  WarnUnknownOptions();
+  WarnAboutOptions();
   const bool collected = main_->CollectStartImages();
   namesDropped_ = main_->NamesDropped();
   if (!collected) {

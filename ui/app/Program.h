@@ -128,9 +128,9 @@ class TProgram : public QObject {
   // summary go to the error output as they come.
   void ReportToErrorOutput();
   void ReadStopSignal();
-  // One warning per option the program does not know, in the log and on
-  // the error output.
-  void WarnUnknownOptions();
+  // One warning per option the program does not know and per option given
+  // more than once, in the log and on the error output.
+  void WarnAboutOptions();
 
   TProgramOptions options_;
   std::unique_ptr<TUiServices> ownUi_;

@@ -136,3 +136,21 @@ bool TCmdLine::ValueWrittenWithOption(const QString& name) const {
       return i + 1 < tokens_.size() && kinds_[i + 1] == TTokenKind::ValueAfterEquals;
   return false;
 }
+
+QStringList TCmdLine::RepeatedOptions() const {
+  QStringList repeated;
+  const auto listed = [&repeated](const QString& name) {
+    for (const QString& r : repeated)
+      if (r.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
+  };
+  for (qsizetype i = 0; i < tokens_.size(); ++i) {
+    if (kinds_[i] != TTokenKind::Name || !TakesValue(tokens_[i]) || listed(tokens_[i])) continue;
+    for (qsizetype j = i + 1; j < tokens_.size(); ++j)
+      if (kinds_[j] == TTokenKind::Name && tokens_[j].compare(tokens_[i], Qt::CaseInsensitive) == 0) {
+        repeated << tokens_[i];
+        break;
+      }
+  }
+  return repeated;
+}

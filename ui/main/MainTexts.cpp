@@ -175,6 +175,7 @@ const QStringList& MainTsTexts() {
       QStringLiteral("The list file \"%s\" holds %s lines longer than %d characters, all skipped; the first %d are named above."),
       QStringLiteral("The list file \"%s\" holds %s lines naming the root folder \"/\", none scanned; the first %d are named above."),
       QStringLiteral("\"%s\" is a folder, not a list file."),
+      QStringLiteral("The option \"%s\" is given more than once; its first value, \"%s\", is used."),
       // The names of the profiles the program ships (profiles.ini).
       QStringLiteral("E-Mail (640x480)"),
       QStringLiteral("Web (800x600)"),

@@ -99,6 +99,14 @@ TEST_F(StartUp, EveryArgumentMeansWhatItSays) {
        {"a_p.jpg", "o.jpg"}, {}},
       {"the default mask whatever the name's bytes", {"-run", "-w=100", "-h=100", "-dest=out2", "bytes"}, 0, "", {},
        {}},
+      {"an option given twice keeps its first value and says so",
+       {"-run", "-w=50", "-W=70", "-h=100", "-mask=%F_a", "-mask=%F_b", "-dest=out", "-dest=photos",
+        "-format=png", "-format=jpg", "photos"},
+       0, "out", {"a_a.png", "o.jpg"},
+       {"The option \"w\" is given more than once; its first value, \"50\", is used.",
+        "The option \"mask\" is given more than once; its first value, \"%F_a\", is used.",
+        "The option \"dest\" is given more than once; its first value, \"out\", is used.",
+        "The option \"format\" is given more than once; its first value, \"png\", is used."}},
       {"a name not found before the one taken", {"-run", "-w=100", "-h=100", "-mask=%F_n", "-dest=out", "nope.jpg",
        "photos"}, 2, "out", {"a_n.jpg", "o.jpg"}, {"File or folder \"nope.jpg\" not found."}},
       {"a pattern in a folder that is not there", {"-run", "-w=100", "-h=100", "-mask=%F_t", "-dest=out",
@@ -119,7 +127,7 @@ TEST_F(StartUp, EveryArgumentMeansWhatItSays) {
     for (const QString& said : c.saidOnce) {
       EXPECT_EQ(o.errors.count(said), 1) << said.toStdString() << "\n" << o.errors.toStdString();
       // What is said is in the session's log too.
-      if (said.startsWith("Unknown option") || said.startsWith("File or folder") ||
+      if (said.startsWith("Unknown option") || said.startsWith("The option") || said.startsWith("File or folder") ||
           said.endsWith("not a list file.")) {
         const QStringList log = SessionLog();
         EXPECT_TRUE(log.contains(said)) << log.join('\n').toStdString();
@@ -127,6 +135,9 @@ TEST_F(StartUp, EveryArgumentMeansWhatItSays) {
     }
     if (c.outputs.contains("a_p.jpg")) {
       EXPECT_EQ(PictureSize(Path("out/a_p.jpg")), QSize(40, 30));
+    }
+    if (c.outputs.contains("a_a.png")) {
+      EXPECT_EQ(PictureSize(Path("out/a_a.png")), QSize(50, 38));
     }
   }
   // No "[%P]" left in any name, and the bytes of the odd name kept.

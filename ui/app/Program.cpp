@@ -147,11 +147,9 @@ void TProgram::Start() {
   main_->SetProfileEditingEnabled(true);
   batch_ = std::make_unique<TBatchRunner>(*main_, *progress_, *overwrite_);
   if (options_.Headless) {
-    batch_->SetOverwriteAsker([](const QString& existing, const QString&) {
-      THeadlessUi::Report(QStringLiteral("\"%1\" already exists; there is no display to ask, so the batch stops.")
-                              .arg(existing));
-      return int(oaCancel);
-    });
+    // The worker logs why the batch stops; the log's errors reach the error
+    // output.
+    batch_->SetOverwriteAsker([](const QString&, const QString&) { return int(oaNobodyToAsk); });
     // The finished batch's window waits for a Close that nobody can press:
     // the program ends as Escape on that window would end it.
     connect(batch_.get(), &TBatchRunner::BatchFinished, this, [this] {

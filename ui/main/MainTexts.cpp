@@ -176,6 +176,8 @@ const QStringList& MainTsTexts() {
       QStringLiteral("The list file \"%s\" holds %s lines naming the root folder \"/\", none scanned; the first %d are named above."),
       QStringLiteral("\"%s\" is a folder, not a list file."),
       QStringLiteral("The option \"%s\" is given more than once; its first value, \"%s\", is used."),
+      QStringLiteral("\"%s\" already exists; there is no display to ask, so the batch stops."),
+      QStringLiteral("Out of memory: processing stopped"),
       // The names of the profiles the program ships (profiles.ini).
       QStringLiteral("E-Mail (640x480)"),
       QStringLiteral("Web (800x600)"),

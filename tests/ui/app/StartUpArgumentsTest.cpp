@@ -225,6 +225,36 @@ TEST_F(StartUp, RefusedListLinesAreNamedTenTimesThenCounted) {
   EXPECT_LT(log.size(), 100);
 }
 
+// The log says why a batch without a display stopped: the output was there
+// and nobody could be asked, not that a user cancelled; in the language in
+// use, as every other line of it.
+TEST_F(StartUp, ABatchStoppedByAnExistingOutputSaysWhy) {
+  struct Case {
+    const char* locale;
+    QString said;
+  } const cases[] = {
+      {"C.UTF-8", "\"" + Path("out/a_r.jpg") + "\" already exists; there is no display to ask, so the batch stops."},
+      {"de_DE.UTF-8", "\"" + Path("out/a_r.jpg") +
+                          "\" existiert bereits; es gibt keinen Bildschirm für die Rückfrage, daher endet der Stapel."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    // The language is the locale's at the first start only.
+    QDir(Path("config")).removeRecursively();
+    QFile::remove(Path("data/Qel/Pictavo.log"));
+    WritePicture(Path("out/a_r.jpg"), 20, 20);
+    const RunOutcome o = Run({"-run", "-w=100", "-h=100", "-mask=%F_r", "-dest=out", "photos"},
+                             Environment({{"LC_ALL", QString::fromLatin1(c.locale)}}));
+    EXPECT_EQ(o.code, 2) << o.errors.toStdString();
+    EXPECT_EQ(o.errors.count(c.said), 1) << o.errors.toStdString();
+    EXPECT_EQ(PictureSize(Path("out/a_r.jpg")), QSize(20, 20));
+    const QStringList log = SessionLog();
+    EXPECT_TRUE(log.contains(c.said)) << log.join('\n').toStdString();
+    for (const char* cancelled : {"Operation cancelled by user", "Vom Benutzer abgebrochen"})
+      EXPECT_FALSE(log.contains(QString::fromLatin1(cancelled))) << log.join('\n').toStdString();
+  }
+}
+
 // ".." in a path is the system's: after a link it leaves the folder the
 // link leads to, and after a folder that is not there it names nothing. A
 // move must take the pictures "ls" shows there, and no others.

@@ -5,6 +5,7 @@
 #include "ipp/resize/perfectly_clear.h"
 #include "platform/registry.h"
 #include "platform/set_aside.h"
+#include "platform/stop_signals.h"
 #include "support/LangList.h"
 #include "support/Logger.h"
 #include "support/SafeFormat.h"
@@ -343,6 +344,10 @@ void TProgram::FirstActivation() {
   }
   main_->FinishImageList();
 
+  // From here a batch may run (the option "run") or the window waits for
+  // the user: a stop signal is a request that keeps what was done. Until
+  // now it ended the program at once.
+  plat::StopSignalsEndAtOnce(false);
   if (main_->CmdLine().Count() >= 2 && !main_->ApplyCommandLine()) {
     // The refused option has been reported and the window closed.
     startFailed_ = true;

@@ -41,7 +41,7 @@
 // SIGTERM, SIGINT and SIGHUP stop the program as a cancel would, keeping
 // what was done: the batch ends after its current picture, its summary and
 // the session log are written (see plat::CatchStopSignals for a second
-// signal).
+// signal). Until the image list is built they end it at once.
 //
 // Without a display the log's warnings and errors and the batch's summary
 // are also written to the error output, as UTF-8 lines.

@@ -9,10 +9,18 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdio.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -291,6 +299,106 @@ TEST_F(StartUp, AnUnreachableDisplayRunsHeadless) {
   EXPECT_FALSE(o.errors.contains("could not connect to display")) << o.errors.toStdString();
   EXPECT_FALSE(o.errors.contains("XDG_RUNTIME_DIR")) << o.errors.toStdString();
   EXPECT_EQ(PictureSize(Path("out/a_d.jpg")), QSize(100, 75));
+}
+
+// A display server that takes connections and never answers: a frozen X
+// server, a forwarded display whose far end has stopped. Its socket only
+// listens; the kernel completes the connections.
+class SilentDisplay {
+ public:
+  // An X server on 127.0.0.1, display number 60 to 99 (TCP port 6000 + n).
+  bool ListenAsX11() {
+    for (int n = 60; n < 100; ++n) {
+      fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(uint16_t(6000 + n));
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 8) == 0) {
+        Name = QStringLiteral("127.0.0.1:%1").arg(n);
+        return true;
+      }
+      ::close(fd_);
+    }
+    fd_ = -1;
+    return false;
+  }
+  // A Wayland compositor's socket at `path`.
+  bool ListenAsWayland(const QString& path) {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    const QByteArray bytes = path.toUtf8();
+    if (size_t(bytes.size()) >= sizeof a.sun_path) return false;
+    std::memcpy(a.sun_path, bytes.constData(), size_t(bytes.size()));
+    Name = path;
+    return ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 8) == 0;
+  }
+  // Waits until a client has connected (and keeps it, unanswered).
+  bool WaitForClient() {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 120000) != 1) return false;
+    client_ = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    return client_ >= 0;
+  }
+  ~SilentDisplay() {
+    if (client_ >= 0) ::close(client_);
+    if (fd_ >= 0) ::close(fd_);
+  }
+  QString Name;
+
+ private:
+  int fd_ = -1;
+  int client_ = -1;
+};
+
+// A display that takes the connection and never answers held the start-up
+// for ever. The program waits a few seconds, then runs as it does without a
+// display, and says so once.
+TEST_F(StartUp, ADisplayThatNeverAnswersRunsHeadless) {
+  SilentDisplay x11, wayland;
+  ASSERT_TRUE(x11.ListenAsX11());
+  ASSERT_TRUE(wayland.ListenAsWayland(Path("wayland-silent")));
+  struct Case {
+    QString variable, value;
+  } const cases[] = {{"DISPLAY", x11.Name}, {"WAYLAND_DISPLAY", wayland.Name}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variable.toStdString());
+    for (const QString& f : Outputs("out"))
+      if (f != "o.jpg") QFile::remove(Path("out/" + f));
+    const RunOutcome o = Run({"-run", "-w=100", "-h=100", "-mask=%F_d", "-dest=out", "photos"},
+                             Environment({{c.variable, c.value}}));
+    EXPECT_EQ(o.code, 0) << o.errors.toStdString();
+    EXPECT_EQ(Outputs("out"), QStringList({"a_d.jpg", "o.jpg"})) << o.errors.toStdString();
+    EXPECT_EQ(o.errors.count("the display (" + c.variable + "=" + c.value +
+                             ") does not answer; running without a display."),
+              1)
+        << o.errors.toStdString();
+  }
+}
+
+// SIGTERM and SIGINT end the program at any moment of its start-up, also
+// while it waits for a display: nothing has begun that a stop would keep.
+TEST_F(StartUp, AStopSignalEndsTheStartUpAtOnce) {
+  for (const int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    SilentDisplay x11;
+    ASSERT_TRUE(x11.ListenAsX11());
+    QProcess p;
+    p.setProcessEnvironment(Environment({{"DISPLAY", x11.Name}}));
+    p.setWorkingDirectory(Root());
+    p.start(binDir_ + "/Resize", {"-run", "-w=100", "-h=100", "-mask=%F_s", "-dest=out", "photos"});
+    ASSERT_TRUE(p.waitForStarted(60000));
+    // The probe is waiting for the display's answer.
+    ASSERT_TRUE(x11.WaitForClient());
+    ASSERT_EQ(::kill(pid_t(p.processId()), sig), 0);
+    ASSERT_TRUE(p.waitForFinished(180000)) << "the start-up did not end";
+    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+    const QString errors = QString::fromUtf8(p.readAllStandardError());
+    // Ended then, not once the display had been given up.
+    EXPECT_FALSE(errors.contains("running without a display")) << errors.toStdString();
+    EXPECT_EQ(Outputs("out"), QStringList({"o.jpg"}));
+  }
 }
 
 }  // namespace

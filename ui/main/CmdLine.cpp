@@ -70,6 +70,15 @@ bool TCmdLine::TakesValue(const QString& name) {
   return FindCommandLineOption(name) != nullptr || InList(name, kValueOptions);
 }
 
+QStringList TCmdLine::KnownOptions() {
+  QStringList names;
+  for (const TOptionInfo& row : OptionTable())
+    if (row.CmdName) names << QString::fromLatin1(row.CmdName);
+  for (const char* n : kValueOptions) names << QString::fromLatin1(n);
+  for (const char* n : kSwitches) names << QString::fromLatin1(n);
+  return names;
+}
+
 TCmdLine::TCmdLine(const QStringList& args) : args_(args) { Parse(); }
 
 void TCmdLine::Parse() {

@@ -79,6 +79,9 @@ class TCmdLine : public TOptionSource {
   // and whether that option is followed by a value.
   static bool IsOptionName(const QString& name);
   static bool TakesValue(const QString& name);
+  // Every option the program knows, spelt as the program spells it: the
+  // option table's, then those read outside it, then the switches.
+  static QStringList KnownOptions();
 
  private:
   enum class TTokenKind : uint8_t { Name, Value, ValueAfterEquals };

@@ -26,11 +26,18 @@
 
 namespace {
 
-// "/", "//", "/..", "/./" or a link that leads there.
+// "/", "//", "/..", "/./" or a link that leads there: the root's own
+// folder, told by the system (one look-up a line; a list may hold millions).
 bool NamesRootFolder(const QString& path) {
   if (path.isEmpty() || !path.startsWith(u'/')) return false;
-  if (!WideDirectoryExists(path)) return false;
-  return QFileInfo(path).canonicalFilePath() == QStringLiteral("/");
+  static const struct stat root = [] {
+    struct stat st {};
+    ::stat("/", &st);
+    return st;
+  }();
+  struct stat st {};
+  if (::stat(plat::SystemName(path).constData(), &st) != 0) return false;
+  return S_ISDIR(st.st_mode) && st.st_dev == root.st_dev && st.st_ino == root.st_ino;
 }
 
 }  // namespace

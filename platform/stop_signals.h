@@ -17,6 +17,16 @@ namespace plat {
 // first signal leaves one byte, the signal's number), or -1 when no pipe
 // could be made (the signals then keep their default action). Call once,
 // before other threads start.
+//
+// Until StopSignalsEndAtOnce(false), the first signal already ends the
+// program at once, as a second one does: during the start-up there is no
+// batch whose log and summary a stop would keep, and nothing reads the
+// pipe while the start-up waits (for a display that does not answer, a
+// folder of a million files, a question).
 int CatchStopSignals();
+
+// Whether the first signal ends the program at once (on after
+// CatchStopSignals); off, it is a request through the pipe.
+void StopSignalsEndAtOnce(bool on);
 
 }  // namespace plat

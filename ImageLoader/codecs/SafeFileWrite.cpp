@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace codecs {
 
 CodecResult WriteFileSafely(const std::string& target, const void* data, size_t size, CommitMode mode) {
@@ -19,7 +21,12 @@ CodecResult WriteFileSafely(const std::string& target, const void* data, size_t 
   const int err = errno;
   if (err == EEXIST && mode == CommitMode::NewFileOnly)
     return CodecResult::Failure(CodecStatus::TargetExists, target + " was created by someone else meanwhile");
-  return CodecResult::Failure(CodecStatus::WriteError, "cannot replace " + target + ": " + std::strerror(err));
+  // "Replace" only where there was a file to replace: a new file that could
+  // not be made (a full disk, a name too long) was never there.
+  struct stat st {};
+  const bool existed = mode == CommitMode::Replace && ::lstat(target.c_str(), &st) == 0;
+  return CodecResult::Failure(CodecStatus::WriteError,
+                              (existed ? "cannot replace " : "cannot write ") + target + ": " + std::strerror(err));
 }
 
 }  // namespace codecs

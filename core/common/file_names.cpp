@@ -2,10 +2,14 @@
 
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/names.h"
 #include "support/fileutils/wide_files.h"
 #include "support/fileutils/wide_paths.h"
 
-#include <QDir>
+#include <QStringList>
+
+#include <climits>
+#include <cstdlib>
 
 QString ExtractFileBaseName(const QString& path) {
   const QString name = WideExtractFileName(path);
@@ -70,9 +74,23 @@ QString MakeUniqueName(const QString& path) {
 
 QString AbsolutePath(const QString& text, const QString& base) {
   if (text.isEmpty()) return text;
-  if (text.startsWith(u'/')) return QDir::cleanPath(text);
-  const QString from = base.isEmpty() ? plat::CurrentFolder() : base;
-  return QDir::cleanPath(from + u'/' + text);
+  const QString joined = text.startsWith(u'/') ? text : (base.isEmpty() ? plat::CurrentFolder() : base) + u'/' + text;
+  const QStringList levels = joined.split(u'/', Qt::SkipEmptyParts);
+  qsizetype lastDot = -1;
+  for (qsizetype i = 0; i < levels.size(); ++i)
+    if (levels[i] == u"." || levels[i] == u"..") lastDot = i;
+  if (lastDot < 0) return u'/' + levels.join(u'/');
+  // ".." leaves the folder a link leads to, not the link's own folder, and
+  // needs the level before it to exist: the system resolves the path up to
+  // its last dot level. What it cannot resolve stays as written, so every
+  // later look-up fails as the system fails it.
+  char buf[PATH_MAX];
+  if (!::realpath(plat::SystemName(u'/' + levels.mid(0, lastDot + 1).join(u'/')).constData(), buf))
+    return u'/' + levels.join(u'/');
+  const QString head = plat::NameFromSystem(buf);
+  const QStringList rest = levels.mid(lastDot + 1);
+  if (rest.isEmpty()) return head;
+  return (head.endsWith(u'/') ? head : head + u'/') + rest.join(u'/');
 }
 
 QString DeepestCommonFolder(const QStringList& files) {

@@ -37,9 +37,12 @@ QString MakeFilterEntry(const QString& description, const QString& mask);
 // A path without folder gives a name in the current folder.
 QString MakeUniqueName(const QString& path);
 
-// `text` made absolute against `base` (the current folder when empty) and
-// cleaned of "." and ".." levels; an absolute text is only cleaned. An empty
-// text stays empty.
+// `text` made absolute against `base` (the current folder when empty),
+// without doubled or trailing '/'. "." and ".." levels are resolved as the
+// system resolves them: through the links before them ("L/.." with L a
+// link to /a/pics is /a), and only where the levels before them exist
+// ("nonexist/.." names nothing; it is kept as written, so a look-up of it
+// fails). An empty text stays empty.
 QString AbsolutePath(const QString& text, const QString& base = {});
 
 // The deepest folder that holds every entry of `files` (absolute paths),

@@ -102,6 +102,16 @@ bool DecideOverwrite(QString& output, const TOverwriteContext& c, bool* replace)
       if (c.LogInfo) c.LogInfo(Tr(c, QStringLiteral("Operation cancelled by user")));
       if (c.Cancelled) *c.Cancelled = true;
       return false;
+    case oaNobodyToAsk:
+      if (c.LogError)
+        c.LogError(SafeWideFormat(
+            Tr(c, QStringLiteral("\"%s\" already exists; there is no display to ask, so the batch stops.")),
+            {output}));
+      if (c.Cancelled) *c.Cancelled = true;
+      return false;
+    case oaStopping:
+      if (c.Cancelled) *c.Cancelled = true;
+      return false;
     default:
       return false;
   }

@@ -12,7 +12,8 @@
 // - No file at the output: write it.
 // - A stored policy (overwrite all, skip all, rename all) decides alone.
 // - Otherwise the dialog is asked; an answer "and all following" stores its
-//   policy, Cancel ends the batch.
+//   policy, Cancel ends the batch. Where nobody can be asked the batch ends
+//   too, with an error entry that says so.
 // Every decision about an existing file is logged as an information entry.
 #include "core/settings/BatchSettings.h"
 
@@ -29,6 +30,11 @@ enum TOverwriteAnswer : int {
   oaOverwriteAll = 111,
   oaSkipAll = 112,
   oaRenameAll = 113,
+  // Not the user's answers: nobody can be asked (no display), or the batch
+  // is being stopped already (its reason logged). Both end the batch as
+  // Cancel does, each logging its own reason instead of the user's cancel.
+  oaNobodyToAsk = 201,
+  oaStopping = 202,
 };
 
 struct TOverwriteContext {
@@ -40,6 +46,8 @@ struct TOverwriteContext {
   std::function<int(const QString&, const QString&)> Ask;
   // An information entry; the text is already translated and formatted.
   std::function<void(const QString&)> LogInfo;
+  // An error entry, likewise.
+  std::function<void(const QString&)> LogError;
   // Translation of a pattern (identity when empty).
   std::function<QString(const QString&)> Translate;
 };

@@ -140,6 +140,9 @@ bool TPicResizer::DoOverwriteCheck(QString& output) {
   c.LogInfo = [&w](const QString& text) {
     if (w.log) w.log->LogInfo(text);
   };
+  c.LogError = [&w](const QString& text) {
+    if (w.log) w.log->LogError(text);
+  };
   c.Translate = [&w](const QString& text) { return w.Tr(text); };
   const bool result = DecideOverwrite(output, c, &w.replaceDecided);
   w.Trace(QStringLiteral("DoOverwriteCheck exit"));
@@ -197,7 +200,7 @@ void TPicResizer::Work::ThreadBody() {
     if (log) log->LogError(e.Message());
   } catch (const std::bad_alloc&) {
     ++errors;
-    if (log) log->LogError(QStringLiteral("Out of memory: processing stopped"));
+    if (log) log->LogError(Tr(QStringLiteral("Out of memory: processing stopped")));
   } catch (const std::exception& e) {
     ++errors;
     if (log) log->LogError(QString::fromUtf8(e.what()));

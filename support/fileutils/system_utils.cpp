@@ -28,7 +28,8 @@ QString FormatByteSize(int64_t bytes) {
   const QStringList units = ByteSizeUnits();
   const uint64_t magnitude = bytes < 0 ? uint64_t(0) - uint64_t(bytes) : uint64_t(bytes);
   const QString sign = bytes < 0 ? QStringLiteral("-") : QString();
-  if (magnitude < 1024) return sign + QStringLiteral("%1 %2").arg(magnitude, -4).arg(units[0]);
+  // Not padded: a count padded to four places read "821  byte".
+  if (magnitude < 1024) return sign + QString::number(magnitude) + u' ' + units[0];
 
   double value = double(magnitude) / 1024.0;
   int unit = 1;

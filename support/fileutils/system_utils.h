@@ -10,8 +10,7 @@
 inline constexpr bool IsWin9x = false;
 
 // The text of a byte count:
-// - below 1024: the count left-aligned in four places, a blank, the bytes
-//   word ("512  b.");
+// - below 1024: the count, a blank, the bytes word ("512 b.");
 // - else the count in the largest unit up to terabytes (dividing by 1024)
 //   that leaves it below 1024 (terabytes are never divided further):
 //   below 999.5 with three significant digits and the user's decimal

@@ -42,6 +42,7 @@ Decision Decide(const QString& output, TOverwriteBehavior behavior, int answer,
     return answer;
   };
   c.LogInfo = [&](const QString& text) { d.log << text; };
+  c.LogError = [&](const QString& text) { d.log << QStringLiteral("error: ") + text; };
   d.write = DecideOverwrite(d.output, c);
   return d;
 }
@@ -85,6 +86,11 @@ TEST_F(Overwrite, Answers) {
       {oaRenameAll, true, renamed, obRenameAll, false,
        "\"%1\" already exists, user selected to rename the new file and all following."},
       {oaCancel, false, existing_, obAsk, true, "Operation cancelled by user"},
+      // Nobody cancelled these: the log says why the batch ends, or (once
+      // it is being stopped) has said so already.
+      {oaNobodyToAsk, false, existing_, obAsk, true,
+       "error: \"%1\" already exists; there is no display to ask, so the batch stops."},
+      {oaStopping, false, existing_, obAsk, true, nullptr},
       {0, false, existing_, obAsk, false, nullptr},
       {104, false, existing_, obAsk, false, nullptr},
   };

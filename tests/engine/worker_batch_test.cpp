@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <new>
 
 #include "tests/platform/qt_print.h"
 
@@ -593,6 +594,20 @@ TEST_F(WorkerTest, MessagesGoThroughTheTextStore) {
   s.NewHeight = 40;
   Run(s, {}, [&](TPicResizer& w) { w.SetTextStorage(&texts); });
   EXPECT_TRUE(Logged(QStringLiteral("Gespeichert als \"%1\"").arg(Path("out/t.jpg"))));
+}
+
+// Memory that runs out where no picture can be dropped for it stops the
+// batch, and says so in the language in use.
+TEST_F(WorkerTest, OutOfMemoryThatStopsTheBatchIsToldThroughTheTextStore) {
+  const QString src = MakeJpeg("t.jpg", 100, 80);
+  TTextStorage texts(nullptr, {QStringLiteral("Out of memory: processing stopped")});
+  texts.SetItems({QStringLiteral("Nicht genügend Arbeitsspeicher: die Bearbeitung wurde beendet")});
+  host_.onProgress = [](TPicResizer&, int) { throw std::bad_alloc(); };
+  TBatchSettings s = Base({src});
+  const BatchResult r = Run(s, {}, [&](TPicResizer& w) { w.SetTextStorage(&texts); });
+  EXPECT_EQ(r.errors, 1);
+  EXPECT_TRUE(Logged(QStringLiteral("Nicht genügend Arbeitsspeicher: die Bearbeitung wurde beendet")))
+      << LogTexts().join(u'\n').toStdString();
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ struct TDisplayChoice {
   // No display was named, or none of those named could be opened.
   bool Headless = false;
   // Said once on the error output when a named display could not be
-  // opened; empty otherwise.
+  // opened or did not answer; empty otherwise.
   QString Notice;
 };
 
@@ -23,8 +23,19 @@ struct TDisplayChoice {
 // in QT_QPA_PLATFORM is the user's choice and is left alone.
 TDisplayChoice ChooseDisplay();
 
-// Whether the X server of `display` (as in DISPLAY) accepts a connection.
-bool X11DisplayReachable(const QString& display);
-// Whether the Wayland compositor's socket `name` (as in WAYLAND_DISPLAY,
-// relative to XDG_RUNTIME_DIR unless absolute) accepts a connection.
-bool WaylandDisplayReachable(const QString& name);
+// What a display said when asked, within a few seconds. A display that
+// accepts the connection and then stays silent (a frozen server, a
+// forwarded display whose far end has stopped) would hold the start-up for
+// ever: it counts as no display.
+enum class TDisplayAnswer {
+  Answers,      // a working connection was made
+  Unreachable,  // refused, missing, or not to be made
+  NoAnswer,     // it took the connection but did not answer in time
+};
+
+// The X server of `display` (as in DISPLAY), connecting as Qt's X11
+// platform would, authentication included.
+TDisplayAnswer X11DisplayAnswer(const QString& display);
+// The Wayland compositor's socket `name` (as in WAYLAND_DISPLAY, relative
+// to XDG_RUNTIME_DIR unless absolute): it must answer a round trip.
+TDisplayAnswer WaylandDisplayAnswer(const QString& name);

@@ -5,6 +5,7 @@
 #include "ipp/resize/perfectly_clear.h"
 #include "platform/registry.h"
 #include "platform/set_aside.h"
+#include "platform/stop_signals.h"
 #include "support/LangList.h"
 #include "support/Logger.h"
 #include "support/SafeFormat.h"
@@ -147,11 +148,9 @@ void TProgram::Start() {
   main_->SetProfileEditingEnabled(true);
   batch_ = std::make_unique<TBatchRunner>(*main_, *progress_, *overwrite_);
   if (options_.Headless) {
-    batch_->SetOverwriteAsker([](const QString& existing, const QString&) {
-      THeadlessUi::Report(QStringLiteral("\"%1\" already exists; there is no display to ask, so the batch stops.")
-                              .arg(existing));
-      return int(oaCancel);
-    });
+    // The worker logs why the batch stops; the log's errors reach the error
+    // output.
+    batch_->SetOverwriteAsker([](const QString&, const QString&) { return int(oaNobodyToAsk); });
     // The finished batch's window waits for a Close that nobody can press:
     // the program ends as Escape on that window would end it.
     connect(batch_.get(), &TBatchRunner::BatchFinished, this, [this] {
@@ -190,7 +189,9 @@ int TProgram::ExitCode() const {
   if (batch_ && batch_->Started()) {
     if (batch_->CancelledByUser() || !batch_->Finished()) return 2;
     const TPicResizer* w = batch_->Resizer();
-    return w && (w->ErrorCount() > 0 || w->Cancelled()) ? 2 : 0;
+    // Pictures asked for and left out before the batch make it incomplete
+    // too, however well the rest went.
+    return (w && (w->ErrorCount() > 0 || w->Cancelled())) || namesDropped_ > 0 ? 2 : 0;
   }
   return 0;
 }
@@ -241,11 +242,20 @@ void TProgram::StopBySignal(int signal) {
   EndProgram();
 }
 
-void TProgram::WarnUnknownOptions() {
+void TProgram::WarnAboutOptions() {
+  const TCmdLine& cmd = main_->CmdLine();
+  QStringList texts;
   // Batch files may carry options of other versions: the run goes on, but
   // a misspelt option must not pass unseen.
-  for (const QString& name : main_->CmdLine().UnknownOptions()) {
-    const QString text = SafeWideFormat(main_->T(QStringLiteral("Unknown option \"%s\": it is ignored.")), {name});
+  for (const QString& name : cmd.UnknownOptions())
+    texts << SafeWideFormat(main_->T(QStringLiteral("Unknown option \"%s\": it is ignored.")), {name});
+  // An option given twice (a batch file with one added at its end) keeps
+  // its first value: the other is not what the user may think is used.
+  for (const QString& name : cmd.RepeatedOptions())
+    texts << SafeWideFormat(
+        main_->T(QStringLiteral("The option \"%s\" is given more than once; its first value, \"%s\", is used.")),
+        {name, cmd.OptionValue(name)});
+  for (const QString& text : texts) {
     progress_->Log.LogWarning(text);
     // Without a display every warning of the log reaches the error output
     // already.
@@ -306,8 +316,10 @@ void TProgram::FirstActivation() {
     return;
   }
 
-  WarnUnknownOptions();
-  if (!main_->CollectStartImages()) {
+  WarnAboutOptions();
+  const bool collected = main_->CollectStartImages();
+  namesDropped_ = main_->NamesDropped();
+  if (!collected) {
     // A cancelled open dialog is the user's choice, not a failed start.
     const QStringList& args = main_->CmdLine().Arguments();
     if (args.isEmpty()) {
@@ -332,6 +344,10 @@ void TProgram::FirstActivation() {
   }
   main_->FinishImageList();
 
+  // From here a batch may run (the option "run") or the window waits for
+  // the user: a stop signal is a request that keeps what was done. Until
+  // now it ended the program at once.
+  plat::StopSignalsEndAtOnce(false);
   if (main_->CmdLine().Count() >= 2 && !main_->ApplyCommandLine()) {
     // The refused option has been reported and the window closed.
     startFailed_ = true;

@@ -41,7 +41,7 @@
 // SIGTERM, SIGINT and SIGHUP stop the program as a cancel would, keeping
 // what was done: the batch ends after its current picture, its summary and
 // the session log are written (see plat::CatchStopSignals for a second
-// signal).
+// signal). Until the image list is built they end it at once.
 //
 // Without a display the log's warnings and errors and the batch's summary
 // are also written to the error output, as UTF-8 lines.
@@ -49,7 +49,9 @@
 // Exit codes: 0 the program ended normally; 1 it ended at start-up without
 // a batch (missing library, list file not found, no usable argument, no
 // images, a refused option, nothing to do without a display); 2 the batch
-// ended with errors or was cancelled, or a signal stopped the program.
+// ended with errors or was cancelled, names of the command line or its list
+// file were left out (not found, refused lines; each is in the log), or a
+// signal stopped the program.
 #include "ui/main/UiServices.h"
 
 #include <QObject>
@@ -126,9 +128,9 @@ class TProgram : public QObject {
   // summary go to the error output as they come.
   void ReportToErrorOutput();
   void ReadStopSignal();
-  // One warning per option the program does not know, in the log and on
-  // the error output.
-  void WarnUnknownOptions();
+  // One warning per option the program does not know and per option given
+  // more than once, in the log and on the error output.
+  void WarnAboutOptions();
 
   TProgramOptions options_;
   std::unique_ptr<TUiServices> ownUi_;
@@ -147,4 +149,5 @@ class TProgram : public QObject {
   bool startFailed_ = false;
   bool ended_ = false;
   bool stoppedBySignal_ = false;
+  qint64 namesDropped_ = 0;
 };

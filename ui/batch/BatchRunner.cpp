@@ -108,8 +108,9 @@ void TBatchRunner::ProgressOnUi(TPicResizer& sender, int index, const QString& f
 }
 
 int TBatchRunner::AskOverwrite(const QString& existingPath, const QString& newName) {
-  // Nobody is left to answer once the batch is being stopped.
-  if (shuttingDown_ || cancelled_ || stopped_) return oaCancel;
+  // Nobody is left to answer once the batch is being stopped, and the stop
+  // has said why.
+  if (shuttingDown_ || cancelled_ || stopped_) return oaStopping;
   // The user's time with the question is none of the batch's.
   progress_.Etr1.Pause();
   const int answer = asker_ ? asker_(existingPath, newName) : overwrite_.AskOverwrite(existingPath, newName);

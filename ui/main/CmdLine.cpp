@@ -70,6 +70,15 @@ bool TCmdLine::TakesValue(const QString& name) {
   return FindCommandLineOption(name) != nullptr || InList(name, kValueOptions);
 }
 
+QStringList TCmdLine::KnownOptions() {
+  QStringList names;
+  for (const TOptionInfo& row : OptionTable())
+    if (row.CmdName) names << QString::fromLatin1(row.CmdName);
+  for (const char* n : kValueOptions) names << QString::fromLatin1(n);
+  for (const char* n : kSwitches) names << QString::fromLatin1(n);
+  return names;
+}
+
 TCmdLine::TCmdLine(const QStringList& args) : args_(args) { Parse(); }
 
 void TCmdLine::Parse() {
@@ -135,4 +144,22 @@ bool TCmdLine::ValueWrittenWithOption(const QString& name) const {
     if (kinds_[i] == TTokenKind::Name && tokens_[i].compare(name, Qt::CaseInsensitive) == 0)
       return i + 1 < tokens_.size() && kinds_[i + 1] == TTokenKind::ValueAfterEquals;
   return false;
+}
+
+QStringList TCmdLine::RepeatedOptions() const {
+  QStringList repeated;
+  const auto listed = [&repeated](const QString& name) {
+    for (const QString& r : repeated)
+      if (r.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
+  };
+  for (qsizetype i = 0; i < tokens_.size(); ++i) {
+    if (kinds_[i] != TTokenKind::Name || !TakesValue(tokens_[i]) || listed(tokens_[i])) continue;
+    for (qsizetype j = i + 1; j < tokens_.size(); ++j)
+      if (kinds_[j] == TTokenKind::Name && tokens_[j].compare(tokens_[i], Qt::CaseInsensitive) == 0) {
+        repeated << tokens_[i];
+        break;
+      }
+  }
+  return repeated;
 }

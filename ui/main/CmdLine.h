@@ -65,6 +65,10 @@ class TCmdLine : public TOptionSource {
   // after the prefix, each once (compared without regard to case), in
   // their order.
   const QStringList& UnknownOptions() const { return unknown_; }
+  // The options that take a value and are given more than once ("-w=50
+  // -W=70"), by their names as first written, each once, in their order.
+  // Only the first one's value is used (OptionValue).
+  QStringList RepeatedOptions() const;
 
   // Whether `c` is an option prefix.
   static bool IsPrefix(QChar c) { return c == u'-' || c == u'='; }
@@ -75,6 +79,9 @@ class TCmdLine : public TOptionSource {
   // and whether that option is followed by a value.
   static bool IsOptionName(const QString& name);
   static bool TakesValue(const QString& name);
+  // Every option the program knows, spelt as the program spells it: the
+  // option table's, then those read outside it, then the switches.
+  static QStringList KnownOptions();
 
  private:
   enum class TTokenKind : uint8_t { Name, Value, ValueAfterEquals };

@@ -26,11 +26,18 @@
 
 namespace {
 
-// "/", "//", "/..", "/./" or a link that leads there.
+// "/", "//", "/..", "/./" or a link that leads there: the root's own
+// folder, told by the system (one look-up a line; a list may hold millions).
 bool NamesRootFolder(const QString& path) {
   if (path.isEmpty() || !path.startsWith(u'/')) return false;
-  if (!WideDirectoryExists(path)) return false;
-  return QFileInfo(path).canonicalFilePath() == QStringLiteral("/");
+  static const struct stat root = [] {
+    struct stat st {};
+    ::stat("/", &st);
+    return st;
+  }();
+  struct stat st {};
+  if (::stat(plat::SystemName(path).constData(), &st) != 0) return false;
+  return S_ISDIR(st.st_mode) && st.st_dev == root.st_dev && st.st_ino == root.st_ino;
 }
 
 }  // namespace
@@ -67,6 +74,7 @@ void TImageList::Clear() {
   FolderList.clear();
   folderSet_.clear();
   LastFileFirstInFolder = false;
+  dropped_ = 0;
 }
 
 void TImageList::AddPicture(const QString& folderWithSlash, const QString& name) {
@@ -92,8 +100,10 @@ void TImageList::ScanFolder(const QString& folder, const QString& pattern, bool 
       // No match is no news; a folder that cannot be read is. A folder
       // deeper than the system's path limit cannot even be looked at.
       const int error = errno;
-      if (error != ENOENT && error != ENOTDIR && unreadable_ && (error == ENAMETOOLONG || WideDirectoryExists(dir)))
-        unreadable_(WideExcludeTrailingPathDelimiter(dir), plat::ErrorText(error));
+      if (error != ENOENT && error != ENOTDIR && (error == ENAMETOOLONG || WideDirectoryExists(dir))) {
+        ++dropped_;
+        if (unreadable_) unreadable_(WideExcludeTrailingPathDelimiter(dir), plat::ErrorText(error));
+      }
       return;
     }
     do entries.push_back(fd);
@@ -117,6 +127,7 @@ void TImageList::AddEntry(const QString& folderWithSlash, const plat::FindData& 
   if (!IsSupportedImage(e.name)) return;
   // Listed in its folder, but no system call could reach it by its path.
   if (plat::SystemName(folderWithSlash + e.name).size() >= PATH_MAX) {
+    ++dropped_;
     if (unreadable_) unreadable_(folderWithSlash + e.name, plat::ErrorText(ENAMETOOLONG));
     return;
   }
@@ -137,7 +148,8 @@ bool TImageList::AddPathArgument(const QString& text, bool recursive) {
     }
     return true;
   }
-  if (t.contains(u'*') || t.contains(u'?')) {
+  // A pattern names the pictures of a folder that is there.
+  if ((t.contains(u'*') || t.contains(u'?')) && WideDirectoryExists(WideExtractFilePath(path))) {
     ScanFolder(WideExtractFilePath(path), WideExtractFileName(path), false);
     return true;
   }
@@ -145,7 +157,10 @@ bool TImageList::AddPathArgument(const QString& text, bool recursive) {
     ScanFolder(path, QStringLiteral("*.*"), recursive);
     return true;
   }
-  if (!t.startsWith(u'-') && notFound_) notFound_(t);
+  if (!t.startsWith(u'-')) {
+    ++dropped_;
+    if (notFound_) notFound_(t);
+  }
   return false;
 }
 
@@ -154,6 +169,20 @@ bool TImageList::LoadFileList(const QString& path) {
   if (!WideFileExists(file)) return false;
   const auto problem = [&](TListProblem p, int line, qint64 count = 0) {
     if (listProblem_) listProblem_(file, p, line, count);
+  };
+  // Each kind of refused line, and the names that are not there, are told
+  // one by one only for the first few: a list gone wrong (millions of lines
+  // naming "/") must not bury the rest under its lines.
+  struct TKindCount {
+    TListProblem Kind;
+    qint64 Count = 0;
+  };
+  TKindCount refused[] = {{TListProblem::DamagedLine}, {TListProblem::BadAddress}, {TListProblem::RootFolder},
+                          {TListProblem::LongLine}};
+  const auto refuse = [&](TListProblem kind, int line) {
+    ++dropped_;
+    for (TKindCount& k : refused)
+      if (k.Kind == kind && k.Count++ < kListLinesTold) problem(kind, line);
   };
   // Each line is taken as it is read: what the list costs is what its
   // pictures need, however many empty or comment lines it holds.
@@ -165,21 +194,20 @@ bool TImageList::LoadFileList(const QString& path) {
     // The start of a longer path could name a folder far above the one
     // meant.
     if (cut) {
-      problem(TListProblem::LongLine, number);
+      refuse(TListProblem::LongLine, number);
       return true;
     }
     QString entry;
-    if (!ListLinePath(line, &entry)) {
-      problem(TListProblem::DamagedLine, number);
-      return true;
+    switch (ListLinePath(line, &entry)) {
+      case TListLine::Path: break;
+      case TListLine::HoldsNul: refuse(TListProblem::DamagedLine, number); return true;
+      case TListLine::BadAddress: refuse(TListProblem::BadAddress, number); return true;
     }
     if (NamesRootFolder(AbsolutePath(WideExcludeTrailingPathDelimiter(entry), base_))) {
-      problem(TListProblem::RootFolder, number);
+      refuse(TListProblem::RootFolder, number);
       return true;
     }
-    // Past the first few, names that are not there are only counted: a
-    // list of a moved collection must not bury the rest under its lines.
-    const NotFoundHandler told = std::exchange(notFound_, missing < kListMissingTold ? notFound_ : NotFoundHandler());
+    const NotFoundHandler told = std::exchange(notFound_, missing < kListLinesTold ? notFound_ : NotFoundHandler());
     bool named = AddPathArgument(entry, true);
     notFound_ = told;
     if (!named && !WideExcludeTrailingPathDelimiter(entry).startsWith(u'-')) ++missing;
@@ -188,24 +216,34 @@ bool TImageList::LoadFileList(const QString& path) {
   const TTextRead read = ReadUnicodeTextLines(file, kMaxListFileBytes, take);
   // Written for this start alone; left behind, such files would pile up.
   if (read != TTextRead::CannotRead && IsShellListFile(file)) plat::DeleteFile(file);
-  if (read != TTextRead::Read)
+  if (read != TTextRead::Read) {
+    ++dropped_;
     problem(read == TTextRead::TooLarge ? TListProblem::TooLarge : TListProblem::Unreadable, 0);
-  if (missing > kListMissingTold) problem(TListProblem::MissingNames, 0, missing);
+  }
+  for (const TKindCount& k : refused)
+    if (k.Count > kListLinesTold) problem(k.Kind, 0, k.Count);
+  if (missing > kListLinesTold) problem(TListProblem::MissingNames, 0, missing);
   return true;
 }
 
-bool ListLinePath(const QString& line, QString* path) {
+TListLine ListLinePath(const QString& line, QString* path) {
   QString entry = line;
-  if (line.startsWith(QStringLiteral("file:///"))) {
+  if (line.startsWith(QStringLiteral("file://"))) {
     // Decoded byte by byte, as the names it stands for are bytes, and
     // judged after decoding: "%00" is a NUL all the same.
     const QUrl url(line, QUrl::StrictMode);
-    if (!url.isValid() || !url.isLocalFile()) return false;
+    if (!url.isValid() || !url.isLocalFile() || !url.query().isNull() || !url.fragment().isNull())
+      return TListLine::BadAddress;
+    // "localhost" is this computer as surely as no host at all.
+    const QString host = url.host();
+    if (!host.isEmpty() && host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0)
+      return TListLine::BadAddress;
     const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (bytes.contains('\0')) return TListLine::HoldsNul;
+    if (!bytes.startsWith('/')) return TListLine::BadAddress;
     entry = plat::NameFromSystem(bytes);
-    if (bytes.contains('\0')) return false;
   }
-  if (entry.contains(QChar(u'\0'))) return false;
+  if (entry.contains(QChar(u'\0'))) return TListLine::HoldsNul;
   *path = entry;
-  return true;
+  return TListLine::Path;
 }

@@ -22,15 +22,22 @@ class TTextStorage;
 
 // The largest list file read: far more paths than any selection holds.
 inline constexpr std::int64_t kMaxListFileBytes = std::int64_t{32} << 20;
-// How many names of a list file that are not there are told one by one;
-// the rest are counted in one line.
-inline constexpr qint64 kListMissingTold = 10;
+// How many lines of one kind a list file's reader tells one by one (names
+// that are not there, and each kind of line it refuses); the rest of that
+// kind are counted in one line.
+inline constexpr qint64 kListLinesTold = 10;
 
+// What a list file's line names.
+enum class TListLine {
+  Path,        // a path
+  HoldsNul,    // a NUL in it, encoded or not: no path
+  BadAddress,  // a "file://" line that is no address of a file of this
+               // computer: a broken percent escape, another host
+};
 // The path a list file's line names: the line itself, or the decoded path
-// of a "file:///" line (percent-encoded bytes, names being bytes). False
-// for a line that can name no path: a NUL in it, encoded or not, or a file
-// URI that does not parse.
-bool ListLinePath(const QString& line, QString* path);
+// of a file URI, "file:///path" or "file://localhost/path" (percent-encoded
+// bytes, names being bytes).
+TListLine ListLinePath(const QString& line, QString* path);
 
 // True when the file name's extension (from the last '.', when no '/'
 // follows it) is, after lower-casing, one of the extensions a folder scan
@@ -79,13 +86,17 @@ class TImageList {
     TooLarge,    // over kMaxListFileBytes: nothing of it is read
     Unreadable,  // it exists but could not be read
     DamagedLine, // a line holding a NUL (also a percent-encoded one): no path
+    BadAddress,  // a file URI that is no address of a file here
     RootFolder,  // a line naming the file system's root
     LongLine,    // a line over kMaxTextLineUnits: refused whole, never cut
-    MissingNames,// names that are not there beyond the first kListMissingTold
+    MissingNames,// names that are not there beyond the first kListLinesTold
   };
   // Receives the list file, the problem, the line's number (from 1; 0 for
-  // the whole file) and, for MissingNames, how many names were missing in
-  // all.
+  // the whole file) and a count. A refused line of a kind met fewer than
+  // kListLinesTold times before has a call of its own (count 0); once the
+  // file is read, a kind met more often has one more call with line 0 and
+  // how many lines of that kind there were in all. MissingNames comes
+  // that way alone, the first names having gone to the not-found handler.
   using ListProblemHandler =
       std::function<void(const QString& list, TListProblem problem, int line, qint64 count)>;
   void SetListProblemHandler(ListProblemHandler h) { listProblem_ = std::move(h); }
@@ -102,9 +113,10 @@ class TImageList {
   // Adds what one path names: a file, or a wildcard pattern (its folder only,
   // never sub-folders), or a folder (with sub-folders per `recursive`). A
   // file that exists is that file, also when its name holds '*' or '?'. True
-  // when the path named an existing file, a pattern or a folder, also when
-  // nothing was added. Otherwise false, and the not-found handler is told
-  // unless the text looks like an option ("-...") or is empty.
+  // when the path named an existing file, a pattern in an existing folder or
+  // a folder, also when nothing was added. Otherwise false, and the
+  // not-found handler is told unless the text looks like an option ("-...")
+  // or is empty.
   bool AddPathArgument(const QString& text, bool recursive);
 
   // Adds what a list file names, line by line as it is read (see
@@ -113,7 +125,7 @@ class TImageList {
   // sub-folders. A line "file:///..." is a file URI, for a path that holds
   // a line break or bytes that are no UTF-8 (ListLinePath). False when no
   // file `path` exists; a file that exists but cannot be read, or is over
-  // kMaxListFileBytes, adds nothing. The first kListMissingTold names that
+  // kMaxListFileBytes, adds nothing. The first kListLinesTold names that
   // are not there go to the not-found handler, the others are counted and
   // told once as MissingNames. A line too long to be held is refused whole.
   //
@@ -124,6 +136,12 @@ class TImageList {
   // problem handler is told of each of these. A list of the file-manager
   // integration (IsShellListFile) is removed once read.
   bool LoadFileList(const QString& path);
+
+  // How many names asked for were left out since the last Clear: paths and
+  // list lines that name nothing (options aside), refused list lines,
+  // folders that could not be read and pictures over the path limit; a
+  // list file that could not be read counts once.
+  qint64 Dropped() const { return dropped_; }
 
   void Clear();
 
@@ -138,4 +156,5 @@ class TImageList {
   UnreadableFolderHandler unreadable_;
   ListProblemHandler listProblem_;
   QString base_;
+  qint64 dropped_ = 0;
 };

@@ -105,6 +105,9 @@ class TfrmMain : public QWidget {
   const TCmdLine& CmdLine() const { return cmdLine_; }
   TImageList& Images() { return images_; }
   const QStringList& FileList() const { return images_.FileList; }
+  // Names of the command line or its list file that were left out
+  // (TImageList::Dropped), each told in a box and the log.
+  qint64 NamesDropped() const { return images_.Dropped(); }
   const QString& RootFolder() const { return rootFolder_; }
   void SetRootFolder(const QString& folder) { rootFolder_ = folder; }
   TWatermarkInfo& WatermarkInfo() { return options_.Watermark; }
@@ -432,6 +435,9 @@ class TfrmMain : public QWidget {
   void RefuseMaskChars();
   void SetProfileButtons(bool enabled);
   void ShowNotFound(const QString& text);
+  // A name of the command line or a list left out: a warning box, and a
+  // warning in the log.
+  void TellDropped(const QString& text);
   void ShowListProblem(const QString& list, TImageList::TListProblem problem, int line, qint64 count);
   // A box owned by no window; `titled`: "QEL Pictavo", else the default.
   int Message(const QString& text, TMsgIcon icon, int buttons, bool titled);

@@ -37,11 +37,19 @@ void TfrmMain::RestoreOptionPages() {
 }
 
 void TfrmMain::ShowNotFound(const QString& text) {
-  Message(SafeWideFormat(T(QStringLiteral("File or folder \"%s\" not found.")), {text}), TMsgIcon::Warning, mbOK, true);
+  TellDropped(SafeWideFormat(T(QStringLiteral("File or folder \"%s\" not found.")), {text}));
+}
+
+void TfrmMain::TellDropped(const QString& text) {
+  Message(text, TMsgIcon::Warning, mbOK, true);
+  // A run nobody watches (cron, a batch file) must find it in the log too.
+  if (log_) log_->LogWarning(text);
 }
 
 void TfrmMain::ShowListProblem(const QString& list, TImageList::TListProblem problem, int line, qint64 count) {
   using P = TImageList::TListProblem;
+  const int told = int(kListLinesTold);
+  const QString all = QString::number(count);
   QString text;
   switch (problem) {
     case P::TooLarge:
@@ -53,27 +61,45 @@ void TfrmMain::ShowListProblem(const QString& list, TImageList::TListProblem pro
       text = SafeWideFormat(T(QStringLiteral("The list file \"%s\" could not be read.")), {list});
       break;
     case P::DamagedLine:
-      text = SafeWideFormat(T(QStringLiteral("Line %d of the list file \"%s\" holds a NUL character: it is "
-                                             "damaged and skipped.")),
-                            {line, list});
+      text = count ? SafeWideFormat(T(QStringLiteral("The list file \"%s\" holds %s lines with a NUL character, "
+                                                     "all skipped; the first %d are named above.")),
+                                    {list, all, told})
+                   : SafeWideFormat(T(QStringLiteral("Line %d of the list file \"%s\" holds a NUL character: it is "
+                                                     "damaged and skipped.")),
+                                    {line, list});
+      break;
+    case P::BadAddress:
+      text = count ? SafeWideFormat(T(QStringLiteral("The list file \"%s\" holds %s lines that are no valid address "
+                                                     "of a file on this computer, all skipped; the first %d are "
+                                                     "named above.")),
+                                    {list, all, told})
+                   : SafeWideFormat(T(QStringLiteral("Line %d of the list file \"%s\" is no valid address of a file "
+                                                     "on this computer: it is skipped.")),
+                                    {line, list});
       break;
     case P::LongLine:
-      text = SafeWideFormat(T(QStringLiteral("Line %d of the list file \"%s\" is longer than %d characters, "
-                                             "more than any path: it is skipped.")),
-                            {line, list, int(kMaxTextLineUnits)});
+      text = count ? SafeWideFormat(T(QStringLiteral("The list file \"%s\" holds %s lines longer than %d "
+                                                     "characters, all skipped; the first %d are named above.")),
+                                    {list, all, int(kMaxTextLineUnits), told})
+                   : SafeWideFormat(T(QStringLiteral("Line %d of the list file \"%s\" is longer than %d characters, "
+                                                     "more than any path: it is skipped.")),
+                                    {line, list, int(kMaxTextLineUnits)});
       break;
     case P::MissingNames:
       text = SafeWideFormat(T(QStringLiteral("The list file \"%s\" names %s files or folders that were not "
                                              "found; the first %d are named above.")),
-                            {list, QString::number(count), int(kListMissingTold)});
+                            {list, all, told});
       break;
     case P::RootFolder:
-      text = SafeWideFormat(T(QStringLiteral("Line %d of the list file \"%s\" names the root folder \"/\": "
-                                             "it is not scanned.")),
-                            {line, list});
+      text = count ? SafeWideFormat(T(QStringLiteral("The list file \"%s\" holds %s lines naming the root folder "
+                                                     "\"/\", none scanned; the first %d are named above.")),
+                                    {list, all, told})
+                   : SafeWideFormat(T(QStringLiteral("Line %d of the list file \"%s\" names the root folder \"/\": "
+                                                     "it is not scanned.")),
+                                    {line, list});
       break;
   }
-  Message(text, TMsgIcon::Warning, mbOK, true);
+  TellDropped(text);
 }
 
 QStringList TfrmMain::OpenDialogFilterList() const { return OpenDialogFilters(*ts_); }
@@ -110,8 +136,14 @@ bool TfrmMain::CollectStartImages() {
   if (cmdLine_.HasOption(QStringLiteral("fl"))) {
     const QString list = cmdLine_.OptionValue(QStringLiteral("fl"));
     if (!images_.LoadFileList(list)) {
-      Message(SafeWideFormat(T(QStringLiteral("Filelist not found \"%s\"")), {list}), TMsgIcon::Information, mbOK,
-              true);
+      // A folder is there, but no list.
+      const bool folder = !list.isEmpty() && WideDirectoryExists(AbsolutePath(list));
+      const QString text =
+          SafeWideFormat(T(folder ? QStringLiteral("\"%s\" is a folder, not a list file.")
+                                  : QStringLiteral("Filelist not found \"%s\"")),
+                         {list});
+      Message(text, TMsgIcon::Information, mbOK, true);
+      if (log_) log_->LogError(text);
       return false;
     }
   } else if (!args.isEmpty()) {

@@ -140,6 +140,21 @@ TEST(SafeSave, ReplacesTheTargetKeepingItsPermissions) {
   EXPECT_EQ(Entries(dir), std::vector<std::string>{"photo.jpg"});
 }
 
+// What `save` answers with files limited to 4 KiB (ulimit -f), a write past
+// it failing as on a full disk.
+CodecResult UnderAFileSizeLimit(const std::function<CodecResult()>& save) {
+  struct rlimit old {};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 4096;
+  EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const CodecResult r = save();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  return r;
+}
+
 TEST(SafeSave, AFailedSaveLeavesTheTargetAsItWas) {
   const std::string dir = test::TempFolder(), target = dir + "/photo.jpg";
   const std::vector<uint8_t> original = {0xFF, 0xD8, 0xFF, 1, 2, 3, 4};
@@ -152,20 +167,41 @@ TEST(SafeSave, AFailedSaveLeavesTheTargetAsItWas) {
 
   // The disk filling up halfway through the write (a file size limit stands
   // in for a full disk).
-  struct rlimit old {};
-  ::getrlimit(RLIMIT_FSIZE, &old);
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const CodecResult r = SaveImageFile(ImageFormat::Bmp, test::MakePhoto(200, 200), target);
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
+  const CodecResult r =
+      UnderAFileSizeLimit([&] { return SaveImageFile(ImageFormat::Bmp, test::MakePhoto(200, 200), target); });
   EXPECT_EQ(r.status, CodecStatus::WriteError);
   EXPECT_FALSE(r.reason.empty());
   EXPECT_EQ(test::ReadAll(target), original);
   EXPECT_EQ(Entries(dir), std::vector<std::string>{"photo.jpg"});  // no temporary file left
 
+}
+
+// A failed write says "replace" only where a file was there to replace: a
+// new file that could not be made (its name too long, a full disk, here a
+// file size limit standing in for one) was never there.
+TEST(SafeSave, TheReasonSaysReplaceOnlyWhereAFileWasThere) {
+  const std::string dir = test::TempFolder();
+  test::WriteAll(dir + "/old.bmp", {'B', 'M'});
+  struct Case {
+    const char* what;
+    std::string target;
+    CommitMode mode;
+    const char* starts;
+  } const cases[] = {
+      {"a name too long", dir + "/" + std::string(300, 'n') + ".bmp", CommitMode::Replace, "cannot write "},
+      {"a new file over the limit", dir + "/new.bmp", CommitMode::Replace, "cannot write "},
+      {"a new file only, over the limit", dir + "/new.bmp", CommitMode::NewFileOnly, "cannot write "},
+      {"a file there, over the limit", dir + "/old.bmp", CommitMode::Replace, "cannot replace "},
+  };
+  const std::vector<uint8_t> big(64 * 1024, 7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CodecResult r =
+        UnderAFileSizeLimit([&] { return WriteFileSafely(c.target, big.data(), big.size(), c.mode); });
+    EXPECT_EQ(r.status, CodecStatus::WriteError);
+    EXPECT_EQ(r.reason.rfind(c.starts, 0), 0u) << r.reason;
+  }
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"old.bmp"});
 }
 
 // Under a file size limit (ulimit -f) the kernel ends a process whose write

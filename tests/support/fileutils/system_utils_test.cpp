@@ -27,8 +27,8 @@ TEST_F(ByteSizeTest, Table) {
     const char* text;
   };
   const Case cases[] = {
-      {0, "0    b."},
-      {512, "512  b."},
+      {0, "0 b."},
+      {512, "512 b."},
       {1023, "1023 b."},
       {1024, "1 Kb."},
       {1536, "1.5 Kb."},
@@ -48,7 +48,7 @@ TEST_F(ByteSizeTest, Table) {
       {5000 * TB + TB / 2, "5000 Tb."},
       {std::numeric_limits<int64_t>::max(), "8388608 Tb."},
       {-1536, "-1.5 Kb."},
-      {-5, "-5    b."},
+      {-5, "-5 b."},
       {std::numeric_limits<int64_t>::min(), "-8388608 Tb."},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatByteSize(c.bytes), QString(c.text)) << c.bytes;
@@ -58,7 +58,8 @@ TEST_F(ByteSizeTest, UsesTheUsersDecimalSeparatorAndReplacedWords) {
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   SetByteSizeUnits({"Byte", "KB", "MB", "GB", "TB"});
   EXPECT_EQ(FormatByteSize(1536), "1,5 KB");
-  EXPECT_EQ(FormatByteSize(512), "512  Byte");
+  EXPECT_EQ(FormatByteSize(512), "512 Byte");
+  EXPECT_EQ(FormatByteSize(821), "821 Byte");
   EXPECT_EQ(FormatByteSize(1023 * KB + 512), "1024 KB");
   SetByteSizeUnits({"only", "four", "words", "here"});  // ignored
   EXPECT_EQ(ByteSizeUnits().first(), "Byte");

@@ -40,8 +40,8 @@ TEST_F(Summary, Lines) {
       {1, 2, 1, 10, 10, 1, "1 image processed (2 skipped) in 00:00:01.", ""},
       // Less than a hundredth of a per cent still shows as 0.01.
       {2, 1, 0, 1000000, 999999, 3725, "2 images processed (1 skipped) in 01:02:05.",
-       "Space saved: 1    byte (-0.01%)"},
-      {5, 0, 2, 400, 401, 1, "5 images processed in 00:00:01.", "Space gained: 1    byte (+0.25%)"},
+       "Space saved: 1 byte (-0.01%)"},
+      {5, 0, 2, 400, 401, 1, "5 images processed in 00:00:01.", "Space gained: 1 byte (+0.25%)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.summary);
@@ -117,7 +117,7 @@ TEST_F(Summary, PercentageUnderAGermanSystemLocale) {
   } const cases[] = {
       {QLocale(QLocale::German, QLocale::Germany), 100000, 56770, "Space saved: 42,2 KB (-43,23%)"},
       {QLocale(QLocale::English, QLocale::UnitedStates), 100000, 56770, "Space saved: 42.2 KB (-43.23%)"},
-      {QLocale(QLocale::German, QLocale::Germany), 1000000, 999999, "Space saved: 1    byte (-0,01%)"},
+      {QLocale(QLocale::German, QLocale::Germany), 1000000, 999999, "Space saved: 1 byte (-0,01%)"},
       {QLocale(QLocale::German, QLocale::Germany), 3000, 6000, "Space gained: 2,93 KB (+100,00%)"},
       {QLocale::c(), 1299195648, 1311600000, "Space gained: 11.8 MB (+0.95%)"},
   };

@@ -124,6 +124,17 @@ TEST(CmdLine, FirstOccurrenceGivesTheValue) {
   EXPECT_EQ(cl.OptionValue("sepia"), "1");
 }
 
+// Only the first of an option given twice counts: the others are named,
+// each option once, by its first spelling. A value that reads as an option
+// is no repeat, nor is a switch given twice (it means the same either way).
+TEST(CmdLine, OptionsGivenMoreThanOnceAreNamed) {
+  const TCmdLine cl({"-w=50", "-W=70", "-run", "-run", "-mask=-mask", "-grayscale", "-sepia=1", "-grayscale=1",
+                     "-w", "90", "-dest", "out", "-Dest=photos", "a.jpg"});
+  EXPECT_EQ(cl.RepeatedOptions(), QStringList({"w", "grayscale", "dest"}));
+  EXPECT_EQ(cl.OptionValue("w"), "50");
+  EXPECT_TRUE(TCmdLine({"-w=50", "-h=40", "-mask=%F_w"}).RepeatedOptions().isEmpty());
+}
+
 TEST(CmdLine, ArgumentsAreKeptAsGiven) {
   const TCmdLine cl({"-w=1", "a b.jpg"});
   EXPECT_EQ(cl.Arguments(), QStringList({"-w=1", "a b.jpg"}));

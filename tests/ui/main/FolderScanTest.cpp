@@ -62,7 +62,8 @@ TEST(ImageListNames, DeepestCommonFolder) {
 
 TEST(ImageListNames, AbsolutePath) {
   EXPECT_EQ(AbsolutePath("a/b.jpg", "/base"), "/base/a/b.jpg");
-  EXPECT_EQ(AbsolutePath("./a/../b.jpg", "/base"), "/base/b.jpg");
+  // A level that is not there is not cleaned away: the system would not.
+  EXPECT_EQ(AbsolutePath("./a/../b.jpg", "/nonexistent-base"), "/nonexistent-base/./a/../b.jpg");
   EXPECT_EQ(AbsolutePath("/x//y/", "/base"), "/x/y");
   EXPECT_EQ(AbsolutePath("", "/base"), "");
   EXPECT_EQ(AbsolutePath("a.jpg"), QDir::currentPath() + "/a.jpg");
@@ -225,6 +226,38 @@ TEST_F(FolderScan, RelativeArgumentsUseTheCurrentFolderNotTheRoot) {
   EXPECT_TRUE(images_.AddPathArgument("a.jpg", false));
   EXPECT_TRUE(images_.AddPathArgument("sub", false));
   EXPECT_EQ(images_.FileList, QStringList({Path("p/a.jpg"), Path("p/sub/b.png")}));
+}
+
+// "." and ".." are the system's: ".." after a link leaves the folder the
+// link leads to, and after a level that is not there it names nothing, as
+// "ls" sees it. Cleaned as text, "L/.." would be the current folder, whose
+// pictures a move would take.
+TEST_F(FolderScan, DotLevelsAreResolvedAsTheSystemDoes) {
+  Touch(Path("far/pics/f.jpg"));
+  Touch(Path("far/g.jpg"));
+  ASSERT_EQ(symlink(Path("far/pics").toUtf8().constData(), Path("p/L").toUtf8().constData()), 0);
+  images_.SetBaseFolder(Path("p"));
+  struct Case {
+    const char* path;
+    bool named;
+    QStringList listed;
+  } const cases[] = {
+      {"L/..", true, {Path("far/g.jpg")}},
+      {"L/../pics/./f.jpg", true, {Path("far/pics/f.jpg")}},
+      {"L/../*.jpg", true, {Path("far/g.jpg")}},
+      {"nonexist/..", false, {}},
+      {"nonexist/../a.jpg", false, {}},
+      {"a.jpg/..", false, {}},
+      {"sub/./..", true, {Path("p/a.jpg")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    images_.Clear();
+    notFound_.clear();
+    EXPECT_EQ(images_.AddPathArgument(c.path, false), c.named);
+    EXPECT_EQ(images_.FileList, c.listed);
+    EXPECT_EQ(notFound_.size(), c.named ? 0 : 1);
+  }
 }
 
 TEST_F(FolderScan, ArgumentsThatNameNothing) {

@@ -155,6 +155,7 @@ class ListFile : public UiTest {
       using P = TImageList::TListProblem;
       const char* what = p == P::TooLarge ? "too large" : p == P::Unreadable ? "unreadable"
                          : p == P::DamagedLine ? "damaged" : p == P::LongLine ? "long"
+                         : p == P::BadAddress ? "address"
                          : p == P::MissingNames ? "missing" : "root";
       problems_ << QStringLiteral("%1 line %2").arg(QLatin1String(what)).arg(line) +
                        (count ? QStringLiteral(" count %1").arg(count) : QString());
@@ -280,6 +281,12 @@ TEST_F(ListFile, LinesAreJudgedByThePathTheyName) {
       {"encoded NUL in a name", QUrl::fromLocalFile(Path("pics")).toString() + "%00/a.jpg", {"damaged line 1"}},
       {"line over the longest kept", Path("") + dots + "pics/a.jpg", {"long line 1"}},
       {"file URI over the longest kept", "file://" + Path("") + dots + "pics/a.jpg", {"long line 1"}},
+      // A broken escape holds no NUL: it is no address at all.
+      {"a lone percent sign", "file://" + Path("pics/%"), {"address line 1"}},
+      {"an escape that is no hexadecimal", "file://" + Path("pics/%zz.jpg"), {"address line 1"}},
+      {"another computer", "file://elsewhere" + Path("pics/a.jpg"), {"address line 1"}},
+      // Cut at its '#', the address would name the folder.
+      {"a fragment", "file://" + Path("pics/#a.jpg"), {"address line 1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -291,6 +298,43 @@ TEST_F(ListFile, LinesAreJudgedByThePathTheyName) {
     EXPECT_EQ(problems_, c.problems);
   }
   EXPECT_TRUE(notFound_.isEmpty());
+}
+
+// "file://localhost/path" is as valid a file URI as "file:///path".
+TEST_F(ListFile, FileUriWithLocalhostNamesALocalFile) {
+  WriteFile(Path("list.txt"), ("file://localhost" + Path("pics/a.jpg") + "\nfile://LOCALHOST" + Path("single") +
+                               "\n").toUtf8());
+  ASSERT_TRUE(images_.LoadFileList(Path("list.txt")));
+  EXPECT_EQ(images_.FileList, QStringList({Path("pics/a.jpg"), Path("single/e.JPG")}));
+  EXPECT_TRUE(problems_.isEmpty());
+  EXPECT_TRUE(notFound_.isEmpty());
+  EXPECT_EQ(images_.Dropped(), 0);
+}
+
+// Millions of lines naming "/" were told one by one (84 s, 1.8 GB on the
+// error output): every kind of refused line is named for the first few and
+// then counted in one line, as names that are not there are. Each is a
+// picture asked for and left out.
+TEST_F(ListFile, RefusedLinesPastTheFirstFewAreCountedByKind) {
+  QByteArray bytes;
+  for (int i = 0; i < 25; ++i) bytes += "/\n";
+  for (int i = 0; i < 12; ++i) bytes += "file:///%zz\n";
+  for (int i = 0; i < 11; ++i) bytes += QByteArray("/x\0y\n", 5);
+  for (int i = 0; i < 3; ++i) bytes += (Path("gone.jpg") + "\n").toUtf8();
+  bytes += (Path("pics/a.jpg") + "\n").toUtf8();
+  WriteFile(Path("list.txt"), bytes);
+  ASSERT_TRUE(images_.LoadFileList(Path("list.txt")));
+  EXPECT_EQ(images_.FileList, QStringList({Path("pics/a.jpg")}));
+  QStringList expected;
+  for (int i = 1; i <= 10; ++i) expected << QStringLiteral("root line %1").arg(i);
+  for (int i = 26; i <= 35; ++i) expected << QStringLiteral("address line %1").arg(i);
+  for (int i = 38; i <= 47; ++i) expected << QStringLiteral("damaged line %1").arg(i);
+  expected << "damaged line 0 count 11" << "address line 0 count 12" << "root line 0 count 25";
+  EXPECT_EQ(problems_, expected);
+  EXPECT_EQ(notFound_.size(), 3);
+  EXPECT_EQ(images_.Dropped(), 25 + 12 + 11 + 3);
+  images_.Clear();
+  EXPECT_EQ(images_.Dropped(), 0);
 }
 
 // Names are bytes: a file URI carries a name that is no UTF-8 byte for byte.
@@ -315,7 +359,7 @@ TEST_F(ListFile, MissingNamesPastTheFirstFewAreCounted) {
   WriteFile(Path("list.txt"), bytes);
   ASSERT_TRUE(images_.LoadFileList(Path("list.txt")));
   EXPECT_EQ(images_.FileList, QStringList({Path("pics/a.jpg")}));
-  ASSERT_EQ(notFound_.size(), kListMissingTold);
+  ASSERT_EQ(notFound_.size(), kListLinesTold);
   EXPECT_EQ(notFound_.first(), Path("gone/p0.jpg"));
   EXPECT_EQ(problems_, QStringList({"missing line 0 count 2000"}));
 }

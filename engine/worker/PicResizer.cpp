@@ -13,7 +13,6 @@
 #include "support/Logger.h"
 #include "support/SafeFormat.h"
 #include "support/TextStorage.h"
-#include "platform/heap_config.h"
 #include "platform/temp_files.h"
 #include "support/fileutils/wide_files.h"
 #include "support/fileutils/wide_paths.h"
@@ -207,7 +206,7 @@ void TPicResizer::Work::ThreadBody() {
   pic.ReleaseBuffers();
   preview.Delete();
   previewMade = false;
-  plat::ReturnFreedMemory();
+  memory.GiveBack();
   if (finished) host.Finished(owner);
   Trace(QStringLiteral("Resizer thread destroyed"));
   {
@@ -282,15 +281,15 @@ void TPicResizer::Work::Execute() {
   int64_t counterValue = counter.Start;
   const int count = int(S.FileList.size());
   const int threads = std::min(ThreadCount(), count);
-  heapAtStart = plat::HeapResident();
+  memory.MarkStart();
   if (threads > 1) {
     // The worker's own decodes (a picture the pool left to it) run while
     // the pool's threads hold their memory and threads.
     pack::DecodeRawOnThisThreadOnly();
     poolSettings = S;
     pool = std::make_unique<TPicturePool>(
-        threads, count, kPoolBudgetBytes, [this](int index, TPreparedPicture& job) { return Estimate(index, job); },
-        [this](int index, TPreparedPicture& job) { Prepare(index, job); }, kHeapBudgetBytes, kHeapCeilingBytes);
+        threads, count, memory, [this](int index, TPreparedPicture& job) { return Estimate(index, job); },
+        [this](int index, TPreparedPicture& job) { Prepare(index, job); });
     pool->Follow(gate);
   }
   for (int index = 0; index < count; ++index) {
@@ -435,13 +434,13 @@ void TPicResizer::Work::Prepare(int /*index*/, TPreparedPicture& job) {
 }
 
 void TPicResizer::Work::KeepHeapForOwnDecode(const TDecodePlan& plan) {
-  if (heapAtStart <= 0 || !pic.Probed) return;
+  if (!pic.Probed) return;
   const TPictureCost cost = CostOf(S, pic, plan, sourceFile.FileSize(), sourceFile);
   // The buffers kept from the picture before are reused only as its
   // bitmaps: a decoder's own blocks (camera RAW's) are made beside them.
-  if (plat::HeapResident() - heapAtStart + cost.Bytes + cost.StepBytes > kHeapCeilingBytes) {
+  if (memory.ResidentWouldPass(cost.Bytes + cost.StepBytes)) {
     pic.ReleaseBuffers();
-    plat::ReturnFreedMemory();
+    memory.GiveBack();
   }
 }
 

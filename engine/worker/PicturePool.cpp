@@ -1,7 +1,6 @@
 #include "engine/worker/PicturePool.h"
 
 #include "ImageLoader/decoders/DecodeMemory.h"
-#include "platform/heap_config.h"
 #include "platform/names.h"
 
 #include <sys/stat.h>
@@ -28,14 +27,10 @@ constexpr int kInFlightPerThread = 2;
 
 }  // namespace
 
-TPicturePool::TPicturePool(int threads, int count, int64_t budgetBytes, TEstimate estimate, TPrepare prepare,
-                           int64_t memoryBytes, int64_t ceilingBytes)
+TPicturePool::TPicturePool(int threads, int count, const TMemoryRules& memory, TEstimate estimate, TPrepare prepare)
     : count_(std::max(count, 0)),
       maxInFlight_(std::max(threads, 1) * kInFlightPerThread),
-      budget_(budgetBytes),
-      memoryBudget_(memoryBytes),
-      memoryCeiling_(ceilingBytes),
-      residentAtStart_(ceilingBytes > 0 ? plat::HeapResident() : 0),
+      memory_(memory),
       estimate_(std::move(estimate)),
       prepare_(std::move(prepare)),
       waiting_(size_t(count_), 0),
@@ -148,9 +143,8 @@ bool TPicturePool::MayStart(int index, int64_t cost, int64_t step) const {
   int64_t largestStep = step;
   for (const int64_t s : runningSteps_) largestStep = std::max(largestStep, s);
   const int64_t stepRoom = std::max<int64_t>(2 * largestStep - stepBytes_, 0);
-  if (inUse + cost + stepRoom <= budget_) return true;
   // Too large to fit beside anything: it goes alone.
-  return inUse == 0 && running_ == 0;
+  return memory_.MayStart(inUse, cost, stepRoom, inUse == 0 && running_ == 0);
 }
 
 // The gate a running picture's decoder asks on the picture's thread.
@@ -178,24 +172,11 @@ class TPicturePool::TStepGate final : public TDecodeMemory {
   bool held_ = false;
 };
 
-void TPicturePool::KeepHeapWithin(int64_t more) {
-  if (memoryBudget_ <= 0) return;
-  // Pages the heap kept are resident: reused by the next picture when they
-  // fit it, given back when they and the pictures would be too much.
-  if (BytesInUse() + more + plat::FreedMemoryKept() > memoryBudget_) plat::ReturnFreedMemory();
-}
-
-void TPicturePool::KeepResidentWithin(int64_t more) {
-  if (memoryCeiling_ <= 0) return;
-  const int64_t resident = plat::HeapResident();
-  if (resident > 0 && resident - residentAtStart_ + more > memoryCeiling_) plat::ReturnFreedMemory();
-}
-
 void TPicturePool::AcquireStep(int64_t bytes) {
   std::unique_lock lock(mutex_);
   // Never all waiting: with no step held, the budget kept room for this one.
-  changed_.wait(lock, [&] { return stepBytes_ == 0 || BytesInUse() + bytes <= budget_; });
-  KeepHeapWithin(bytes);
+  changed_.wait(lock, [&] { return memory_.MayTakeStep(BytesInUse(), bytes, stepBytes_ == 0); });
+  memory_.KeepKeptPagesWithin(BytesInUse() + bytes);
   stepBytes_ += bytes;
   mostBytes_ = std::max(mostBytes_, BytesInUse());
 }
@@ -206,7 +187,7 @@ void TPicturePool::ReleaseStep(int64_t bytes) {
     stepBytes_ -= bytes;
     // The decoder has just freed its largest blocks: kept, they would sit
     // beside the blocks the other pictures make next.
-    KeepHeapWithin(0);
+    memory_.KeepKeptPagesWithin(BytesInUse());
   }
   changed_.notify_all();
 }
@@ -285,10 +266,12 @@ void TPicturePool::Run() {
       Finish(index, std::move(job));
       continue;
     }
+    // Kept pages would not serve a decoder with a step (its blocks are
+    // sized by its file); other pictures reuse the pages of the ones before.
     if (step > 0)
-      KeepHeapWithin(cost);
+      memory_.KeepKeptPagesWithin(BytesInUse() + cost);
     else
-      KeepResidentWithin(cost);
+      memory_.KeepResidentWithin(cost);
     ++running_;
     runningBytes_ += cost;
     runningSteps_.push_back(step);

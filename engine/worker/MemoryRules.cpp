@@ -1,0 +1,59 @@
+#include "engine/worker/MemoryRules.h"
+
+#include "platform/heap_config.h"
+
+namespace {
+
+class TProgramHeap final : public TBatchHeap {
+ public:
+  int64_t Resident() const override { return plat::HeapResident(); }
+  int64_t Kept() const override { return plat::FreedMemoryKept(); }
+  void GiveBack() override { plat::ReturnFreedMemory(); }
+};
+
+}  // namespace
+
+TBatchHeap& ProgramHeap() {
+  static TProgramHeap heap;
+  return heap;
+}
+
+TMemoryRules TMemoryRules::ForBudget(int64_t budgetBytes, TBatchHeap& heap) {
+  TMemoryRules rules({budgetBytes / 4 * 3, budgetBytes / 8 * 7, budgetBytes / 16 * 15}, heap);
+  rules.budget_ = budgetBytes;
+  return rules;
+}
+
+TMemoryRules::TMemoryRules(const TMemoryLimits& limits, TBatchHeap& heap)
+    : limits_(limits), budget_(limits.Counted), heap_(&heap) {}
+
+void TMemoryRules::MarkStart() { residentAtStart_ = heap_->Resident(); }
+
+bool TMemoryRules::MayStart(int64_t counted, int64_t cost, int64_t stepRoom, bool idle) const {
+  return counted + cost + stepRoom <= limits_.Counted || idle;
+}
+
+bool TMemoryRules::MayTakeStep(int64_t counted, int64_t bytes, bool firstStep) const {
+  return firstStep || counted + bytes <= limits_.Counted;
+}
+
+bool TMemoryRules::KeepKeptPagesWithin(int64_t counted) {
+  if (limits_.CountedAndKept <= 0) return false;
+  if (counted + heap_->Kept() <= limits_.CountedAndKept) return false;
+  heap_->GiveBack();
+  return true;
+}
+
+bool TMemoryRules::ResidentWouldPass(int64_t more) const {
+  if (limits_.ResidentAbove <= 0 || residentAtStart_ <= 0) return false;
+  const int64_t resident = heap_->Resident();
+  return resident > 0 && resident - residentAtStart_ + more > limits_.ResidentAbove;
+}
+
+bool TMemoryRules::KeepResidentWithin(int64_t more) {
+  if (!ResidentWouldPass(more)) return false;
+  heap_->GiveBack();
+  return true;
+}
+
+void TMemoryRules::GiveBack() { heap_->GiveBack(); }

@@ -26,12 +26,17 @@ struct TCostFacts {
   int64_t FileBytes = 0;
 };
 
+// The most an estimate says: a header may claim any size, and a claim past
+// any budget is a picture that runs alone (or is refused by the pixel cap).
+// Estimates saturate there, so that the pool's sums of them never wrap.
+inline constexpr int64_t kMostPictureCost = int64_t{1} << 56;
+
 // Taken for a picture whose header tells no size.
 inline constexpr int64_t kUnknownPictureCost = int64_t{64} << 20;
 
 struct TPictureCost {
-  int64_t Bytes = 0;      // held while the picture's work runs
-  int64_t StepBytes = 0;  // more, held for the decoder's one step only (DecodeMemory.h)
+  int64_t Bytes = 0;      // held while the picture's work runs (at most kMostPictureCost)
+  int64_t StepBytes = 0;  // more, held for the decoder's one step only (DecodeMemory.h; likewise)
 };
 
 TPictureCost EstimatePictureCost(const TBatchSettings& settings, const TCostFacts& facts);

@@ -23,6 +23,13 @@
 
 namespace {
 
+// The loaders and writers say a failure for want of memory in these words
+// (libjpeg's own in the second).
+bool SaysOutOfMemory(const QString& reason) {
+  return reason.contains(QLatin1String("out of memory"), Qt::CaseInsensitive) ||
+         reason.contains(QLatin1String("insufficient memory"), Qt::CaseInsensitive);
+}
+
 // What a probed picture is estimated to hold while decoded with `plan`.
 TPictureCost CostOf(const TBatchSettings& s, const TPictureState& p, const TDecodePlan& plan, int64_t fileBytes,
                     const TPictureSource& source) {
@@ -396,22 +403,33 @@ void TPicResizer::Work::Prepare(int /*index*/, TPreparedPicture& job) {
   const TBatchSettings& s = poolSettings;
   // The pool's threads already decode side by side.
   pack::DecodeRawOnThisThreadOnly();
+  TPictureState& p = job.State;
   try {
-    if (job.Identity.Size < 0 || !job.Source.IsOpen() || !job.State.Probed) return;
-    TPictureState& p = job.State;
+    if (job.Identity.Size < 0 || !job.Source.IsOpen() || !p.Probed) return;
     TBitmap32* bitmap = &p.Src;
     if (!IsUnchangedSize(s)) {
       const TDecodePlan plan = PlanDecode(s, p.SourceFormat, p.Probe.Width, p.Probe.Height, p.Probe.CameraRaw);
       DecodePicture(loaders, job.Source, plan, true, p);
       // A cancelled batch drops its pictures in flight: no step more.
       if (gate.Terminated()) return;
-      if (!p.Loaded || p.Src.Empty()) return;
+      if (!p.Loaded || p.Src.Empty()) {
+        job.OutOfMemory = SaysOutOfMemory(p.LoadReason);
+        return;
+      }
       ResamplePicture(s, p);
-      if (p.Resampled != TResampleOutcome::Done) return;
+      if (p.Resampled != TResampleOutcome::Done) {
+        // A size a bitmap may hold, refused: its memory was not there.
+        job.OutOfMemory = p.Resampled == TResampleOutcome::SizeRefused && p.Out.Width > 0 && p.Out.Height > 0 &&
+                          int64_t(p.Out.Width) * p.Out.Height <= kMaxBitmapPixels;
+        return;
+      }
       bitmap = &p.Dst;
     } else if (!IsPlainCopy(s, p.SourceFormat)) {
       DecodePicture(loaders, job.Source, TDecodePlan{}, false, p);
-      if (!p.Loaded || p.Src.Empty()) return;
+      if (!p.Loaded || p.Src.Empty()) {
+        job.OutOfMemory = SaysOutOfMemory(p.LoadReason);
+        return;
+      }
     } else {
       // A copy, or (EXIF to leave out) a decision the worker makes.
       job.Valid = true;
@@ -424,9 +442,15 @@ void TPicResizer::Work::Prepare(int /*index*/, TPreparedPicture& job) {
       p.Meta.Width = bitmap->Width();
       p.Meta.Height = bitmap->Height();
       EncodePicture(s, OutputFormatFor(s, p.SourceFormat, p.ForceJpeg), *bitmap, p);
-      if (p.EncodeStatus != lsLoaded) return;
+      if (p.EncodeStatus != lsLoaded) {
+        job.OutOfMemory = SaysOutOfMemory(p.EncodeError);
+        return;
+      }
     }
     job.Valid = true;
+  } catch (const std::bad_alloc&) {
+    job.Valid = false;
+    job.OutOfMemory = true;
   } catch (...) {
     // Left to the worker, which meets the same failure in its own order.
     job.Valid = false;
@@ -454,11 +478,17 @@ bool TPicResizer::Work::TakePrepared(int index, const QString& source) {
   pic.ReleaseBuffers();
   std::unique_ptr<TPreparedPicture> job = pool->Take(index);
   const bool taken = job && job->Valid && job->Identity == FileIdentityOf(source);
+  const bool wantedMemory = job && job->OutOfMemory;
   if (taken) std::swap(pic, job->State);
   pool->Recycle(std::move(job));
   if (taken) return false;
   // A picture the pool did not start, could not finish or read as another
-  // file is worked on here as on one thread: with the whole budget.
-  pool->BeginAlone();
+  // file is worked on here as on one thread: with the whole budget. One that
+  // failed for want of memory gets all the memory one thread would have:
+  // what the pictures ahead hold is let go, and the heap gives back its
+  // kept pages with their address space (a limit such as ulimit -v counts
+  // that, whatever is resident).
+  pool->BeginAlone(wantedMemory);
+  if (wantedMemory) memory.GiveBack();
   return true;
 }

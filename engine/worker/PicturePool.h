@@ -65,6 +65,7 @@ struct TPreparedPicture {
   TPictureState State;
   TFileIdentity Identity;
   bool Valid = false;  // false: the worker does the work itself
+  bool OutOfMemory = false;  // it failed for want of memory
   // Set by the estimate: held beyond its bytes for the decoder's one step
   // (DecodeMemory.h).
   int64_t StepBytes = 0;
@@ -96,9 +97,10 @@ class TPicturePool {
 
   // Worker: the picture in hand is worked on by the worker itself. Waits
   // until no picture runs in the pool, and none starts until EndAlone; so a
-  // picture that failed in the pool (for want of memory, say) is tried again
-  // as on one thread.
-  void BeginAlone();
+  // picture that failed in the pool is tried again as on one thread. With
+  // freeAll (it failed for want of memory), the finished pictures not yet
+  // taken let their memory go too: they are done again after EndAlone.
+  void BeginAlone(bool freeAll = false);
   void EndAlone();
 
   // The batch is held (no picture starts) or released.
@@ -136,6 +138,8 @@ class TPicturePool {
   void Finish(int index, std::unique_ptr<TPreparedPicture> job);
   // Under mutex_: a job kept for the next picture, without its buffers.
   void Drop(std::unique_ptr<TPreparedPicture> job);
+  // Under mutex_: whether entry `index` waits to be done again.
+  bool Redone(int index) const;
 
   const int count_;
   const int maxInFlight_;
@@ -167,6 +171,10 @@ class TPicturePool {
   // claim allocates: claimed and not started yet; the finished result.
   std::vector<char> waiting_;
   std::vector<std::unique_ptr<TPreparedPicture>> done_;
+  // Entries whose results were let go for a picture worked on alone, to be
+  // claimed again before the next new one; in list order (reserved for all
+  // that may be in flight).
+  std::vector<int> redo_;
   std::vector<std::unique_ptr<TPreparedPicture>> free_;
   std::vector<std::thread> threads_;
 };

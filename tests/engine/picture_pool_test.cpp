@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -387,6 +388,60 @@ TEST(PicturePool, AloneWaitsUntilNoPictureRuns) {
     EXPECT_EQ(job->State.RealWidth, i + 1);
     pool.Recycle(std::move(job));
   }
+}
+
+// A picture that failed in the pool for want of memory is worked on alone
+// with all the memory: the results finished ahead of it let theirs go, and
+// are made again once it is done; every entry still ends as a result.
+TEST(PicturePool, AloneForMemoryLetsFinishedResultsGoAndRedoesThem) {
+  constexpr int kCount = 6;
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<int> made(kCount, 0);
+  int finished = 0;
+  TPicturePool pool(
+      2, kCount, Counting(int64_t{1} << 30), [](int, TPreparedPicture&) -> int64_t { return 1; },
+      [&](int index, TPreparedPicture& job) {
+        if (index == 0) {
+          job.OutOfMemory = true;  // left to the worker
+        } else {
+          MarkDone(index, job, 1000);
+        }
+        std::lock_guard l(m);
+        ++made[size_t(index)];
+        ++finished;
+        cv.notify_all();
+      });
+  std::unique_ptr<TPreparedPicture> job = pool.Take(0);
+  ASSERT_TRUE(job);
+  EXPECT_FALSE(job->Valid);
+  ASSERT_TRUE(job->OutOfMemory);
+  pool.Recycle(std::move(job));
+  {
+    // Up to two per thread in flight: entries 1 to 3 finish and wait.
+    std::unique_lock l(m);
+    cv.wait(l, [&] { return finished >= 4; });
+  }
+  pool.BeginAlone(true);
+  std::vector<int> madeBefore;
+  {
+    std::lock_guard l(m);
+    madeBefore = made;
+  }
+  pool.EndAlone();
+  for (int i = 1; i < kCount; ++i) {
+    job = pool.Take(i);
+    ASSERT_TRUE(job && job->Valid) << i;
+    EXPECT_EQ(job->State.RealWidth, i + 1);
+    pool.Recycle(std::move(job));
+  }
+  std::lock_guard l(m);
+  for (int i = 1; i < kCount; ++i) {
+    // Made once before the worker went alone: let go, and made again.
+    if (madeBefore[size_t(i)] == 1) EXPECT_EQ(made[size_t(i)], 2) << i;
+    else EXPECT_EQ(made[size_t(i)], 1) << i;
+  }
+  EXPECT_GE(std::count(madeBefore.begin() + 1, madeBefore.end(), 1), 3);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "platform/heap_config.h"
 
+#include <algorithm>
+
 namespace {
 
 class TProgramHeap final : public TBatchHeap {
@@ -12,6 +14,26 @@ class TProgramHeap final : public TBatchHeap {
 };
 
 }  // namespace
+
+TMemoryBudget ChooseMemoryBudget(const plat::MemoryRoom& room, int settingMiB) {
+  TMemoryBudget budget;
+  if (settingMiB > 0) {
+    budget.Bytes = int64_t(settingMiB) << 20;
+    budget.FromSettings = true;
+    return budget;
+  }
+  // The tightest room told; none told leaves the least budget.
+  int64_t tightest = room.Available > 0 ? room.Available : -1;
+  for (const int64_t limit : {room.GroupRoom, room.AddressRoom})
+    if (limit >= 0) tightest = tightest < 0 ? limit : std::min(tightest, limit);
+  budget.RoomBytes = std::max<int64_t>(tightest, 0);
+  // A quarter leaves the machine responsive (the page cache, the other
+  // programs); the least is what the largest photos need to run side by
+  // side at all, and above the most the cores, not the memory, bound how
+  // many pictures are in flight.
+  budget.Bytes = std::clamp(budget.RoomBytes / 4, kLeastMemoryBudget, kMostMemoryBudget);
+  return budget;
+}
 
 TBatchHeap& ProgramHeap() {
   static TProgramHeap heap;

@@ -238,6 +238,24 @@ void TPicResizer::Work::WriteLogHead() {
     }
   }
   if (!watermarkDone) SetUpWatermark();
+  // The head ends with what the batch's pictures may hold (a batch without
+  // a head, as tests run it, logs nothing of its own before its pictures).
+  if (!head.isEmpty() && log) log->LogInfo(memoryText);
+}
+
+void TPicResizer::Work::ChooseMemory() {
+  const TMemoryBudget budget = ChooseMemoryBudget(plat::ReadMemoryRoom(), S.MemoryBudgetMiB);
+  memory = TMemoryRules::ForBudget(budget.Bytes);
+  // Figures and a setting's name, as the other head lines of the machine
+  // (OS, version): not translated.
+  const qlonglong mib = budget.Bytes >> 20;
+  if (budget.FromSettings)
+    memoryText = SafeWideFormat(QStringLiteral("Memory for the pictures in flight: %d MiB (the setting MemoryBudget)"),
+                                {mib});
+  else
+    memoryText = SafeWideFormat(
+        QStringLiteral("Memory for the pictures in flight: %d MiB (a quarter of the %d MiB free, within %d to %d MiB)"),
+        {mib, qlonglong(budget.RoomBytes >> 20), qlonglong(kLeastMemoryBudget >> 20), qlonglong(kMostMemoryBudget >> 20)});
 }
 
 void TPicResizer::Work::SetUpWatermark() {
@@ -282,6 +300,7 @@ bool TPicResizer::Work::PrepareOutputFolder(const QString& folder) {
 
 void TPicResizer::Work::Execute() {
   Trace(QStringLiteral("Resizer thread executed"));
+  ChooseMemory();
   WriteLogHead();
 
   const TCounterTag counter = ParseCounterTag(S.FilenameMask);

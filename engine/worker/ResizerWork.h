@@ -126,9 +126,11 @@ class TPicResizer::Work {
   TBatchSettings poolSettings;
   static constexpr int kMaxThreads = kMaxBatchThreads;
   // What a batch's pictures may make the process hold at once, decoders
-  // included, and the rules that keep it so (MemoryRules.h).
-  static constexpr int64_t kMemoryBudgetBytes = int64_t{512} << 20;
-  TMemoryRules memory = TMemoryRules::ForBudget(kMemoryBudgetBytes);
+  // included, and the rules that keep it so (MemoryRules.h): chosen when
+  // the batch starts, and said in the log.
+  TMemoryRules memory = TMemoryRules::ForBudget(kLeastMemoryBudget);
+  QString memoryText;  // the log head's line of it
+  void ChooseMemory();
   int64_t inputBytes = 0;
   int64_t outputBytes = 0;
   int processed = 0;

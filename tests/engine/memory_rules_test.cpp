@@ -107,4 +107,35 @@ TEST(MemoryRules, AHeapThatTellsNothingAndRulesSwitchedOffGiveNothingBack) {
   EXPECT_EQ(silent.givenBack + heap.givenBack, 0);
 }
 
+// The budget follows what the system lets the process grow by: a quarter of
+// the tightest room told, within 512 MiB and 2 GiB; a budget the settings
+// give stands as it is.
+TEST(MemoryBudget, AQuarterOfTheTightestRoomWithinItsBoundsUnlessSet) {
+  constexpr int64_t kGiB = 1024 * kMiB;
+  struct Case {
+    const char* what;
+    plat::MemoryRoom room;
+    int settingMiB;
+    int64_t bytes;
+  };
+  const Case cases[] = {
+      {"a machine with 23 GB free", {20 * kGiB, -1, -1}, 0, 2 * kGiB},
+      {"4 GB free", {4 * kGiB, -1, -1}, 0, kGiB},
+      {"1 GB free: never below 512 MiB", {kGiB, -1, -1}, 0, 512 * kMiB},
+      {"a control group's 3 GB left on a large machine", {20 * kGiB, 3 * kGiB, -1}, 0, 768 * kMiB},
+      {"a full control group", {20 * kGiB, 0, -1}, 0, 512 * kMiB},
+      {"ulimit -v leaving 900 MB", {20 * kGiB, -1, 900 * kMiB}, 0, 512 * kMiB},
+      {"ulimit -v leaving 6 GB, 5 GB free", {5 * kGiB, -1, 6 * kGiB}, 0, 1280 * kMiB},
+      {"nothing told", {0, -1, -1}, 0, 512 * kMiB},
+      {"the setting, below the least", {20 * kGiB, -1, -1}, 256, 256 * kMiB},
+      {"the setting, above the most", {kGiB, -1, -1}, 4096, 4 * kGiB},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TMemoryBudget budget = ChooseMemoryBudget(c.room, c.settingMiB);
+    EXPECT_EQ(budget.Bytes, c.bytes);
+    EXPECT_EQ(budget.FromSettings, c.settingMiB > 0);
+  }
+}
+
 }  // namespace

@@ -24,6 +24,28 @@ int64_t Plus(int64_t a, int64_t b) { return std::min(std::max<int64_t>(a, 0) + s
 
 int64_t Pixels(TPixelSize s) { return Times(s.Width, s.Height); }
 
+// What every decode and encode holds besides its pictures: the codecs' own
+// tables and row buffers.
+constexpr int64_t kDecoderTablesBytes = int64_t{8} << 20;
+
+// What a format's decoder holds besides the bitmap and the file's bytes,
+// in bytes a pixel of the whole picture. Measured with each format's
+// pictures alone (batch_bench --estimates): PNG, GIF and BMP decode
+// straight into the bitmap's rows; a TIFF may hold a strip or tile as large
+// as the picture; a Photoshop document without its merged picture is
+// composed from its layers (a layer's three colours, its transparency and
+// its mask, a byte a pixel each, beside the bitmap); the others (Targa,
+// JPEG 2000) hold the picture once more in their own form.
+int64_t DecoderBytesPerPixel(const TSourceInfo& p) {
+  switch (p.Format) {
+    case sfPng:
+    case sfGif:
+    case sfBmp: return 0;
+    case sfTiff: return 4;
+    default: return p.Photoshop ? 5 : 4;
+  }
+}
+
 // A reduced side: JPEG rounds down, a half-size camera RAW up; up is the
 // larger of the two.
 int64_t Reduced(int side, int scale) { return (int64_t(side) + scale - 1) / scale; }
@@ -50,24 +72,28 @@ TPictureCost EstimatePictureCost(const TBatchSettings& s, const TCostFacts& f) {
   if (f.Probe.CameraRaw && f.Probe.HalfWidth > 0 && f.Probe.HalfHeight > 0)
     decoded = scale > 1 ? Times(f.Probe.HalfWidth, f.Probe.HalfHeight) : full;
 
-  int64_t bytes = Times(decoded, 4);  // the decoded bitmap
+  const int64_t bitmap = Times(decoded, 4);  // the decoded bitmap
+  // What the output side makes beside it, once the decoder let go of its
+  // own buffers.
+  int64_t output = 0;
   if (unchanged) {
-    bytes = Plus(bytes, Times(decoded, 4));  // turned upright into a new bitmap
+    output = Times(decoded, 4);  // turned upright into a new bitmap
   } else {
     // Either way the picture may stand: the larger output of the two.
     const TPixelSize a = FinalOutputSize(s, W, H);
     const TPixelSize b = FinalOutputSize(s, H, W);
     const int64_t out = std::max(Pixels(a), Pixels(b));
-    bytes = Plus(bytes, Times(out, 4));  // the output bitmap
+    output = Times(out, 4);  // the output bitmap
     // A turn makes a new bitmap: of the output, or for a pad of the whole
     // picture.
     const bool pads = PadsCanvas(s.ResizeMode, a, W, H) || PadsCanvas(s.ResizeMode, b, H, W);
-    bytes = Plus(bytes, Times(pads ? decoded : out, 4));
+    output = Plus(output, Times(pads ? decoded : out, 4));
     // The encoded bytes: a JPEG's buffer grows by doubling, the other
     // writers' may hold the pixels uncompressed.
     const bool jpeg = OutputFormatFor(s, f.Probe.Format, !KeepsSourceFormat(f.Probe.Format)) == ofJpeg;
-    bytes = Plus(bytes, Times(out, jpeg ? 2 : 4));
+    output = Plus(output, Times(out, jpeg ? 2 : 4));
   }
+  const int64_t bytes = Plus(bitmap, output);
 
   if (f.Probe.CameraRaw) {
     // The file is read where it lies, never whole. LibRaw reads the sensor
@@ -81,25 +107,16 @@ TPictureCost EstimatePictureCost(const TBatchSettings& s, const TCostFacts& f) {
     const int64_t developed = Times(Times(decoded, 8), std::max(m.DevelopedCopies, 1));
     const int64_t working = decoded < full ? kRawHalfWorkingBytes : kRawFullWorkingBytes;
     const int64_t reading = Plus(Plus(sensor, std::min(m.ReadingBytes, kMostBytes)), working);
-    const int64_t developing =
-        Plus(std::max(Plus(sensor, developed), Plus(Plus(developed, Times(decoded, 4)), decoded)), working);
+    const int64_t developing = Plus(
+        std::max(Plus(sensor, developed), Plus(Plus(developed, Times(decoded, 4)), decoded)), Plus(working, kDecoderTablesBytes));
     const int64_t base = std::max(reading, bytes);
     return {base, std::max<int64_t>(developing - base, 0)};
   }
-  // The file is read into memory for the decode.
-  bytes = Plus(bytes, fileBytes);
-  if (f.Probe.Format == sfJpeg) {
-    // Straight into the bitmap's rows; a progressive frame keeps all its
-    // coefficients.
-    bytes = Plus(bytes, std::min(f.CoefficientBytes, kMostBytes));
-  } else if (f.Probe.Photoshop) {
-    // A document without its merged picture is composed from its layers:
-    // beside the bitmap, a layer's three colours, its transparency and its
-    // mask, a byte a pixel each for their area on the canvas.
-    bytes = Plus(bytes, Times(full, 5));
-  } else {
-    // The other decoders may hold the picture once more as they read it.
-    bytes = Plus(bytes, Times(full, 4));
-  }
-  return {bytes};
+  // The file is read into memory for the decode. The decoder writes
+  // straight into the bitmap's rows, or holds besides a progressive JPEG
+  // frame's coefficients, or what the format's decoder holds of the whole
+  // picture: gone before the output side is made.
+  const int64_t decoder = f.Probe.Format == sfJpeg ? std::min(f.CoefficientBytes, kMostBytes)
+                                                   : Times(full, DecoderBytesPerPixel(f.Probe));
+  return {Plus(Plus(bitmap, Plus(fileBytes, kDecoderTablesBytes)), std::max(decoder, output))};
 }

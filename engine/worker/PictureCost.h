@@ -3,16 +3,19 @@
 // header before anything is decoded: the pool counts it against its budget
 // while the picture runs.
 //
-// The estimate errs on the large side. It counts the decoded bitmap (at the
+// The estimate is what the picture's blocks come to at most, a little above
+// (a larger one keeps pictures waiting for memory nobody takes; a smaller
+// one lets the budget be passed). It counts the decoded bitmap (at the
 // reduction the plan allows and the decoder gives), the output bitmap and
 // the encoded bytes, the file's bytes where the decoder reads them from
-// memory, and what the decoder holds besides: a progressive JPEG's
-// coefficients (the whole picture's, whatever the scale), camera RAW's
-// sensor data and developed picture (as LibRaw's reader for the file
-// allocates them), the planes of a Photoshop layer being composed, a
-// full-size copy for the other formats' decoders. Camera
-// RAW holds its sensor data alone while it reads the file and both only
-// while it develops: that step is counted apart.
+// memory, the codecs' own tables, and what the decoder holds besides: a
+// progressive JPEG's coefficients (the whole picture's, whatever the
+// scale), camera RAW's sensor data and developed picture (as LibRaw's
+// reader for the file allocates them), and per format what its decoder
+// holds of the whole picture (PictureCost.cpp's table). Camera RAW holds
+// its sensor data alone while it reads the file and both only while it
+// develops: that step is counted apart. `batch_bench --estimates DIR`
+// prints each picture's estimate beside its measured peak.
 #include "core/settings/BatchSettings.h"
 #include "engine/loading/SourceProbe.h"
 #include "engine/sizing/DecodePlan.h"

@@ -44,6 +44,8 @@
 // --screen-sizes generates the photographs at screen sizes (2560 x 1600 to
 // 5120 x 2880, some upright) instead of the 12 to 24 megapixel camera sizes.
 #include "ImageLoader/codecs/Codec.h"
+#include "bench/batch/estimates.h"
+#include "bench/batch/raw_photos.h"
 #include "ImageLoader/codecs/jpeg/JpegScale.h"
 #include "ImageLoader/loaders/IJL2.h"
 #include "ImageLoader/loaders/PictureSource.h"
@@ -91,6 +93,7 @@ struct Options {
   bool screenSizes = false;
   int cores = 0;
   QString raw;  // a folder of camera RAW files: the multi-core mode over them
+  QString estimates;  // a folder of pictures of any format: estimates against peaks
 };
 
 // Photographs of the sizes a phone and a camera of today write, as in the
@@ -261,6 +264,8 @@ long ResidentKb() {
   return 0;
 }
 
+}  // namespace
+
 // The job every row does: fit in the box, best filter, quality, copy EXIF.
 TBatchSettings BenchSettings() {
   TBatchSettings s;
@@ -275,6 +280,8 @@ TBatchSettings BenchSettings() {
   s.CopyExif = true;
   return s;
 }
+
+namespace {
 
 bool RunPictavo(const QStringList& files, const QString& out, int threads = 1) {
   TBatchSettings s = BenchSettings();
@@ -820,6 +827,8 @@ int main(int argc, char** argv) {
     else if (a == u"--cores") opt.cores = std::max(1, next().toInt());
     else if (a == u"--raw") opt.raw = next();
     else if (a == u"--run-compute") return RunCompute();
+    else if (a == u"--make-raw") return MakeRawPhotos(next(), 12).isEmpty() ? 1 : 0;
+    else if (a == u"--estimates") opt.estimates = next();
     else if (a == u"--run-pictavo" || a == u"--run-floor" || a == u"--run-raw-floor") {
       // A child of the multi-core mode: THREADS OUT LIST.
       const int threads = next().toInt();
@@ -852,6 +861,11 @@ int main(int argc, char** argv) {
   LoadIjl();
 
   QStringList files;
+  if (!opt.estimates.isEmpty()) {
+    for (const QFileInfo& fi : QDir(opt.estimates).entryInfoList(QDir::Files, QDir::Name)) files << fi.absoluteFilePath();
+    CompareEstimates(QCoreApplication::applicationFilePath(), opt.bin, opt.work + QStringLiteral("/estimates"), files);
+    return 0;
+  }
   if (!opt.raw.isEmpty()) {
     // Camera RAW: the multi-core mode only (no peer reads them here).
     for (const QFileInfo& fi : QDir(opt.raw).entryInfoList(
@@ -859,6 +873,8 @@ int main(int argc, char** argv) {
               "*.RW2", "*.pef", "*.PEF", "*.raf", "*.RAF"},
              QDir::Files, QDir::Name))
       files << fi.absoluteFilePath();
+    // An empty folder gets plain 24-megapixel DNGs of our own.
+    if (files.isEmpty()) files = MakeRawPhotos(opt.raw, 12);
     if (files.isEmpty()) {
       std::fprintf(stderr, "no camera RAW files\n");
       return 1;

@@ -116,7 +116,10 @@ TPictureCost EstimatePictureCost(const TBatchSettings& s, const TCostFacts& f) {
   // straight into the bitmap's rows, or holds besides a progressive JPEG
   // frame's coefficients, or what the format's decoder holds of the whole
   // picture: gone before the output side is made.
+  // The other formats' loaders reduce a whole decode by halving it: the
+  // whole picture is held beside the reduced one.
+  const int64_t halving = decoded < full ? 4 : 0;
   const int64_t decoder = f.Probe.Format == sfJpeg ? std::min(f.CoefficientBytes, kMostBytes)
-                                                   : Times(full, DecoderBytesPerPixel(f.Probe));
+                                                   : Times(full, DecoderBytesPerPixel(f.Probe) + halving);
   return {Plus(Plus(bitmap, Plus(fileBytes, kDecoderTablesBytes)), std::max(decoder, output))};
 }

@@ -8,8 +8,12 @@
 // Each batch runs in a forked child: the limit, the heap's state and the
 // peak are the child's alone. Sanitizer builds keep their own heap and map
 // far more address space than any limit here: the test is skipped there.
+#include "ImageLoader/codecs/Codec.h"
 #include "ImageLoader/loaders/IJL2.h"
+#include "ImageLoader/loaders/PictureSource.h"
 #include "engine/worker/PicResizer.h"
+#include "engine/worker/PictureCost.h"
+#include "engine/worker/PictureWork.h"
 #include "ipp/resize/ipp_resize.h"
 #include "tests/ImageLoader/raw/RawFixtures.h"
 
@@ -25,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -55,18 +60,24 @@ int64_t StatusBytes(const char* key) {
   return 0;
 }
 
-// The outputs a batch wrote.
-int RunBatch(const QStringList& files, const QString& out, int threads) {
-  QDir().mkpath(out);
+// The job of the batches here: fit in width x height.
+TBatchSettings Job(int width = 1600, int height = 1200) {
   TBatchSettings s;
-  s.FileList = files;
-  s.Destination = out;
   s.FilenameMask = QStringLiteral("%F");
   s.ResUnit = ruPixels;
-  s.NewWidth = 1600;
-  s.NewHeight = 1200;
+  s.NewWidth = width;
+  s.NewHeight = height;
   s.KeepAspectRatio = true;
   s.Quality = 85;
+  return s;
+}
+
+// The outputs a batch wrote.
+int RunBatch(const QStringList& files, const QString& out, int threads, const TBatchSettings& job = Job()) {
+  QDir().mkpath(out);
+  TBatchSettings s = job;
+  s.FileList = files;
+  s.Destination = out;
   s.Threads = threads;
   QuietHost host;
   TPicResizer worker(host);
@@ -128,6 +139,86 @@ TEST(MemoryLimit, RawPicturesThatFitAloneAreAllWrittenOnEightThreads) {
     return RunBatch(files, dir.filePath(QStringLiteral("eight")), 8);
   });
   EXPECT_EQ(written, kCount) << "one picture at a time takes " << needMiB << " MiB";
+}
+
+// A photo-like picture: shading and fine texture, so that it compresses as
+// a photograph does.
+TBitmap32 Photo(int w, int h) {
+  TBitmap32 b(w, h);
+  uint32_t noise = 12345;
+  for (int y = 0; y < h; ++y) {
+    TColor32* row = b.ScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      noise = noise * 1103515245u + 12345u;
+      const int n = int(noise >> 28);
+      row[x] = Color32(uint8_t((x * 255 / w + n) & 255), uint8_t((y * 255 / h + (x & 7) * 4) & 255),
+                       uint8_t(((x + y) / 8 + n) & 255));
+    }
+  }
+  return b;
+}
+
+// The estimate the pool makes of a picture.
+int64_t EstimateOf(const QString& path, const TBatchSettings& job) {
+  TPictureSource source(path);
+  TPictureState p;
+  ProbePicture(source, p);
+  TCostFacts facts;
+  facts.Probe = p.Probe;
+  facts.Plan = PlanDecode(job, p.SourceFormat, p.Probe.Width, p.Probe.Height, p.Probe.CameraRaw);
+  facts.FileBytes = source.FileSize();
+  if (p.SourceFormat == sfJpeg) facts.CoefficientBytes = JpegCoefficientBytes(source);
+  const TPictureCost cost = EstimatePictureCost(job, facts);
+  return cost.Bytes + cost.StepBytes;
+}
+
+// What a picture's work holds at most, alone on one thread, against the
+// pool's estimate of it: never more (the budget holds; the heap's huge pages
+// make the measure grow in steps of 2 MiB), nor far less (the budget would
+// admit fewer pictures than fit). Into a box too large for the other
+// formats to be decoded halved, and one they are halved for.
+TEST(MemoryLimit, EachFormatsEstimateIsWhatItsPictureHolds) {
+  if (!kProgramHeap) GTEST_SKIP() << "the program's heap is not linked in this build";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  LoadIjl();
+  QString error;
+  ASSERT_EQ(ipp::LoadResizeEngine(qEnvironmentVariable("PTV_BIN_DIR"), &error), ipp::ResizeEngineLoad::kLoaded)
+      << error.toStdString();
+  const TBitmap32 photo = Photo(4000, 3000), small = Photo(400, 300);
+  struct Case {
+    codecs::ImageFormat format;
+    const char* extension;
+  };
+  const Case cases[] = {{codecs::ImageFormat::Png, "png"}, {codecs::ImageFormat::Bmp, "bmp"},
+                        {codecs::ImageFormat::Jpeg, "jpg"}, {codecs::ImageFormat::Gif, "gif"}};
+  for (const TBatchSettings& job : {Job(1920, 1200), Job(1600, 1200)})
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.extension << " into " << job.NewWidth << "x" << job.NewHeight);
+    const QString big = dir.filePath(QStringLiteral("big.%1").arg(QLatin1String(c.extension)));
+    const QString warm = dir.filePath(QStringLiteral("small.%1").arg(QLatin1String(c.extension)));
+    ASSERT_TRUE(codecs::SaveImageFile(c.format, photo, QFile::encodeName(big).toStdString()));
+    ASSERT_TRUE(codecs::SaveImageFile(c.format, small, QFile::encodeName(warm).toStdString()));
+    // In MiB: what the process's resident memory grew by at most.
+    const int peakMiB = InChild([&] {
+      // The codecs' code and tables are in memory first, and the heap has
+      // given back what the small picture freed.
+      if (RunBatch({warm}, dir.filePath(QStringLiteral("warm")), 1) != 1) return 0;
+      // The peak counts from here ("5" resets it).
+      QFile reset(QStringLiteral("/proc/self/clear_refs"));
+      if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1) return 0;
+      reset.close();
+      const int64_t before = StatusBytes("VmRSS:");
+      if (RunBatch({big}, dir.filePath(QStringLiteral("big")), 1, job) != 1) return 0;
+      return int(std::clamp<int64_t>((StatusBytes("VmHWM:") - before + kMiB / 2) / kMiB, 0, 255));
+    });
+    ASSERT_GT(peakMiB, 0);
+    const double estimateMiB = double(EstimateOf(big, job)) / double(kMiB);
+    EXPECT_LE(peakMiB, estimateMiB + 2);
+    EXPECT_LE(estimateMiB, peakMiB * 1.5);
+    QDir(dir.filePath(QStringLiteral("big"))).removeRecursively();
+    QDir(dir.filePath(QStringLiteral("warm"))).removeRecursively();
+  }
 }
 
 }  // namespace

@@ -32,6 +32,15 @@ TMemoryBudget ChooseMemoryBudget(const plat::MemoryRoom& room, int settingMiB) {
   // side at all, and above the most the cores, not the memory, bound how
   // many pictures are in flight.
   budget.Bytes = std::clamp(budget.RoomBytes / 4, kLeastMemoryBudget, kMostMemoryBudget);
+  // A control group's limit is no refusal but the end of the process: the
+  // least gives way to it, with room for what no estimate sees.
+  if (room.GroupRoom >= 0 && room.GroupRoom / 4 * 3 < budget.Bytes) {
+    // Some budget all the same, so that the heap's rules hold (a full group
+    // leaves every picture to run alone).
+    budget.Bytes = std::max(room.GroupRoom / 4 * 3, kLeastGroupBudget);
+    budget.RoomBytes = room.GroupRoom;
+    budget.GroupBound = true;
+  }
   return budget;
 }
 

@@ -23,7 +23,9 @@
 // The budget follows the machine: a quarter of the memory the system lets
 // the process grow by when the batch starts (the tightest of the memory
 // available, a control group's limit and an address-space limit), never
-// below 512 MiB and never above 2 GiB, unless the settings give one.
+// below 512 MiB and never above 2 GiB, nor above three quarters of what a
+// control group leaves (its kernel ends a process that passes the limit),
+// unless the settings give one.
 //
 // The rules read and steer a heap: the program's (platform/heap_config.h),
 // or a test's. They keep no count of their own: the pool counts under its
@@ -37,8 +39,10 @@ struct TMemoryBudget {
   int64_t Bytes = 0;
   int64_t RoomBytes = 0;     // the system's room it is a share of (0: not told)
   bool FromSettings = false;  // the settings gave it
+  bool GroupBound = false;    // a control group's room bounds it (RoomBytes)
 };
 inline constexpr int64_t kLeastMemoryBudget = int64_t{512} << 20;
+inline constexpr int64_t kLeastGroupBudget = int64_t{16} << 20;
 inline constexpr int64_t kMostMemoryBudget = int64_t{2048} << 20;
 // settingMiB above 0 stands as given; otherwise the share of `room`.
 TMemoryBudget ChooseMemoryBudget(const plat::MemoryRoom& room, int settingMiB);

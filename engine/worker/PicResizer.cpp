@@ -252,6 +252,10 @@ void TPicResizer::Work::ChooseMemory() {
   if (budget.FromSettings)
     memoryText = SafeWideFormat(QStringLiteral("Memory for the pictures in flight: %d MiB (the setting MemoryBudget)"),
                                 {mib});
+  else if (budget.GroupBound)
+    memoryText = SafeWideFormat(
+        QStringLiteral("Memory for the pictures in flight: %d MiB (three quarters of the %d MiB its control group leaves)"),
+        {mib, qlonglong(budget.RoomBytes >> 20)});
   else
     memoryText = SafeWideFormat(
         QStringLiteral("Memory for the pictures in flight: %d MiB (a quarter of the %d MiB free, within %d to %d MiB)"),

@@ -123,7 +123,10 @@ TEST(MemoryBudget, AQuarterOfTheTightestRoomWithinItsBoundsUnlessSet) {
       {"4 GB free", {4 * kGiB, -1, -1}, 0, kGiB},
       {"1 GB free: never below 512 MiB", {kGiB, -1, -1}, 0, 512 * kMiB},
       {"a control group's 3 GB left on a large machine", {20 * kGiB, 3 * kGiB, -1}, 0, 768 * kMiB},
-      {"a full control group", {20 * kGiB, 0, -1}, 0, 512 * kMiB},
+      {"a control group's 800 MB left: the least still fits", {20 * kGiB, 800 * kMiB, -1}, 0, 512 * kMiB},
+      {"a control group leaving 600 MB: three quarters of it", {20 * kGiB, 600 * kMiB, -1}, 0, 450 * kMiB},
+      {"a control group leaving 300 MB: below the least", {20 * kGiB, 300 * kMiB, -1}, 0, 225 * kMiB},
+      {"a full control group", {20 * kGiB, 0, -1}, 0, 16 * kMiB},
       {"ulimit -v leaving 900 MB", {20 * kGiB, -1, 900 * kMiB}, 0, 512 * kMiB},
       {"ulimit -v leaving 6 GB, 5 GB free", {5 * kGiB, -1, 6 * kGiB}, 0, 1280 * kMiB},
       {"nothing told", {0, -1, -1}, 0, 512 * kMiB},
@@ -135,6 +138,7 @@ TEST(MemoryBudget, AQuarterOfTheTightestRoomWithinItsBoundsUnlessSet) {
     const TMemoryBudget budget = ChooseMemoryBudget(c.room, c.settingMiB);
     EXPECT_EQ(budget.Bytes, c.bytes);
     EXPECT_EQ(budget.FromSettings, c.settingMiB > 0);
+    EXPECT_EQ(budget.GroupBound, c.room.GroupRoom >= 0 && c.room.GroupRoom / 4 * 3 < 512 * kMiB);
   }
 }
 

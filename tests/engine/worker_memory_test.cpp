@@ -24,6 +24,10 @@ TEST_F(WorkerTest, TheLogSaysTheMemoryBudgetTheBatchTakes) {
   const QRegularExpression line(
       QStringLiteral("^Memory for the pictures in flight: (\\d+) MiB \\(a quarter of the (\\d+) MiB free, within "
                      "512 to 2048 MiB\\)$"));
+  const QRegularExpression group(
+      QStringLiteral("^Memory for the pictures in flight: \\d+ MiB \\(three quarters of the \\d+ MiB its control "
+                     "group leaves\\)$"));
+  if (!LogTexts().filter(group).isEmpty()) GTEST_SKIP() << "a control group bounds the budget here";
   const QStringList said = LogTexts().filter(line);
   ASSERT_EQ(said.size(), 1) << LogTexts().join(u'\n').toStdString();
   const QRegularExpressionMatch m = line.match(said.front());

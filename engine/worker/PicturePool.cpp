@@ -40,7 +40,6 @@ TPicturePool::TPicturePool(int threads, int count, const TMemoryRules& memory, T
   // Every job there can be at once: those in flight, one per thread and the
   // worker's; Drop then never allocates.
   free_.reserve(size_t(maxInFlight_ + threads + 2));
-  redo_.reserve(size_t(maxInFlight_));
   threads_.reserve(size_t(threads));
   try {
     for (int i = 0; i < threads; ++i) {
@@ -121,16 +120,17 @@ void TPicturePool::BeginAlone(bool freeAll) {
   changed_.wait(lock, [this] { return running_ == 0 || stop_; });
   if (!freeAll || stop_) return;
   // Nor may what the pictures ahead of it hold: a limit on the process's
-  // memory that the estimates do not know stopped this one already.
+  // memory that the estimates do not know stopped this one already. Their
+  // results stay as failures (the worker does them itself, alone), so that
+  // no entry is claimed twice.
   for (int i = taken_; i < count_; ++i) {
-    if (!done_[size_t(i)]) continue;
-    heldBytes_ -= done_[size_t(i)]->State.BytesHeld();
-    Drop(std::move(done_[size_t(i)]));
-    redo_.insert(std::lower_bound(redo_.begin(), redo_.end(), i), i);
+    TPreparedPicture* job = done_[size_t(i)].get();
+    if (!job) continue;
+    heldBytes_ -= job->State.BytesHeld();
+    job->State.ReleaseBuffers();
+    job->Valid = false;
   }
 }
-
-bool TPicturePool::Redone(int index) const { return std::binary_search(redo_.begin(), redo_.end(), index); }
 
 void TPicturePool::EndAlone() {
   {
@@ -230,7 +230,7 @@ void TPicturePool::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [this] {
-      return stop_ || (!held_ && !alone_ && (!redo_.empty() || (next_ < count_ && next_ - taken_ < maxInFlight_)));
+      return stop_ || (!held_ && !alone_ && next_ < count_ && next_ - taken_ < maxInFlight_);
     });
     if (stop_) return;
     // The job exists before the entry is claimed: a claimed entry always
@@ -249,13 +249,7 @@ void TPicturePool::Run() {
       changed_.notify_all();
       return;
     }
-    int index;
-    if (!redo_.empty()) {
-      index = redo_.front();
-      redo_.erase(redo_.begin());
-    } else {
-      index = next_++;
-    }
+    const int index = next_++;
     waiting_[size_t(index)] = 1;
     mostInFlight_ = std::max(mostInFlight_, next_ - taken_);
     lock.unlock();
@@ -333,7 +327,6 @@ std::unique_ptr<TPreparedPicture> TPicturePool::Take(int index) {
     Drop(std::move(done_[size_t(i)]));
   }
   taken_ = std::max(taken_, index);
-  redo_.erase(redo_.begin(), std::lower_bound(redo_.begin(), redo_.end(), index));
   if (index >= count_) return nullptr;
   // Not claimed yet: the pool skips what the worker passed by and claims
   // this one next.
@@ -342,16 +335,8 @@ std::unique_ptr<TPreparedPicture> TPicturePool::Take(int index) {
   changed_.notify_all();
   // Left to the worker when no thread is left to claim it.
   workerWaits_ = true;
-  changed_.wait(lock, [&] {
-    return done_[size_t(index)] != nullptr || stop_ || (alive_ == 0 && (index >= next_ || Redone(index)));
-  });
+  changed_.wait(lock, [&] { return done_[size_t(index)] != nullptr || stop_ || (alive_ == 0 && index >= next_); });
   workerWaits_ = false;
-  if (Redone(index)) {
-    redo_.erase(redo_.begin());
-    taken_ = index + 1;
-    changed_.notify_all();
-    return nullptr;
-  }
   if (index >= next_) {
     next_ = index + 1;
     taken_ = next_;

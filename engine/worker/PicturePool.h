@@ -99,7 +99,8 @@ class TPicturePool {
   // until no picture runs in the pool, and none starts until EndAlone; so a
   // picture that failed in the pool is tried again as on one thread. With
   // freeAll (it failed for want of memory), the finished pictures not yet
-  // taken let their memory go too: they are done again after EndAlone.
+  // taken let their memory go too: they come back invalid, for the worker
+  // to do itself.
   void BeginAlone(bool freeAll = false);
   void EndAlone();
 
@@ -138,8 +139,6 @@ class TPicturePool {
   void Finish(int index, std::unique_ptr<TPreparedPicture> job);
   // Under mutex_: a job kept for the next picture, without its buffers.
   void Drop(std::unique_ptr<TPreparedPicture> job);
-  // Under mutex_: whether entry `index` waits to be done again.
-  bool Redone(int index) const;
 
   const int count_;
   const int maxInFlight_;
@@ -171,10 +170,6 @@ class TPicturePool {
   // claim allocates: claimed and not started yet; the finished result.
   std::vector<char> waiting_;
   std::vector<std::unique_ptr<TPreparedPicture>> done_;
-  // Entries whose results were let go for a picture worked on alone, to be
-  // claimed again before the next new one; in list order (reserved for all
-  // that may be in flight).
-  std::vector<int> redo_;
   std::vector<std::unique_ptr<TPreparedPicture>> free_;
   std::vector<std::thread> threads_;
 };

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -391,9 +390,10 @@ TEST(PicturePool, AloneWaitsUntilNoPictureRuns) {
 }
 
 // A picture that failed in the pool for want of memory is worked on alone
-// with all the memory: the results finished ahead of it let theirs go, and
-// are made again once it is done; every entry still ends as a result.
-TEST(PicturePool, AloneForMemoryLetsFinishedResultsGoAndRedoesThem) {
+// with all the memory: the results finished ahead of it let theirs go and
+// come back as failures, for the worker to do itself; every entry still ends
+// as a result, none is made twice.
+TEST(PicturePool, AloneForMemoryLetsFinishedResultsGo) {
   constexpr int kCount = 6;
   std::mutex m;
   std::condition_variable cv;
@@ -429,19 +429,24 @@ TEST(PicturePool, AloneForMemoryLetsFinishedResultsGoAndRedoesThem) {
     madeBefore = made;
   }
   pool.EndAlone();
+  int letGo = 0;
   for (int i = 1; i < kCount; ++i) {
     job = pool.Take(i);
-    ASSERT_TRUE(job && job->Valid) << i;
-    EXPECT_EQ(job->State.RealWidth, i + 1);
+    ASSERT_TRUE(job) << i;
+    if (madeBefore[size_t(i)] == 1) {
+      // Finished before: its memory went, the worker does it.
+      EXPECT_FALSE(job->Valid) << i;
+      EXPECT_EQ(job->State.BytesHeld(), 0) << i;
+      ++letGo;
+    } else {
+      EXPECT_TRUE(job->Valid) << i;
+      EXPECT_EQ(job->State.RealWidth, i + 1);
+    }
     pool.Recycle(std::move(job));
   }
+  EXPECT_GE(letGo, 3);
   std::lock_guard l(m);
-  for (int i = 1; i < kCount; ++i) {
-    // Made once before the worker went alone: let go, and made again.
-    if (madeBefore[size_t(i)] == 1) EXPECT_EQ(made[size_t(i)], 2) << i;
-    else EXPECT_EQ(made[size_t(i)], 1) << i;
-  }
-  EXPECT_GE(std::count(madeBefore.begin() + 1, madeBefore.end(), 1), 3);
+  for (int i = 0; i < kCount; ++i) EXPECT_EQ(made[size_t(i)], 1) << i;
 }
 
 }  // namespace

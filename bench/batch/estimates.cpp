@@ -21,14 +21,9 @@ namespace {
 // The estimate the pool makes of a picture (PicResizer's Estimate).
 TPictureCost EstimateOf(const TBatchSettings& s, const QString& path) {
   TPictureSource source(path);
-  TPictureState p;
-  ProbePicture(source, p);
-  TCostFacts facts;
-  facts.Probe = p.Probe;
-  facts.Plan = PlanDecode(s, p.SourceFormat, p.Probe.Width, p.Probe.Height, p.Probe.CameraRaw);
-  facts.FileBytes = source.FileSize();
-  if (p.SourceFormat == sfJpeg) facts.CoefficientBytes = JpegCoefficientBytes(source);
-  return EstimatePictureCost(s, facts);
+  const TSourceInfo probe = ProbeSource(source);
+  const TDecodePlan plan = PlanDecode(s, probe.Format, probe.Width, probe.Height, probe.CameraRaw);
+  return EstimateSourceCost(s, probe, plan, source.FileSize(), source);
 }
 
 QString FormatOf(const QString& path) {

@@ -30,17 +30,6 @@ bool SaysOutOfMemory(const QString& reason) {
          reason.contains(QLatin1String("insufficient memory"), Qt::CaseInsensitive);
 }
 
-// What a probed picture is estimated to hold while decoded with `plan`.
-TPictureCost CostOf(const TBatchSettings& s, const TPictureState& p, const TDecodePlan& plan, int64_t fileBytes,
-                    const TPictureSource& source) {
-  TCostFacts facts;
-  facts.Probe = p.Probe;
-  facts.Plan = plan;
-  facts.FileBytes = fileBytes;
-  if (p.SourceFormat == sfJpeg) facts.CoefficientBytes = JpegCoefficientBytes(source);
-  return EstimatePictureCost(s, facts);
-}
-
 }  // namespace
 
 // ============================================================================
@@ -417,7 +406,7 @@ int64_t TPicResizer::Work::Estimate(int index, TPreparedPicture& job) {
   ProbePicture(job.Source, p);
   TDecodePlan plan;
   if (!IsUnchangedSize(s)) plan = PlanDecode(s, p.SourceFormat, p.Probe.Width, p.Probe.Height, p.Probe.CameraRaw);
-  const TPictureCost cost = CostOf(s, p, plan, job.Identity.Size, job.Source);
+  const TPictureCost cost = EstimateSourceCost(s, p.Probe, plan, job.Identity.Size, job.Source);
   job.StepBytes = cost.StepBytes;
   return cost.Bytes;
 }
@@ -482,7 +471,7 @@ void TPicResizer::Work::Prepare(int /*index*/, TPreparedPicture& job) {
 
 void TPicResizer::Work::KeepHeapForOwnDecode(const TDecodePlan& plan) {
   if (!pic.Probed) return;
-  const TPictureCost cost = CostOf(S, pic, plan, sourceFile.FileSize(), sourceFile);
+  const TPictureCost cost = EstimateSourceCost(S, pic.Probe, plan, sourceFile.FileSize(), sourceFile);
   // The buffers kept from the picture before are reused only as its
   // bitmaps: a decoder's own blocks (camera RAW's) are made beside them.
   if (memory.ResidentWouldPass(cost.Bytes + cost.StepBytes)) {

@@ -123,3 +123,13 @@ TPictureCost EstimatePictureCost(const TBatchSettings& s, const TCostFacts& f) {
                                                    : Times(full, DecoderBytesPerPixel(f.Probe) + halving);
   return {Plus(Plus(bitmap, Plus(fileBytes, kDecoderTablesBytes)), std::max(decoder, output))};
 }
+
+TPictureCost EstimateSourceCost(const TBatchSettings& s, const TSourceInfo& probe, const TDecodePlan& plan,
+                                int64_t fileBytes, const TPictureSource& source) {
+  TCostFacts facts;
+  facts.Probe = probe;
+  facts.Plan = plan;
+  facts.FileBytes = fileBytes;
+  if (probe.Format == sfJpeg) facts.CoefficientBytes = JpegCoefficientBytes(source);
+  return EstimatePictureCost(s, facts);
+}

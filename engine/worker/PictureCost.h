@@ -43,3 +43,8 @@ struct TPictureCost {
 };
 
 TPictureCost EstimatePictureCost(const TBatchSettings& settings, const TCostFacts& facts);
+
+// The same for a probed source (ProbeSource) decoded with `plan`: the facts
+// gathered from its header (a progressive JPEG's coefficients).
+TPictureCost EstimateSourceCost(const TBatchSettings& settings, const TSourceInfo& probe, const TDecodePlan& plan,
+                                int64_t fileBytes, const TPictureSource& source);

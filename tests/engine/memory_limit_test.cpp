@@ -13,7 +13,6 @@
 #include "ImageLoader/loaders/PictureSource.h"
 #include "engine/worker/PicResizer.h"
 #include "engine/worker/PictureCost.h"
-#include "engine/worker/PictureWork.h"
 #include "ipp/resize/ipp_resize.h"
 #include "tests/ImageLoader/raw/RawFixtures.h"
 
@@ -161,14 +160,9 @@ TBitmap32 Photo(int w, int h) {
 // The estimate the pool makes of a picture.
 int64_t EstimateOf(const QString& path, const TBatchSettings& job) {
   TPictureSource source(path);
-  TPictureState p;
-  ProbePicture(source, p);
-  TCostFacts facts;
-  facts.Probe = p.Probe;
-  facts.Plan = PlanDecode(job, p.SourceFormat, p.Probe.Width, p.Probe.Height, p.Probe.CameraRaw);
-  facts.FileBytes = source.FileSize();
-  if (p.SourceFormat == sfJpeg) facts.CoefficientBytes = JpegCoefficientBytes(source);
-  const TPictureCost cost = EstimatePictureCost(job, facts);
+  const TSourceInfo probe = ProbeSource(source);
+  const TDecodePlan plan = PlanDecode(job, probe.Format, probe.Width, probe.Height, probe.CameraRaw);
+  const TPictureCost cost = EstimateSourceCost(job, probe, plan, source.FileSize(), source);
   return cost.Bytes + cost.StepBytes;
 }
 

@@ -46,7 +46,7 @@
 //               [--no-peers] [--no-quality] [--multi] [--cores N] [--no-single]
 //               [--screen-sizes] [--raw DIR] [--make-raw DIR] [--estimates DIR]
 // --raw DIR: the multi-core mode over the camera RAW files in DIR (an empty
-// DIR gets 12 plain 24-megapixel DNGs); --estimates DIR: each picture's
+// DIR gets 16 plain 24-megapixel DNGs); --estimates DIR: each picture's
 // estimate against its peak (estimates.h).
 // --screen-sizes generates the photographs at screen sizes (2560 x 1600 to
 // 5120 x 2880, some upright) instead of the 12 to 24 megapixel camera sizes.
@@ -333,8 +333,6 @@ QProcessEnvironment OneThreadEnv() {
   env.insert(QStringLiteral("VIPS_CONCURRENCY"), QStringLiteral("1"));
   env.insert(QStringLiteral("OMP_NUM_THREADS"), QStringLiteral("1"));
   env.insert(QStringLiteral("MAGICK_THREAD_LIMIT"), QStringLiteral("1"));
-  // vips warns of every photo whose EXIF names no resolution unit.
-  env.insert(QStringLiteral("VIPS_WARNING"), QStringLiteral("0"));
   return env;
 }
 
@@ -936,7 +934,7 @@ int main(int argc, char** argv) {
     else if (a == u"--cores") opt.cores = std::max(1, next().toInt());
     else if (a == u"--raw") opt.raw = next();
     else if (a == u"--run-compute") return RunCompute();
-    else if (a == u"--make-raw") return MakeRawPhotos(next(), 12).isEmpty() ? 1 : 0;
+    else if (a == u"--make-raw") return MakeRawPhotos(next(), 16).isEmpty() ? 1 : 0;
     else if (a == u"--estimates") opt.estimates = next();
     else if (a == u"--run-pictavo" || a == u"--run-floor" || a == u"--run-raw-floor") {
       // A child of the multi-core mode: THREADS OUT LIST.
@@ -982,8 +980,8 @@ int main(int argc, char** argv) {
               "*.RW2", "*.pef", "*.PEF", "*.raf", "*.RAF"},
              QDir::Files, QDir::Name))
       files << fi.absoluteFilePath();
-    // An empty folder gets plain 24-megapixel DNGs of our own.
-    if (files.isEmpty()) files = MakeRawPhotos(opt.raw, 12);
+    // An empty folder gets plain 24-megapixel DNGs of our own, two a core.
+    if (files.isEmpty()) files = MakeRawPhotos(opt.raw, 16);
     if (files.isEmpty()) {
       std::fprintf(stderr, "no camera RAW files\n");
       return 1;

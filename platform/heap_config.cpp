@@ -5,5 +5,6 @@
 extern "C" {
 extern const char* malloc_conf;
 const char* malloc_conf =
-    "narenas:1,oversize_threshold:33554432,dirty_decay_ms:-1,muzzy_decay_ms:0,thp:always,metadata_thp:auto";
+    "narenas:1,oversize_threshold:33554432,dirty_decay_ms:-1,muzzy_decay_ms:0,retain:false,thp:always,"
+    "metadata_thp:auto";
 }

@@ -18,6 +18,9 @@
 //   (FreedMemoryKept) where they would not serve the picture to come
 //   (camera RAW's blocks are sized by the camera) and has them given back
 //   when that picture would otherwise take the process past its budget;
+// - pages given back take their address space with them (jemalloc keeps it
+//   mapped by default on Linux): under a limit on the address space
+//   (ulimit -v), what was given back must be there for the next picture;
 // - transparent huge pages, so that memory touched first costs one fault per
 //   two megabytes, not per page.
 //

@@ -24,28 +24,37 @@
 // encoding as well as its resampling.
 //
 // Multi-core mode (--multi): the same job with every core, each tool as a
-// process of its own under /usr/bin/time (wall clock, peak resident
-// memory):
+// process of its own under /usr/bin/time (wall clock; the peak memory is
+// what all of a row's processes held at once, sampled from /proc):
 //   pictavo 1 / N       the batch worker with 1 thread and with N
-//   vipsthumbnail       VIPS_CONCURRENCY=1, and with its default
-//   xargs -P N          N single-threaded vipsthumbnail processes
-//   pillow pool         a process pool of N
 //   floor 1 / N         libjpeg-turbo alone: the decode at the smallest DCT
 //                       scale that covers the output and the encode of that
 //                       decode (no resampling, no fsync), on one core and as
 //                       N processes on disjoint parts of the list
-// N is --cores (default: the machine's). More photographs than 17 repeat
-// the first 17 under new names (hard links), so a run of 1,000 costs no
-// more disk than 17.
+//   vipsthumbnail       VIPS_CONCURRENCY=1, and with its default
+//   xargs -P N          N single-threaded vipsthumbnail processes
+//   pillow pool         a process pool of N
+//   xargs -P N gm       N single-threaded GraphicsMagick processes
+// then the goals as ratios: N threads against one, against the floor as N
+// processes and the fastest peer as N processes, and the program's peak
+// above its start against the budget its log states. N is --cores
+// (default: the machine's). More photographs than 17 repeat the first 17
+// under new names (hard links), so a run of 1,000 costs no more disk than
+// 17. bench/batch/bench-all runs every set in one go.
 //
 //   batch_bench [--photos DIR] [--count N] [--runs N] [--work DIR] [--bin DIR]
 //               [--no-peers] [--no-quality] [--multi] [--cores N] [--no-single]
-//               [--screen-sizes]
+//               [--screen-sizes] [--raw DIR] [--make-raw DIR] [--jp2 DIR] [--estimates DIR]
+// --raw DIR: the multi-core mode over the camera RAW files in DIR (an empty
+// DIR gets 16 plain 24-megapixel DNGs); --estimates DIR: each picture's
+// estimate against its peak (estimates.h).
 // --screen-sizes generates the photographs at screen sizes (2560 x 1600 to
 // 5120 x 2880, some upright) instead of the 12 to 24 megapixel camera sizes.
-// --raw DIR and --jp2 DIR run the multi-core mode over a folder of camera
-// RAW or JPEG 2000 files (their floor: LibRaw, or OpenJPEG, alone).
+// --jp2 DIR runs the multi-core mode over a folder of JPEG 2000 files
+// (their floor: OpenJPEG alone).
 #include "ImageLoader/codecs/Codec.h"
+#include "bench/batch/estimates.h"
+#include "bench/batch/raw_photos.h"
 #include "ImageLoader/codecs/jpeg/JpegScale.h"
 #include "ImageLoader/decoders/Jpeg2000Decoder.h"
 #include "ImageLoader/loaders/IJL2.h"
@@ -54,6 +63,7 @@
 #include "ImageLoader/raw/LibRawDecoder.h"
 #include "engine/loading/SourceProbe.h"
 #include "engine/sizing/DecodePlan.h"
+#include "engine/worker/MemoryRules.h"
 #include "engine/worker/PicResizer.h"
 #include "ipp/resize/ipp_resize.h"
 
@@ -68,6 +78,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -96,6 +107,7 @@ struct Options {
   int cores = 0;
   QString raw;  // a folder of camera RAW files: the multi-core mode over them
   QString jp2;  // a folder of JPEG 2000 files: the same
+  QString estimates;  // a folder of pictures of any format: estimates against peaks
 };
 
 // Photographs of the sizes a phone and a camera of today write, as in the
@@ -266,6 +278,8 @@ long ResidentKb() {
   return 0;
 }
 
+}  // namespace
+
 // The job every row does: fit in the box, best filter, quality, copy EXIF.
 TBatchSettings BenchSettings() {
   TBatchSettings s;
@@ -281,6 +295,8 @@ TBatchSettings BenchSettings() {
   return s;
 }
 
+namespace {
+
 bool RunPictavo(const QStringList& files, const QString& out, int threads = 1) {
   TBatchSettings s = BenchSettings();
   s.FileList = files;
@@ -294,6 +310,11 @@ bool RunPictavo(const QStringList& files, const QString& out, int threads = 1) {
   QFile start(out + QStringLiteral(".start"));
   if (start.open(QIODevice::WriteOnly)) start.write(QByteArray::number(ResidentKb()));
   start.close();
+  // The budget the batch's log states, by the same rule at the same moment.
+  QFile budget(out + QStringLiteral(".budget"));
+  if (budget.open(QIODevice::WriteOnly))
+    budget.write(QByteArray::number(ChooseMemoryBudget(plat::ReadMemoryRoom(), 0).Bytes >> 20));
+  budget.close();
   if (!w.Start()) return false;
   w.WaitFor();
   return w.ProcessedCount() == files.size();
@@ -608,6 +629,7 @@ struct Measured {
   bool ok = false;
   double seconds = 0;
   long peakKb = 0;  // the largest process's peak resident memory
+  long treeKb = 0;  // the most all its processes held at once (sampled)
 };
 
 // Starts a command under /usr/bin/time -f %M; its peak resident size is read
@@ -618,11 +640,12 @@ struct Timed {
 };
 
 Timed StartTimed(const QString& program, const QStringList& args, const QProcessEnvironment& env,
-                 const QString& report, const QByteArray& input = {}) {
+                 const QString& report, const QByteArray& input = {}, const QString& folder = {}) {
   Timed t;
   t.report = report;
   t.process = std::make_unique<QProcess>();
   t.process->setProcessEnvironment(env);
+  if (!folder.isEmpty()) t.process->setWorkingDirectory(folder);
   t.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   t.process->setStandardOutputFile(QProcess::nullDevice());
   t.process->start(QStringLiteral("/usr/bin/time"),
@@ -644,13 +667,58 @@ bool FinishTimed(Timed& t, long& peakKb) {
   return t.process->exitStatus() == QProcess::NormalExit && t.process->exitCode() == 0;
 }
 
+// The resident memory of the processes below `roots` (themselves
+// included), in KB, from /proc.
+long TreeResidentKb(const std::vector<qint64>& roots) {
+  std::map<qint64, qint64> parent;
+  std::map<qint64, long> resident;
+  const long pageKb = ::sysconf(_SC_PAGESIZE) / 1024;
+  for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool number = false;
+    const qint64 pid = name.toLongLong(&number);
+    if (!number) continue;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly) || !statm.open(QIODevice::ReadOnly)) continue;
+    // pid (comm) state ppid ...: the name may hold blanks and brackets.
+    const QByteArray s = stat.readAll();
+    const QList<QByteArray> after = s.mid(s.lastIndexOf(')') + 2).split(' ');
+    parent[pid] = after.value(1).toLongLong();
+    resident[pid] = statm.readAll().split(' ').value(1).toLong() * pageKb;
+  }
+  long total = 0;
+  for (const auto& [pid, kb] : resident) {
+    for (qint64 p = pid; p > 1; p = parent.count(p) ? parent[p] : 0) {
+      if (std::find(roots.begin(), roots.end(), p) != roots.end()) {
+        total += kb;
+        break;
+      }
+    }
+  }
+  return total;
+}
+
 Measured RunMulti(const std::function<std::vector<Timed>()>& start) {
   Measured m;
   const auto t0 = Clock::now();
   std::vector<Timed> running = start();
   m.ok = !running.empty();
+  // What all the row's processes hold at once, sampled while they run.
+  std::vector<qint64> roots;
+  for (const Timed& t : running) roots.push_back(t.process->processId());
+  std::atomic<bool> done{false};
+  std::atomic<long> most{0};
+  std::thread sampler([&] {
+    while (!done) {
+      most = std::max(most.load(), TreeResidentKb(roots));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
   for (Timed& t : running) m.ok = FinishTimed(t, m.peakKb) && m.ok;
   m.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  done = true;
+  sampler.join();
+  m.treeKb = std::max(most.load(), m.peakKb);
   return m;
 }
 
@@ -675,6 +743,7 @@ void MultiCore(const Options& opt, const QStringList& files) {
   struct Row {
     QString name;
     std::function<std::vector<Timed>(const QString& out)> start;
+    bool peer = false;  // a peer as N processes
   };
   std::vector<Row> rows;
   auto selfRow = [&](const QString& name, const QStringList& args) {
@@ -731,7 +800,7 @@ void MultiCore(const Options& opt, const QStringList& files) {
                                                  vipsArgs + QStringList{out + QStringLiteral("/%s.jpg[Q=85]")},
                                              one, out + QStringLiteral(".time"), files.join(QChar(0)).toUtf8()));
                       return t;
-                    }});
+                    }, true});
     rows.push_back({QStringLiteral("pillow pool of %1").arg(n), [&](const QString& out) {
                       static const char kPool[] = R"(
 import os, sys
@@ -759,14 +828,33 @@ if __name__ == '__main__':
                                                          QString::number(n)} + files,
                                              one, out + QStringLiteral(".time")));
                       return t;
-                    }});
+                    }, true});
+    rows.push_back({QStringLiteral("xargs -P%1 gm mogrify").arg(n), [&](const QString& out) {
+                      // gm puts the output folder in front of the name as
+                      // given: names relative to their folder. The size hint
+                      // lets it decode a JPEG at a DCT scale, as the others do.
+                      const int perProcess = std::max<int>(1, int(files.size()) / (n * 4));
+                      std::vector<Timed> t;
+                      t.push_back(StartTimed(QStringLiteral("xargs"),
+                                             QStringList{QStringLiteral("-0"), QStringLiteral("-P"), QString::number(n),
+                                                         QStringLiteral("-n"), QString::number(perProcess),
+                                                         QStringLiteral("gm"), QStringLiteral("mogrify"),
+                                                         QStringLiteral("-output-directory"), out,
+                                                         QStringLiteral("-size"), box, QStringLiteral("-resize"), box,
+                                                         QStringLiteral("-quality"), QString::number(kQuality)},
+                                             one, out + QStringLiteral(".time"), names.join(QChar(0)).toUtf8(),
+                                             QFileInfo(files.front()).path()));
+                      return t;
+                    }, true});
   }
 
-  std::printf("\nall cores: %d photographs, %d cores, load average before: %s\n", int(files.size()), n,
-              qPrintable(LoadAverage()));
-  std::printf("%-26s %10s %10s %12s %14s %16s\n", "tool", "s/image", "images/s", "vs pictavo 1", "peak RSS MB",
-              "above start MB");
-  double ours1 = 0;
+  std::printf("\nall cores: %d pictures, %d cores, %ld MB of memory available, load average before: %s\n",
+              int(files.size()), n, long(plat::ReadMemoryRoom().Available >> 20), qPrintable(LoadAverage()));
+  std::printf("%-26s %10s %10s %12s %14s %16s\n", "tool", "s/image", "images/s", "vs pictavo 1", "peak RSS MiB",
+              "above start MiB");
+  double ours1 = 0, oursN = 0, floorN = 0, fastestPeer = 0, slowestPeer = 0;
+  long oursAboveMb = -1, budgetMb = -1;
+  QString fastestPeerName, slowestPeerName;
   for (const Row& row : rows) {
     const QString out = work + QStringLiteral("/out_") + QString(row.name).replace(u' ', u'_');
     Measured best;
@@ -779,8 +867,10 @@ if __name__ == '__main__':
         best.ok = false;
         break;
       }
+      const long most = std::max(best.treeKb, m.treeKb), largest = std::max(best.peakKb, m.peakKb);
       if (!best.ok || m.seconds < best.seconds) best = m;
-      best.peakKb = std::max(best.peakKb, m.peakKb);
+      best.peakKb = largest;
+      best.treeKb = most;
     }
     const int written = int(QDir(out).entryList(QDir::Files).size());
     if (!best.ok || written != files.size()) {
@@ -789,13 +879,37 @@ if __name__ == '__main__':
     }
     const double perImage = best.seconds / files.size();
     if (ours1 == 0) ours1 = perImage;
-    // Our own rows say what they held before the batch started.
+    else if (oursN == 0) oursN = perImage;
+    else if (row.name.startsWith(QStringLiteral("floor %1").arg(n))) floorN = perImage;
+    if (row.peer) {
+      if (fastestPeer == 0 || perImage < fastestPeer) fastestPeer = perImage, fastestPeerName = row.name;
+      if (perImage > slowestPeer) slowestPeer = perImage, slowestPeerName = row.name;
+    }
+    // Our own rows say what they held before the batch started, and the
+    // budget their log states.
     QFile start(out + QStringLiteral(".start"));
     const long startKb = start.open(QIODevice::ReadOnly) ? start.readAll().toLong() : 0;
-    const QString above = startKb > 0 ? QString::number((best.peakKb - startKb) / 1024.0, 'f', 0) : QStringLiteral("-");
+    const long aboveMb = startKb > 0 ? (best.peakKb - startKb) / 1024 : -1;
+    QFile budget(out + QStringLiteral(".budget"));
+    if (budget.open(QIODevice::ReadOnly) && oursN == perImage) {
+      budgetMb = budget.readAll().toLong();
+      oursAboveMb = aboveMb;
+    }
     std::printf("%-26s %10.4f %10.1f %11.2fx %14.0f %16s\n", qPrintable(row.name), perImage, 1.0 / perImage,
-                ours1 / perImage, best.peakKb / 1024.0, qPrintable(above));
+                ours1 / perImage, best.treeKb / 1024.0, aboveMb >= 0 ? qPrintable(QString::number(aboveMb)) : "-");
     std::fflush(stdout);
+  }
+  // The goals, as ratios of the rows above (higher is better).
+  if (ours1 > 0 && oursN > 0) {
+    std::printf("pictavo %d threads: %.2fx one thread", n, ours1 / oursN);
+    if (floorN > 0) std::printf("; %.2fx the floor as %d processes (1.00: as fast)", floorN / oursN, n);
+    std::printf("\n");
+    if (fastestPeer > 0)
+      std::printf("pictavo %d threads: %.2fx the fastest peer (%s), %.2fx the slowest (%s)\n", n,
+                  fastestPeer / oursN, qPrintable(fastestPeerName), slowestPeer / oursN, qPrintable(slowestPeerName));
+    if (budgetMb > 0)
+      std::printf("pictavo %d threads: peak %ld MiB above its start, within the budget its log states (%ld MiB): %s\n",
+                  n, oursAboveMb, budgetMb, oursAboveMb <= budgetMb ? "yes" : "NO");
   }
   // What the machine itself gives: a loop of pure arithmetic, no memory,
   // as one process and as N, each doing the same work.
@@ -849,6 +963,8 @@ int main(int argc, char** argv) {
     else if (a == u"--raw") opt.raw = next();
     else if (a == u"--jp2") opt.jp2 = next();
     else if (a == u"--run-compute") return RunCompute();
+    else if (a == u"--make-raw") return MakeRawPhotos(next(), 16).isEmpty() ? 1 : 0;
+    else if (a == u"--estimates") opt.estimates = next();
     else if (a == u"--run-pictavo" || a == u"--run-floor" || a == u"--run-raw-floor" || a == u"--run-jp2-floor") {
       // A child of the multi-core mode: THREADS OUT LIST.
       const int threads = next().toInt();
@@ -866,7 +982,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr, "usage: batch_bench [--photos DIR] [--count N] [--runs N] [--work DIR] [--bin DIR] "
                            "[--no-peers] [--no-quality] [--multi] [--cores N] [--no-single] [--screen-sizes] "
-                           "[--raw DIR] [--jp2 DIR]\n");
+                           "[--raw DIR] [--make-raw DIR] [--jp2 DIR] [--estimates DIR]\n");
       return 2;
     }
   }
@@ -882,6 +998,11 @@ int main(int argc, char** argv) {
   LoadIjl();
 
   QStringList files;
+  if (!opt.estimates.isEmpty()) {
+    for (const QFileInfo& fi : QDir(opt.estimates).entryInfoList(QDir::Files, QDir::Name)) files << fi.absoluteFilePath();
+    CompareEstimates(QCoreApplication::applicationFilePath(), opt.bin, opt.work + QStringLiteral("/estimates"), files);
+    return 0;
+  }
   if (!opt.raw.isEmpty()) {
     // Camera RAW: the multi-core mode only (no peer reads them here).
     for (const QFileInfo& fi : QDir(opt.raw).entryInfoList(
@@ -889,6 +1010,8 @@ int main(int argc, char** argv) {
               "*.RW2", "*.pef", "*.PEF", "*.raf", "*.RAF"},
              QDir::Files, QDir::Name))
       files << fi.absoluteFilePath();
+    // An empty folder gets plain 24-megapixel DNGs of our own, two a core.
+    if (files.isEmpty()) files = MakeRawPhotos(opt.raw, 16);
     if (files.isEmpty()) {
       std::fprintf(stderr, "no camera RAW files\n");
       return 1;

@@ -72,6 +72,7 @@ TBatchSettings MakeBatchSettings(const TBatchOptions& o, const TBatchContext& c)
   s.ReplacementColor = c.ReplacementColor;
   s.KeepFileDate = o.KeepFileDate;
   s.Threads = o.Threads;
+  s.MemoryBudgetMiB = o.MemoryBudgetMiB;
   s.Action = o.Action;
   s.DebugInfo = c.DebugInfo;
   return s;

@@ -51,6 +51,7 @@ struct TBatchOptions {
   QString Destination;  // the folder's text, for dkFolder
 
   int Threads;  // pictures worked on at once; 0: one per core
+  int MemoryBudgetMiB;  // what the pictures in flight may hold; 0: follows the machine
 
   // Grayscale and sepia exclude each other: turning one on turns the other
   // off.

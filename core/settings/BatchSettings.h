@@ -19,6 +19,8 @@ using TColor = uint32_t;
 
 // The most threads a batch may use.
 inline constexpr int kMaxBatchThreads = 64;
+// The largest memory budget the settings may give: 1 TiB.
+inline constexpr int kMaxMemoryBudgetMiB = 1 << 20;
 
 // No background behind the watermark text.
 constexpr TColor kNoBackground = 0x1FFFFFFF;
@@ -114,6 +116,9 @@ struct TBatchSettings {
   // of the worker, which still commits them one by one in list order);
   // 0: one per core, 1: all on the worker itself.
   int Threads = OptionDefaultNumber(opThreads);
+  // What the pictures in flight may hold, in MiB; 0: a share of the memory
+  // the machine has free when the batch starts (engine/worker/MemoryRules.h).
+  int MemoryBudgetMiB = OptionDefaultNumber(opMemoryBudget);
   TBatchAction Action = TBatchAction(OptionDefaultNumber(opAction));
   bool SameFolder = false;
   QString Destination;

@@ -46,6 +46,7 @@ enum TOptionId : uint8_t {
   opAction,
   opDestination,
   opThreads,
+  opMemoryBudget,
   opCount
 };
 

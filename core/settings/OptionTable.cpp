@@ -187,6 +187,10 @@ const std::array<TOptionInfo, opCount> kTable = {{
     // profile; 0 means one thread per core.
     Row(opThreads, K::Number, "Threads", "threads", "Threads", S::Always, nullptr, 0, kMaxBatchThreads, 0, nullptr,
         nullptr, nullptr),
+    // Likewise, and set in the registry only: the MiB a batch's pictures in
+    // flight may hold; 0 follows the machine's free memory.
+    Row(opMemoryBudget, K::Number, "MemoryBudget", nullptr, "MemoryBudget", S::Always, nullptr, 0,
+        kMaxMemoryBudgetMiB, 0, nullptr, nullptr, nullptr),
 }};
 
 bool IsIntKind(K kind) {
@@ -322,6 +326,7 @@ QVariant GetOption(const TBatchOptions& o, TOptionId id) {
     case opAction: return int(o.Action);
     case opDestination: return FolderText(o);
     case opThreads: return o.Threads;
+    case opMemoryBudget: return o.MemoryBudgetMiB;
     case opCount: break;
   }
   return {};
@@ -397,6 +402,7 @@ bool SetOption(TBatchOptions& o, TOptionId id, const QVariant& v) {
     case opAction: o.Action = TBatchAction(n); break;
     case opDestination: SetFolderText(o, t); break;
     case opThreads: o.Threads = n; break;
+    case opMemoryBudget: o.MemoryBudgetMiB = n; break;
     case opCount: return false;
   }
   return true;

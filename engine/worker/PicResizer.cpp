@@ -13,7 +13,6 @@
 #include "support/Logger.h"
 #include "support/SafeFormat.h"
 #include "support/TextStorage.h"
-#include "platform/heap_config.h"
 #include "platform/temp_files.h"
 #include "support/fileutils/wide_files.h"
 #include "support/fileutils/wide_paths.h"
@@ -24,15 +23,11 @@
 
 namespace {
 
-// What a probed picture is estimated to hold while decoded with `plan`.
-TPictureCost CostOf(const TBatchSettings& s, const TPictureState& p, const TDecodePlan& plan, int64_t fileBytes,
-                    const TPictureSource& source) {
-  TCostFacts facts;
-  facts.Probe = p.Probe;
-  facts.Plan = plan;
-  facts.FileBytes = fileBytes;
-  if (p.SourceFormat == sfJpeg) facts.CoefficientBytes = JpegCoefficientBytes(source);
-  return EstimatePictureCost(s, facts);
+// The loaders and writers say a failure for want of memory in these words
+// (libjpeg's own in the second).
+bool SaysOutOfMemory(const QString& reason) {
+  return reason.contains(QLatin1String("out of memory"), Qt::CaseInsensitive) ||
+         reason.contains(QLatin1String("insufficient memory"), Qt::CaseInsensitive);
 }
 
 }  // namespace
@@ -215,7 +210,7 @@ void TPicResizer::Work::ThreadBody() {
   pic.ReleaseBuffers();
   preview.Delete();
   previewMade = false;
-  plat::ReturnFreedMemory();
+  memory.GiveBack();
   if (finished) host.Finished(owner);
   Trace(QStringLiteral("Resizer thread destroyed"));
   {
@@ -245,6 +240,28 @@ void TPicResizer::Work::WriteLogHead() {
     }
   }
   if (!watermarkDone) SetUpWatermark();
+  // The head ends with what the batch's pictures may hold (a batch without
+  // a head, as tests run it, logs nothing of its own before its pictures).
+  if (!head.isEmpty() && log) log->LogInfo(memoryText);
+}
+
+void TPicResizer::Work::ChooseMemory() {
+  const TMemoryBudget budget = ChooseMemoryBudget(plat::ReadMemoryRoom(), S.MemoryBudgetMiB);
+  memory = TMemoryRules::ForBudget(budget.Bytes);
+  // Figures and a setting's name, as the other head lines of the machine
+  // (OS, version): not translated.
+  const qlonglong mib = budget.Bytes >> 20;
+  if (budget.FromSettings)
+    memoryText = SafeWideFormat(QStringLiteral("Memory for the pictures in flight: %d MiB (the setting MemoryBudget)"),
+                                {mib});
+  else if (budget.GroupBound)
+    memoryText = SafeWideFormat(
+        QStringLiteral("Memory for the pictures in flight: %d MiB (three quarters of the %d MiB its control group leaves)"),
+        {mib, qlonglong(budget.RoomBytes >> 20)});
+  else
+    memoryText = SafeWideFormat(
+        QStringLiteral("Memory for the pictures in flight: %d MiB (a quarter of the %d MiB free, within %d to %d MiB)"),
+        {mib, qlonglong(budget.RoomBytes >> 20), qlonglong(kLeastMemoryBudget >> 20), qlonglong(kMostMemoryBudget >> 20)});
 }
 
 void TPicResizer::Work::SetUpWatermark() {
@@ -289,21 +306,22 @@ bool TPicResizer::Work::PrepareOutputFolder(const QString& folder) {
 
 void TPicResizer::Work::Execute() {
   Trace(QStringLiteral("Resizer thread executed"));
+  ChooseMemory();
   WriteLogHead();
 
   const TCounterTag counter = ParseCounterTag(S.FilenameMask);
   int64_t counterValue = counter.Start;
   const int count = int(S.FileList.size());
   const int threads = std::min(ThreadCount(), count);
-  heapAtStart = plat::HeapResident();
+  memory.MarkStart();
   if (threads > 1) {
     // The worker's own decodes (a picture the pool left to it) run while
     // the pool's threads hold their memory and threads.
     pack::DecodeRawOnThisThreadOnly();
     poolSettings = S;
     pool = std::make_unique<TPicturePool>(
-        threads, count, kPoolBudgetBytes, [this](int index, TPreparedPicture& job) { return Estimate(index, job); },
-        [this](int index, TPreparedPicture& job) { Prepare(index, job); }, kHeapBudgetBytes, kHeapCeilingBytes);
+        threads, count, memory, [this](int index, TPreparedPicture& job) { return Estimate(index, job); },
+        [this](int index, TPreparedPicture& job) { Prepare(index, job); });
     pool->Follow(gate);
     ShowPool(pool.get());
   }
@@ -402,7 +420,7 @@ int64_t TPicResizer::Work::Estimate(int index, TPreparedPicture& job) {
   ProbePicture(job.Source, p);
   TDecodePlan plan;
   if (!IsUnchangedSize(s)) plan = PlanDecode(s, p.Probe);
-  const TPictureCost cost = CostOf(s, p, plan, job.Identity.Size, job.Source);
+  const TPictureCost cost = EstimateSourceCost(s, p.Probe, plan, job.Identity.Size, job.Source);
   job.StepBytes = cost.StepBytes;
   return cost.Bytes;
 }
@@ -411,22 +429,33 @@ void TPicResizer::Work::Prepare(int /*index*/, TPreparedPicture& job) {
   const TBatchSettings& s = poolSettings;
   // The pool's threads already decode side by side.
   pack::DecodeRawOnThisThreadOnly();
+  TPictureState& p = job.State;
   try {
-    if (job.Identity.Size < 0 || !job.Source.IsOpen() || !job.State.Probed) return;
-    TPictureState& p = job.State;
+    if (job.Identity.Size < 0 || !job.Source.IsOpen() || !p.Probed) return;
     TBitmap32* bitmap = &p.Src;
     if (!IsUnchangedSize(s)) {
       const TDecodePlan plan = PlanDecode(s, p.Probe);
       DecodePicture(loaders, job.Source, plan, true, p);
       // A cancelled batch drops its pictures in flight: no step more.
       if (gate.Terminated()) return;
-      if (!p.Loaded || p.Src.Empty()) return;
+      if (!p.Loaded || p.Src.Empty()) {
+        job.OutOfMemory = SaysOutOfMemory(p.LoadReason);
+        return;
+      }
       ResamplePicture(s, p);
-      if (p.Resampled != TResampleOutcome::Done) return;
+      if (p.Resampled != TResampleOutcome::Done) {
+        // A size a bitmap may hold, refused: its memory was not there.
+        job.OutOfMemory = p.Resampled == TResampleOutcome::SizeRefused && p.Out.Width > 0 && p.Out.Height > 0 &&
+                          int64_t(p.Out.Width) * p.Out.Height <= kMaxBitmapPixels;
+        return;
+      }
       bitmap = &p.Dst;
     } else if (!IsPlainCopy(s, p.SourceFormat)) {
       DecodePicture(loaders, job.Source, TDecodePlan{}, false, p);
-      if (!p.Loaded || p.Src.Empty()) return;
+      if (!p.Loaded || p.Src.Empty()) {
+        job.OutOfMemory = SaysOutOfMemory(p.LoadReason);
+        return;
+      }
     } else {
       // A copy, or (EXIF to leave out) a decision the worker makes.
       job.Valid = true;
@@ -439,9 +468,15 @@ void TPicResizer::Work::Prepare(int /*index*/, TPreparedPicture& job) {
       p.Meta.Width = bitmap->Width();
       p.Meta.Height = bitmap->Height();
       EncodePicture(s, OutputFormatFor(s, p.SourceFormat, p.ForceJpeg), *bitmap, p);
-      if (p.EncodeStatus != lsLoaded) return;
+      if (p.EncodeStatus != lsLoaded) {
+        job.OutOfMemory = SaysOutOfMemory(p.EncodeError);
+        return;
+      }
     }
     job.Valid = true;
+  } catch (const std::bad_alloc&) {
+    job.Valid = false;
+    job.OutOfMemory = true;
   } catch (...) {
     // Left to the worker, which meets the same failure in its own order.
     job.Valid = false;
@@ -449,13 +484,13 @@ void TPicResizer::Work::Prepare(int /*index*/, TPreparedPicture& job) {
 }
 
 void TPicResizer::Work::KeepHeapForOwnDecode(const TDecodePlan& plan) {
-  if (heapAtStart <= 0 || !pic.Probed) return;
-  const TPictureCost cost = CostOf(S, pic, plan, sourceFile.FileSize(), sourceFile);
+  if (!pic.Probed) return;
+  const TPictureCost cost = EstimateSourceCost(S, pic.Probe, plan, sourceFile.FileSize(), sourceFile);
   // The buffers kept from the picture before are reused only as its
   // bitmaps: a decoder's own blocks (camera RAW's) are made beside them.
-  if (plat::HeapResident() - heapAtStart + cost.Bytes + cost.StepBytes > kHeapCeilingBytes) {
+  if (memory.ResidentWouldPass(cost.Bytes + cost.StepBytes)) {
     pic.ReleaseBuffers();
-    plat::ReturnFreedMemory();
+    memory.GiveBack();
   }
 }
 
@@ -469,11 +504,17 @@ bool TPicResizer::Work::TakePrepared(int index, const QString& source) {
   pic.ReleaseBuffers();
   std::unique_ptr<TPreparedPicture> job = pool->Take(index);
   const bool taken = job && job->Valid && job->Identity == FileIdentityOf(source);
+  const bool wantedMemory = job && job->OutOfMemory;
   if (taken) std::swap(pic, job->State);
   pool->Recycle(std::move(job));
   if (taken) return false;
   // A picture the pool did not start, could not finish or read as another
-  // file is worked on here as on one thread: with the whole budget.
-  pool->BeginAlone();
+  // file is worked on here as on one thread: with the whole budget. One that
+  // failed for want of memory gets all the memory one thread would have:
+  // what the pictures ahead hold is let go, and the heap gives back its
+  // kept pages with their address space (a limit such as ulimit -v counts
+  // that, whatever is resident).
+  pool->BeginAlone(wantedMemory);
+  if (wantedMemory) memory.GiveBack();
   return true;
 }

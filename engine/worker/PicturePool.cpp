@@ -1,7 +1,6 @@
 #include "engine/worker/PicturePool.h"
 
 #include "ImageLoader/decoders/DecodeMemory.h"
-#include "platform/heap_config.h"
 #include "platform/names.h"
 
 #include <sys/stat.h>
@@ -28,14 +27,10 @@ constexpr int kInFlightPerThread = 2;
 
 }  // namespace
 
-TPicturePool::TPicturePool(int threads, int count, int64_t budgetBytes, TEstimate estimate, TPrepare prepare,
-                           int64_t memoryBytes, int64_t ceilingBytes)
+TPicturePool::TPicturePool(int threads, int count, const TMemoryRules& memory, TEstimate estimate, TPrepare prepare)
     : count_(std::max(count, 0)),
       maxInFlight_(std::max(threads, 1) * kInFlightPerThread),
-      budget_(budgetBytes),
-      memoryBudget_(memoryBytes),
-      memoryCeiling_(ceilingBytes),
-      residentAtStart_(ceilingBytes > 0 ? plat::HeapResident() : 0),
+      memory_(memory),
       estimate_(std::move(estimate)),
       prepare_(std::move(prepare)),
       waiting_(size_t(count_), 0),
@@ -118,11 +113,23 @@ void TPicturePool::SetHeld(bool held) {
   changed_.notify_all();
 }
 
-void TPicturePool::BeginAlone() {
+void TPicturePool::BeginAlone(bool freeAll) {
   std::unique_lock lock(mutex_);
   alone_ = true;
   // The worker's own picture counts in full: nothing else may run with it.
   changed_.wait(lock, [this] { return running_ == 0 || stop_; });
+  if (!freeAll || stop_) return;
+  // Nor may what the pictures ahead of it hold: a limit on the process's
+  // memory that the estimates do not know stopped this one already. Their
+  // results stay as failures (the worker does them itself, alone), so that
+  // no entry is claimed twice.
+  for (int i = taken_; i < count_; ++i) {
+    TPreparedPicture* job = done_[size_t(i)].get();
+    if (!job) continue;
+    heldBytes_ -= job->State.BytesHeld();
+    job->State.ReleaseBuffers();
+    job->Valid = false;
+  }
 }
 
 void TPicturePool::EndAlone() {
@@ -148,9 +155,8 @@ bool TPicturePool::MayStart(int index, int64_t cost, int64_t step) const {
   int64_t largestStep = step;
   for (const int64_t s : runningSteps_) largestStep = std::max(largestStep, s);
   const int64_t stepRoom = std::max<int64_t>(2 * largestStep - stepBytes_, 0);
-  if (inUse + cost + stepRoom <= budget_) return true;
   // Too large to fit beside anything: it goes alone.
-  return inUse == 0 && running_ == 0;
+  return memory_.MayStart(inUse, cost, stepRoom, inUse == 0 && running_ == 0);
 }
 
 // The gate a running picture's decoder asks on the picture's thread.
@@ -178,24 +184,11 @@ class TPicturePool::TStepGate final : public TDecodeMemory {
   bool held_ = false;
 };
 
-void TPicturePool::KeepHeapWithin(int64_t more) {
-  if (memoryBudget_ <= 0) return;
-  // Pages the heap kept are resident: reused by the next picture when they
-  // fit it, given back when they and the pictures would be too much.
-  if (BytesInUse() + more + plat::FreedMemoryKept() > memoryBudget_) plat::ReturnFreedMemory();
-}
-
-void TPicturePool::KeepResidentWithin(int64_t more) {
-  if (memoryCeiling_ <= 0) return;
-  const int64_t resident = plat::HeapResident();
-  if (resident > 0 && resident - residentAtStart_ + more > memoryCeiling_) plat::ReturnFreedMemory();
-}
-
 void TPicturePool::AcquireStep(int64_t bytes) {
   std::unique_lock lock(mutex_);
   // Never all waiting: with no step held, the budget kept room for this one.
-  changed_.wait(lock, [&] { return stepBytes_ == 0 || BytesInUse() + bytes <= budget_; });
-  KeepHeapWithin(bytes);
+  changed_.wait(lock, [&] { return memory_.MayTakeStep(BytesInUse(), bytes, stepBytes_ == 0); });
+  memory_.KeepKeptPagesWithin(BytesInUse() + bytes);
   stepBytes_ += bytes;
   mostBytes_ = std::max(mostBytes_, BytesInUse());
 }
@@ -206,7 +199,7 @@ void TPicturePool::ReleaseStep(int64_t bytes) {
     stepBytes_ -= bytes;
     // The decoder has just freed its largest blocks: kept, they would sit
     // beside the blocks the other pictures make next.
-    KeepHeapWithin(0);
+    memory_.KeepKeptPagesWithin(BytesInUse());
   }
   changed_.notify_all();
 }
@@ -262,6 +255,7 @@ void TPicturePool::Run() {
     lock.unlock();
 
     job->Valid = false;
+    job->OutOfMemory = false;
     job->State.Reset();
     job->StepBytes = 0;
     int64_t cost = 0;
@@ -285,10 +279,12 @@ void TPicturePool::Run() {
       Finish(index, std::move(job));
       continue;
     }
+    // Kept pages would not serve a decoder with a step (its blocks are
+    // sized by its file); other pictures reuse the pages of the ones before.
     if (step > 0)
-      KeepHeapWithin(cost);
+      memory_.KeepKeptPagesWithin(BytesInUse() + cost);
     else
-      KeepResidentWithin(cost);
+      memory_.KeepResidentWithin(cost);
     ++running_;
     runningBytes_ += cost;
     runningSteps_.push_back(step);

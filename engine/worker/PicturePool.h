@@ -8,14 +8,13 @@
 // drop.
 //
 // Memory: before a picture starts, its cost is estimated from its header
-// (decoder buffers included); while it runs the estimate counts against the
-// byte budget, once done what it really holds, and the worker's current
-// picture counts until the worker takes the next one (by then the worker
-// must have let its buffers go). A job's buffers go when its result is used
-// or dropped: the heap keeps their pages for the next picture. A picture
-// starts only while all of that stays within the budget, except a picture
-// that does not fit at all: it starts once nothing else is held or running,
-// alone.
+// (decoder buffers included); while it runs the estimate counts, once done
+// what it really holds, and the worker's current picture counts until the
+// worker takes the next one (by then the worker must have let its buffers
+// go). A job's buffers go when its result is used or dropped: the heap
+// keeps their pages for the next picture. What is counted, when a picture
+// starts or runs alone and when the heap gives its kept pages back are the
+// memory rules' (MemoryRules.h).
 //
 // A decoder's step (DecodeMemory.h) counts only while the decoder holds it:
 // a thread asking for its picture's step waits until the budget has room,
@@ -34,6 +33,7 @@
 // drops every result.
 #include "ImageLoader/loaders/PictureSource.h"
 #include "engine/worker/HoldGate.h"
+#include "engine/worker/MemoryRules.h"
 #include "engine/worker/PictureWork.h"
 
 #include <condition_variable>
@@ -65,6 +65,7 @@ struct TPreparedPicture {
   TPictureState State;
   TFileIdentity Identity;
   bool Valid = false;  // false: the worker does the work itself
+  bool OutOfMemory = false;  // it failed for want of memory
   // Set by the estimate: held beyond its bytes for the decoder's one step
   // (DecodeMemory.h).
   int64_t StepBytes = 0;
@@ -79,20 +80,8 @@ class TPicturePool {
   using TEstimate = std::function<int64_t(int index, TPreparedPicture& job)>;
   using TPrepare = std::function<void(int index, TPreparedPicture& job)>;
 
-  // memoryBytes (0: none) bounds, besides, what the pictures are counted
-  // for together with the freed pages the heap keeps for reuse, where the
-  // pages kept would not serve: the start of a picture whose decoder has a
-  // step (its blocks are sized by its file, camera RAW's by the camera), the
-  // step and its end have the heap give them back when the bound would be
-  // passed. Other pictures reuse the pages of the ones before (a batch of
-  // photos of a few sizes); giving them back would cost their page faults
-  // again, so they have them given back only where the heap's resident
-  // memory, measured (what the pictures really hold, below their
-  // estimates, with the pages kept), would pass ceilingBytes above what it
-  // held when the pool was made once the picture has all it is counted for
-  // (0: no ceiling).
-  TPicturePool(int threads, int count, int64_t budgetBytes, TEstimate estimate, TPrepare prepare,
-               int64_t memoryBytes = 0, int64_t ceilingBytes = 0);
+  // `memory` holds the limits the pool counts against and steers the heap.
+  TPicturePool(int threads, int count, const TMemoryRules& memory, TEstimate estimate, TPrepare prepare);
   ~TPicturePool();
   TPicturePool(const TPicturePool&) = delete;
   TPicturePool& operator=(const TPicturePool&) = delete;
@@ -108,9 +97,11 @@ class TPicturePool {
 
   // Worker: the picture in hand is worked on by the worker itself. Waits
   // until no picture runs in the pool, and none starts until EndAlone; so a
-  // picture that failed in the pool (for want of memory, say) is tried again
-  // as on one thread.
-  void BeginAlone();
+  // picture that failed in the pool is tried again as on one thread. With
+  // freeAll (it failed for want of memory), the finished pictures not yet
+  // taken let their memory go too: they come back invalid, for the worker
+  // to do itself.
+  void BeginAlone(bool freeAll = false);
   void EndAlone();
 
   // The batch is held (no picture starts) or released.
@@ -140,11 +131,6 @@ class TPicturePool {
   class TStepGate;
   int64_t BytesInUse() const;                                   // under mutex_
   bool MayStart(int index, int64_t cost, int64_t step) const;   // under mutex_
-  // Under mutex_: before `more` bytes are taken, the heap gives back its
-  // freed pages when they would take the process past memoryBytes.
-  void KeepHeapWithin(int64_t more);
-  // Under mutex_: the same for the ceiling, against the heap's measure.
-  void KeepResidentWithin(int64_t more);
   // A running picture's step, on its thread.
   void AcquireStep(int64_t bytes);
   void ReleaseStep(int64_t bytes);
@@ -156,10 +142,7 @@ class TPicturePool {
 
   const int count_;
   const int maxInFlight_;
-  const int64_t budget_;
-  const int64_t memoryBudget_;
-  const int64_t memoryCeiling_;
-  const int64_t residentAtStart_;
+  TMemoryRules memory_;  // used under mutex_
   TEstimate estimate_;
   TPrepare prepare_;
 

@@ -11,6 +11,7 @@
 #include "engine/loading/SourceProbe.h"
 #include "engine/sizing/DecodePlan.h"
 #include "engine/worker/HoldGate.h"
+#include "engine/worker/MemoryRules.h"
 #include "engine/worker/PicturePool.h"
 #include "engine/worker/PictureWork.h"
 #include "platform/files.h"
@@ -69,9 +70,8 @@ class TPicResizer::Work {
   // pool's threads idle meanwhile.
   bool TakePrepared(int index, const QString& source);
   // Before the worker decodes a picture itself: the buffers it keeps from
-  // the picture before and the freed pages the heap keeps go back when,
-  // with what the picture is estimated to hold, they would take the heap
-  // past kHeapCeilingBytes above the batch's start.
+  // the picture before and the freed pages the heap keeps go back when the
+  // memory rules say so.
   void KeepHeapForOwnDecode(const TDecodePlan& plan);
 
   // ---- stages ----
@@ -131,21 +131,11 @@ class TPicResizer::Work {
   TBatchSettings poolSettings;
   static constexpr int kMaxThreads = kMaxBatchThreads;
   // What a batch's pictures may make the process hold at once, decoders
-  // included.
-  static constexpr int64_t kMemoryBudgetBytes = int64_t{512} << 20;
-  // The pool counts its estimates against three quarters of it, and its
-  // estimates with the freed pages the heap keeps for the next picture
-  // against seven eighths (the heap gives them back rather than pass it):
-  // the rest is for what no estimate sees (the worker's file buffers, the
-  // decoders' small allocations).
-  static constexpr int64_t kPoolBudgetBytes = kMemoryBudgetBytes / 4 * 3;
-  static constexpr int64_t kHeapBudgetBytes = kMemoryBudgetBytes / 8 * 7;
-  // The heap's resident memory, measured, is kept below fifteen sixteenths
-  // of it: the freed pages it keeps for the pictures to come are given back
-  // when they would take it there (the rest: thread stacks, the file list).
-  static constexpr int64_t kHeapCeilingBytes = kMemoryBudgetBytes / 16 * 15;
-  // The heap's resident memory when the batch started (0: not told).
-  int64_t heapAtStart = 0;
+  // included, and the rules that keep it so (MemoryRules.h): chosen when
+  // the batch starts, and said in the log.
+  TMemoryRules memory = TMemoryRules::ForBudget(kLeastMemoryBudget);
+  QString memoryText;  // the log head's line of it
+  void ChooseMemory();
   int64_t inputBytes = 0;
   int64_t outputBytes = 0;
   int processed = 0;

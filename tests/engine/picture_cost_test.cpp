@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include <csetjmp>
+#include <limits>
 #include <cstdio>
 #include <vector>
 
@@ -162,6 +163,58 @@ TEST(PictureCost, ACameraRawFileWithoutColourFilterIsCountedWhole) {
   // A colour filter array is developed at half size.
   const TPictureCost cfa = EstimatePictureCost(s, Raw24(s, true));
   EXPECT_LT(cfa.Bytes + cfa.StepBytes, full * 5);
+}
+
+// Sizes a header or the settings may claim: every product saturates, so
+// the estimate stays a huge positive count (a picture that runs alone, or is
+// refused by the pixel cap), never a wrapped negative one that the pool
+// would take as room.
+TEST(PictureCost, HugeClaimedSizesSaturateInsteadOfWrapping) {
+  constexpr int kHuge = 2147483647;
+  TBatchSettings unchanged;
+  unchanged.ResUnit = ruPercent;
+  unchanged.NewWidth = unchanged.NewHeight = 100;
+  TBatchSettings padded = FitIn(kHuge, kHuge);
+  padded.ResizeMode = rpPadSmaller;
+  struct Case {
+    const char* what;
+    TBatchSettings settings;
+    TSourceFormat format;
+    int width, height;
+    bool raw, photoshop;
+  };
+  const Case cases[] = {
+      {"a photo fitted into the largest box", FitIn(kHuge, kHuge), sfJpeg, 4000, 3000, false, false},
+      {"a photo padded onto the largest canvas", padded, sfJpeg, 4000, 3000, false, false},
+      {"a PNG claiming the largest size", FitIn(1920, 1200), sfPng, kHuge, kHuge, false, false},
+      {"the largest PNG at its own size", unchanged, sfPng, kHuge, kHuge, false, false},
+      {"the largest PNG into the largest box", FitIn(kHuge, kHuge), sfPng, kHuge, kHuge, false, false},
+      {"the largest camera RAW file", FitIn(1920, 1200), sfOther, kHuge, kHuge, true, false},
+      {"the largest Photoshop document", FitIn(kHuge, kHuge), sfOther, kHuge, kHuge, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TCostFacts f;
+    f.Probe.Format = c.format;
+    f.Probe.Width = c.width;
+    f.Probe.Height = c.height;
+    f.Probe.CameraRaw = c.raw;
+    f.Probe.Photoshop = c.photoshop;
+    if (c.raw) {
+      f.Probe.HalfWidth = c.width / 2;
+      f.Probe.HalfHeight = c.height / 2;
+      f.Probe.RawMemory.SensorBytes = std::numeric_limits<int64_t>::max();
+      f.Probe.RawMemory.ReadingBytes = std::numeric_limits<int64_t>::max();
+    }
+    f.Plan = PlanDecode(c.settings, c.format, c.width, c.height, c.raw);
+    f.FileBytes = std::numeric_limits<int64_t>::max();
+    f.CoefficientBytes = std::numeric_limits<int64_t>::max();
+    const TPictureCost cost = EstimatePictureCost(c.settings, f);
+    EXPECT_GE(cost.Bytes, int64_t{1} << 40);
+    EXPECT_LE(cost.Bytes, kMostPictureCost);
+    EXPECT_GE(cost.StepBytes, 0);
+    EXPECT_LE(cost.StepBytes, kMostPictureCost);
+  }
 }
 
 }  // namespace

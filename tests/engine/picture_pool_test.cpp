@@ -55,6 +55,10 @@ class Door {
   bool open_ = false;
 };
 
+// The pool's memory rules with the counted limit alone: the stand-in work
+// allocates nothing worth giving back.
+TMemoryRules Counting(int64_t bytes) { return TMemoryRules(TMemoryLimits{bytes}); }
+
 // What a stand-in picture leaves behind: its entry's number, and `held`
 // bytes of output.
 void MarkDone(int index, TPreparedPicture& job, int64_t held) {
@@ -83,7 +87,7 @@ TEST(PicturePool, EveryClaimedEntryEndsWhateverFails) {
     std::vector<std::unique_ptr<TPreparedPicture>> results;
     {
       TPicturePool pool(
-          c.threads, kCount, int64_t{1} << 30,
+          c.threads, kCount, Counting(int64_t{1} << 30),
           [&](int index, TPreparedPicture&) -> int64_t {
             if (c.fault == Fault::Estimate && index == kBad) throw std::runtime_error("estimate");
             return 1000;
@@ -134,7 +138,7 @@ TEST(PicturePool, KeepsWithinTheBudgetAndRunsAnOversizedPictureAlone) {
     bool oversizedShared = false;
     {
       TPicturePool pool(
-          threads, int(pictures.size()), kBudget,
+          threads, int(pictures.size()), Counting(kBudget),
           [&](int index, TPreparedPicture&) { return pictures[size_t(index)].cost; },
           [&](int index, TPreparedPicture& job) {
             const Picture& p = pictures[size_t(index)];
@@ -200,7 +204,7 @@ TEST(PicturePool, StepsCountWhileHeldAndNeverAllWait) {
     int64_t mostHeld = 0;
     {
       TPicturePool pool(
-          c.threads, kCount, c.budget,
+          c.threads, kCount, Counting(c.budget),
           [&](int, TPreparedPicture& job) {
             job.StepBytes = c.step;
             return c.base;
@@ -248,7 +252,7 @@ TEST(PicturePool, HoldStartsNothingNewAndReleaseGoesOn) {
   Door started;
   std::atomic<int> claimed{0};
   TPicturePool pool(
-      1, 3, int64_t{1} << 30,
+      1, 3, Counting(int64_t{1} << 30),
       [&](int, TPreparedPicture&) -> int64_t {
         ++claimed;
         return 1;
@@ -285,7 +289,7 @@ TEST(PicturePool, StopWaitsForTheRunningPictureAndReleasesTheWorker) {
   Door started;
   std::atomic<bool> finished{false};
   TPicturePool pool(
-      2, 6, int64_t{1} << 30, [](int, TPreparedPicture&) -> int64_t { return 1; },
+      2, 6, Counting(int64_t{1} << 30), [](int, TPreparedPicture&) -> int64_t { return 1; },
       [&](int index, TPreparedPicture& job) {
         if (index == 0) {
           started.Open();
@@ -319,7 +323,7 @@ TEST(PicturePool, TerminateWakesAWorkerWaitingForAPictureNotStarted) {
     Door estimated;
     std::atomic<int> started{0};
     TPicturePool pool(
-        2, 4, int64_t{1} << 30,
+        2, 4, Counting(int64_t{1} << 30),
         [&](int index, TPreparedPicture&) -> int64_t {
           if (index == 0) {
             estimating.Open();
@@ -355,7 +359,7 @@ TEST(PicturePool, AloneWaitsUntilNoPictureRuns) {
   std::atomic<int> running{0};
   std::atomic<bool> firstDone{false};
   TPicturePool pool(
-      2, 4, int64_t{1} << 30, [](int, TPreparedPicture&) -> int64_t { return 1; },
+      2, 4, Counting(int64_t{1} << 30), [](int, TPreparedPicture&) -> int64_t { return 1; },
       [&](int index, TPreparedPicture& job) {
         ++running;
         if (index == 1) {
@@ -383,6 +387,66 @@ TEST(PicturePool, AloneWaitsUntilNoPictureRuns) {
     EXPECT_EQ(job->State.RealWidth, i + 1);
     pool.Recycle(std::move(job));
   }
+}
+
+// A picture that failed in the pool for want of memory is worked on alone
+// with all the memory: the results finished ahead of it let theirs go and
+// come back as failures, for the worker to do itself; every entry still ends
+// as a result, none is made twice.
+TEST(PicturePool, AloneForMemoryLetsFinishedResultsGo) {
+  constexpr int kCount = 6;
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<int> made(kCount, 0);
+  int finished = 0;
+  TPicturePool pool(
+      2, kCount, Counting(int64_t{1} << 30), [](int, TPreparedPicture&) -> int64_t { return 1; },
+      [&](int index, TPreparedPicture& job) {
+        if (index == 0) {
+          job.OutOfMemory = true;  // left to the worker
+        } else {
+          MarkDone(index, job, 1000);
+        }
+        std::lock_guard l(m);
+        ++made[size_t(index)];
+        ++finished;
+        cv.notify_all();
+      });
+  std::unique_ptr<TPreparedPicture> job = pool.Take(0);
+  ASSERT_TRUE(job);
+  EXPECT_FALSE(job->Valid);
+  ASSERT_TRUE(job->OutOfMemory);
+  pool.Recycle(std::move(job));
+  {
+    // Up to two per thread in flight: entries 1 to 3 finish and wait.
+    std::unique_lock l(m);
+    cv.wait(l, [&] { return finished >= 4; });
+  }
+  pool.BeginAlone(true);
+  std::vector<int> madeBefore;
+  {
+    std::lock_guard l(m);
+    madeBefore = made;
+  }
+  pool.EndAlone();
+  int letGo = 0;
+  for (int i = 1; i < kCount; ++i) {
+    job = pool.Take(i);
+    ASSERT_TRUE(job) << i;
+    if (madeBefore[size_t(i)] == 1) {
+      // Finished before: its memory went, the worker does it.
+      EXPECT_FALSE(job->Valid) << i;
+      EXPECT_EQ(job->State.BytesHeld(), 0) << i;
+      ++letGo;
+    } else {
+      EXPECT_TRUE(job->Valid) << i;
+      EXPECT_EQ(job->State.RealWidth, i + 1);
+    }
+    pool.Recycle(std::move(job));
+  }
+  EXPECT_GE(letGo, 3);
+  std::lock_guard l(m);
+  for (int i = 0; i < kCount; ++i) EXPECT_EQ(made[size_t(i)], 1) << i;
 }
 
 }  // namespace

@@ -52,12 +52,12 @@ struct Kept {
   int64_t afterStep = -1;
 };
 
-Kept RunOnePicture(int64_t memoryBytes) {
+Kept RunOnePicture(int64_t keptBound) {
   plat::ReturnFreedMemory();
   FreeABlock(kBlock);
   Kept kept;
   TPicturePool pool(
-      1, 1, int64_t{1} << 30,
+      1, 1, TMemoryRules({int64_t{1} << 30, keptBound}),
       [](int, TPreparedPicture& job) -> int64_t {
         job.StepBytes = kMiB;
         return kMiB;
@@ -72,8 +72,7 @@ Kept RunOnePicture(int64_t memoryBytes) {
         }
         kept.afterStep = plat::FreedMemoryKept();
         job.Valid = true;
-      },
-      memoryBytes);
+      });
   std::unique_ptr<TPreparedPicture> job = pool.Take(0);
   EXPECT_TRUE(job && job->Valid);
   pool.Recycle(std::move(job));

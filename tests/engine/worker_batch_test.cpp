@@ -479,11 +479,15 @@ TEST_F(WorkerTest, EmptyListWritesTheHeadAndFinishes) {
   head.append({QStringLiteral("Keep aspect ratio"), true, true, false});
   head.append({QStringLiteral("Watermark"), true, false, true});
   head.append({QStringLiteral("--- Processing ---"), false, false, false});
-  const BatchResult r = Run(Base({}), head);
+  TBatchSettings s = Base({});
+  s.MemoryBudgetMiB = 1024;
+  const BatchResult r = Run(s, head);
   EXPECT_EQ(r.processed + r.skipped + r.errors, 0);
   EXPECT_EQ(host_.finished, 1);
+  // The head closes with the memory the batch's pictures may hold.
   EXPECT_EQ(LogTexts(), (QStringList{"Profile: <Desktop Resolution>", "[X] Keep aspect ratio", "[ ] Watermark",
-                                     "--- Processing ---"}));
+                                     "--- Processing ---",
+                                     "Memory for the pictures in flight: 1024 MiB (the setting MemoryBudget)"}));
 }
 
 TEST_F(WorkerTest, WatermarkSetUpFollowsItsHeadLineAndIsApplied) {

@@ -91,6 +91,7 @@ class OptionModel : public ::testing::Test {
     o.DestinationKind = dkFolder;
     o.Destination = dir_.filePath("out");
     o.Threads = 3;
+    o.MemoryBudgetMiB = 1536;
     return o;
   }
 
@@ -180,7 +181,7 @@ TEST_F(OptionModel, DefaultsComeFromTheTable) {
   const TBatchSettings plain, made = MakeBatchSettings(fresh, {});
   auto options = [](const TBatchSettings& s) {
     return std::tuple(s.ResUnit, s.OutputFormat, s.Filtering, s.KeepAspectRatio, s.AdjustPortrait, s.ResizeMode,
-                      s.KeepFileDate, s.Threads, s.Action, s.Quality, s.CopyExif, s.UseWatermark, s.AddBorder,
+                      s.KeepFileDate, s.Threads, s.MemoryBudgetMiB, s.Action, s.Quality, s.CopyExif, s.UseWatermark, s.AddBorder,
                       s.AutoEnhance, s.InvertColors, s.Grayscale, s.Sepia, s.PadColor, s.ReplacementColor,
                       s.RecreateFolderStruct);
   };

@@ -248,19 +248,16 @@ void TPicResizer::Work::WriteLogHead() {
 void TPicResizer::Work::ChooseMemory() {
   const TMemoryBudget budget = ChooseMemoryBudget(plat::ReadMemoryRoom(), S.MemoryBudgetMiB);
   memory = TMemoryRules::ForBudget(budget.Bytes);
-  // Figures and a setting's name, as the other head lines of the machine
-  // (OS, version): not translated.
   const qlonglong mib = budget.Bytes >> 20;
   if (budget.FromSettings)
-    memoryText = SafeWideFormat(QStringLiteral("Memory for the pictures in flight: %d MiB (the setting MemoryBudget)"),
-                                {mib});
+    memoryText = SafeWideFormat(Tr(QStringLiteral("Memory for the pictures in flight: %d MiB (the setting MemoryBudget)")), {mib});
   else if (budget.GroupBound)
     memoryText = SafeWideFormat(
-        QStringLiteral("Memory for the pictures in flight: %d MiB (three quarters of the %d MiB its control group leaves)"),
+        Tr(QStringLiteral("Memory for the pictures in flight: %d MiB (three quarters of the %d MiB its control group leaves)")),
         {mib, qlonglong(budget.RoomBytes >> 20)});
   else
     memoryText = SafeWideFormat(
-        QStringLiteral("Memory for the pictures in flight: %d MiB (a quarter of the %d MiB free, within %d to %d MiB)"),
+        Tr(QStringLiteral("Memory for the pictures in flight: %d MiB (a quarter of the %d MiB free, within %d to %d MiB)")),
         {mib, qlonglong(budget.RoomBytes >> 20), qlonglong(kLeastMemoryBudget >> 20), qlonglong(kMostMemoryBudget >> 20)});
 }
 

@@ -2,6 +2,8 @@
 // or a share of what the machine has free when the batch starts.
 #include "tests/engine/worker_fixture.h"
 
+#include "support/TextStorage.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -36,6 +38,20 @@ TEST_F(WorkerTest, TheLogSaysTheMemoryBudgetTheBatchTakes) {
   EXPECT_EQ(budget, std::clamp(room / 4, 512, 2048));
   // Before any picture.
   EXPECT_LT(IndexOf(said.front()), IndexOf(QStringLiteral("Saved as \"%1\"").arg(Path("out/a.jpg"))));
+}
+
+// The line speaks the language in use, as the rest of the log does.
+TEST_F(WorkerTest, TheMemoryBudgetsLineIsToldThroughTheTextStore) {
+  const QStringList sources = {MakeJpeg("a.jpg", 300, 200)};
+  TTextStorage texts(nullptr, {QStringLiteral("Memory for the pictures in flight: %d MiB (the setting MemoryBudget)")});
+  texts.SetItems({QStringLiteral("Speicher für die gleichzeitig bearbeiteten Bilder: %d MiB (die Einstellung MemoryBudget)")});
+  TBatchSettings s = Base(sources);
+  s.MemoryBudgetMiB = 700;
+  TLogHead head;
+  head.append({QStringLiteral("--- Processing ---"), false, false, false});
+  Run(s, head, [&](TPicResizer& w) { w.SetTextStorage(&texts); });
+  EXPECT_TRUE(Logged(QStringLiteral("Speicher für die gleichzeitig bearbeiteten Bilder: 700 MiB (die Einstellung MemoryBudget)")))
+      << LogTexts().join(u'\n').toStdString();
 }
 
 }  // namespace

@@ -180,6 +180,9 @@ const QStringList& MainTsTexts() {
       QStringLiteral("The option \"%s\" is given more than once; its first value, \"%s\", is used."),
       QStringLiteral("\"%s\" already exists; there is no display to ask, so the batch stops."),
       QStringLiteral("Out of memory: processing stopped"),
+      QStringLiteral("Memory for the pictures in flight: %d MiB (the setting MemoryBudget)"),
+      QStringLiteral("Memory for the pictures in flight: %d MiB (three quarters of the %d MiB its control group leaves)"),
+      QStringLiteral("Memory for the pictures in flight: %d MiB (a quarter of the %d MiB free, within %d to %d MiB)"),
       // The names of the profiles the program ships (profiles.ini).
       QStringLiteral("E-Mail (640x480)"),
       QStringLiteral("Web (800x600)"),
